@@ -1,0 +1,102 @@
+#include "kernel/LPManager.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+#include "kernel/Console.h"
+#include "kernel/KernelTimer.h"
+#include "kernel/PriorityQ.h"
+#include "kernel/RunStop.h"
+#include "kernel/SimObj.h"
+
+int LPManager::maxSimObj_ = -1;
+int LPManager::numSimObj_ = 0;
+SimObj** LPManager::objects_ = nullptr;
+int64_t LPManager::endTime_ = 0;
+int64_t LPManager::currentTime_ = -1;
+int64_t LPManager::eventCount_ = 0;
+double LPManager::wallStart_ = 0;
+double LPManager::wallEnd_ = 0;
+LocalEvMan* LPManager::evMan_ = new LocalEvMan();
+EndOfStepList* LPManager::endOfStepList_ = new EndOfStepList();
+
+void lpManagerError(const char* text) {
+  consolePrintf("ERROR: LPManager::%s\n", text);
+  stopRun(EXIT_CODE_KERNEL);
+}
+
+void LPManager::init() {
+  maxSimObj_ = -1;
+  numSimObj_ = 0;
+  std::free(objects_);
+  objects_ = nullptr;
+  eventCount_ = 0;
+  currentTime_ = -1;
+  PriorityQ::init();
+  delete evMan_;
+  delete endOfStepList_;
+  // Records of the old pools are gone with their blocks.
+  GlobalEvMan::reset();
+  evMan_ = new LocalEvMan();
+  endOfStepList_ = new EndOfStepList();
+}
+
+void LPManager::setMaxSimObj(int n) {
+  if (n <= 0) failureStop(formatText("Invaild maxSimObj=%d detected !!!\n", n));
+  std::free(objects_);
+  objects_ = static_cast<SimObj**>(std::calloc(static_cast<size_t>(n), sizeof(SimObj*)));
+  if (!objects_) kernelError("Out of memory");
+  maxSimObj_ = n;
+  numSimObj_ = 0;
+}
+
+int LPManager::add_simObj(SimObj* obj) {
+  if (!obj) lpManagerError("add_simObj : Invalid simulation object");
+  if (maxSimObj_ == -1) lpManagerError("maxSimObj not initialized but method add_simObj() invoked");
+  if (numSimObj_ == maxSimObj_)
+    failureStop(formatText("Attempting to add more simObj than maxSimObj, numSimObj=%d, maxSimObj=%d\n",
+                           numSimObj_, maxSimObj_));
+  for (int i = 0; i < numSimObj_; ++i)
+    if (objects_[i] == obj) return i;
+  if (!evMan_) simObjError("Memory pool manager is NULL");
+  obj->evMan_ = evMan_;
+  objects_[numSimObj_] = obj;
+  obj->id_ = numSimObj_;
+  return numSimObj_++;
+}
+
+int LPManager::connect_simObj(int src, int dest) {
+  if (maxSimObj_ == -1)
+    failureStop("Error : maxSimObj not initialized but method connect_simObj() invoked\n");
+  if (src < 0 || src >= maxSimObj_ || dest < 0 || dest >= maxSimObj_)
+    failureStop(formatText("Error : Invalid SimObj index in method connect_simObj, srcObj=%d, destObj=%d\n",
+                           src, dest));
+  return 1;
+}
+
+void LPManager::run() {
+  eventCount_ = 0;
+  wallStart_ = KernelTimer::wallSeconds();
+  currentTime_ = -1;
+  while (!PriorityQ::isEmpty()) {
+    SimEvent* ev = PriorityQ::removeTop();
+    currentTime_ = ev->time;
+    // The first event after the end time ends the run unhandled.
+    if (ev->time > endTime_) break;
+    if (ev->time < 0) simObjError("Invalid simultime");
+    SimObj* target = ev->target;
+    if (!target) simObjError("Invalid object ID");
+    target->clock_ = ev->time;
+    target->handleEvent(ev);
+    const SimEvent* next = PriorityQ::top();
+    if (!next || next->time > currentTime_) {
+      while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();
+    }
+    ++eventCount_;
+  }
+  wallEnd_ = KernelTimer::wallSeconds();
+  consoleWrite(formatText("execution time = %f second\n\n", wallEnd_ - wallStart_) +
+               formatText("simulation end time = %g\n", static_cast<double>(endTime_)) +
+               formatText("number of simulation object = %d\n", numSimObj_) + "\n" +
+               formatText("number of events = %" PRId64 "\n", eventCount_));
+}

@@ -1,0 +1,347 @@
+#pragma once
+// An event record: a 56-byte header followed by a payload whose layout
+// depends on the type. Records live in raw pool blocks of the size registered
+// for their type; they are never constructed or destroyed one by one, so the
+// header and every payload are trivial types.
+//
+// The header keeps the first payload key of the event order (`key`: lot id,
+// record id or down id, depending on the type) and the cancel flag, so that
+// the comparator reads nothing but the header for most types. Setters that
+// take a record read its id through GetId() in the caller's translation unit;
+// the engine itself knows no model class.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "kernel/SimEventType.h"
+
+class SimObj;
+class Lot;
+class Equipment;
+class WaferStart;
+class OperatorGroup;
+class Shift;
+class Chamber;
+class TimeWindow;
+
+constexpr int kShortTextSize = 19;  // 18 characters and the terminator
+constexpr int kLongTextSize = 101;  // 100 characters and the terminator
+
+struct SimEvent {
+  // Header, 56 bytes. `generation` grows each time the record goes back to
+  // its pool, so an EventRef kept past the event's life is dead from then on.
+  uint64_t generation;
+  uint32_t type;
+  int64_t time;
+  int32_t targetId;
+  int32_t sourceId;
+  SimObj* target;
+  int32_t key;
+  uint8_t cancelled;
+  uint8_t spare[3];
+  SimEvent* next;  // pool link; null while in use
+
+  template <class P>
+  P& as() {
+    static_assert(std::is_trivially_copyable_v<P> && std::is_standard_layout_v<P>);
+    static_assert(sizeof(SimEvent) + sizeof(P) <= static_cast<size_t>(simEventSize(P::kType)),
+                  "payload does not fit the registered record size");
+    return *reinterpret_cast<P*>(reinterpret_cast<char*>(this) + sizeof(SimEvent));
+  }
+  template <class P>
+  const P& as() const {
+    return const_cast<SimEvent*>(this)->as<P>();
+  }
+
+  void cancel() { cancelled = 1; }
+  bool isCancelled() const { return cancelled != 0; }
+
+  // True when a must be handled after b: time, type, source id, target id,
+  // then the payload keys of the type. Ties that no key separates stop the
+  // run (see SimEvent.cpp for the per-type rules).
+  static bool isLater(const SimEvent* a, const SimEvent* b) {
+    if (a->time != b->time) return a->time > b->time;
+    if (a->type != b->type) return a->type > b->type;
+    if (a->sourceId != b->sourceId) return a->sourceId > b->sourceId;
+    if (a->targetId != b->targetId) return a->targetId > b->targetId;
+    return isLaterByPayload(a, b);
+  }
+  static bool isLaterByPayload(const SimEvent* a, const SimEvent* b);
+
+  static const char* GetTypeName(uint32_t type);
+
+  // Setters and getters shared by the equipment and control objects.
+  template <class L>
+  void SetLotProcessData(L* lot, void* data, double rate, const char* text);
+  template <class L>
+  void SetIntervalData(L* lot, void* data, double rate, const char* text);
+  template <class L>
+  void SetPendingLoadData(L* lot, const char* text, int kind);
+  std::string GetIntervalText() const;
+  std::string GetLoadText() const;
+  std::string GetPendingLoadText() const;
+  std::string GetRejoinText() const;
+  std::string GetScheduledDownName() const;
+  std::string GetUnscheduledDownName() const;
+  std::string GetMachDownName() const;
+  std::string GetMachUpName() const;
+  std::string GetRuleName() const;
+};
+static_assert(sizeof(SimEvent) == 56, "the event header is 56 bytes");
+static_assert(offsetof(SimEvent, time) == 16 && offsetof(SimEvent, target) == 32);
+
+// Copies at most size-1 characters and terminates: "%.18s" / "%.100s".
+void copyEventText(char* dst, int size, const char* text);
+
+template <class R>
+inline int32_t recordKey(const R* r) {
+  return r ? static_cast<int32_t>(r->GetId()) : -1;
+}
+
+// ---- Payloads, one per type. `kType` ties each to its registered size. ----
+
+struct ShiftBreakEndData {  // 1; key: operator group id
+  static constexpr uint32_t kType = SHIFT_BREAK_END_EVENT;
+  OperatorGroup* group;
+  void* shiftBreak;
+  int32_t operatorsOnBreak;
+};
+struct ShiftBreakStartData {  // 2; key: operator group id
+  static constexpr uint32_t kType = SHIFT_BREAK_START_EVENT;
+  OperatorGroup* group;
+  void* shiftBreak;
+};
+struct ShiftData {  // 3, 4; key: shift id
+  static constexpr uint32_t kType = SHIFT_END_EVENT;
+  Shift* shift;
+};
+struct RecordRefData {  // 5-10; key: id of the referred record
+  static constexpr uint32_t kType = EG_SHIFT_START_EVENT;
+  void* record;
+};
+struct ReleaseLotData {  // 20; key: wafer-start entry id
+  static constexpr uint32_t kType = RELEASE_LOT_EVENT;
+  WaferStart* waferStart;
+  const char* productName;
+  int32_t sequence;  // 0 for the first lot of an entry, 1, 2, ... for lots released with it
+};
+struct ReleaseOperatorData {  // 21; key: lot id, -1 when the booking is not for a lot
+  static constexpr uint32_t kType = RELEASE_OPERATOR_EVENT;
+  Lot* lot;
+  OperatorGroup* group;
+  void* shiftData;
+  int32_t operatorCount;
+  int32_t bookingKey;
+};
+struct LotToMachSetData {  // 22; key: lot id
+  static constexpr uint32_t kType = LOT_TO_MACHSET_EVENT;
+  Lot* lot;
+  int64_t holdDuration;  // above 0: the group holds the lot that long on arrival
+  uint8_t marker;
+};
+struct LotProcessData {  // 30, 31; key: lot id
+  static constexpr uint32_t kType = LOT_COMPLETE_PROCESS_EVENT;
+  Lot* lot;
+  void* data;
+  double rate;
+  char text[kShortTextSize];
+};
+struct LotRejoinData {  // 32; key: lot id
+  static constexpr uint32_t kType = LOT_REJOIN_QUEUE_EVENT;
+  Lot* lot;
+  uint8_t flag;
+  char text[kShortTextSize];
+};
+struct LotLoadData {  // 40; key: lot id
+  static constexpr uint32_t kType = LOT_COMPLETE_LOAD_EVENT;
+  void* data;
+  Lot* lot;
+  char text[kShortTextSize];
+};
+struct LotUnloadData {  // 41; key: lot id
+  static constexpr uint32_t kType = LOT_COMPLETE_UNLOAD_EVENT;
+  void* data;
+  Lot* lot;
+};
+struct BatchSizeExpireData {  // 43
+  static constexpr uint32_t kType = BATCH_SIZE_EXPIRE_EVENT;
+  int64_t expiry;
+  Lot* lot;
+};
+struct TimeWindowExpireData {  // 44; key: lot id
+  static constexpr uint32_t kType = TIME_WINDOW_EXPIRE_EVENT;
+  TimeWindow* window;
+  Lot* lot;
+  int32_t windowId;
+  int32_t level;  // 0, 1, 2; 3 from the equipment's start of processing
+};
+struct ValueData {  // 45, 80, 83, 84: one 8-byte field
+  static constexpr uint32_t kType = PRELOAD_COMPLETE_EVENT;
+  int64_t value;
+};
+struct PendingLoadData {  // 46; key: lot id
+  static constexpr uint32_t kType = LOT_PENDING_LOAD_PROCESS_EVENT;
+  Lot* lot;
+  int32_t kind;
+  char text[kShortTextSize];
+};
+struct SetupCompleteData {  // 50; key: lot id
+  static constexpr uint32_t kType = MACH_COMPLETE_SETUP_EVENT;
+  Lot* lot;
+  void* setup;
+};
+struct MachUpData {  // 60; key: down id
+  static constexpr uint32_t kType = MACH_UP_EVENT;
+  void* data1;
+  void* data2;
+  int64_t value;
+  int32_t number;
+  char name[kLongTextSize];
+};
+struct MachDownData {  // 61; key: down id
+  static constexpr uint32_t kType = MACH_DOWN_EVENT;
+  Chamber* chamber;  // null for the whole equipment
+  int64_t duration;
+  OperatorGroup* group;
+  double operatorFraction;
+  void* data1;
+  void* data2;
+  int64_t time;
+  int32_t operatorQuantity;
+  int32_t downKind;
+  char name[kLongTextSize];
+};
+struct ScheduledDownData {  // 62; key: down id
+  static constexpr uint32_t kType = PLAN_MACH_SCHEDULE_DOWN;
+  Chamber* chamber;
+  int64_t duration;
+  OperatorGroup* group;
+  double operatorFraction;
+  void* data1;  // null from the scheduler
+  void* data2;
+  int64_t latestStart;
+  int64_t value;
+  int32_t operatorQuantity;
+  int32_t downKind;
+  int32_t triggerLatestWip;
+  char name[kLongTextSize];
+};
+struct UnscheduledDownData {  // 63; key: down id
+  static constexpr uint32_t kType = MACH_UNSCHEDULE_DOWN;
+  Chamber* chamber;
+  int64_t time;
+  int64_t latestStart;
+  int64_t duration;
+  OperatorGroup* group;
+  double operatorFraction;
+  void* data1;
+  void* data2;
+  int64_t value1;
+  int64_t value2;
+  int64_t value3;
+  int32_t operatorQuantity;
+  int32_t downKind;
+  int32_t triggerLatestWip;
+  char name[kLongTextSize];
+};
+struct GenerateDownData {  // 64; key: down id
+  static constexpr uint32_t kType = GENERATE_MACH_DOWN_EVENT;
+  Equipment* equipment;
+  void* downDefinition;
+  void* data;
+};
+struct PostponeDownData {  // 65
+  static constexpr uint32_t kType = POSTPONE_TO_IMMEDIATE_DOWN;
+  Equipment* equipment;
+  int32_t value;
+};
+struct BucketDownData {  // 66; key: down id
+  static constexpr uint32_t kType = GENERATE_BUCKET_DOWN;
+  void* data1;
+  void* data2;
+  void* capacityReduction;
+};
+struct DelayProductionData {  // 67; key: equipment id
+  static constexpr uint32_t kType = DELAY_PRODUCTION_EVENT;
+  Equipment* equipment;
+  int32_t downId;
+};
+struct RuleChangeData {  // 68; key: equipment id
+  static constexpr uint32_t kType = DISPATCH_RULE_CHANGE_EVENT;
+  int32_t rule;
+  int32_t mode;  // 0 or 1
+  char name[kLongTextSize];
+  Equipment* equipment;
+};
+struct LotHoldData {  // 70, 71; key: lot id
+  static constexpr uint32_t kType = LOT_END_HOLD_EVENT;
+  Lot* lot;
+  uint8_t flag;
+};
+struct ReportIntervalData {  // 85; key: interval kind
+  static constexpr uint32_t kType = REPORT_INTERVAL_END_EVENT;
+  int64_t time;
+};
+struct ForecastArrivalData {  // 86
+  static constexpr uint32_t kType = FORECAST_SCHEDULE_LOT_ARRIVAL_EVENT;
+  Equipment* equipment;
+  int64_t binStart;
+  int64_t binValue;
+};
+
+// Names and times that the tie-error lines print. The run registers these;
+// until then lots and wafer-start entries print as empty names.
+struct EventDescriber {
+  std::string (*lotName)(const Lot*) = nullptr;
+  std::string (*waferStartName)(const WaferStart*) = nullptr;
+  int64_t (*waferStartTime)(const WaferStart*) = nullptr;
+};
+void setEventDescriber(const EventDescriber& describer);
+
+// A kept reference to a scheduled event. Cancelling through it is a no-op
+// once the event has fired and its record has been handed out again.
+class EventRef {
+ public:
+  EventRef() = default;
+  explicit EventRef(SimEvent* ev) : ev_(ev), generation_(ev ? ev->generation : 0) {}
+  bool isLive() const { return ev_ && ev_->generation == generation_; }
+  bool cancel() {
+    if (!isLive()) return false;
+    ev_->cancel();
+    return true;
+  }
+  SimEvent* get() const { return isLive() ? ev_ : nullptr; }
+  void reset() { ev_ = nullptr; }
+
+ private:
+  SimEvent* ev_ = nullptr;
+  uint64_t generation_ = 0;
+};
+
+template <class L>
+void SimEvent::SetLotProcessData(L* lot, void* data, double rate, const char* text) {
+  LotProcessData& p = as<LotProcessData>();
+  p.lot = lot;
+  p.data = data;
+  p.rate = rate;
+  copyEventText(p.text, kShortTextSize, text);
+  key = recordKey(lot);
+  cancelled = 0;
+}
+
+template <class L>
+void SimEvent::SetIntervalData(L* lot, void* data, double rate, const char* text) {
+  SetLotProcessData(lot, data, rate, text);
+}
+
+template <class L>
+void SimEvent::SetPendingLoadData(L* lot, const char* text, int kind) {
+  PendingLoadData& p = as<PendingLoadData>();
+  p.lot = lot;
+  p.kind = kind;
+  copyEventText(p.text, kShortTextSize, text);
+  key = recordKey(lot);
+  cancelled = 0;
+}

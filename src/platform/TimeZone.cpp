@@ -1,0 +1,55 @@
+#include "platform/TimeZone.h"
+
+#include <cerrno>
+#include <ctime>
+#include <limits>
+
+namespace platform {
+
+static_assert(sizeof(time_t) == 8, "UTC conversions need a 64-bit time_t");
+
+namespace {
+bool fitsInt(int64_t v) {
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+}  // namespace
+
+bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
+  // struct tm counts years from 1900 and months from 0; the shift itself
+  // must not overflow an int.
+  const int64_t year = static_cast<int64_t>(time.year) - 1900;
+  const int64_t month = static_cast<int64_t>(time.month) - 1;
+  if (!fitsInt(year) || !fitsInt(month)) return false;
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(year);
+  tm.tm_mon = static_cast<int>(month);
+  tm.tm_mday = time.day;
+  tm.tm_hour = time.hour;
+  tm.tm_min = time.minute;
+  tm.tm_sec = time.second;
+  tm.tm_isdst = 0;
+  // -1 is also the valid answer for 1969-12-31 23:59:59; only errno tells an
+  // overflow apart.
+  errno = 0;
+  const time_t result = timegm(&tm);
+  if (result == static_cast<time_t>(-1) && errno != 0) return false;
+  seconds = static_cast<int64_t>(result);
+  return true;
+}
+
+bool utcCalendarOf(int64_t seconds, CalendarTime& time) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  if (gmtime_r(&t, &tm) == nullptr) return false;
+  const int64_t year = static_cast<int64_t>(tm.tm_year) + 1900;
+  if (!fitsInt(year)) return false;
+  time.year = static_cast<int>(year);
+  time.month = tm.tm_mon + 1;
+  time.day = tm.tm_mday;
+  time.hour = tm.tm_hour;
+  time.minute = tm.tm_min;
+  time.second = tm.tm_sec;
+  return true;
+}
+
+}  // namespace platform
