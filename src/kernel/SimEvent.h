@@ -63,6 +63,10 @@ struct SimEvent {
   // run (see SimEvent.cpp for the per-type rules).
   static bool isLater(const SimEvent* a, const SimEvent* b) {
     if (a->time != b->time) return a->time > b->time;
+    return isLaterByPayloadOrHeader(a, b);
+  }
+  // isLater for two events of the same time.
+  static bool isLaterByPayloadOrHeader(const SimEvent* a, const SimEvent* b) {
     if (a->type != b->type) return a->type > b->type;
     if (a->sourceId != b->sourceId) return a->sourceId > b->sourceId;
     if (a->targetId != b->targetId) return a->targetId > b->targetId;
