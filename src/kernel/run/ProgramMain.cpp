@@ -2,6 +2,7 @@
 
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
+#include "kernel/run/KernelDemo.h"
 #include "stats/TraceManager.h"
 
 namespace {
@@ -15,6 +16,11 @@ int program_main(int argc, char** argv) {
     return EXIT_CODE_NORMAL;
   }
   try {
+    // Loading a model folder and building the factory come later; until
+    // then the run exercises the event kernel on its own.
+    consolePrintf("model folder %s: the factory build is not available yet, running the kernel demo\n",
+                  argv[1]);
+    runKernelDemo(7 * 24 * 3600);
     return EXIT_CODE_NORMAL;
   } catch (const RunStop& stop) {
     return stop.code();
