@@ -29,73 +29,6 @@ class TimeWindow;
 constexpr int kShortTextSize = 19;  // 18 characters and the terminator
 constexpr int kLongTextSize = 101;  // 100 characters and the terminator
 
-struct SimEvent {
-  // Header, 56 bytes. `generation` grows each time the record goes back to
-  // its pool, so an EventRef kept past the event's life is dead from then on.
-  uint64_t generation;
-  uint32_t type;
-  int64_t time;
-  int32_t targetId;
-  int32_t sourceId;
-  SimObj* target;
-  int32_t key;
-  uint8_t cancelled;
-  uint8_t spare[3];
-  SimEvent* next;  // pool link; null while in use
-
-  template <class P>
-  P& as() {
-    static_assert(std::is_trivially_copyable_v<P> && std::is_standard_layout_v<P>);
-    static_assert(sizeof(SimEvent) + sizeof(P) <= static_cast<size_t>(simEventSize(P::kType)),
-                  "payload does not fit the registered record size");
-    return *reinterpret_cast<P*>(reinterpret_cast<char*>(this) + sizeof(SimEvent));
-  }
-  template <class P>
-  const P& as() const {
-    return const_cast<SimEvent*>(this)->as<P>();
-  }
-
-  void cancel() { cancelled = 1; }
-  bool isCancelled() const { return cancelled != 0; }
-
-  // True when a must be handled after b: time, type, source id, target id,
-  // then the payload keys of the type. Ties that no key separates stop the
-  // run (see SimEvent.cpp for the per-type rules).
-  static bool isLater(const SimEvent* a, const SimEvent* b) {
-    if (a->time != b->time) return a->time > b->time;
-    return isLaterByPayloadOrHeader(a, b);
-  }
-  // isLater for two events of the same time.
-  static bool isLaterByPayloadOrHeader(const SimEvent* a, const SimEvent* b) {
-    if (a->type != b->type) return a->type > b->type;
-    if (a->sourceId != b->sourceId) return a->sourceId > b->sourceId;
-    if (a->targetId != b->targetId) return a->targetId > b->targetId;
-    return isLaterByPayload(a, b);
-  }
-  static bool isLaterByPayload(const SimEvent* a, const SimEvent* b);
-
-  static const char* GetTypeName(uint32_t type);
-
-  // Setters and getters shared by the equipment and control objects.
-  template <class L>
-  void SetLotProcessData(L* lot, void* data, double rate, const char* text);
-  template <class L>
-  void SetIntervalData(L* lot, void* data, double rate, const char* text);
-  template <class L>
-  void SetPendingLoadData(L* lot, const char* text, int kind);
-  std::string GetIntervalText() const;
-  std::string GetLoadText() const;
-  std::string GetPendingLoadText() const;
-  std::string GetRejoinText() const;
-  std::string GetScheduledDownName() const;
-  std::string GetUnscheduledDownName() const;
-  std::string GetMachDownName() const;
-  std::string GetMachUpName() const;
-  std::string GetRuleName() const;
-};
-static_assert(sizeof(SimEvent) == 56, "the event header is 56 bytes");
-static_assert(offsetof(SimEvent, time) == 16 && offsetof(SimEvent, target) == 32);
-
 // Copies at most size-1 characters and terminates: "%.18s" / "%.100s".
 void copyEventText(char* dst, int size, const char* text);
 
@@ -294,6 +227,189 @@ struct ForecastArrivalData {  // 86
   int64_t binStart;
   int64_t binValue;
 };
+
+struct SimEvent {
+  // Header, 56 bytes. `generation` grows each time the record goes back to
+  // its pool, so an EventRef kept past the event's life is dead from then on.
+  uint64_t generation;
+  uint32_t type;
+  int64_t time;
+  int32_t targetId;
+  int32_t sourceId;
+  SimObj* target;
+  int32_t key;
+  uint8_t cancelled;
+  uint8_t spare[3];
+  SimEvent* next;  // pool link; null while in use
+
+  template <class P>
+  P& as() {
+    static_assert(std::is_trivially_copyable_v<P> && std::is_standard_layout_v<P>);
+    static_assert(sizeof(SimEvent) + sizeof(P) <= static_cast<size_t>(simEventSize(P::kType)),
+                  "payload does not fit the registered record size");
+    return *reinterpret_cast<P*>(reinterpret_cast<char*>(this) + sizeof(SimEvent));
+  }
+  template <class P>
+  const P& as() const {
+    return const_cast<SimEvent*>(this)->as<P>();
+  }
+
+  void setKey(int32_t k) {
+    key = k;
+    cancelled = 0;
+  }
+  void cancel() { cancelled = 1; }
+  bool isCancelled() const { return cancelled != 0; }
+
+  // True when a must be handled after b: time, type, source id, target id,
+  // then the payload keys of the type. Ties that no key separates stop the
+  // run (see SimEvent.cpp for the per-type rules).
+  static bool isLater(const SimEvent* a, const SimEvent* b) {
+    if (a->time != b->time) return a->time > b->time;
+    return isLaterByPayloadOrHeader(a, b);
+  }
+  // isLater for two events of the same time.
+  static bool isLaterByPayloadOrHeader(const SimEvent* a, const SimEvent* b) {
+    if (a->type != b->type) return a->type > b->type;
+    if (a->sourceId != b->sourceId) return a->sourceId > b->sourceId;
+    if (a->targetId != b->targetId) return a->targetId > b->targetId;
+    return isLaterByPayload(a, b);
+  }
+  static bool isLaterByPayload(const SimEvent* a, const SimEvent* b);
+
+  static const char* GetTypeName(uint32_t type);
+
+  // Setters and getters shared by the equipment and control objects.
+  template <class L>
+  void SetLotProcessData(L* lot, void* data, double rate, const char* text);
+  template <class L>
+  void SetIntervalData(L* lot, void* data, double rate, const char* text);
+  template <class L>
+  void SetPendingLoadData(L* lot, const char* text, int kind);
+  // One setter per payload. Each writes every field, the order key and the
+  // cancel flag (cleared), since a pooled record keeps its last payload.
+  // Record arguments are templates so that their ids are read in the
+  // caller's translation unit, where the record class is complete.
+  template <class G, class B>
+  void SetShiftBreakEndData(G* group, B* shiftBreak, int operatorsOnBreak) {
+    as<ShiftBreakEndData>() = {group, shiftBreak, operatorsOnBreak};
+    setKey(recordKey(group));
+  }
+  template <class G, class B>
+  void SetShiftBreakStartData(G* group, B* shiftBreak) {
+    as<ShiftBreakStartData>() = {group, shiftBreak};
+    setKey(recordKey(group));
+  }
+  template <class S>
+  void SetShiftData(S* shift) {
+    as<ShiftData>() = {shift};
+    setKey(recordKey(shift));
+  }
+  // Types 5 to 10: group membership, dedication entry, efficiency period.
+  template <class R>
+  void SetRecordData(R* record) {
+    as<RecordRefData>() = {record};
+    setKey(recordKey(record));
+  }
+  template <class R>
+  R* GetRecord() const {
+    return static_cast<R*>(as<RecordRefData>().record);
+  }
+  template <class W>
+  void SetReleaseLotData(W* waferStart, const char* productName, int sequence) {
+    as<ReleaseLotData>() = {waferStart, productName, sequence};
+    setKey(recordKey(waferStart));
+  }
+  template <class L, class G>
+  void SetReleaseOperatorData(L* lot, G* group, void* shiftData, int operatorCount, int bookingKey) {
+    as<ReleaseOperatorData>() = {lot, group, shiftData, operatorCount, lot ? -1 : bookingKey};
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetLotToMachSetData(L* lot, int64_t holdDuration) {
+    as<LotToMachSetData>() = {lot, holdDuration, 0};
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetRejoinData(L* lot, uint8_t flag, const char* text) {
+    LotRejoinData& p = as<LotRejoinData>();
+    p.lot = lot;
+    p.flag = flag;
+    copyEventText(p.text, kShortTextSize, text);
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetLoadData(void* data, L* lot, const char* text) {
+    LotLoadData& p = as<LotLoadData>();
+    p.data = data;
+    p.lot = lot;
+    copyEventText(p.text, kShortTextSize, text);
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetUnloadData(void* data, L* lot) {
+    as<LotUnloadData>() = {data, lot};
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetBatchExpireData(int64_t expiry, L* lot) {
+    as<BatchSizeExpireData>() = {expiry, lot};
+    setKey(recordKey(lot));
+  }
+  template <class W, class L>
+  void SetTimeWindowData(W* window, L* lot, int level) {
+    as<TimeWindowExpireData>() = {window, lot, recordKey(window), level};
+    setKey(recordKey(lot));
+  }
+  template <class L, class S>
+  void SetSetupData(L* lot, S* setup) {
+    as<SetupCompleteData>() = {lot, setup};
+    setKey(recordKey(lot));
+  }
+  template <class L>
+  void SetLotHoldData(L* lot, uint8_t flag = 0) {
+    as<LotHoldData>() = {lot, flag};
+    setKey(recordKey(lot));
+  }
+  template <class E>
+  void SetDelayProductionData(E* equipment, int downId) {
+    as<DelayProductionData>() = {equipment, downId};
+    setKey(recordKey(equipment));
+  }
+  template <class E>
+  void SetRuleChangeData(int rule, int mode, const char* name, E* equipment) {
+    RuleChangeData& p = as<RuleChangeData>();
+    p.rule = rule;
+    p.mode = mode;
+    copyEventText(p.name, kLongTextSize, name);
+    p.equipment = equipment;
+    setKey(recordKey(equipment));
+  }
+  // Types 45, 80, 83, 84: one 8-byte value, no order key.
+  void SetValueData(int64_t value) {
+    as<ValueData>() = {value};
+    setKey(0);
+  }
+  void SetReportIntervalData(int64_t t, int kind) {
+    as<ReportIntervalData>() = {t};
+    setKey(kind);
+  }
+  // Down events (60 to 64, 66) are ordered by their down id.
+  void SetDownId(int downId) { setKey(downId); }
+  int GetDownId() const { return key; }
+
+  std::string GetIntervalText() const;
+  std::string GetLoadText() const;
+  std::string GetPendingLoadText() const;
+  std::string GetRejoinText() const;
+  std::string GetScheduledDownName() const;
+  std::string GetUnscheduledDownName() const;
+  std::string GetMachDownName() const;
+  std::string GetMachUpName() const;
+  std::string GetRuleName() const;
+};
+static_assert(sizeof(SimEvent) == 56, "the event header is 56 bytes");
+static_assert(offsetof(SimEvent, time) == 16 && offsetof(SimEvent, target) == 32);
 
 // Names and times that the tie-error lines print. The run registers these;
 // until then lots and wafer-start entries print as empty names.
