@@ -1,0 +1,3 @@
+#include "model/DedicationManager.h"
+
+DedicationManager::DedicationManager(ModelData* model) : model_(model) {}

@@ -1,0 +1,8 @@
+#include "model/ModelConfig.h"
+
+int64_t ModelConfig::GetFirstReportEnd() const {
+  if (report_start_time_ == start_time_) {
+    return report_start_time_ + static_cast<int64_t>(report_interval_hours_) * 3600 - 1;
+  }
+  return report_start_time_ - 1;
+}

@@ -1,0 +1,627 @@
+#pragma once
+// The model store: the one process-wide object that holds the whole factory
+// model. The table readers create the records and hand them over here; from
+// then on every part of the system reaches them by id (a record's id is its
+// slot in the vector of its kind), by name, or as a list of all records of a
+// kind.
+//
+// Rules shared by every kind:
+// - Registration (Add...) files a record at the slot of its id, growing the
+//   vector with null slots, and maps its name where the kind has a name map.
+//   A later record under the same id or name replaces the earlier one there;
+//   both stay reachable by their own ids.
+// - Getters by id give null for a negative id, an id past the end and an empty
+//   slot. Only the route and recipe getters say so on standard output.
+// - Finders by name give null for an unknown name and never create entries.
+//   Names are looked up while the model loads; the simulation works by id.
+// - Registration does not fill the lists of all records: a reader appends the
+//   records it reads with AppendToList, so that placeholder records stay out of
+//   the lists. GetAll... returns a copy of a list, ViewAll... a read-only view
+//   of the same list for callers that only iterate (no copy on a hot path).
+//
+// The store owns every record handed to it (registered or listed) until the
+// process ends. It takes no lock: it is filled before the statistics thread
+// starts and changed afterwards only on the simulation thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/Distribution.h"
+#include "model/RandomVariable.h"
+#include "model/RecordIdLess.h"
+#include "model/TableId.h"
+
+class AlternativeOption;
+class BankStepCondition;
+class BatchSetup;
+class BranchOption;
+class Chamber;
+class DedicationManager;
+class Distribution;
+class EfficiencyPeriod;
+class Equipment;
+class EquipmentCounter;
+class EquipmentGroup;
+class EquipmentTime;
+class Fab;
+class GroupMembership;
+class Kanban;
+class LithoCluster;
+class Location;
+class Lot;
+class ModelConfig;
+class Operation;
+class OperatorGroup;
+class OutputSwitches;
+class Product;
+class ProductChain;
+class ProductGroup;
+class PushPull;
+class Recipe;
+class RecipeGroup;
+class Reticle;
+class Route;
+class Setup;
+class Shift;
+class SnapshotLot;
+class SplitRule;
+class Stage;
+class Step;
+class TimeWindow;
+class UserDefineValueStore;
+class WaferStart;
+class WipLot;
+class Workcenter;
+
+// The option flags: which optional features the loaded model uses. Each is
+// written by the reader of its table; a flag never written reads false.
+enum ModelOption : int {
+  OPTION_TIME_WINDOW = 0,
+  OPTION_KANBAN = 1,
+  OPTION_BANK_STEP = 2,
+  OPTION_VIRTUAL_BATCHING = 3,
+  OPTION_LOT_ATTRIBUTE = 4,
+  OPTION_LITHO_CLUSTER = 5,
+  // 6 is never set or read.
+  OPTION_SHIFT = 7,
+  OPTION_ALTERNATIVE_GROUP = 8,
+  OPTION_SCHEDULE_DISPATCH = 9,
+  OPTION_ALTERNATIVE_BY_RATE = 10,
+  OPTION_SPLIT = 11,
+  OPTION_REWORK = 12,
+  OPTION_GROUP_DISPATCH_POLICY = 13,
+  OPTION_PUSH_PULL = 14,
+  OPTION_PIPE = 15,
+};
+
+// The two numbering kinds of RegisterLotName.
+enum LotNameKind : int {
+  LOT_NAME = 0,
+  LOT_TYPE_NAME = 1,
+};
+
+class ModelData {
+ public:
+  template <class Record>
+  using NameMap = std::map<std::string, Record*>;
+  template <class Record>
+  using FabMap = std::map<Fab*, NameMap<Record>, RecordIdLess>;
+  using RouteDedicationTable =
+      std::map<Recipe*, std::map<EquipmentGroup*, bool, RecordIdLess>, RecordIdLess>;
+
+  // The process-wide store, created empty on first use (thread-safe). It is
+  // never destroyed, so records stay valid for every object that outlives the
+  // static-destruction phase.
+  static ModelData* GetInstance();
+
+  // Brings the process-wide state of the model back to what it was at process
+  // start, for the next test case: the store is emptied and its records are
+  // deleted, every record kind's id counter restarts at -1, the lot-name
+  // numbering restarts at 0 and the user-defined values are cleared.
+  static void ResetForTests();
+
+  // A store of its own, for tests; it deletes its records when destroyed.
+  ModelData();
+  ~ModelData();
+  ModelData(const ModelData&) = delete;
+  ModelData& operator=(const ModelData&) = delete;
+
+  // Option flags.
+  bool GetOption(int option) const;
+  void SetOption(int option, bool on) { options_[option] = on; }
+
+  // Registration. Null records are ignored.
+  void AddProduct(Product* product);
+  void AddProductGroup(ProductGroup* group);  // by level, then name
+  void AddProductChain(ProductChain* chain);
+  void AddEquipmentGroup(EquipmentGroup* group);  // by fab, then name
+  void AddEquipment(Equipment* equipment);        // by EQPT_ID
+  void AddEquipmentCounter(const std::string& name, EquipmentCounter* counter);
+  void AddGroupMembership(GroupMembership* membership);
+  void AddEfficiencyPeriod(EfficiencyPeriod* period);
+  void AddChamber(Chamber* chamber);
+  void AddLocation(Location* location);
+  void AddFab(Fab* fab);
+  void AddSetup(Setup* setup);
+  void AddRecipe(Recipe* recipe);
+  void AddStage(Stage* stage);
+  void AddBatchSetup(BatchSetup* batch_setup);
+  // By fab, then name; also gives the route an empty dedication table.
+  void AddRoute(Route* route);
+  void AddStep(Step* step);  // by global step id
+  void AddSplitRule(SplitRule* rule);
+  void AddEquipmentTime(EquipmentTime* entry);
+  void AddOperatorGroup(OperatorGroup* group);
+  void AddShift(Shift* shift);
+  void AddReticle(Reticle* reticle);
+  void AddOperation(Operation* operation);
+  void AddTimeWindow(TimeWindow* window);
+  void AddPushPull(PushPull* segment);
+  void AddKanban(Kanban* kanban);  // by id only; the kanban reader names it
+  void AddKanbanName(const std::string& name, Kanban* kanban);
+  void AddBankStepCondition(BankStepCondition* condition);
+  void AddLithoCluster(LithoCluster* cluster);
+  void AddRecipeGroup(RecipeGroup* group);
+  void AddWorkcenter(Workcenter* workcenter);
+  void AddWipLot(WipLot* lot);                // by WIP id and by lot id
+  void AddSnapshotLot(SnapshotLot* lot);      // by lot id
+  void AddWaferStart(WaferStart* start);      // by lot id
+  // A named distribution of the distribution tables, shared by every random
+  // variable that names it.
+  void AddNamedDistribution(const std::string& name, std::shared_ptr<Distribution> distribution);
+  const NamedDistributions& GetNamedDistributions() const { return distributions_; }
+
+  // The random variable of a "_DIST" cell (see ::MakeDistribution); the store
+  // owns it. Null when the cell names none.
+  RandomVariable* MakeDistribution(const std::string& text, double a, double b);
+  // A date cell; an empty one reads as the model's end time once the
+  // configuration exists.
+  int64_t ParseDateTime(const std::string& text) const;
+  // folder/table.warning, when the WARNING_FILE output switch is on.
+  void WriteWarningFile(const std::string& table, const std::vector<std::string>& lines,
+                        bool append) const;
+
+  // The lists of all records, appended by the readers in reading order.
+  void AppendToList(Fab* fab);
+  void AppendToList(Product* product);
+  void AppendToList(ProductGroup* group);  // under the group's level
+  void AppendToList(ProductChain* chain);
+  void AppendToList(Route* route);
+  void AppendToList(Step* step);
+  void AppendToList(Stage* stage);
+  void AppendToList(Recipe* recipe);
+  void AppendToList(Setup* setup);
+  void AppendToList(BatchSetup* batch_setup);
+  void AppendToList(EquipmentGroup* group);
+  void AppendToList(Equipment* equipment);
+  void AppendToList(EquipmentCounter* counter);
+  void AppendToList(GroupMembership* membership);
+  void AppendToList(EfficiencyPeriod* period);
+  void AppendToList(Chamber* chamber);
+  void AppendToList(SplitRule* rule);
+  void AppendToList(OperatorGroup* group);
+  void AppendToList(Shift* shift);
+  void AppendToList(Reticle* reticle);
+  void AppendToList(Operation* operation);
+  void AppendToList(TimeWindow* window);
+  void AppendToList(PushPull* segment);
+  void AppendToList(Kanban* kanban);
+  void AppendToList(LithoCluster* cluster);
+  void AppendToList(RecipeGroup* group);
+  void AppendToList(Workcenter* workcenter);
+  void AppendToList(WipLot* lot);
+  void AppendToList(SnapshotLot* lot);
+  void AppendToList(BranchOption* option);
+  void AppendToList(AlternativeOption* option);
+
+  // Getters by id.
+  Product* GetProduct(int id) const { return AtSlot(product_by_id_, id); }
+  ProductChain* GetProductChain(int id) const { return AtSlot(product_chain_by_id_, id); }
+  EquipmentGroup* GetEquipmentGroup(int id) const { return AtSlot(group_by_id_, id); }
+  Equipment* GetEquipment(int id) const { return AtSlot(equipment_by_id_, id); }
+  Step* GetStep(int id) const { return AtSlot(step_by_id_, id); }
+  // Prints "Not able to find route :<id>" for a missing id.
+  Route* GetRoute(int id) const;
+  // Prints "Not able to find recipe :<id>" for a missing id.
+  Recipe* GetRecipe(int id) const;
+  SplitRule* GetSplitRule(int id) const { return AtSlot(split_rule_by_id_, id); }
+  Reticle* GetReticle(int id) const { return AtSlot(reticle_by_id_, id); }
+  TimeWindow* GetTimeWindow(int id) const { return AtSlot(time_window_by_id_, id); }
+  Kanban* GetKanban(int id) const { return AtSlot(kanban_by_id_, id); }
+  // The equipment group of the lot's current step; null when the step id is
+  // not registered.
+  EquipmentGroup* GetLotStepGroup(const Lot* lot) const;
+
+  // Finders by name.
+  Product* FindProduct(const std::string& name) const { return FindIn(product_by_name_, name); }
+  ProductChain* FindProductChain(const std::string& name) const {
+    return FindIn(product_chain_by_name_, name);
+  }
+  ProductGroup* FindProductGroup(int level, const std::string& name) const;
+  // The fabs are searched in ascending fab id (a route without fab first);
+  // the first fab that has a route of that name gives it.
+  Route* FindRoute(const std::string& name) const;
+  Recipe* FindRecipe(const std::string& name) const { return FindIn(recipe_by_name_, name); }
+  EquipmentGroup* FindEquipmentGroup(const std::string& fab_name,
+                                     const std::string& group_name) const;
+  Equipment* FindEquipment(const std::string& name) const {
+    return FindIn(equipment_by_name_, name);
+  }
+  EquipmentCounter* FindEquipmentCounter(const std::string& name) const {
+    return FindIn(counter_by_name_, name);
+  }
+  Workcenter* FindWorkcenter(const std::string& name) const {
+    return FindIn(workcenter_by_name_, name);
+  }
+  Kanban* FindKanban(const std::string& name) const { return FindIn(kanban_by_name_, name); }
+  Operation* FindOperation(const std::string& name) const {
+    return FindIn(operation_by_name_, name);
+  }
+  Fab* FindFab(const std::string& name) const { return FindIn(fab_by_name_, name); }
+  Location* FindLocation(const std::string& name) const { return FindIn(location_by_name_, name); }
+  Setup* FindSetup(const std::string& name) const { return FindIn(setup_by_name_, name); }
+  Stage* FindStage(const std::string& name) const { return FindIn(stage_by_name_, name); }
+  BatchSetup* FindBatchSetup(const std::string& name) const {
+    return FindIn(batch_setup_by_name_, name);
+  }
+  OperatorGroup* FindOperatorGroup(const std::string& name) const {
+    return FindIn(operator_group_by_name_, name);
+  }
+  Shift* FindShift(const std::string& name) const { return FindIn(shift_by_name_, name); }
+  Reticle* FindReticle(const std::string& name) const { return FindIn(reticle_by_name_, name); }
+  LithoCluster* FindLithoCluster(const std::string& name) const {
+    return FindIn(litho_cluster_by_name_, name);
+  }
+  RecipeGroup* FindRecipeGroup(const std::string& name) const {
+    return FindIn(recipe_group_by_name_, name);
+  }
+  WipLot* FindWipLot(const std::string& lot_id) const { return FindIn(wip_by_name_, lot_id); }
+  SnapshotLot* FindSnapshotLot(const std::string& lot_id) const {
+    return FindIn(snapshot_lot_by_name_, lot_id);
+  }
+  WaferStart* FindWaferStart(const std::string& lot_id) const {
+    return FindIn(wafer_start_by_name_, lot_id);
+  }
+  Distribution* FindNamedDistribution(const std::string& name) const {
+    auto it = distributions_.find(name);
+    return it == distributions_.end() ? nullptr : it->second.get();
+  }
+
+  // Lists of all records: copies, and views of the same lists.
+  std::vector<Fab*> GetAllFabs() const { return fab_list_; }
+  const std::vector<Fab*>& ViewAllFabs() const { return fab_list_; }
+  std::vector<Product*> GetAllProducts() const { return product_list_; }
+  const std::vector<Product*>& ViewAllProducts() const { return product_list_; }
+  std::map<int, std::vector<ProductGroup*>> GetAllProductGroups() const {
+    return product_group_list_;
+  }
+  std::vector<ProductChain*> GetAllProductChains() const { return product_chain_list_; }
+  const std::vector<ProductChain*>& ViewAllProductChains() const { return product_chain_list_; }
+  std::vector<Route*> GetAllRoutes() const { return route_list_; }
+  const std::vector<Route*>& ViewAllRoutes() const { return route_list_; }
+  std::vector<Step*> GetAllSteps() const { return step_list_; }
+  const std::vector<Step*>& ViewAllSteps() const { return step_list_; }
+  std::vector<Stage*> GetAllStages() const { return stage_list_; }
+  const std::vector<Stage*>& ViewAllStages() const { return stage_list_; }
+  std::vector<Recipe*> GetAllRecipes() const { return recipe_list_; }
+  const std::vector<Recipe*>& ViewAllRecipes() const { return recipe_list_; }
+  std::vector<Setup*> GetAllSetups() const { return setup_list_; }
+  const std::vector<Setup*>& ViewAllSetups() const { return setup_list_; }
+  std::vector<BatchSetup*> GetAllBatchSetups() const { return batch_setup_list_; }
+  const std::vector<BatchSetup*>& ViewAllBatchSetups() const { return batch_setup_list_; }
+  std::vector<EquipmentGroup*> GetAllEquipmentGroups() const { return group_list_; }
+  const std::vector<EquipmentGroup*>& ViewAllEquipmentGroups() const { return group_list_; }
+  std::vector<Equipment*> GetAllEquipment() const { return equipment_list_; }
+  const std::vector<Equipment*>& ViewAllEquipment() const { return equipment_list_; }
+  std::vector<EquipmentCounter*> GetAllEquipmentCounters() const { return counter_list_; }
+  const std::vector<EquipmentCounter*>& ViewAllEquipmentCounters() const { return counter_list_; }
+  std::vector<GroupMembership*> GetAllGroupMemberships() const { return membership_list_; }
+  const std::vector<GroupMembership*>& ViewAllGroupMemberships() const { return membership_list_; }
+  std::vector<EfficiencyPeriod*> GetAllEfficiencyPeriods() const { return efficiency_list_; }
+  const std::vector<EfficiencyPeriod*>& ViewAllEfficiencyPeriods() const {
+    return efficiency_list_;
+  }
+  std::vector<Chamber*> GetAllChambers() const { return chamber_list_; }
+  const std::vector<Chamber*>& ViewAllChambers() const { return chamber_list_; }
+  std::vector<SplitRule*> GetAllSplitRules() const { return split_rule_list_; }
+  const std::vector<SplitRule*>& ViewAllSplitRules() const { return split_rule_list_; }
+  std::vector<OperatorGroup*> GetAllOperatorGroups() const { return operator_group_list_; }
+  const std::vector<OperatorGroup*>& ViewAllOperatorGroups() const { return operator_group_list_; }
+  std::vector<Shift*> GetAllShifts() const { return shift_list_; }
+  const std::vector<Shift*>& ViewAllShifts() const { return shift_list_; }
+  std::vector<Reticle*> GetAllReticles() const { return reticle_list_; }
+  const std::vector<Reticle*>& ViewAllReticles() const { return reticle_list_; }
+  std::vector<Operation*> GetAllOperations() const { return operation_list_; }
+  const std::vector<Operation*>& ViewAllOperations() const { return operation_list_; }
+  std::vector<TimeWindow*> GetAllTimeWindows() const { return time_window_list_; }
+  const std::vector<TimeWindow*>& ViewAllTimeWindows() const { return time_window_list_; }
+  std::vector<PushPull*> GetAllPushPulls() const { return push_pull_list_; }
+  const std::vector<PushPull*>& ViewAllPushPulls() const { return push_pull_list_; }
+  std::vector<Kanban*> GetAllKanbans() const { return kanban_list_; }
+  const std::vector<Kanban*>& ViewAllKanbans() const { return kanban_list_; }
+  std::vector<LithoCluster*> GetAllLithoClusters() const { return litho_cluster_list_; }
+  const std::vector<LithoCluster*>& ViewAllLithoClusters() const { return litho_cluster_list_; }
+  std::vector<RecipeGroup*> GetAllRecipeGroups() const { return recipe_group_list_; }
+  const std::vector<RecipeGroup*>& ViewAllRecipeGroups() const { return recipe_group_list_; }
+  std::vector<Workcenter*> GetAllWorkcenters() const { return workcenter_list_; }
+  const std::vector<Workcenter*>& ViewAllWorkcenters() const { return workcenter_list_; }
+  std::vector<WipLot*> GetAllWipLots() const { return wip_list_; }
+  const std::vector<WipLot*>& ViewAllWipLots() const { return wip_list_; }
+  std::vector<SnapshotLot*> GetAllSnapshotLots() const { return snapshot_lot_list_; }
+  const std::vector<SnapshotLot*>& ViewAllSnapshotLots() const { return snapshot_lot_list_; }
+  std::vector<BranchOption*> GetAllBranchOptions() const { return branch_option_list_; }
+  const std::vector<BranchOption*>& ViewAllBranchOptions() const { return branch_option_list_; }
+  std::vector<AlternativeOption*> GetAllAlternativeOptions() const {
+    return alternative_option_list_;
+  }
+  const std::vector<AlternativeOption*>& ViewAllAlternativeOptions() const {
+    return alternative_option_list_;
+  }
+
+  // Counts: sizes of the id vectors, empty slots included.
+  int GetGroupCount() const { return static_cast<int>(group_by_id_.size()); }
+  int GetEquipmentCount() const { return static_cast<int>(equipment_by_id_.size()); }
+  int GetRouteCount() const { return static_cast<int>(route_by_id_.size()); }
+  int GetPushPullCount() const { return static_cast<int>(push_pull_by_id_.size()); }
+
+  // The placeholder records ("*" and "DEFAULT_NO_VALUE"); null until they are
+  // created.
+  Product* GetDefaultProduct() const { return default_product_; }
+  Route* GetDefaultRoute() const { return default_route_; }
+  Step* GetDefaultStep() const { return default_step_; }
+  Recipe* GetDefaultRecipe() const { return default_recipe_; }
+  RecipeGroup* GetDefaultRecipeGroup() const { return default_recipe_group_; }
+  Stage* GetDefaultStage() const { return default_stage_; }
+  BatchSetup* GetDefaultBatchSetup() const { return default_batch_setup_; }
+  Fab* GetDefaultFab() const { return default_fab_; }
+  OperatorGroup* GetDefaultOperatorGroup() const { return default_operator_group_; }
+  Reticle* GetDefaultReticle() const { return default_reticle_; }
+  TimeWindow* GetDefaultTimeWindow() const { return default_time_window_; }
+  Setup* GetDefaultSetup() const { return default_setup_; }
+  Location* GetDefaultLocation() const { return default_location_; }
+
+  // Companion objects and the model folder. The store owns the configuration,
+  // the output switches and the dedication manager; the user-defined value
+  // store is process-wide and only referred to.
+  std::string GetModelFolder() const { return model_folder_; }
+  void SetModelFolder(std::string folder);
+  ModelConfig* GetModelConfig() const { return config_.get(); }
+  void SetModelConfig(std::unique_ptr<ModelConfig> config);
+  OutputSwitches* GetOutputSwitches() const { return output_switches_.get(); }
+  void SetOutputSwitches(std::unique_ptr<OutputSwitches> switches);
+  DedicationManager* GetDedicationManager() const { return dedication_.get(); }
+  void SetDedicationManager(std::unique_ptr<DedicationManager> manager);
+  UserDefineValueStore* GetUserDefineValueStore() const { return user_values_; }
+  void SetUserDefineValueStore(UserDefineValueStore* store) { user_values_ = store; }
+
+  // Values of the model configuration. While no configuration exists they are
+  // the configuration's defaults.
+  int64_t GetStartTime() const;
+  int64_t GetEndTime() const;
+  int GetReportIntervalHours() const;
+  int64_t GetReportStartTime() const;
+  int64_t GetFirstReportEnd() const;
+  bool IsInTracePeriod(int64_t time) const;
+  bool IsStatisticsReset() const;
+  bool IsRestartScrapLot() const;
+  bool IsReportIncludePartialCompleteLot() const;
+  int64_t GetDispatchInterval() const;
+  int GetDispatchWipThreshold() const;
+  std::string GetDispatchDll() const;
+  bool HasDispatchPlugin() const;
+  std::string GetPipeServerName() const;
+  std::string GetPipeStatName() const;
+  std::string GetPipeCallbackName() const;
+  int GetPipeTimeout() const;
+
+  // Output switches (0 to 25). Before the switches exist every switch counts
+  // as on. The trace test answers only for the trace switches 20 to 25.
+  bool IsOutputOn(int number) const;
+  bool IsTraceOutputOn(int number) const;
+
+  // False when alternatives are chosen by rate (option 10) and the step is
+  // marked for it; true otherwise, and for a null step.
+  bool IsStepWithoutRateChoice(const Step* step) const;
+
+  // The files of each input table, in the order of the configuration file.
+  void AddTableFile(TableId table, std::string path);
+  bool HasTableFiles(TableId table) const { return table_files_.count(table) != 0; }
+  // Empty for a table that no line named.
+  std::vector<std::string> GetTableFiles(TableId table) const;
+
+  // Numbering of lot names (kind 0) and lot types (kind 1). Each kind numbers
+  // names from 0 in the order they are first registered; a known name keeps
+  // its number. Any other kind does nothing, has no numbers and no names.
+  void RegisterLotName(const std::string& name, int kind);
+  int GetLotNumber(const std::string& name, int kind) const;  // -1 when none
+  std::string GetLotNameOf(int number, int kind) const;       // empty when none
+  std::map<int, std::string> GetLotNameTable(int kind) const;
+
+ private:
+  struct OwnedRecord {
+    void* record;
+    void (*destroy)(void*);
+  };
+
+  template <class Record>
+  static Record* AtSlot(const std::vector<Record*>& slots, int id) {
+    // A negative id compares as a huge unsigned value, so it is past the end.
+    return static_cast<unsigned>(id) < slots.size() ? slots[static_cast<unsigned>(id)] : nullptr;
+  }
+  template <class Record>
+  static Record* FindIn(const NameMap<Record>& names, const std::string& name) {
+    auto it = names.find(name);
+    return it == names.end() ? nullptr : it->second;
+  }
+  const ModelConfig& Config() const;
+  template <class Record>
+  void Adopt(Record* record);
+  template <class Record>
+  bool Register(std::vector<Record*>& slots, Record* record);
+  template <class Record>
+  bool RegisterNamed(std::vector<Record*>& slots, NameMap<Record>& names, Record* record);
+  template <class Record>
+  void Append(std::vector<Record*>& list, Record* record);
+  void ReleaseRecords();
+
+  // Records deleted with the store, in the order they were handed over.
+  std::vector<OwnedRecord> owned_;
+  std::unordered_set<const void*> owned_index_;
+
+  std::unique_ptr<ModelConfig> config_;
+  std::unique_ptr<OutputSwitches> output_switches_;
+  std::unique_ptr<DedicationManager> dedication_;
+  UserDefineValueStore* user_values_ = nullptr;
+
+  std::vector<Product*> product_by_id_;
+  NameMap<Product> product_by_name_;
+  std::vector<Product*> product_list_;
+
+  std::vector<ProductChain*> product_chain_by_id_;
+  NameMap<ProductChain> product_chain_by_name_;
+  std::vector<ProductChain*> product_chain_list_;
+
+  std::vector<ProductGroup*> product_group_by_id_;
+  std::map<int, NameMap<ProductGroup>> product_group_by_level_;
+  std::map<int, std::vector<ProductGroup*>> product_group_list_;
+
+  std::vector<EquipmentGroup*> group_by_id_;
+  FabMap<EquipmentGroup> group_by_fab_;
+  std::vector<EquipmentGroup*> group_list_;
+
+  std::vector<Equipment*> equipment_by_id_;
+  NameMap<Equipment> equipment_by_name_;
+  std::vector<Equipment*> equipment_list_;
+
+  std::vector<EquipmentCounter*> counter_by_id_;
+  NameMap<EquipmentCounter> counter_by_name_;
+  std::vector<EquipmentCounter*> counter_list_;
+
+  std::vector<GroupMembership*> membership_by_id_;
+  std::vector<GroupMembership*> membership_list_;
+
+  std::vector<EfficiencyPeriod*> efficiency_by_id_;
+  std::vector<EfficiencyPeriod*> efficiency_list_;
+
+  std::vector<Chamber*> chamber_by_id_;
+  std::vector<Chamber*> chamber_list_;
+
+  std::vector<Location*> location_by_id_;
+  NameMap<Location> location_by_name_;
+
+  Reticle* default_reticle_ = nullptr;
+  Recipe* default_recipe_ = nullptr;
+  Setup* default_setup_ = nullptr;
+  Product* default_product_ = nullptr;
+  Step* default_step_ = nullptr;
+  Location* default_location_ = nullptr;
+  Route* default_route_ = nullptr;
+  Fab* default_fab_ = nullptr;
+  OperatorGroup* default_operator_group_ = nullptr;
+  Stage* default_stage_ = nullptr;
+  RecipeGroup* default_recipe_group_ = nullptr;
+  TimeWindow* default_time_window_ = nullptr;
+  BatchSetup* default_batch_setup_ = nullptr;
+
+  std::vector<Fab*> fab_by_id_;
+  NameMap<Fab> fab_by_name_;
+  std::vector<Fab*> fab_list_;
+
+  std::vector<Setup*> setup_by_id_;
+  NameMap<Setup> setup_by_name_;
+  std::vector<Setup*> setup_list_;
+
+  std::vector<Recipe*> recipe_by_id_;
+  NameMap<Recipe> recipe_by_name_;
+  std::vector<Recipe*> recipe_list_;
+
+  // Indexed by route id: recipe -> equipment group -> dedicated by the agent.
+  std::vector<RouteDedicationTable> route_dedication_;
+
+  std::vector<Stage*> stage_by_id_;
+  NameMap<Stage> stage_by_name_;
+  std::vector<Stage*> stage_list_;
+
+  std::vector<BatchSetup*> batch_setup_by_id_;
+  NameMap<BatchSetup> batch_setup_by_name_;
+  std::vector<BatchSetup*> batch_setup_list_;
+
+  std::vector<Route*> route_by_id_;
+  FabMap<Route> route_by_fab_;
+  std::vector<Route*> route_list_;
+
+  std::vector<Step*> step_by_id_;
+  std::vector<Step*> step_list_;
+
+  std::vector<SplitRule*> split_rule_by_id_;
+  std::vector<SplitRule*> split_rule_list_;
+
+  std::vector<EquipmentTime*> equipment_time_by_id_;
+
+  std::vector<OperatorGroup*> operator_group_by_id_;
+  NameMap<OperatorGroup> operator_group_by_name_;
+  std::vector<OperatorGroup*> operator_group_list_;
+
+  std::vector<Shift*> shift_by_id_;
+  NameMap<Shift> shift_by_name_;
+  std::vector<Shift*> shift_list_;
+
+  std::vector<Reticle*> reticle_by_id_;
+  NameMap<Reticle> reticle_by_name_;
+  std::vector<Reticle*> reticle_list_;
+
+  std::vector<Operation*> operation_by_id_;
+  NameMap<Operation> operation_by_name_;
+  std::vector<Operation*> operation_list_;
+
+  NamedDistributions distributions_;
+  std::vector<std::unique_ptr<RandomVariable>> random_variables_;
+
+  std::vector<BranchOption*> branch_option_list_;
+  std::vector<AlternativeOption*> alternative_option_list_;
+
+  std::vector<TimeWindow*> time_window_by_id_;
+  std::vector<TimeWindow*> time_window_list_;
+
+  std::vector<PushPull*> push_pull_by_id_;
+  std::vector<PushPull*> push_pull_list_;
+
+  std::vector<Kanban*> kanban_by_id_;
+  std::vector<Kanban*> kanban_list_;
+  NameMap<Kanban> kanban_by_name_;
+
+  std::vector<BankStepCondition*> bank_step_by_id_;
+
+  std::map<TableId, std::vector<std::string>> table_files_;
+  std::string model_folder_;
+
+  std::vector<WipLot*> wip_list_;
+  std::vector<WipLot*> wip_by_id_;
+  NameMap<WipLot> wip_by_name_;
+  NameMap<WaferStart> wafer_start_by_name_;
+
+  std::vector<SnapshotLot*> snapshot_lot_list_;
+  NameMap<SnapshotLot> snapshot_lot_by_name_;
+
+  std::map<int, std::string> lot_name_of_;
+  std::map<std::string, int> lot_number_of_;
+  std::map<int, std::string> lot_type_name_of_;
+  std::map<std::string, int> lot_type_number_of_;
+
+  std::vector<LithoCluster*> litho_cluster_by_id_;
+  NameMap<LithoCluster> litho_cluster_by_name_;
+  std::vector<LithoCluster*> litho_cluster_list_;
+
+  NameMap<RecipeGroup> recipe_group_by_name_;
+  std::vector<RecipeGroup*> recipe_group_by_id_;
+  std::vector<RecipeGroup*> recipe_group_list_;
+
+  NameMap<Workcenter> workcenter_by_name_;
+  std::vector<Workcenter*> workcenter_list_;
+  std::vector<Workcenter*> workcenter_by_id_;
+
+  std::map<int, bool> options_;
+};

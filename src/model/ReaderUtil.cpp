@@ -1,0 +1,263 @@
+#include "model/ReaderUtil.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+#include "kernel/RunStop.h"
+#include "platform/FilePath.h"
+#include "platform/TimeZone.h"
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t SkipSpace(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  return i;
+}
+
+// Reads [sign]digits after the leading white space. False when the number
+// passes maxPositive (maxPositive + 1 for a negative one, the two's
+// complement minimum).
+bool ParseInteger(const std::string& text, uint64_t maxPositive, bool& negative, uint64_t& magnitude) {
+  size_t i = SkipSpace(text);
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const uint64_t limit = negative ? maxPositive + 1 : maxPositive;
+  magnitude = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
+  for (size_t k = 0; word[k] != '\0'; ++k) {
+    if (at + k >= text.size()) return false;
+    char c = text[at + k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[k]) return false;
+  }
+  return true;
+}
+
+int DatePiece(const std::string& piece, const char* message) {
+  int32_t value = 0;
+  if (!ParseIntCell(piece, value)) failureStop(message);
+  return value;
+}
+
+constexpr const char* kBadDate = "wrong format dd/mm/yyyy \n";
+constexpr const char* kBadTime = "wrong format hh:mm:ss_status\n";
+constexpr size_t kMaskDigits = 18;
+
+}  // namespace
+
+std::string& TrimLeft(std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  text.erase(0, i);
+  return text;
+}
+
+std::string& TrimRight(std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && IsSpace(text[n - 1])) --n;
+  text.resize(n);
+  return text;
+}
+
+std::string& Trim(std::string& text) { return TrimLeft(TrimRight(text)); }
+
+void Unquote(std::string& text) {
+  if (text.empty()) return;
+  Trim(text);
+  if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  const size_t quote = text.find('"');
+  if (quote != std::string::npos && quote + 1 == text.size()) text.pop_back();
+  Trim(text);
+}
+
+std::istream& ReadCsvLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::istream::sentry guard(in, true);
+  if (!guard) return in;
+  std::streambuf* buffer = in.rdbuf();
+  using Traits = std::istream::traits_type;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == '\n') return in;
+    if (c == '\r') {
+      if (buffer->sgetc() == '\n') buffer->sbumpc();
+      return in;
+    }
+    if (c == Traits::eof()) {
+      if (line.empty()) in.setstate(std::ios::eofbit | std::ios::failbit);
+      return in;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    if (end == std::string::npos) break;
+    pieces.emplace_back(text, start, end - start);
+    start = end + 1;
+  }
+  if (start < text.size()) pieces.emplace_back(text, start);
+  return pieces;
+}
+
+bool ParseIntCell(const std::string& text, int32_t& value) {
+  value = 0;
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ParseInteger(text, std::numeric_limits<int32_t>::max(), negative, magnitude)) return false;
+  const int64_t wide = static_cast<int64_t>(magnitude);
+  value = static_cast<int32_t>(negative ? -wide : wide);
+  return true;
+}
+
+bool ParseInt64Cell(const std::string& text, int64_t& value) {
+  value = 0;
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ParseInteger(text, std::numeric_limits<int64_t>::max(), negative, magnitude)) return false;
+  // The magnitude of the most negative value does not fit a positive int64.
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+bool ParseRealCell(const std::string& text, double& value) {
+  value = 0;
+  const size_t begin = SkipSpace(text);
+  size_t i = begin;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) {
+    // Only decimal numbers are read; the C library's words for the
+    // non-finite values are refused rather than read as 0.
+    const size_t word = begin + ((begin < text.size() && (text[begin] == '+' || text[begin] == '-')) ? 1 : 0);
+    return !(StartsWithNoCase(text, word, "inf") || StartsWithNoCase(text, word, "nan"));
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  // The span holds only a decimal number, so strtod cannot wander into hex
+  // or words; a result too small to represent is kept as the nearest value.
+  const std::string number(text, begin, i - begin);
+  const double parsed = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue) {
+  if (text.empty() && emptyValue) return *emptyValue;
+  const std::vector<std::string> parts = SplitAt(text, ' ');
+  if (parts.empty() || parts[0].empty()) failureStop(kBadDate);
+  const std::vector<std::string> date = SplitAt(parts[0], '/');
+  if (date.size() != 3) failureStop(kBadDate);
+  platform::CalendarTime calendar;
+  calendar.day = DatePiece(date[0], kBadDate);
+  calendar.month = DatePiece(date[1], kBadDate);
+  calendar.year = DatePiece(date[2], kBadDate);
+  calendar.hour = calendar.minute = calendar.second = 0;
+  if (parts.size() > 1) {
+    if (parts[1].empty()) failureStop(kBadTime);
+    const std::vector<std::string> time = SplitAt(parts[1], ':');
+    if (time.size() != 3) failureStop(kBadTime);
+    calendar.hour = DatePiece(time[0], kBadTime);
+    calendar.minute = DatePiece(time[1], kBadTime);
+    calendar.second = DatePiece(time[2], kBadTime);
+  }
+  int64_t seconds = 0;
+  if (!platform::utcSecondsOf(calendar, seconds)) failureStop(kBadDate);
+  return seconds;
+}
+
+std::string FormatDateTime(int64_t seconds) {
+  platform::CalendarTime t;
+  if (!platform::utcCalendarOf(seconds, t)) return std::string();
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d/%02d/%d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+uint32_t BitStringToInt(const std::string& text) {
+  uint32_t value = 0;
+  for (char c : text) value = (value << 1) | (c == '1' ? 1u : 0u);
+  return value;
+}
+
+std::string IntToBitString(int32_t number) {
+  uint32_t bits = static_cast<uint32_t>(number);
+  std::string digits;
+  while (bits != 0) {
+    digits.push_back((bits & 1u) != 0 ? '1' : '0');
+    bits >>= 1;
+  }
+  if (digits.size() < kMaskDigits) digits.append(kMaskDigits - digits.size(), '0');
+  return std::string(digits.rbegin(), digits.rend());
+}
+
+void WriteWarningFile(const std::string& folder, const std::string& table,
+                      const std::vector<std::string>& lines, bool append, bool switchOn) {
+  if (!switchOn) return;
+  if (lines.size() < (append ? 1u : 2u)) return;
+  std::ofstream out(platform::joinPath(folder, table + ".warning"),
+                    append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+  if (!out) return;
+  for (const std::string& line : lines) out << line << '\n';
+}
+
+std::unique_ptr<RandomVariable> MakeDistribution(const std::string& text, double a, double b,
+                                                 const NamedDistributions& named) {
+  if (!std::isfinite(a) || !std::isfinite(b)) return nullptr;
+  std::shared_ptr<Distribution> distribution;
+  if (text == "0") {
+    distribution = std::make_shared<ConstantVariable>(a);
+  } else if (text == "1") {
+    distribution = std::make_shared<UniformVariable>(0, b == 0 ? a : 1);
+  } else if (text == "2") {
+    distribution = std::make_shared<ExponentialVariable>(a);
+  } else if (auto found = named.find(text); found != named.end() && found->second) {
+    distribution = found->second;
+  } else if (a > -1) {
+    distribution = std::make_shared<ConstantVariable>(a);
+  } else {
+    return nullptr;
+  }
+  auto variable = std::make_unique<RandomVariable>(std::move(distribution));
+  variable->SetNominalValue(b);
+  variable->SetValue(a);
+  return variable;
+}

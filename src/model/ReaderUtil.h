@@ -1,0 +1,79 @@
+#pragma once
+// Helpers shared by the table readers: cell clean-up, line reading, cell
+// splitting and conversion, dates, chamber bit masks, warning files and the
+// factory that turns a distribution cell into a random variable.
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Distribution.h"
+#include "model/RandomVariable.h"
+
+// White space is the C locale's: space, \t, \n, \v, \f, \r.
+std::string& TrimLeft(std::string& text);
+std::string& TrimRight(std::string& text);
+std::string& Trim(std::string& text);
+
+// Trims, removes one leading double quote, then a trailing one when it is the
+// first quote left, and trims again: ` "x" ` gives x, while "a"b" keeps its
+// trailing quote (only the leading one goes).
+void Unquote(std::string& text);
+
+// Reads one line ended by "\n", "\r\n" or a lone "\r" (the end is not kept).
+// A last line without an end is returned normally; the call after it finds
+// nothing, sets eof and fail, and so ends a `while (ReadCsvLine(in, line))`.
+std::istream& ReadCsvLine(std::istream& in, std::string& line);
+
+// The pieces between separators, empty ones included, but the piece after
+// the last separator only when it is not empty: "a,,b," gives a, "", b, and
+// "" gives no piece at all.
+std::vector<std::string> SplitAt(const std::string& text, char separator);
+
+// Number cells: leading white space is skipped, then an optional sign and a
+// decimal number are read and the rest is ignored ("1.5" is 1 as an integer,
+// "12abc" is 12, "abc" and "" are 0). False, with value 0, when the number
+// does not fit the type or is not finite ("1e999", "inf", "nan"): the caller
+// refuses the cell.
+bool ParseIntCell(const std::string& text, int32_t& value);
+bool ParseInt64Cell(const std::string& text, int64_t& value);
+bool ParseRealCell(const std::string& text, double& value);
+
+// Seconds since 1970-01-01 00:00:00 UTC of "dd/mm/yyyy hh:mm:ss", read as
+// UTC. Pieces need no leading zeros, non-numeric pieces read as 0 and fields
+// out of range roll over into the next unit; text after the time is ignored
+// and a date without a time is midnight. An empty text gives emptyValue (the
+// model's end time once the configuration exists). A malformed date or time,
+// or a field too large to be a date, prints its message and stops the run.
+int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue);
+
+// "dd/mm/yyyy hh:mm:ss" in UTC; empty when the year cannot be represented.
+std::string FormatDateTime(int64_t seconds);
+
+// The text as a binary number, first character most significant; any
+// character other than '1' counts as 0. Of a text longer than 32 characters
+// only the last 32 count.
+uint32_t BitStringToInt(const std::string& text);
+// The binary digits of the number, most significant first, padded with '0' to
+// at least 18 characters. A negative number gives its 32-bit pattern, so that
+// BitStringToInt reads back the same bits.
+std::string IntToBitString(int32_t number);
+
+// Writes the lines, each with a line end, to folder/table.warning. switchOn
+// is the WARNING_FILE output switch (on while no switches are loaded yet).
+// Replacing (append off) needs more than one line, since the readers put an
+// empty line in front of a table's first warning list; appending needs one.
+// A file that cannot be opened is silently not written.
+void WriteWarningFile(const std::string& folder, const std::string& table,
+                      const std::vector<std::string>& lines, bool append, bool switchOn);
+
+// The random variable of a distribution cell and the number a (and flag b)
+// that go with it: "0" a constant a, "1" uniform on [0, a] when b is 0 and on
+// [0, 1] otherwise, "2" exponential of mean a, a name of `named` that shared
+// distribution itself, anything else a constant a when a > -1. Null when
+// there is none (a <= -1), and when a or b is not finite. The variable keeps
+// b as its nominal value and a as its value.
+std::unique_ptr<RandomVariable> MakeDistribution(const std::string& text, double a, double b,
+                                                 const NamedDistributions& named);
