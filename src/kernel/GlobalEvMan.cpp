@@ -15,6 +15,31 @@ void EvPoolTable::reset() {
   nextSlot = 1;
 }
 
+int32_t EvPoolTable::registerType(uint32_t type, int32_t size) {
+  const uint32_t sz = static_cast<uint32_t>(size);
+  if (sizeToSlot.test(sz)) {
+    if (!typeToSlot.test(type)) typeToSlot.insert(type, sizeToSlot.get(sz));
+    return 0;
+  }
+  if (nextSlot >= kEvPoolSlots)
+    failureStop(formatText("Number of event types %d > MAX = %d!!\n", nextSlot, kEvPoolSlots));
+  const int32_t n = nextSlot++;
+  typeToSlot.insert(type, n);
+  sizeToSlot.insert(sz, n);
+  slots[n].size = size;
+  return n;
+}
+
+SimEvent* EvPoolTable::detachChain(EvPoolSlot& s) {
+  SimEvent* first = s.head;
+  SimEvent* last = first;
+  for (int i = 1; i < kEvChainLength; ++i) last = last->next;
+  s.head = last->next;
+  last->next = nullptr;
+  s.count -= kEvChainLength;
+  return first;
+}
+
 SimEvent* GlobalEvMan::newBlock(int32_t size, const char* failText) {
   // Zeroed so that every record starts at generation 0 with a clear flag.
   char* block = static_cast<char*>(std::calloc(kEvBlockRecords, static_cast<size_t>(size)));
@@ -30,22 +55,11 @@ SimEvent* GlobalEvMan::newBlock(int32_t size, const char* failText) {
 }
 
 void GlobalEvMan::reg_event(int type, int size) {
-  const uint32_t t = static_cast<uint32_t>(type);
-  const uint32_t sz = static_cast<uint32_t>(size);
-  if (table_.sizeToSlot.test(sz)) {
-    if (!table_.typeToSlot.test(t)) table_.typeToSlot.insert(t, table_.sizeToSlot.get(sz));
-    return;
-  }
-  if (table_.nextSlot >= kEvPoolSlots)
-    failureStop(formatText("Number of event types %d > MAX = %d!!\n", table_.nextSlot, kEvPoolSlots));
-  const int32_t n = table_.nextSlot;
-  table_.typeToSlot.insert(t, n);
-  table_.sizeToSlot.insert(sz, n);
+  const int32_t n = table_.registerType(static_cast<uint32_t>(type), size);
+  if (n == 0) return;
   EvPoolSlot& s = table_.slots[n];
-  s.size = size;
   s.head = newBlock(size, "[GlobalEvMan:reg_event] evPool is null\n");
   s.count = kEvBlockRecords;
-  table_.nextSlot = n + 1;
 }
 
 SimEvent* GlobalEvMan::alloc_event(int type) {
@@ -63,13 +77,7 @@ SimEvent* GlobalEvMan::alloc_event(int type) {
     s.count += kEvBlockRecords;
   }
   if (!s.head) failureStop("Event pool list top is null !!\n");
-  SimEvent* first = s.head;
-  SimEvent* last = first;
-  for (int i = 1; i < kEvChainLength; ++i) last = last->next;
-  s.head = last->next;
-  last->next = nullptr;
-  s.count -= kEvChainLength;
-  return first;
+  return EvPoolTable::detachChain(s);
 }
 
 void GlobalEvMan::free_event(SimEvent* chain, int type) {

@@ -28,6 +28,12 @@ struct EvPoolTable {
   int32_t nextSlot = 1;
 
   int32_t slotOf(uint32_t type) const { return typeToSlot.get(type); }
+  // Maps the type to the slot of its size. Returns the slot number when the
+  // size is new and took the next free slot, 0 when the size had one; a
+  // hundredth size stops the run.
+  int32_t registerType(uint32_t type, int32_t size);
+  // Unlinks the first kEvChainLength records of the slot's free chain.
+  static SimEvent* detachChain(EvPoolSlot& s);
   void reset();
 };
 
