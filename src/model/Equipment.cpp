@@ -1,13 +1,627 @@
 #include "model/Equipment.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <utility>
 
+#include "model/BatchSetup.h"
+#include "model/CapacityReduction.h"
+#include "model/Chamber.h"
+#include "model/EquipmentTime.h"
 #include "model/IdCounter.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/OperatorGroup.h"
+#include "model/RandomVariable.h"
+#include "model/ReaderUtil.h"
+#include "model/Recipe.h"
+#include "model/RecipeGroup.h"
+#include "model/ScheduledDown.h"
+#include "model/Setup.h"
+#include "model/UnscheduledDown.h"
+#include "model/Workcenter.h"
 
 namespace {
 IdCounter equipmentIds;
+
+// Equipment types: the rule that turns the time of a lot part into the
+// lot's time.
+constexpr int kPerLot = 1;
+constexpr int kPerWafer = 3;
+constexpr int kCascade = 4;
+constexpr int kConcurrent = 5;
+
+// A lot of at most kHalfLotWafers wafers runs on the half-lot times when the
+// entry has them; the lot part's wafer count divides per-wafer times.
+constexpr int kHalfLotWafers = 12;
+constexpr int kFullLotWafers = 25;
+
+bool IsClusterTool(int processor_type) { return processor_type == 4 || processor_type == 5; }
+
+// Ceiling of a / b for b > 0, in 64 bits so that no quantity overflows.
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
+
+// The half-lot part applies when its variable exists with a nominal value
+// above 0 and the lot has at most 12 wafers.
+bool UsesHalfLot(const RandomVariable* half, const Lot& lot) {
+  return half != nullptr && half->GetNominalValue() > 0 && lot.GetWaferCount() <= kHalfLotWafers;
 }
 
-Equipment::Equipment(std::string name) : name_(std::move(name)), id_(NextId()) {}
+int CountOnes(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '1'));
+}
+
+const std::string& FifoDispatch() {
+  static const std::string rule = "FIFODispatch";
+  return rule;
+}
+}  // namespace
+
+Equipment::Equipment(std::string name) : name_(std::move(name)), id_(NextId()) {
+  stream_.Attach(*ModelData::GetInstance(), "Equipment", name_);
+}
 
 int Equipment::NextId() { return equipmentIds.Next(); }
+
+// --- equipment_info ---------------------------------------------------------
+
+void Equipment::SetInfo(Location* location, int capacity, int processor_type, int equipment_type,
+                        int concurrent_wafers, int mode_type, int batch_wait_by_earliest_arrival,
+                        Fab* fab, RandomVariable* load_time, RandomVariable* unload_time) {
+  location_ = location;
+  capacity_ = capacity;
+  processor_type_ = processor_type;
+  equipment_type_ = equipment_type;
+  concurrent_wafers_ = concurrent_wafers;
+  mode_type_ = mode_type;
+  batch_wait_by_earliest_arrival_ = batch_wait_by_earliest_arrival;
+  fab_ = fab;
+  load_time_ = load_time;
+  unload_time_ = unload_time;
+}
+
+double Equipment::SampleLoadTime() {
+  return load_time_ == nullptr ? 0.0 : load_time_->Sample(stream_.GetEngine());
+}
+
+double Equipment::SampleUnloadTime() {
+  return unload_time_ == nullptr ? 0.0 : unload_time_->Sample(stream_.GetEngine());
+}
+
+double Equipment::GetParam(int number) const {
+  auto it = params_.find(number);
+  return it == params_.end() ? 0.0 : it->second;
+}
+
+// --- batch parameters -------------------------------------------------------
+
+void Equipment::SetBatchParams(BatchSetup* batch_setup, int min_size, int max_size,
+                               int64_t max_wait_max_batch, int64_t max_wait_min_batch,
+                               int64_t batch_wait_timeout) {
+  if (batch_setup == nullptr || batch_setup->GetId() < 0) return;
+  const auto slot = static_cast<size_t>(batch_setup->GetId());
+  if (batch_params_.size() <= slot) batch_params_.resize(slot + 1);
+  batch_params_[slot] = {true, min_size, max_size, max_wait_max_batch, max_wait_min_batch};
+  max_waits_.insert(max_wait_max_batch);
+  max_waits_.insert(max_wait_min_batch);
+  batch_wait_timeout_ = std::min(batch_wait_timeout_, batch_wait_timeout);
+}
+
+const Equipment::BatchParams* Equipment::FindBatchParams(const BatchSetup* batch_setup,
+                                                         const BatchSetup* star) const {
+  for (const BatchSetup* key : {batch_setup, star}) {
+    if (key == nullptr) continue;
+    const auto slot = static_cast<size_t>(static_cast<unsigned>(key->GetId()));
+    if (slot < batch_params_.size() && batch_params_[slot].given) return &batch_params_[slot];
+  }
+  return nullptr;
+}
+
+int Equipment::GetMinBatchSize(const BatchSetup* batch_setup, const BatchSetup* star) const {
+  const BatchParams* params = FindBatchParams(batch_setup, star);
+  return params == nullptr ? 1 : params->min_size;
+}
+
+int Equipment::GetMaxBatchSize(const BatchSetup* batch_setup, const BatchSetup* star) const {
+  const BatchParams* params = FindBatchParams(batch_setup, star);
+  return params == nullptr ? 1 : params->max_size;
+}
+
+int64_t Equipment::GetMaxWaitMaxBatch(const BatchSetup* batch_setup,
+                                      const BatchSetup* star) const {
+  const BatchParams* params = FindBatchParams(batch_setup, star);
+  return params == nullptr ? 0 : params->max_wait_max_batch;
+}
+
+int64_t Equipment::GetMaxWaitMinBatch(const BatchSetup* batch_setup,
+                                      const BatchSetup* star) const {
+  const BatchParams* params = FindBatchParams(batch_setup, star);
+  return params == nullptr ? 0 : params->max_wait_min_batch;
+}
+
+int Equipment::GetMinBatchSize(const ModelData& model, const BatchSetup* batch_setup) const {
+  return GetMinBatchSize(batch_setup, model.GetDefaultBatchSetup());
+}
+
+int Equipment::GetMaxBatchSize(const ModelData& model, const BatchSetup* batch_setup) const {
+  return GetMaxBatchSize(batch_setup, model.GetDefaultBatchSetup());
+}
+
+int64_t Equipment::GetMaxWaitMaxBatch(const ModelData& model,
+                                      const BatchSetup* batch_setup) const {
+  return GetMaxWaitMaxBatch(batch_setup, model.GetDefaultBatchSetup());
+}
+
+int64_t Equipment::GetMaxWaitMinBatch(const ModelData& model,
+                                      const BatchSetup* batch_setup) const {
+  return GetMaxWaitMinBatch(batch_setup, model.GetDefaultBatchSetup());
+}
+
+// --- process and interval times ---------------------------------------------
+//
+// An entry holds the process time and the interval of a full lot (25 wafers)
+// and, optionally, of a half lot (12 wafers). The lot part chosen gives the
+// time t and its wafer count, the divisor. By equipment type, with q the lot's
+// quantity and c the concurrent wafers:
+//   process time: 3 t / divisor * q; 4 (q - 1) * i + t with i the interval of
+//     the same lot part (drawn after t); 5 ceil(q / c) * t / ceil(divisor / c);
+//     any other type t.
+//   interval: 1 the process time of the same lot part instead (drawn after
+//     the interval, so a draw takes two values); 3 t / divisor * q; 4 q * t;
+//     5 as for the process time; any other type t.
+// A CONCURRENT_WAFERS below 1 counts as 1 wafer at a time, so type 5 never
+// divides by zero.
+
+const Equipment::TimeVariables* Equipment::VariablesOf(const EquipmentTime* entry,
+                                                       TimeVariables& variables) {
+  if (entry == nullptr) return nullptr;
+  variables = {entry->GetFullProcessTime(), entry->GetFullInterval(), entry->GetHalfProcessTime(),
+               entry->GetHalfInterval()};
+  return &variables;
+}
+
+double Equipment::LotPartTime(RandomVariable* variable, bool fixed) {
+  if (variable == nullptr) return kDefaultLotTime;
+  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_.GetEngine());
+  return time < 0 ? 0.0 : time;
+}
+
+namespace {
+double ConcurrentTime(double t, int quantity, int divisor, int concurrent_wafers) {
+  const int64_t c = std::max(concurrent_wafers, 1);
+  const int64_t runs = CeilDiv(quantity, c);
+  const int64_t runs_per_part = CeilDiv(divisor, c);
+  return static_cast<double>(runs) * t / static_cast<double>(runs_per_part);
+}
+}  // namespace
+
+double Equipment::GetProcessTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
+  TimeVariables variables;
+  return ProcessTime(lot, VariablesOf(entry, variables), fixed);
+}
+
+double Equipment::ProcessTime(const Lot& lot, const TimeVariables* entry, bool fixed) {
+  const bool half = entry != nullptr && UsesHalfLot(entry->half_process, lot);
+  const int divisor = half ? kHalfLotWafers : kFullLotWafers;
+  const double t = entry == nullptr
+                       ? kDefaultLotTime
+                       : LotPartTime(half ? entry->half_process : entry->full_process, fixed);
+  const int q = lot.GetQuantity();
+  switch (equipment_type_) {
+    case kPerWafer:
+      return t / divisor * q;
+    case kCascade: {
+      const double i = entry == nullptr
+                           ? kDefaultLotTime
+                           : LotPartTime(half ? entry->half_interval : entry->full_interval, fixed);
+      return static_cast<double>(q - 1) * i + t;
+    }
+    case kConcurrent:
+      return ConcurrentTime(t, q, divisor, concurrent_wafers_);
+    default:
+      return t;
+  }
+}
+
+double Equipment::GetIntervalTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
+  TimeVariables variables;
+  return IntervalTime(lot, VariablesOf(entry, variables), fixed);
+}
+
+double Equipment::IntervalTime(const Lot& lot, const TimeVariables* entry, bool fixed) {
+  const bool half = entry != nullptr && UsesHalfLot(entry->half_interval, lot);
+  const int divisor = half ? kHalfLotWafers : kFullLotWafers;
+  const double t = entry == nullptr
+                       ? kDefaultLotTime
+                       : LotPartTime(half ? entry->half_interval : entry->full_interval, fixed);
+  const int q = lot.GetQuantity();
+  switch (equipment_type_) {
+    case kPerLot:
+      return entry == nullptr
+                 ? kDefaultLotTime
+                 : LotPartTime(half ? entry->half_process : entry->full_process, fixed);
+    case kPerWafer:
+      return t / divisor * q;
+    case kCascade:
+      return static_cast<double>(q) * t;
+    case kConcurrent:
+      return ConcurrentTime(t, q, divisor, concurrent_wafers_);
+    default:
+      return t;
+  }
+}
+
+// --- operator needs ---------------------------------------------------------
+
+void Equipment::SetOperatorNeeds(OperatorGroup* group, double load_fraction, int load_quantity,
+                                 double unload_fraction, int unload_quantity,
+                                 double process_fraction, int process_quantity,
+                                 int64_t load_time) {
+  if (group == nullptr || group->GetId() < 0) return;
+  const auto slot = static_cast<size_t>(group->GetId());
+  if (operator_needs_.size() <= slot) operator_needs_.resize(slot + 1);
+  OperatorNeed& need = operator_needs_[slot];
+  bool stored = false;
+  if (load_fraction > 0 && load_quantity > 0) {
+    need.load_fraction = load_fraction;
+    need.load_quantity = load_quantity;
+    need.load_time = load_time;
+    stored = true;
+  }
+  if (unload_fraction > 0 && unload_quantity > 0) {
+    need.unload_fraction = unload_fraction;
+    need.unload_quantity = unload_quantity;
+    stored = true;
+  }
+  if (process_fraction > 0 && process_quantity > 0) {
+    need.process_fraction = process_fraction;
+    need.process_quantity = process_quantity;
+    stored = true;
+  }
+  if (stored) operator_groups_.insert(group);
+}
+
+const Equipment::OperatorNeed& Equipment::GetOperatorNeed(const OperatorGroup* group) const {
+  static const OperatorNeed none;
+  if (group == nullptr) return none;
+  const auto slot = static_cast<size_t>(static_cast<unsigned>(group->GetId()));
+  return slot < operator_needs_.size() ? operator_needs_[slot] : none;
+}
+
+bool Equipment::HasOperatorGroup(const OperatorGroup* group) const {
+  // A need is stored only with a quantity above 0, and a group is listed
+  // exactly when one was stored.
+  const OperatorNeed& need = GetOperatorNeed(group);
+  return need.load_quantity > 0 || need.unload_quantity > 0 || need.process_quantity > 0;
+}
+
+// --- chambers and operating modes -------------------------------------------
+
+void Equipment::SetChamber(Chamber* chamber) {
+  if (chamber == nullptr) return;
+  const int position = chamber->GetPosition();
+  if (position >= 1 && position <= kChamberPositions) {
+    chamber_slots_[static_cast<size_t>(position - 1)] = chamber;
+    chambers_by_name_[chamber->GetName()] = chamber;
+    chamber_mask_text_[static_cast<size_t>(position - 1)] = '1';
+  }
+  chambers_.push_back(chamber);
+  // A position outside 1 to 18 still counts for the mask, cut to the range so
+  // that the shift stays within 0 to 18 bits.
+  highest_chamber_position_ =
+      std::max(highest_chamber_position_, std::clamp(position, 0, kChamberPositions));
+  const uint32_t below = (1u << (kChamberPositions - highest_chamber_position_)) - 1;
+  chamber_mask_ = static_cast<int32_t>(~below);
+}
+
+Chamber* Equipment::GetChamber(int position) const {
+  if (position < 1 || position > kChamberPositions) return nullptr;
+  return chamber_slots_[static_cast<size_t>(position - 1)];
+}
+
+Chamber* Equipment::FindChamber(const std::string& name) const {
+  auto it = chambers_by_name_.find(name);
+  return it == chambers_by_name_.end() ? nullptr : it->second;
+}
+
+bool Equipment::AddOperatingMode(Recipe* recipe, int32_t chamber_key, double factor) {
+  if (recipe == nullptr) return false;
+  RecipeModes& entry = modes_by_recipe_[recipe->GetId()];
+  if (entry.modes.empty() || factor > entry.best_factor) {
+    entry.best_factor = factor;
+    entry.best_keys = {chamber_key};
+  } else if (factor == entry.best_factor) {
+    entry.best_keys.insert(chamber_key);
+  }
+  entry.modes.push_back({chamber_key, factor});
+  return true;
+}
+
+void Equipment::BuildOperatingModes() {
+  // The chamber bits of the mask are its top n of 18 bits, so every subset
+  // within it is c << shift for c in [0, 2^n). For each subset the first mode
+  // whose key lies in it is the smallest mode index over the subset's own
+  // subsets: seeded with each key's first index, then spread one bit at a
+  // time (a sum over subsets), n * 2^n steps per recipe. An 18-chamber tool
+  // keeps 2^18 four-byte entries, 1 MiB, per recipe with a mode.
+  built_subset_bits_ = static_cast<uint32_t>(chamber_mask_) & kAllChamberBits;
+  subset_shift_ =
+      built_subset_bits_ == 0 ? kChamberPositions : std::countr_zero(built_subset_bits_);
+  const int n = kChamberPositions - subset_shift_;
+  const size_t subsets = size_t{1} << n;
+  for (auto& [recipe_id, entry] : modes_by_recipe_) {
+    std::vector<int32_t>& first = entry.first_mode_by_subset;
+    first.assign(subsets, INT32_MAX);
+    for (size_t i = 0; i < entry.modes.size(); ++i) {
+      const auto key = static_cast<uint32_t>(entry.modes[i].chamber_key);
+      if ((key & ~built_subset_bits_) != 0) continue;  // needs a chamber the tool lacks
+      int32_t& slot = first[key >> subset_shift_];
+      slot = std::min(slot, static_cast<int32_t>(i));
+    }
+    for (int b = 0; b < n; ++b) {
+      const size_t bit = size_t{1} << b;
+      for (size_t c = 0; c < subsets; ++c) {
+        if ((c & bit) != 0) first[c] = std::min(first[c], first[c ^ bit]);
+      }
+    }
+    bool any = false;
+    for (int32_t& index : first) {
+      if (index == INT32_MAX) {
+        index = -1;
+      } else {
+        any = true;
+      }
+    }
+    if (!any) {
+      first.clear();
+      first.shrink_to_fit();
+    }
+  }
+}
+
+const Equipment::RecipeModes* Equipment::FindModes(const Recipe* recipe) const {
+  if (recipe == nullptr) return nullptr;
+  auto it = modes_by_recipe_.find(recipe->GetId());
+  return it == modes_by_recipe_.end() ? nullptr : &it->second;
+}
+
+const Equipment::RecipeModes* Equipment::FindSubsetRecords(const Recipe* recipe) const {
+  const RecipeModes* modes = FindModes(recipe);
+  return modes != nullptr && !modes->first_mode_by_subset.empty() ? modes : nullptr;
+}
+
+const Equipment::OperatingMode* Equipment::FindSubsetMode(const RecipeModes& modes,
+                                                          uint32_t k) const {
+  // Records exist only for subsets of the chamber bits at the last build.
+  if ((k & ~built_subset_bits_) != 0) return nullptr;
+  const int32_t index = modes.first_mode_by_subset[k >> subset_shift_];
+  return index < 0 ? nullptr : &modes.modes[static_cast<size_t>(index)];
+}
+
+std::vector<Equipment::OperatingMode> Equipment::GetOperatingModes(const Recipe* recipe) const {
+  const RecipeModes* modes = FindModes(recipe);
+  return modes == nullptr ? std::vector<OperatingMode>() : modes->modes;
+}
+
+std::set<int32_t> Equipment::GetBestModeKeys(const Recipe* recipe) const {
+  const RecipeModes* modes = FindModes(recipe);
+  return modes == nullptr ? std::set<int32_t>() : modes->best_keys;
+}
+
+double Equipment::GetRecipeModeFactor(const Recipe* recipe) const {
+  if (modes_by_recipe_.empty()) return 1.0;
+  const RecipeModes* modes = FindModes(recipe);
+  return modes == nullptr ? 0.0 : modes->best_factor;
+}
+
+double Equipment::ShareOfChambers(int ones) const {
+  const int chambers = GetChamberCount();
+  // A tool without indexed chambers (its chamber rows all out of range) runs
+  // nothing on no chamber and counts any requested chamber as the whole tool.
+  if (chambers == 0) return ones > 0 ? 1.0 : 0.0;
+  return static_cast<double>(ones) / chambers;
+}
+
+double Equipment::GetChamberModeFactor(const Recipe* recipe, const std::string& mask_text) const {
+  const uint32_t k = BitStringToInt(mask_text) & static_cast<uint32_t>(chamber_mask_);
+  if (const RecipeModes* records = FindSubsetRecords(recipe)) {
+    if (const OperatingMode* mode = FindSubsetMode(*records, k)) return mode->factor;
+  }
+  return ShareOfChambers(CountOnes(mask_text));
+}
+
+double Equipment::SelectOperatingMode(const Recipe* recipe, const Recipe* fallback,
+                                      std::string& mask_text) {
+  const uint32_t k = BitStringToInt(mask_text) & static_cast<uint32_t>(chamber_mask_);
+  const RecipeModes* records = FindSubsetRecords(recipe);
+  if (records == nullptr) records = FindSubsetRecords(fallback);
+  if (records != nullptr) {
+    const OperatingMode* mode = FindSubsetMode(*records, k);
+    mask_text = IntToBitString(mode == nullptr ? 0 : mode->chamber_key);
+    return mode == nullptr ? 0.0 : mode->factor;
+  }
+  if (!modes_by_recipe_.empty()) return 0.0;
+  const int ones = CountOnes(mask_text);
+  if (ones > GetChamberCount()) {
+    mask_text = chamber_mask_text_;
+    return 1.0;
+  }
+  return ShareOfChambers(ones);
+}
+
+// --- downs ------------------------------------------------------------------
+
+void Equipment::AddScheduledDown(Chamber* chamber, ScheduledDown* down) {
+  if (down == nullptr) return;
+  if (IsClusterTool(processor_type_)) {
+    if (chamber != nullptr) {
+      chamber->AddScheduledDown(down);
+    } else {
+      scheduled_downs_.push_back(down);
+    }
+    return;
+  }
+  scheduled_downs_.push_back(down);
+  scheduled_start_index_[down->GetScheduledStart()] = down->GetDuration();
+}
+
+void Equipment::AddUnscheduledDown(Chamber* chamber, UnscheduledDown* down) {
+  if (down == nullptr) return;
+  if (chamber != nullptr) {
+    chamber->AddUnscheduledDown(down);
+    return;
+  }
+  unscheduled_downs_.push_back(down);
+  unscheduled_by_id_[down->GetId()] = down;
+}
+
+void Equipment::AddCapacityReduction(Chamber* chamber, CapacityReduction* reduction) {
+  if (reduction == nullptr) return;
+  if (chamber != nullptr) {
+    chamber->AddCapacityReduction(reduction);
+  } else {
+    capacity_reductions_.push_back(reduction);
+  }
+}
+
+UnscheduledDown* Equipment::GetUnscheduledDown(int down_id) const {
+  auto it = unscheduled_by_id_.find(down_id);
+  return it == unscheduled_by_id_.end() ? nullptr : it->second;
+}
+
+// --- setups, toggles, preloads, time-window bins ----------------------------
+
+void Equipment::SetSetupTime(Setup* from, Setup* to, double seconds) {
+  if (from == nullptr || to == nullptr) return;
+  setup_times_[from->GetId()][to->GetId()] = seconds;
+}
+
+double Equipment::GetSetupTime(const Setup* from, const Setup* to, const Setup* star) const {
+  if (to == nullptr) return 0.0;
+  const Setup* f = from != nullptr ? from : star;
+  if (f == nullptr) return 0.0;
+  bool fell_back = false;
+  auto row = setup_times_.find(f->GetId());
+  if (row == setup_times_.end()) {
+    if (star == nullptr) return 0.0;
+    row = setup_times_.find(star->GetId());
+    if (row == setup_times_.end()) return 0.0;
+    fell_back = true;
+  }
+  auto cell = row->second.find(to->GetId());
+  if (cell == row->second.end()) {
+    if (star == nullptr) return 0.0;
+    cell = row->second.find(star->GetId());
+    if (cell == row->second.end()) return 0.0;
+    fell_back = true;
+  }
+  if (fell_back && f->GetId() == to->GetId()) return 0.0;
+  return cell->second;
+}
+
+void Equipment::SetToggle(RecipeGroup* from, RecipeGroup* to, int64_t toggle_time,
+                          int64_t time_span) {
+  if (from == nullptr || to == nullptr) return;
+  toggle_groups_.insert(from);
+  toggle_groups_.insert(to);
+  toggle_times_[from][to] = toggle_time;
+  toggle_spans_[from][to] = time_span;
+  toggle_sources_[to].insert(from);
+}
+
+namespace {
+int64_t LookupToggle(const Equipment::ToggleTable& table, RecipeGroup* from, RecipeGroup* to) {
+  auto row = table.find(from);
+  if (row == table.end()) return 0;
+  auto cell = row->second.find(to);
+  return cell == row->second.end() ? 0 : cell->second;
+}
+}  // namespace
+
+int64_t Equipment::GetToggleTime(RecipeGroup* from, RecipeGroup* to) const {
+  return LookupToggle(toggle_times_, from, to);
+}
+
+int64_t Equipment::GetToggleSpan(RecipeGroup* from, RecipeGroup* to) const {
+  return LookupToggle(toggle_spans_, from, to);
+}
+
+Equipment::RecipeGroupSet Equipment::GetToggleGroups(RecipeGroup* to) const {
+  auto it = toggle_sources_.find(to);
+  return it == toggle_sources_.end() ? RecipeGroupSet() : it->second;
+}
+
+RecipeGroup* Equipment::GetInitialToggleGroup() const {
+  if (initial_toggle_group_ != nullptr) return initial_toggle_group_;
+  return toggle_sources_.empty() ? nullptr : toggle_sources_.begin()->first;
+}
+
+void Equipment::AddPreload(int min_lot_size, int max_lot_size, int64_t preload_time) {
+  // Rows are meant to give consecutive ranges in ascending order: sizes below
+  // min are padded with 0, then max - min + 1 sizes take the time. A range
+  // that starts inside the table is appended after it as it stands.
+  if (min_lot_size > 0 && preload_times_.size() < static_cast<size_t>(min_lot_size)) {
+    preload_times_.resize(static_cast<size_t>(min_lot_size), 0);
+  }
+  if (max_lot_size >= min_lot_size && max_lot_size > 0 &&
+      preload_times_.size() < static_cast<size_t>(max_lot_size)) {
+    const auto count = static_cast<size_t>(int64_t{max_lot_size} - min_lot_size + 1);
+    preload_times_.insert(preload_times_.end(), count, preload_time);
+  }
+  preload_time_set_.insert(preload_time);
+}
+
+int64_t Equipment::GetPreloadTime(int lot_size) const {
+  const auto slot = static_cast<size_t>(static_cast<unsigned>(lot_size));
+  return slot < preload_times_.size() ? preload_times_[slot] : 0;
+}
+
+void Equipment::SetTimeWindowLoad(LoadBins bins, int64_t bin_length) {
+  load_bins_ = std::move(bins);
+  bin_length_ = bin_length;
+}
+
+// --- dispatching ------------------------------------------------------------
+
+bool Equipment::AddDispatchRule(const std::string& rule, int rank) {
+  return dispatch_rules_.emplace(rank, rule).second;
+}
+
+bool Equipment::AddDispatchRuleEntry(const std::string& rule, int rank, int64_t start,
+                                     int64_t end) {
+  return timed_rules_[start].emplace(rank, DispatchRuleEntry{start, end, rank, rule}).second;
+}
+
+bool Equipment::RemoveDispatchRule(const std::string& rule) {
+  for (auto it = dispatch_rules_.begin(); it != dispatch_rules_.end(); ++it) {
+    if (it->second == rule) {
+      dispatch_rules_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string& Equipment::GetDispatchRule() const {
+  return dispatch_rules_.empty() ? FifoDispatch() : dispatch_rules_.begin()->second;
+}
+
+void Equipment::SetVirtualBatching(int lot_count, int64_t start_time_reduction) {
+  virtual_batching_ = true;
+  virtual_batch_lot_count_ = lot_count;
+  virtual_batch_start_reduction_ = start_time_reduction;
+}
+
+bool Equipment::IsInLithoCluster(const LithoCluster* cluster) const {
+  return cluster != nullptr && litho_cluster_ != nullptr && cluster == litho_cluster_;
+}
+
+void Equipment::AddWorkcenter(Workcenter* workcenter) {
+  if (workcenter != nullptr) workcenters_.insert(workcenter);
+}
+
+void Equipment::SetInitialState(Setup* setup, int64_t available_from) {
+  initial_setup_ = setup;
+  available_from_ = available_from;
+}

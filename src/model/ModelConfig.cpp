@@ -6,3 +6,8 @@ int64_t ModelConfig::GetFirstReportEnd() const {
   }
   return report_start_time_ - 1;
 }
+
+void ModelConfig::SetRandomSeed(int32_t seed) {
+  random_seed_ = seed;
+  master_engine_.seed(static_cast<uint32_t>(seed));
+}

@@ -3,6 +3,7 @@
 // hold their defaults, which are also what the model store answers while no
 // configuration exists. Times are simulated seconds.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,17 @@ class ModelConfig {
   int GetPipeTimeout() const { return pipe_timeout_; }
   void SetPipeTimeout(int value) { pipe_timeout_ = value; }
 
+  // The seed field starts at 23, but the master engine starts from the
+  // generator's default seed 5489 until a seed is set.
+  int32_t GetRandomSeed() const { return random_seed_; }
+  // Stores the seed and reseeds the master engine with its 32-bit pattern.
+  void SetRandomSeed(int32_t seed);
+  // The master engine's next output: the seed of the next random stream.
+  uint32_t NextSeed() { return master_engine_(); }
+  // (end time - start time) / 60, set once the table is read.
+  double GetRunLengthMinutes() const { return run_length_minutes_; }
+  void SetRunLengthMinutes(double minutes) { run_length_minutes_ = minutes; }
+
   // The last second of the first report period: one interval after the start
   // when reporting starts with the run, otherwise the second before the report
   // start, so that the first period ends where reporting begins.
@@ -65,4 +77,7 @@ class ModelConfig {
   std::string pipe_stat_name_;
   std::string pipe_callback_name_;
   int pipe_timeout_ = 60;
+  int32_t random_seed_ = 23;
+  double run_length_minutes_ = 0;
+  std::mt19937 master_engine_{5489u};
 };

@@ -32,6 +32,7 @@
 #include "model/ProductChain.h"
 #include "model/ProductGroup.h"
 #include "model/PushPull.h"
+#include "model/RandomStream.h"
 #include "model/Recipe.h"
 #include "model/RecipeGroup.h"
 #include "model/Reticle.h"
@@ -383,6 +384,14 @@ bool ModelData::IsStepWithoutRateChoice(const Step* step) const {
   return !(GetOption(OPTION_ALTERNATIVE_BY_RATE) && step != nullptr && step->IsAlternativeByRate());
 }
 
+double ModelData::SampleLoadTime(Equipment* equipment) const {
+  return equipment == nullptr ? 0.0 : equipment->SampleLoadTime();
+}
+
+double ModelData::SampleUnloadTime(Equipment* equipment) const {
+  return equipment == nullptr ? 0.0 : equipment->SampleUnloadTime();
+}
+
 // --- table files ----------------------------------------------------------
 
 void ModelData::AddTableFile(TableId table, std::string path) {
@@ -392,6 +401,31 @@ void ModelData::AddTableFile(TableId table, std::string path) {
 std::vector<std::string> ModelData::GetTableFiles(TableId table) const {
   auto it = table_files_.find(table);
   return it == table_files_.end() ? std::vector<std::string>() : it->second;
+}
+
+// --- random streams ---------------------------------------------------------
+
+namespace {
+std::string RandomStateKey(const std::string& scope, const std::string& name) {
+  return (scope.empty() ? std::string("Global") : scope) + "|" + name;
+}
+}  // namespace
+
+bool ModelData::GetRandomStream(std::mt19937& engine, const std::string& scope,
+                                const std::string& name) {
+  auto saved = random_states_.find(RandomStateKey(scope, name));
+  if (saved != random_states_.end()) {
+    RandomStream::LoadState(engine, saved->second);
+    return true;
+  }
+  if (!config_) config_ = std::make_unique<ModelConfig>();
+  RandomStream::Seed(engine, config_->NextSeed());
+  return false;
+}
+
+void ModelData::SetRandomState(const std::string& scope, const std::string& name,
+                               std::string state) {
+  random_states_[RandomStateKey(scope, name)] = std::move(state);
 }
 
 // --- lot names --------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -426,11 +427,28 @@ class ModelData {
   // marked for it; true otherwise, and for a null step.
   bool IsStepWithoutRateChoice(const Step* step) const;
 
+  // A draw of the equipment's load (unload) time with its own engine; 0.0
+  // for a null equipment or one without that time.
+  double SampleLoadTime(Equipment* equipment) const;
+  double SampleUnloadTime(Equipment* equipment) const;
+
   // The files of each input table, in the order of the configuration file.
   void AddTableFile(TableId table, std::string path);
   bool HasTableFiles(TableId table) const { return table_files_.count(table) != 0; }
   // Empty for a table that no line named.
   std::vector<std::string> GetTableFiles(TableId table) const;
+
+  // Random streams. Gives the engine its starting state for (scope, name),
+  // an empty scope standing for "Global": the saved state of that key when
+  // one is stored (true), otherwise a seed that is the master engine's next
+  // output (false). The master engine is the configuration's; without a
+  // configuration a default one (seed 5489) is created. A saved state with
+  // fewer than 624 numbers throws std::invalid_argument.
+  bool GetRandomStream(std::mt19937& engine, const std::string& scope, const std::string& name);
+  // Stores a saved state under scope "|" name (empty scope: "Global"); a
+  // later state of the same key replaces the earlier one.
+  void SetRandomState(const std::string& scope, const std::string& name, std::string state);
+  const std::map<std::string, std::string>& GetRandomStates() const { return random_states_; }
 
   // Numbering of lot names (kind 0) and lot types (kind 1). Each kind numbers
   // names from 0 in the order they are first registered; a known name keeps
@@ -596,6 +614,8 @@ class ModelData {
   std::vector<BankStepCondition*> bank_step_by_id_;
 
   std::map<TableId, std::vector<std::string>> table_files_;
+  // Saved random-stream states: "scope|name" -> 624 state words as text.
+  std::map<std::string, std::string> random_states_;
   std::string model_folder_;
 
   std::vector<WipLot*> wip_list_;

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "model/Fab.h"
 #include "model/IdCounter.h"
+#include "model/WaferStart.h"
 
 namespace {
 IdCounter productIds;
@@ -18,6 +20,24 @@ Product::Product(std::string name, ProductGroup* group0, ProductGroup* group1,
 ProductGroup* Product::GetProductGroup(int level) const {
   auto it = product_groups_.find(level);
   return it == product_groups_.end() ? nullptr : it->second;
+}
+
+bool Product::SetRoute(Fab* fab, Route* route) { return routes_.emplace(fab, route).second; }
+
+Route* Product::GetRoute(Fab* fab) const {
+  auto it = routes_.find(fab);
+  return it == routes_.end() ? nullptr : it->second;
+}
+
+void Product::AddWaferStart(WaferStart* start) {
+  if (start == nullptr) return;
+  wafer_starts_.push_back(start);
+  wafer_starts_by_id_[start->GetId()] = start;
+}
+
+WaferStart* Product::FindWaferStart(int id) const {
+  auto it = wafer_starts_by_id_.find(id);
+  return it == wafer_starts_by_id_.end() ? nullptr : it->second;
 }
 
 int Product::NextId() { return productIds.Next(); }

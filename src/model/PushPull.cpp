@@ -8,6 +8,23 @@ namespace {
 IdCounter pushPullIds;
 }
 
-PushPull::PushPull(std::string name) : name_(std::move(name)), id_(NextId()) {}
+PushPull::PushPull(std::string name)
+    : PushPull(std::move(name), nullptr, nullptr, nullptr, 0, -1) {
+  pull_id_ = id_;
+}
+
+PushPull::PushPull(std::string name, Route* route, Step* start_step, Step* end_step,
+                   int pull_wip, int pull_id)
+    : name_(std::move(name)),
+      id_(NextId()),
+      route_(route),
+      start_step_(start_step),
+      end_step_(end_step),
+      pull_wip_(pull_wip),
+      pull_id_(pull_id) {}
 
 int PushPull::NextId() { return pushPullIds.Next(); }
+
+void PushPull::AddStep(Step* step) {
+  if (step != nullptr) steps_.push_back(step);
+}

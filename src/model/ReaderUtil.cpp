@@ -125,6 +125,12 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
   return pieces;
 }
 
+std::vector<std::string> SplitCells(const std::string& line) {
+  std::vector<std::string> cells = SplitAt(line, ',');
+  for (std::string& cell : cells) Unquote(cell);
+  return cells;
+}
+
 bool ParseIntCell(const std::string& text, int32_t& value) {
   value = 0;
   bool negative = false;

@@ -32,6 +32,11 @@ std::istream& ReadCsvLine(std::istream& in, std::string& line);
 // "" gives no piece at all.
 std::vector<std::string> SplitAt(const std::string& text, char separator);
 
+// The cells of a table line: SplitAt(line, ',') with every cell passed
+// through Unquote. Quotes do not protect a comma: "a,b" in quotes is two
+// cells, `"a` and `b"`, which lose their quotes one each.
+std::vector<std::string> SplitCells(const std::string& line);
+
 // Number cells: leading white space is skipped, then an optional sign and a
 // decimal number are read and the rest is ignored ("1.5" is 1 as an integer,
 // "12abc" is 12, "abc" and "" are 0). False, with value 0, when the number

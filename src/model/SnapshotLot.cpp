@@ -22,4 +22,9 @@ SnapshotLot::SnapshotLot(std::string lot_id, Product* product, Route* route, Ste
       priority_(priority),
       id_(NextId()) {}
 
+void SnapshotLot::SetEvent(SnapshotEvent event, int64_t time) {
+  event_ = event;
+  event_time_ = time;
+}
+
 int SnapshotLot::NextId() { return snapshotLotIds.Next(); }

@@ -6,6 +6,14 @@ namespace {
 IdCounter splitRuleIds;
 }
 
-SplitRule::SplitRule() : id_(NextId()) {}
+SplitRule::SplitRule() : SplitRule(nullptr, 0, nullptr, nullptr) {}
+
+SplitRule::SplitRule(RandomVariable* split_rate, int split_size, Step* split_step,
+                     Step* merge_step)
+    : id_(NextId()),
+      split_rate_(split_rate),
+      split_size_(split_size),
+      split_step_(split_step),
+      merge_step_(merge_step) {}
 
 int SplitRule::NextId() { return splitRuleIds.Next(); }

@@ -1,0 +1,53 @@
+#include "input/ConfigFileReader.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/RunStop.h"
+#include "model/ModelData.h"
+#include "model/ReaderUtil.h"
+#include "model/TableId.h"
+#include "platform/FilePath.h"
+
+namespace {
+// In the order in which they are checked.
+const TableId kMandatoryTables[] = {
+    TABLE_MODEL_CONFIG,    TABLE_PRODUCT,        TABLE_WAFER_START_SCHEDULE,
+    TABLE_EQUIPMENTGROUP_INFO, TABLE_EQUIPMENT_INFO, TABLE_EQUIPMENT_TIME,
+    TABLE_PROCESS_FLOW,    TABLE_WIP,
+};
+
+// -1 for a name that is no table's.
+int TableOfName(const std::string& name) {
+  for (int table = 0; table < TABLE_COUNT; ++table) {
+    if (name == GetTableName(table)) return table;
+  }
+  return -1;
+}
+}  // namespace
+
+void ConfigFileReader::Read(ModelData& model) {
+  // A configuration file that cannot be opened names no table, so the
+  // mandatory check below reports model_config.
+  std::ifstream in(platform::joinPath(model.GetModelFolder(), kFileName),
+                   std::ios::in | std::ios::binary);
+  std::string line;
+  bool header = true;
+  while (in.is_open() && ReadCsvLine(in, line)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::vector<std::string> cells = SplitCells(line);
+    if (cells.size() < 2) continue;
+    const int table = TableOfName(cells[0]);
+    if (table >= 0) model.AddTableFile(static_cast<TableId>(table), std::move(cells[1]));
+  }
+
+  for (TableId table : kMandatoryTables) {
+    if (!model.HasTableFiles(table)) {
+      failureStop(std::string(GetTableName(table)) + " not found : error\n");
+    }
+  }
+}

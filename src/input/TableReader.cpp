@@ -1,0 +1,124 @@
+#include "input/TableReader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/ModelData.h"
+#include "model/ReaderUtil.h"
+
+TableReader::TableReader(ModelData& model, TableId table, std::vector<TableColumn> columns)
+    : model_(model),
+      table_(table),
+      columns_(std::move(columns)),
+      warning_table_(GetTableName(table)) {}
+
+TableReader& TableReader::WithPathInMessages() {
+  path_in_messages_ = true;
+  return *this;
+}
+
+TableReader& TableReader::FirstFileOnly() {
+  first_file_only_ = true;
+  return *this;
+}
+
+TableReader& TableReader::SkipHeader() {
+  skip_header_ = true;
+  return *this;
+}
+
+TableReader& TableReader::WarningsUnder(std::string table_name) {
+  warning_table_ = std::move(table_name);
+  return *this;
+}
+
+TableReader& TableReader::OnFileEnd(std::function<void()> after_file) {
+  after_file_ = std::move(after_file);
+  return *this;
+}
+
+bool TableReader::Read(const RowLogic& row_logic) {
+  const std::vector<std::string> files = model_.GetTableFiles(table_);
+  if (files.empty()) return false;
+  const size_t count = first_file_only_ ? 1 : files.size();
+  for (size_t index = 0; index < count; ++index) {
+    // The first file's list carries an empty line in front, so that its
+    // warning file is replaced only when there is at least one warning.
+    std::vector<std::string> warnings;
+    if (index == 0) warnings.emplace_back();
+    ReadFile(files[index], row_logic, warnings);
+    model_.WriteWarningFile(warning_table_, warnings, index != 0);
+    if (after_file_) after_file_();
+  }
+  return true;
+}
+
+void TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
+                           std::vector<std::string>& warnings) {
+  // A folder opens as a stream on some systems and then reads as nothing;
+  // it is reported like any file that cannot be read.
+  std::error_code error;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
+                  GetTableName(table_));
+    return;
+  }
+
+  column_of_position_.clear();
+  header_has_.assign(columns_.size(), 0);
+  TableRow row(model_, columns_);
+  row.BeginFile(&path, &column_of_position_, &header_has_, &warnings);
+
+  std::string line;
+  if (!ReadCsvLine(in, line)) return;  // an empty file has no header to check
+  int line_number = 1;
+  if (!skip_header_) MatchHeader(path, line, warnings);
+
+  while (ReadCsvLine(in, line)) {
+    ++line_number;
+    row.SetLine(line_number, SplitCells(line));
+    try {
+      row_logic(row);
+    } catch (const RowRefused& refused) {
+      consolePrintf("%s\n", refused.what());
+    }
+  }
+}
+
+void TableReader::MatchHeader(const std::string& path, const std::string& header,
+                              std::vector<std::string>& warnings) {
+  const std::vector<std::string> cells = SplitCells(header);
+  column_of_position_.assign(cells.size(), -1);
+  for (size_t position = 0; position < cells.size(); ++position) {
+    for (size_t column = 0; column < columns_.size(); ++column) {
+      if (cells[position] == columns_[column].name) {
+        column_of_position_[position] = static_cast<int>(column);
+        header_has_[column] = 1;
+        break;
+      }
+    }
+  }
+  for (size_t column = 0; column < columns_.size(); ++column) {
+    if (header_has_[column] != 0) continue;
+    const std::string name = columns_[column].name;
+    switch (columns_[column].rule) {
+      case ColumnRule::kMandatory:
+        failureStop((path_in_messages_ ? path + " : " : std::string()) + name +
+                    " not found : error\n");
+      case ColumnRule::kOptional:
+        break;
+      case ColumnRule::kOptionalWarning:
+        warnings.push_back(name + " not found : warning");
+        break;
+      case ColumnRule::kOptionalNotice:
+        consoleWrite(name + " not found : warning\n");
+        break;
+    }
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The frame that every table reader runs on. It owns everything the tables
+// have in common: the files of the table in configuration order, opening
+// (a file that cannot be opened reads as empty, with one line naming it),
+// the line split (every "," splits, quotes do not protect it, a trailing
+// empty cell is dropped), the header map from cell position to column
+// number, the mandatory and optional column checks with their messages, the
+// per-file warning list and its warning file, and the refusal of cells that
+// cannot be represented. A table reader only declares its columns and says
+// what one row does:
+//
+//   enum Column { DIST_NAME, DIST_TYPE, PARAM_1 };
+//   const std::vector<TableColumn> kColumns = {
+//       {"DIST_NAME", ColumnRule::kMandatory},
+//       {"DIST_TYPE", ColumnRule::kMandatory},
+//       {"PARAM_1", ColumnRule::kOptional},
+//   };
+//   TableReader reader(model, TABLE_COMMON_DISTRIBUTION, kColumns);
+//   reader.Read([&](const TableRow& row) {
+//     const int type = row.Int(DIST_TYPE);     // convert first ...
+//     const double a = row.Real(PARAM_1);
+//     model.AddNamedDistribution(row.Text(DIST_NAME), ...);  // ... then apply
+//   });
+//
+// Per file: line 1 is the header (or is skipped, see SkipHeader); the
+// columns are checked in list order and the first missing mandatory one
+// prints "<COLUMN> not found : error" (with "<path> : " in front under
+// WithPathInMessages) and stops the run; every further line, an empty one
+// included, is one call of the row logic. After each file its warning list
+// goes to ModelData::WriteWarningFile: the first file's with an empty line in
+// front and the replace flag, later files' appended.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/TableRow.h"
+#include "model/TableId.h"
+
+class ModelData;
+
+class TableReader {
+ public:
+  using RowLogic = std::function<void(const TableRow&)>;
+
+  // The reader keeps its own copy of the column list. Key-value tables
+  // (SkipHeader) need none.
+  TableReader(ModelData& model, TableId table, std::vector<TableColumn> columns = {});
+
+  // Options, each returning the reader so that they chain.
+  // The missing-column line starts with the file's path and " : ".
+  TableReader& WithPathInMessages();
+  // Only the first file of the table is read.
+  TableReader& FirstFileOnly();
+  // The first line is skipped without being matched (key-value tables):
+  // rows are read through CellCount/Cell only.
+  TableReader& SkipHeader();
+  // The warning file is named after another table.
+  TableReader& WarningsUnder(std::string table_name);
+  // Called after each file, after its warning file is written.
+  TableReader& OnFileEnd(std::function<void()> after_file);
+
+  // Reads every file of the table. False, having done nothing, when the
+  // configuration names no file for the table.
+  bool Read(const RowLogic& row_logic);
+
+ private:
+  void ReadFile(const std::string& path, const RowLogic& row_logic,
+                std::vector<std::string>& warnings);
+  // Maps the header's cells to columns and checks the columns in list order.
+  void MatchHeader(const std::string& path, const std::string& header,
+                   std::vector<std::string>& warnings);
+
+  ModelData& model_;
+  TableId table_;
+  const std::vector<TableColumn> columns_;
+  bool path_in_messages_ = false;
+  bool first_file_only_ = false;
+  bool skip_header_ = false;
+  std::string warning_table_;
+  std::function<void()> after_file_;
+
+  // State of the file being read.
+  std::vector<int> column_of_position_;
+  std::vector<char> header_has_;
+};

@@ -1,0 +1,132 @@
+#include "input/TableRow.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/ModelData.h"
+#include "model/ReaderUtil.h"
+
+namespace {
+const std::string kEmpty;
+
+// Doubles at or beyond 2^63 do not fit a signed 64-bit integer; -2^63 does.
+constexpr double kInt64Limit = 9223372036854775808.0;
+}  // namespace
+
+TableRow::TableRow(ModelData& model, const std::vector<TableColumn>& columns)
+    : model_(&model), columns_(&columns), cell_of_column_(columns.size(), -1) {}
+
+void TableRow::BeginFile(const std::string* path, const std::vector<int>* column_of_position,
+                         const std::vector<char>* header_has,
+                         std::vector<std::string>* warnings) {
+  path_ = path;
+  column_of_position_ = column_of_position;
+  header_has_ = header_has;
+  warnings_ = warnings;
+  line_number_ = 0;
+  cells_.clear();
+}
+
+void TableRow::SetLine(int line_number, std::vector<std::string> cells) {
+  line_number_ = line_number;
+  cells_ = std::move(cells);
+  cell_of_column_.assign(columns_->size(), -1);
+  const size_t mapped = std::min(cells_.size(), column_of_position_->size());
+  // A column named twice in the header keeps the later cell.
+  for (size_t position = 0; position < mapped; ++position) {
+    const int column = (*column_of_position_)[position];
+    if (column >= 0) cell_of_column_[static_cast<size_t>(column)] = static_cast<int>(position);
+  }
+}
+
+const std::string& TableRow::Text(int column) const {
+  if (column < 0 || static_cast<size_t>(column) >= cell_of_column_.size()) return kEmpty;
+  const int cell = cell_of_column_[static_cast<size_t>(column)];
+  return cell < 0 ? kEmpty : cells_[static_cast<size_t>(cell)];
+}
+
+std::string TableRow::TextOr(int column, const char* fallback) const {
+  const std::string& text = Text(column);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+bool TableRow::Has(int column) const {
+  return column >= 0 && static_cast<size_t>(column) < cell_of_column_.size() &&
+         cell_of_column_[static_cast<size_t>(column)] >= 0;
+}
+
+bool TableRow::HeaderHas(int column) const {
+  return header_has_ != nullptr && column >= 0 &&
+         static_cast<size_t>(column) < header_has_->size() &&
+         (*header_has_)[static_cast<size_t>(column)] != 0;
+}
+
+const char* TableRow::ColumnName(int column) const {
+  if (column < 0 || static_cast<size_t>(column) >= columns_->size()) return "";
+  return (*columns_)[static_cast<size_t>(column)].name;
+}
+
+const std::string& TableRow::Cell(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= cells_.size()) return kEmpty;
+  return cells_[static_cast<size_t>(index)];
+}
+
+int64_t TableRow::Date(int column) const { return ToDate(Text(column)); }
+
+int32_t TableRow::ToInt(const std::string& text, const std::string& label) const {
+  int32_t value = 0;
+  if (!ParseIntCell(text, value)) Refuse(label, text);
+  return value;
+}
+
+int64_t TableRow::ToInt64(const std::string& text, const std::string& label) const {
+  int64_t value = 0;
+  if (!ParseInt64Cell(text, value)) Refuse(label, text);
+  return value;
+}
+
+double TableRow::ToReal(const std::string& text, const std::string& label) const {
+  double value = 0;
+  if (!ParseRealCell(text, value)) Refuse(label, text);
+  return value;
+}
+
+double TableRow::ToRealTimes(const std::string& text, double factor,
+                             const std::string& label) const {
+  const double value = ToReal(text, label) * factor;
+  if (!std::isfinite(value)) Refuse(label, text);
+  return value;
+}
+
+int64_t TableRow::ToSeconds(const std::string& text, double factor,
+                            const std::string& label) const {
+  const double value = std::trunc(ToRealTimes(text, factor, label));
+  if (value >= kInt64Limit || value < -kInt64Limit) Refuse(label, text);
+  return static_cast<int64_t>(value);
+}
+
+int32_t TableRow::ToIntTimes(const std::string& text, int32_t factor,
+                             const std::string& label) const {
+  const int64_t value = static_cast<int64_t>(ToInt(text, label)) * factor;
+  if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
+    Refuse(label, text);
+  }
+  return static_cast<int32_t>(value);
+}
+
+int64_t TableRow::ToDate(const std::string& text) const { return model_->ParseDateTime(text); }
+
+void TableRow::Warn(std::string line) const {
+  if (warnings_ != nullptr) warnings_->push_back(std::move(line));
+}
+
+void TableRow::Fatal(const std::string& message) const { failureStop(message + "\n"); }
+
+void TableRow::Refuse(const std::string& label, const std::string& text) const {
+  throw RowRefused(formatText("%s line %d column %s : value %s cannot be represented, row skipped",
+                              path_ != nullptr ? path_->c_str() : "", line_number_, label.c_str(),
+                              text.c_str()));
+}

@@ -1,0 +1,129 @@
+#pragma once
+// One data line of a table file as a reader's row logic sees it: the cells
+// of the line, each trimmed and unquoted, reachable by the reader's column
+// numbers through the file's header map, plus the conversions every reader
+// shares. TableReader fills one TableRow per line and hands it to the row
+// logic; see TableReader.h for the whole frame.
+//
+// Conversions follow one rule: a number cell reads as its leading number or
+// 0, and a number that is not finite or does not fit its type is refused.
+// Refusing throws RowRefused, which the frame catches: it prints one line
+// naming the file, the line and the column, and drops the row. Row logic
+// should therefore convert its cells before it changes the store, so that a
+// refused row leaves nothing half-made behind.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class ModelData;
+
+// How a column that the header does not name is treated.
+enum class ColumnRule : int {
+  kMandatory,       // "<COLUMN> not found : error" and the fatal stop
+  kOptional,        // empty in every row, silently
+  kOptionalWarning, // empty; "<COLUMN> not found : warning" in the warning list
+  kOptionalNotice,  // empty; "<COLUMN> not found : warning" on standard output
+};
+
+// One entry of a reader's column-name list; its position in the list is the
+// column number that the row logic uses.
+struct TableColumn {
+  const char* name;
+  ColumnRule rule;
+};
+
+// A cell that the reader cannot represent; carries the line to print.
+class RowRefused : public std::runtime_error {
+ public:
+  explicit RowRefused(const std::string& line) : std::runtime_error(line) {}
+};
+
+class TableRow {
+ public:
+  TableRow(ModelData& model, const std::vector<TableColumn>& columns);
+
+  // --- cells by column number ----------------------------------------------
+  // The cell's text; empty for a column the header did not name, for a cell
+  // missing at the end of a short row, and for an empty cell.
+  const std::string& Text(int column) const;
+  // The text, or `fallback` when it is empty (default-object names, "FAB").
+  std::string TextOr(int column, const char* fallback) const;
+  bool IsEmpty(int column) const { return Text(column).empty(); }
+  // Whether this line has a cell (empty or not) at a position that the header
+  // maps to the column: "the row has a cell in that column".
+  bool Has(int column) const;
+  // Whether the file's header names the column.
+  bool HeaderHas(int column) const;
+  const char* ColumnName(int column) const;
+
+  // --- conversions of a column's cell --------------------------------------
+  int32_t Int(int column) const { return ToInt(Text(column), ColumnName(column)); }
+  int64_t Int64(int column) const { return ToInt64(Text(column), ColumnName(column)); }
+  double Real(int column) const { return ToReal(Text(column), ColumnName(column)); }
+  // The real times factor (a change of unit: minutes to seconds is 60);
+  // refused when the product is not finite.
+  double RealTimes(int column, double factor) const {
+    return ToRealTimes(Text(column), factor, ColumnName(column));
+  }
+  // The real times factor, cut toward zero to whole seconds; refused when it
+  // does not fit 64 bits.
+  int64_t Seconds(int column, double factor) const {
+    return ToSeconds(Text(column), factor, ColumnName(column));
+  }
+  // True only for the exact text "1".
+  bool IsOne(int column) const { return Text(column) == "1"; }
+  // ModelData::ParseDateTime: a malformed date is a fatal stop, an empty one
+  // reads as the model's END_TIME.
+  int64_t Date(int column) const;
+
+  // --- the same conversions for any text (key-value tables) ----------------
+  // `label` names the column in the refusal line.
+  int32_t ToInt(const std::string& text, const std::string& label) const;
+  int64_t ToInt64(const std::string& text, const std::string& label) const;
+  double ToReal(const std::string& text, const std::string& label) const;
+  double ToRealTimes(const std::string& text, double factor, const std::string& label) const;
+  int64_t ToSeconds(const std::string& text, double factor, const std::string& label) const;
+  // The integer times factor; refused when the product does not fit 32 bits.
+  int32_t ToIntTimes(const std::string& text, int32_t factor, const std::string& label) const;
+  int64_t ToDate(const std::string& text) const;
+
+  // --- the line as it stands -----------------------------------------------
+  // Every cell of the line in file order, mapped or not (key-value tables).
+  int CellCount() const { return static_cast<int>(cells_.size()); }
+  const std::string& Cell(int index) const;
+
+  // --- context -------------------------------------------------------------
+  // The path as the configuration file gives it, and the line's number in
+  // its file (the header is line 1).
+  const std::string& GetPath() const { return *path_; }
+  int GetLineNumber() const { return line_number_; }
+  ModelData& GetModel() const { return *model_; }
+
+  // Adds a line to the file's warning list (written to the table's warning
+  // file after the file).
+  void Warn(std::string line) const;
+  // Prints the message line (the line end is added) and ends the run as a
+  // fatal data error.
+  [[noreturn]] void Fatal(const std::string& message) const;
+  // Drops the row: the frame prints "<path> line <n> column <label> : value
+  // <text> cannot be represented, row skipped".
+  [[noreturn]] void Refuse(const std::string& label, const std::string& text) const;
+
+ private:
+  friend class TableReader;
+  // Called by the frame for every file and every line.
+  void BeginFile(const std::string* path, const std::vector<int>* column_of_position,
+                 const std::vector<char>* header_has, std::vector<std::string>* warnings);
+  void SetLine(int line_number, std::vector<std::string> cells);
+
+  ModelData* model_;
+  const std::vector<TableColumn>* columns_;
+  const std::string* path_ = nullptr;
+  const std::vector<int>* column_of_position_ = nullptr;  // -1: unmapped
+  const std::vector<char>* header_has_ = nullptr;
+  std::vector<std::string>* warnings_ = nullptr;
+  int line_number_ = 0;
+  std::vector<std::string> cells_;
+  std::vector<int> cell_of_column_;  // -1 where the line has no mapped cell
+};

@@ -1,0 +1,69 @@
+#pragma once
+// One pseudo-random engine owned by the object that draws from it. Every
+// equipment record, equipment model, group, the lot release, the schedulers
+// and the manufacturing manager (per route and decision kind) hold their own
+// streams, so an owner's sequence of draws depends only on its own stream and
+// on the order in which the streams were created.
+//
+// An owner keeps a RandomStream as a member and attaches it once while the
+// simulation is built:
+//
+//   stream_.Attach(*ModelData::GetInstance(), "Equipment", GetName());
+//   double minutes = variable->Sample(stream_.GetEngine());
+//
+// Attaching asks the model store for the starting state of (scope, name): a
+// saved state when one is stored, otherwise a seed drawn from the model's
+// master engine (one master output per attach, so two owners with the same
+// scope and name still get different seeds). An empty scope stands for
+// "Global".
+#include <cstdint>
+#include <random>
+#include <string>
+
+class ModelData;
+
+class RandomStream {
+ public:
+  // The generator's own default seed; every stream starts from it until it
+  // is attached.
+  static constexpr uint32_t kDefaultSeed = 5489u;
+  // Words of engine state in a saved state text.
+  static constexpr int kStateWords = 624;
+
+  RandomStream() : engine_(kDefaultSeed) {}
+
+  // Gives the stream its starting state (ModelData::GetRandomStream) and
+  // remembers its key. True when a saved state was loaded, false when the
+  // engine was seeded from the master engine.
+  bool Attach(ModelData& model, const std::string& scope, const std::string& name);
+
+  // The engine that the distributions sample from.
+  std::mt19937& GetEngine() { return engine_; }
+  const std::string& GetScope() const { return scope_; }
+  const std::string& GetName() const { return name_; }
+
+  // Also usable directly as a uniform random bit generator.
+  using result_type = std::mt19937::result_type;
+  static constexpr result_type min() { return std::mt19937::min(); }
+  static constexpr result_type max() { return std::mt19937::max(); }
+  result_type operator()() { return engine_(); }
+
+  // Standard seeding: word 0 is the seed, word i = 1812433253 x (word i-1
+  // XOR (word i-1 >> 30)) + i.
+  static void Seed(std::mt19937& engine, uint32_t seed) { engine.seed(seed); }
+  // Puts the first 624 unsigned 32-bit numbers of the text (separated by
+  // white space) into state words 0 to 623, so that the next output begins a
+  // new twist of these words; text after them is ignored. Throws
+  // std::invalid_argument("input stream corrupted") when the text ends, or
+  // holds something that is not such a number, before 624 words are read;
+  // the engine is then unchanged.
+  static void LoadState(std::mt19937& engine, const std::string& text);
+  // The 624 state words as LoadState reads them; meaningful right after
+  // seeding or loading, before the first output.
+  static std::string SaveState(const std::mt19937& engine);
+
+ private:
+  std::mt19937 engine_;
+  std::string scope_;
+  std::string name_;
+};

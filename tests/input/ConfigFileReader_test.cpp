@@ -1,0 +1,92 @@
+#include "input/ConfigFileReader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "input/ModelConfigReader.h"
+#include "ReaderTestSupport.h"
+#include "kernel/RunStop.h"
+#include "model/ModelConfig.h"
+
+namespace {
+
+using Files = std::vector<std::string>;
+
+class ConfigFileReaderTest : public ReaderTest {
+ protected:
+  RunResult ReadConfigOf(const std::string& folder) {
+    Model().SetModelFolder(folder);
+    return Run([] { ConfigFileReader::Read(Model()); });
+  }
+};
+
+TEST_F(ConfigFileReaderTest, MissingMandatoryTableStops) {
+  struct Case {
+    const char* folder;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"config_header_only", "model_config not found : error\n"},
+      // The first missing one in checking order, though others are missing too.
+      {"config_missing_wafer_start", "wafer_start_schedule not found : error\n"},
+      // A folder without a configuration file names no table.
+      {"config_relative/tables", "model_config not found : error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ModelData::ResetForTests();
+    const RunResult result = ReadConfigOf(FixturePath(c.folder));
+    EXPECT_EQ(result.output, c.expected);
+    EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
+  }
+}
+
+TEST_F(ConfigFileReaderTest, TableLinesFillTheTableFiles) {
+  const RunResult result = ReadConfigOf(FixturePath("config_tables"));
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(result.output, "");
+  // The header line is skipped although it names a table; quotes and spaces
+  // around both cells go.
+  EXPECT_EQ(Model().GetTableFiles(TABLE_MODEL_CONFIG), Files{"model config.csv"});
+  // A third cell is ignored; "Product" names no table.
+  EXPECT_EQ(Model().GetTableFiles(TABLE_PRODUCT), Files{"product.csv"});
+  EXPECT_EQ(Model().GetTableFiles(TABLE_PROCESS_FLOW), (Files{"flow_a.csv", "flow_b.csv"}));
+  // "wip," has one cell and is ignored; "wip, " names wip with an empty path.
+  EXPECT_EQ(Model().GetTableFiles(TABLE_WIP), Files{""});
+  EXPECT_EQ(Model().GetTableFiles(TABLE_RANDOM_SEEDS), Files{"seeds.csv"});
+  EXPECT_FALSE(Model().HasTableFiles(TABLE_SNAPSHOT_WIP));
+}
+
+TEST_F(ConfigFileReaderTest, LinesEndInAnyLineEnd) {
+  WriteFile("VORTELIX.cfg",
+            "TABLE_NAME,FILE_PATH\rmodel_config,a.csv\r\nproduct,b.csv\rwafer_start_schedule,c.csv\n"
+            "equipmentgroup_info,d.csv\nequipment_info,e.csv\nequipment_time,f.csv\n"
+            "process_flow,g.csv\nwip,h.csv");
+  const RunResult result = ReadConfigOf(Folder());
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(Model().GetTableFiles(TABLE_MODEL_CONFIG), Files{"a.csv"});
+  EXPECT_EQ(Model().GetTableFiles(TABLE_PRODUCT), Files{"b.csv"});
+  EXPECT_EQ(Model().GetTableFiles(TABLE_WIP), Files{"h.csv"});  // last line without an end
+}
+
+// Paths in the configuration are relative to the working directory, not to
+// the model folder.
+TEST_F(ConfigFileReaderTest, RelativePathsAreReadFromTheWorkingDirectory) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(FixturePath("config_relative").c_str()), 0);
+  const RunResult result = Run([] {
+    Model().SetModelFolder(".");
+    ConfigFileReader::Read(Model());
+    ModelConfigReader::Read(Model());
+  });
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(Model().GetModelConfig()->GetRandomSeed(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// Shared set-up of the table-reader tests: a fresh process-wide store whose
+// model folder is an empty scratch folder (warning files land there), small
+// table files written by the test or taken from tests/fixtures, and a runner
+// that captures standard output and the exit code of a stop.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kernel/RunStop.h"
+#include "model/ModelData.h"
+#include "model/TableId.h"
+
+// What a call printed, and the exit code it stopped with (-1: no stop).
+struct RunResult {
+  std::string output;
+  int code = -1;
+};
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    static int serial = 0;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("zm_reader_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Model().SetModelFolder(folder_.string());
+  }
+  void TearDown() override {
+    ModelData::ResetForTests();
+    std::filesystem::remove_all(folder_);
+  }
+
+  static ModelData& Model() { return *ModelData::GetInstance(); }
+  std::string Folder() const { return folder_.string(); }
+
+  // Writes the text as it stands (line ends included) into the scratch
+  // folder and returns the file's path.
+  std::string WriteFile(const std::string& name, const std::string& text) const {
+    const std::filesystem::path path = folder_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return path.string();
+  }
+  // Writes a file and lists it for the table.
+  void AddTable(TableId table, const std::string& name, const std::string& text) const {
+    Model().AddTableFile(table, WriteFile(name, text));
+  }
+  // Lists a file of tests/fixtures/<case>/ for the table.
+  static void AddFixtureTable(TableId table, const std::string& relative) {
+    Model().AddTableFile(table, FixturePath(relative));
+  }
+  static std::string FixturePath(const std::string& relative) {
+    return std::string(ZELMORIA_FIXTURES) + "/" + relative;
+  }
+  // The text of a file of the scratch folder; empty when it does not exist.
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+
+  template <class Call>
+  static RunResult Run(Call call) {
+    RunResult result;
+    testing::internal::CaptureStdout();
+    try {
+      call();
+    } catch (const RunStop& stop) {
+      result.code = stop.code();
+    } catch (...) {
+      result.output = testing::internal::GetCapturedStdout();
+      throw;
+    }
+    result.output = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
