@@ -1,6 +1,6 @@
 #pragma once
 // A usage counter of an equipment or chamber (equipment_counter): what it
-// counts, its specification limits and the maintenance it triggers.
+// counts, its lower and upper limits and the maintenance it triggers.
 #include <string>
 
 class Chamber;
