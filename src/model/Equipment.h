@@ -207,6 +207,9 @@ class Equipment {
   // The group's needs; all 0 (load time kUnlimited) for a group without any.
   const OperatorNeed& GetOperatorNeed(const OperatorGroup* group) const;
   bool HasOperatorGroup(const OperatorGroup* group) const;
+  // Slots of the needs vector: one past the highest operator-group id ever
+  // given to SetOperatorNeeds (0 when never called).
+  int GetOperatorNeedSlots() const { return static_cast<int>(operator_needs_.size()); }
   std::set<OperatorGroup*, RecordIdLess> GetOperatorGroups() const { return operator_groups_; }
 
   // --- chambers and operating modes -----------------------------------------

@@ -486,3 +486,541 @@ void ModelData::WriteWarningFile(const std::string& table, const std::vector<std
   ::WriteWarningFile(model_folder_, table, lines, append,
                      !output_switches_ || output_switches_->IsOn(SWITCH_WARNING_FILE));
 }
+
+// --- default objects --------------------------------------------------------
+
+void ModelData::CreateDefaultObjects() {
+  if (default_product_ != nullptr) return;
+  // The order fixes the ids: each record is the first of its kind.
+  auto* any_group0 = new ProductGroup("*", 0);
+  auto* any_group1 = new ProductGroup("*", 1);
+  AddProductGroup(any_group0);
+  AddProductGroup(any_group1);
+  default_product_ = new Product("*", any_group0, any_group1, 0);
+  AddProduct(default_product_);
+  default_recipe_ = new Recipe("*");
+  AddRecipe(default_recipe_);
+  default_batch_setup_ = new BatchSetup("*");
+  AddBatchSetup(default_batch_setup_);
+  default_setup_ = new Setup("*");
+  AddSetup(default_setup_);
+  default_location_ = new Location("DEFAULT_NO_VALUE");
+  AddLocation(default_location_);
+  default_fab_ = new Fab("DEFAULT_NO_VALUE");
+  AddFab(default_fab_);
+  default_operator_group_ = new OperatorGroup("DEFAULT_NO_VALUE", 2147483647);
+  AddOperatorGroup(default_operator_group_);
+  default_route_ = new Route("DEFAULT_NO_VALUE", nullptr);
+  AddRoute(default_route_);
+  default_step_ = new Step("DEFAULT_NO_VALUE", default_route_);
+  AddStep(default_step_);
+  default_reticle_ = new Reticle("DEFAULT_NO_VALUE", 0);
+  AddReticle(default_reticle_);
+  default_stage_ = new Stage("DEFAULT_NO_VALUE");
+  AddStage(default_stage_);
+  default_recipe_group_ = new RecipeGroup("DEFAULT_NO_VALUE");
+  AddRecipeGroup(default_recipe_group_);
+  default_time_window_ = new TimeWindow("DEFAULT_NO_VALUE", default_route_, default_step_,
+                                        default_step_, 0, {}, {}, TimeWindow::kNoTriggerPriority);
+  AddTimeWindow(default_time_window_);
+}
+
+// --- route entry ------------------------------------------------------------
+
+Step* FirstStepOfRoute(const Route* route) {
+  if (route == nullptr) return nullptr;
+  Step* first = route->GetNextStep(nullptr);  // ends the run on an empty route
+  if (const BranchOption* branch = first->GetBranchOption()) {
+    return branch->GetGroupStep() != nullptr ? branch->GetGroupStep() : first;
+  }
+  if (const AlternativeOption* alternative = first->GetAlternativeOption()) {
+    return alternative->GetGroupStep() != nullptr ? alternative->GetGroupStep() : first;
+  }
+  return first;
+}
+
+Step* NextStepOfRoute(const Route* route, const Step* step) {
+  if (step == nullptr) return FirstStepOfRoute(route);
+  if (route == nullptr) return step->GetNextStep();
+  return route->GetNextStep(step);
+}
+
+// --- relations ----------------------------------------------------------------
+
+namespace {
+
+// The slot of a record id, growing the vector to hold it; null for a
+// negative id.
+template <class Slot>
+Slot* GrowSlot(std::vector<Slot>& slots, int id) {
+  if (id < 0) return nullptr;
+  const auto slot = static_cast<size_t>(id);
+  if (slot >= slots.size()) slots.resize(slot + 1);
+  return &slots[slot];
+}
+
+// The slot of a record, null for a null record or an id without slot.
+template <class Slot, class Record>
+const Slot* SlotOf(const std::vector<Slot>& slots, const Record* record) {
+  if (record == nullptr) return nullptr;
+  const auto slot = static_cast<unsigned>(record->GetId());
+  return slot < slots.size() ? &slots[slot] : nullptr;
+}
+
+template <class Record, class Key>
+void AppendAt(std::vector<std::vector<Record*>>& slots, const Key* key, Record* record) {
+  if (key == nullptr || record == nullptr) return;
+  if (auto* list = GrowSlot(slots, key->GetId())) list->push_back(record);
+}
+
+template <class Record, class Key>
+const std::vector<Record*>& ListAt(const std::vector<std::vector<Record*>>& slots,
+                                   const Key* key) {
+  static const std::vector<Record*> none;
+  const std::vector<Record*>* list = SlotOf(slots, key);
+  return list == nullptr ? none : *list;
+}
+
+template <class Record, class Key>
+bool HasListAt(const std::vector<std::vector<Record*>>& slots, const Key* key) {
+  return !ListAt(slots, key).empty();
+}
+
+// Whether the window or kanban covers the step: the step lies after its
+// start step and not after its end step.
+template <class Segment>
+bool Covers(const Segment* segment, const Step* step) {
+  const Step* start = segment->GetStartStep();
+  const Step* end = segment->GetEndStep();
+  if (start == nullptr || end == nullptr) return false;
+  return step->GetPosition() > start->GetPosition() && step->GetPosition() <= end->GetPosition();
+}
+
+template <class Segment>
+std::vector<Segment*> CoveringOnRoute(const std::vector<std::vector<Segment*>>& of_route,
+                                      const Step* step) {
+  std::vector<Segment*> covering;
+  if (step == nullptr) return covering;
+  for (Segment* segment : ListAt(of_route, step->GetRoute())) {
+    if (Covers(segment, step)) covering.push_back(segment);
+  }
+  return covering;
+}
+
+// Sub-steps stand for their group step in the push-pull maps.
+const Step* AsGroupStep(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+}  // namespace
+
+void ModelData::AddRouteProduct(Route* route, Product* product) {
+  if (route == nullptr || product == nullptr) return;
+  if (auto* products = GrowSlot(route_products_, route->GetId())) products->insert(product);
+}
+
+void ModelData::AddRecipeStep(Recipe* recipe, Step* step) { AppendAt(recipe_steps_, recipe, step); }
+
+void ModelData::AddEquipmentTimeOf(Equipment* equipment, EquipmentTime* entry) {
+  AppendAt(equipment_times_of_, equipment, entry);
+}
+
+void ModelData::SetTravelTime(Location* from, Location* to, RandomVariable* time) {
+  if (from == nullptr || to == nullptr) return;
+  auto* row = GrowSlot(travel_times_, from->GetId());
+  if (row == nullptr) return;
+  if (RandomVariable** cell = GrowSlot(*row, to->GetId())) *cell = time;
+}
+
+void ModelData::SetShiftOperator(int activity, Shift* shift, Equipment* equipment,
+                                 OperatorGroup* group) {
+  if (activity < OPERATOR_LOAD || activity > OPERATOR_PROCESS) return;
+  if (shift == nullptr || equipment == nullptr) return;
+  auto* row = GrowSlot(shift_operators_[activity], shift->GetId());
+  if (row == nullptr) return;
+  if (OperatorGroup** cell = GrowSlot(*row, equipment->GetId())) *cell = group;
+}
+
+void ModelData::AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group) {
+  if (operator_group == nullptr || group == nullptr) return;
+  if (auto* groups = GrowSlot(groups_of_operator_group_, operator_group->GetId())) {
+    groups->insert(group);
+  }
+}
+
+void ModelData::AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group) {
+  if (reticle == nullptr || group == nullptr) return;
+  if (auto* groups = GrowSlot(groups_of_reticle_, reticle->GetId())) groups->insert(group);
+}
+
+void ModelData::AddWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter) {
+  if (group == nullptr || workcenter == nullptr) return;
+  if (auto* set = GrowSlot(workcenters_of_group_, group->GetId())) set->insert(workcenter);
+}
+
+void ModelData::AddNextWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter) {
+  if (group == nullptr || workcenter == nullptr) return;
+  if (auto* set = GrowSlot(next_workcenters_of_group_, group->GetId())) set->insert(workcenter);
+}
+
+void ModelData::AddNextWorkcenterOf(Workcenter* workcenter, Workcenter* next) {
+  if (workcenter == nullptr || next == nullptr) return;
+  if (auto* set = GrowSlot(next_workcenters_of_workcenter_, workcenter->GetId())) {
+    set->insert(next);
+  }
+}
+
+void ModelData::AddTimeWindowStartingAt(Step* step, TimeWindow* window) {
+  AppendAt(windows_starting_at_, step, window);
+}
+
+void ModelData::AddTimeWindowEndingAt(Step* step, TimeWindow* window) {
+  AppendAt(windows_ending_at_, step, window);
+}
+
+void ModelData::AddTimeWindowOfRoute(Route* route, TimeWindow* window) {
+  AppendAt(windows_of_route_, route, window);
+}
+
+void ModelData::AddPushPullStartingAt(Step* step, PushPull* segment) {
+  AppendAt(push_pulls_starting_at_, step, segment);
+}
+
+void ModelData::AddPushPullEndingAt(Step* step, PushPull* segment) {
+  AppendAt(push_pulls_ending_at_, step, segment);
+}
+
+void ModelData::AddKanbanStartingAt(Step* step, Kanban* kanban) {
+  AppendAt(kanbans_starting_at_, step, kanban);
+}
+
+void ModelData::AddKanbanEndingAt(Step* step, Kanban* kanban) {
+  AppendAt(kanbans_ending_at_, step, kanban);
+}
+
+void ModelData::AddKanbanOfRoute(Route* route, Kanban* kanban) {
+  AppendAt(kanbans_of_route_, route, kanban);
+}
+
+void ModelData::SetBankStepCondition(Step* step, BankStepCondition* condition) {
+  if (step == nullptr || condition == nullptr) return;
+  if (BankStepCondition** slot = GrowSlot(bank_steps_, step->GetId())) *slot = condition;
+}
+
+void ModelData::AddBatchIdOfLot(const std::string& lot_name, int batch_id) {
+  rule_attribute_keys_[lot_name].insert(batch_id);
+}
+
+void ModelData::SetStepEntry(Product* product, Route* route, Step* step, Operation* operation) {
+  if (product == nullptr || route == nullptr || step == nullptr) return;
+  step_entries_[{product->GetId(), route->GetId(), step->GetId()}] = operation;
+}
+
+void ModelData::SetGroupEntry(Product* product, EquipmentGroup* group, Operation* operation) {
+  if (product == nullptr || group == nullptr) return;
+  group_entries_[{product->GetId(), group->GetId()}] = operation;
+}
+
+void ModelData::SetOperationForLotType(int lot_type, Step* step, Operation* operation) {
+  if (step == nullptr) return;
+  operation_of_lot_type_[{lot_type, step->GetId()}] = operation;
+}
+
+// --- relation queries -----------------------------------------------------------
+
+const std::set<Reticle*, RecordIdLess>* ModelData::FindLotReticles(const Lot* lot) const {
+  if (lot == nullptr) return nullptr;
+  const Recipe* recipe = GetRecipe(lot->GetRecipeId());  // says so when missing
+  const Product* product = GetProduct(lot->GetProductId());
+  const Step* step = GetStep(lot->GetStepId());
+  if (recipe == nullptr || product == nullptr || step == nullptr) return nullptr;
+  // The step keeps its needs map alive, so the set outlives this copy.
+  const std::shared_ptr<ReticleNeeds> needs = step->GetReticleNeeds();
+  if (!needs) return nullptr;
+  auto entry = needs->find(product->GetId());
+  return entry == needs->end() ? nullptr : &entry->second;
+}
+
+std::vector<Reticle*> ModelData::GetLotReticles(const Lot* lot) const {
+  const std::set<Reticle*, RecordIdLess>* reticles = FindLotReticles(lot);
+  if (reticles == nullptr) return {};
+  return std::vector<Reticle*>(reticles->begin(), reticles->end());
+}
+
+void ModelData::AppendLotReticleIds(const Lot* lot, std::vector<int>& ids) const {
+  const std::set<Reticle*, RecordIdLess>* reticles = FindLotReticles(lot);
+  if (reticles == nullptr) return;
+  for (const Reticle* reticle : *reticles) ids.push_back(reticle->GetId());
+}
+
+RandomVariable* ModelData::FindTravelTime(const Location* from, const Location* to) const {
+  const std::vector<RandomVariable*>* row = SlotOf(travel_times_, from);
+  if (row == nullptr) return nullptr;
+  RandomVariable* const* cell = SlotOf(*row, to);
+  return cell == nullptr ? nullptr : *cell;
+}
+
+std::vector<OperatorGroup*> ModelData::OperatorGroupsFor(int activity,
+                                                         const std::vector<Shift*>& shifts,
+                                                         const Equipment* equipment) const {
+  std::vector<OperatorGroup*> groups;
+  if (equipment == nullptr) return groups;
+  const auto& by_shift = shift_operators_[activity];
+  for (const Shift* shift : shifts) {
+    const std::vector<OperatorGroup*>* row = SlotOf(by_shift, shift);
+    if (row == nullptr) continue;
+    OperatorGroup* const* cell = SlotOf(*row, equipment);
+    if (cell != nullptr && *cell != nullptr) groups.push_back(*cell);
+  }
+  // The needs vectors of the three activities grow together, so one slot
+  // count serves all of them.
+  if (equipment->GetOperatorNeedSlots() == 1) groups.push_back(default_operator_group_);
+  return groups;
+}
+
+std::vector<OperatorGroup*> ModelData::GetOperatorGroupsForLoad(const std::vector<Shift*>& shifts,
+                                                                const Equipment* equipment) const {
+  return OperatorGroupsFor(OPERATOR_LOAD, shifts, equipment);
+}
+
+std::vector<OperatorGroup*> ModelData::GetOperatorGroupsForUnload(
+    const std::vector<Shift*>& shifts, const Equipment* equipment) const {
+  return OperatorGroupsFor(OPERATOR_UNLOAD, shifts, equipment);
+}
+
+std::vector<OperatorGroup*> ModelData::GetOperatorGroupsForProcess(
+    const std::vector<Shift*>& shifts, const Equipment* equipment) const {
+  return OperatorGroupsFor(OPERATOR_PROCESS, shifts, equipment);
+}
+
+ModelData::EquipmentGroupSet ModelData::GetGroupsOfOperatorGroup(
+    const OperatorGroup* operator_group) const {
+  if (operator_group == default_operator_group_) return {};
+  const EquipmentGroupSet* groups = SlotOf(groups_of_operator_group_, operator_group);
+  return groups == nullptr ? EquipmentGroupSet() : *groups;
+}
+
+ModelData::EquipmentGroupSet ModelData::GetGroupsOfReticle(const Reticle* reticle) const {
+  const EquipmentGroupSet* groups = SlotOf(groups_of_reticle_, reticle);
+  return groups == nullptr ? EquipmentGroupSet() : *groups;
+}
+
+namespace {
+void CopyWorkcenterSlot(const std::vector<ModelData::WorkcenterSet>& slots, const int* id,
+                        ModelData::WorkcenterSet& workcenters) {
+  if (id == nullptr) return;
+  const auto slot = static_cast<unsigned>(*id);
+  if (slot < slots.size()) workcenters = slots[slot];
+}
+}  // namespace
+
+void ModelData::GetWorkcentersOfGroup(const int* group_id, WorkcenterSet& workcenters) const {
+  CopyWorkcenterSlot(workcenters_of_group_, group_id, workcenters);
+}
+
+void ModelData::GetNextWorkcentersOfGroup(const int* group_id, WorkcenterSet& workcenters) const {
+  CopyWorkcenterSlot(next_workcenters_of_group_, group_id, workcenters);
+}
+
+void ModelData::GetNextWorkcentersOf(const Workcenter* workcenter,
+                                     WorkcenterSet& workcenters) const {
+  if (workcenter == nullptr) return;
+  const int id = workcenter->GetId();
+  CopyWorkcenterSlot(next_workcenters_of_workcenter_, &id, workcenters);
+}
+
+bool ModelData::IsTimeWindowStart(const Step* step) const {
+  return HasListAt(windows_starting_at_, step);
+}
+
+bool ModelData::IsTimeWindowEnd(const Step* step) const {
+  return HasListAt(windows_ending_at_, step);
+}
+
+std::vector<TimeWindow*> ModelData::GetTimeWindowsStartingAt(const Step* step) const {
+  return ListAt(windows_starting_at_, step);
+}
+
+std::vector<TimeWindow*> ModelData::GetTimeWindowsEndingAt(const Step* step) const {
+  return ListAt(windows_ending_at_, step);
+}
+
+const std::vector<TimeWindow*>& ModelData::ViewTimeWindowsStartingAt(const Step* step) const {
+  return ListAt(windows_starting_at_, step);
+}
+
+const std::vector<TimeWindow*>& ModelData::ViewTimeWindowsEndingAt(const Step* step) const {
+  return ListAt(windows_ending_at_, step);
+}
+
+std::vector<TimeWindow*> ModelData::GetRouteTimeWindows(const Step* step) const {
+  return CoveringOnRoute(windows_of_route_, step);
+}
+
+void ModelData::GetLinkedTimeWindowIds(int window_id, std::vector<int>& ids) const {
+  const TimeWindow* start = GetTimeWindow(window_id);
+  if (start == nullptr) return;
+  // Links may form cycles (two windows linking each other): the visited set
+  // ends the walk and lists each window once, in id order.
+  std::set<const TimeWindow*, RecordIdLess> visited;
+  std::vector<const TimeWindow*> pending{start};
+  while (!pending.empty()) {
+    const TimeWindow* window = pending.back();
+    pending.pop_back();
+    if (!visited.insert(window).second) continue;
+    for (const TimeWindow* linked : window->ViewLinkedWindows()) {
+      if (visited.count(linked) == 0) pending.push_back(linked);
+    }
+  }
+  for (const TimeWindow* window : visited) ids.push_back(window->GetId());
+}
+
+void ModelData::GetTimeWindowStepIds(int window_id, std::vector<int>& ids) const {
+  const TimeWindow* window = GetTimeWindow(window_id);
+  if (window == nullptr) return;
+  for (const Step* step : window->ViewSteps()) ids.push_back(step->GetId());
+}
+
+std::vector<PushPull*> ModelData::GetPushPullsAt(const Step* step) const {
+  return ListAt(push_pulls_starting_at_, step);
+}
+
+std::vector<PushPull*> ModelData::GetPushPullsEndingAt(const Step* step) const {
+  return ListAt(push_pulls_ending_at_, step);
+}
+
+bool ModelData::IsPushPullStart(int step_id) const {
+  const Step* step = GetStep(step_id);
+  return step != nullptr && HasListAt(push_pulls_starting_at_, AsGroupStep(step));
+}
+
+bool ModelData::IsPushPullEnd(int step_id) const {
+  const Step* step = GetStep(step_id);
+  return step != nullptr && HasListAt(push_pulls_ending_at_, AsGroupStep(step));
+}
+
+int ModelData::GetPullNumberAt(int step_id) const {
+  const Step* step = AsGroupStep(GetStep(step_id));
+  if (step == nullptr) return -1;
+  for (const auto* slots : {&push_pulls_ending_at_, &push_pulls_starting_at_}) {
+    const std::vector<PushPull*>& segments = ListAt(*slots, step);
+    if (!segments.empty()) return segments.front()->GetPullId();
+  }
+  return -1;
+}
+
+int ModelData::GetPullWip(int push_pull_id) const {
+  const PushPull* segment = AtSlot(push_pull_by_id_, push_pull_id);
+  return segment == nullptr ? 0 : segment->GetPullWip();
+}
+
+EquipmentGroup* ModelData::GetPushPullEndGroup(int push_pull_id) const {
+  const PushPull* segment = AtSlot(push_pull_by_id_, push_pull_id);
+  if (segment == nullptr || segment->GetEndStep() == nullptr) return nullptr;
+  const Step* end = segment->GetEndStep();
+  const std::vector<Step*>& sub_steps = end->ViewSubSteps();
+  return sub_steps.empty() ? end->GetEquipmentGroup() : sub_steps.front()->GetEquipmentGroup();
+}
+
+std::vector<Kanban*> ModelData::GetKanbansAt(const Step* step) const {
+  return ListAt(kanbans_starting_at_, step);
+}
+
+std::vector<Kanban*> ModelData::GetKanbansEndingAt(const Step* step) const {
+  return ListAt(kanbans_ending_at_, step);
+}
+
+const std::vector<Kanban*>& ModelData::ViewKanbansAt(const Step* step) const {
+  return ListAt(kanbans_starting_at_, step);
+}
+
+const std::vector<Kanban*>& ModelData::ViewKanbansEndingAt(const Step* step) const {
+  return ListAt(kanbans_ending_at_, step);
+}
+
+std::vector<Kanban*> ModelData::GetRouteKanbans(const Step* step) const {
+  return CoveringOnRoute(kanbans_of_route_, step);
+}
+
+BankStepCondition* ModelData::GetBankStepCondition(const Step* step, int64_t duration) const {
+  if (!GetOption(OPTION_BANK_STEP)) return nullptr;
+  BankStepCondition* const* slot = SlotOf(bank_steps_, step);
+  if (slot == nullptr || *slot == nullptr) return nullptr;
+  return (*slot)->GetInDays() < duration ? *slot : nullptr;
+}
+
+std::vector<Step*> ModelData::GetRecipeEntries(const Recipe* recipe) const {
+  return ListAt(recipe_steps_, recipe);
+}
+
+std::vector<Product*> ModelData::GetRouteProducts(const Route* route) const {
+  const std::set<Product*, RecordIdLess>* products = SlotOf(route_products_, route);
+  if (products == nullptr) return {};
+  return std::vector<Product*>(products->begin(), products->end());
+}
+
+std::vector<EquipmentTime*> ModelData::GetEquipmentList(const Equipment* equipment) const {
+  return ListAt(equipment_times_of_, equipment);
+}
+
+std::set<int> ModelData::GetBatchIdsOfLot(const std::string& lot_name) const {
+  auto it = rule_attribute_keys_.find(lot_name);
+  return it == rule_attribute_keys_.end() ? std::set<int>() : it->second;
+}
+
+bool ModelData::GetRouteDedicationFlag(const Route* route, Recipe* recipe,
+                                       EquipmentGroup* group) {
+  if (!GetOption(OPTION_PIPE)) return true;
+  if (route == nullptr) return false;
+  RouteDedicationTable* table = GrowSlot(route_dedication_, route->GetId());
+  if (table == nullptr) return false;
+  // Reading stores the entry: the agent's commands list every flag read.
+  return (*table)[recipe].try_emplace(group, false).first->second;
+}
+
+void ModelData::SetRouteDedicationFlag(const Route* route, Recipe* recipe, EquipmentGroup* group,
+                                       bool dedicated) {
+  if (route == nullptr) return;
+  if (RouteDedicationTable* table = GrowSlot(route_dedication_, route->GetId())) {
+    (*table)[recipe][group] = dedicated;
+  }
+}
+
+ModelData::RouteDedicationTable ModelData::GetProductDedicationTable(
+    const Product* product) const {
+  if (product == nullptr) return {};
+  // The routes are visited in fab id order; the last one wins. A route the
+  // store never registered has no flags.
+  static const RouteDedicationTable none;
+  const RouteDedicationTable* last = &none;
+  for (const auto& [fab, route] : product->GetRoutes()) {
+    if (route == nullptr) continue;
+    const RouteDedicationTable* table = SlotOf(route_dedication_, route);
+    last = table == nullptr ? &none : table;
+  }
+  return *last;
+}
+
+Operation* ModelData::FindStepEntry(const Route* route, const Product* product,
+                                    const Step* step) const {
+  if (route == nullptr || product == nullptr || step == nullptr) return nullptr;
+  if (step->GetOperationSlot(1, Step::kOperationSlotCount - 1) == nullptr) return nullptr;
+  const Step* key = AsGroupStep(step);
+  auto it = step_entries_.find({product->GetId(), route->GetId(), key->GetId()});
+  return it == step_entries_.end() ? nullptr : it->second;
+}
+
+Operation* ModelData::FindGroupEntry(const Product* product, const EquipmentGroup* group) const {
+  if (product == nullptr || group == nullptr) return nullptr;
+  auto it = group_entries_.find({product->GetId(), group->GetId()});
+  return it == group_entries_.end() ? nullptr : it->second;
+}
+
+Operation* ModelData::FindOperationForLotType(int lot_type, const Step* step) const {
+  if (step == nullptr) return nullptr;
+  auto it = operation_of_lot_type_.find({lot_type, step->GetId()});
+  return it == operation_of_lot_type_.end() ? nullptr : it->second;
+}

@@ -26,8 +26,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/Distribution.h"
@@ -63,6 +66,7 @@ class ProductGroup;
 class PushPull;
 class Recipe;
 class RecipeGroup;
+class RandomVariable;
 class Reticle;
 class Route;
 class Setup;
@@ -104,6 +108,22 @@ enum LotNameKind : int {
   LOT_TYPE_NAME = 1,
 };
 
+// The activities an operator group is assigned to per shift and equipment.
+enum OperatorActivity : int {
+  OPERATOR_LOAD = 0,
+  OPERATOR_UNLOAD = 1,
+  OPERATOR_PROCESS = 2,
+};
+
+// The step at which a lot enters the route: its first step, or the branch
+// group step (else the alternative group step) that the first step is an
+// option of, when that group has a step. A route without steps prints
+// "<name> has no steps " and ends the run. Null for a null route.
+Step* FirstStepOfRoute(const Route* route);
+// FirstStepOfRoute for a null step, else the step's successor (null after
+// the last step). A route without steps ends the run as above.
+Step* NextStepOfRoute(const Route* route, const Step* step);
+
 class ModelData {
  public:
   template <class Record>
@@ -112,6 +132,8 @@ class ModelData {
   using FabMap = std::map<Fab*, NameMap<Record>, RecordIdLess>;
   using RouteDedicationTable =
       std::map<Recipe*, std::map<EquipmentGroup*, bool, RecordIdLess>, RecordIdLess>;
+  using EquipmentGroupSet = std::set<EquipmentGroup*, RecordIdLess>;
+  using WorkcenterSet = std::set<Workcenter*, RecordIdLess>;
 
   // The process-wide store, created empty on first use (thread-safe). It is
   // never destroyed, so records stay valid for every object that outlives the
@@ -368,6 +390,18 @@ class ModelData {
   int GetRouteCount() const { return static_cast<int>(route_by_id_.size()); }
   int GetPushPullCount() const { return static_cast<int>(push_pull_by_id_.size()); }
 
+  // Creates the placeholder records, each the first record of its kind, in
+  // this order: product groups "*" at levels 0 and 1, product "*" (of those
+  // groups), recipe, batch setup and setup "*", then "DEFAULT_NO_VALUE" as
+  // location, fab, operator group (compliance score INT32_MAX), route (no
+  // fab), step (of that route, not appended to it), reticle (quantity 0),
+  // stage, recipe group and time window (default route, default step as
+  // start and end, no time limit, priority 9999). Each is registered like a
+  // record read from a table, so that a cell naming it finds it, but none is
+  // in a list of all records. The first step of loading; a second call does
+  // nothing.
+  void CreateDefaultObjects();
+
   // The placeholder records ("*" and "DEFAULT_NO_VALUE"); null until they are
   // created.
   Product* GetDefaultProduct() const { return default_product_; }
@@ -458,6 +492,141 @@ class ModelData {
   std::string GetLotNameOf(int number, int kind) const;       // empty when none
   std::map<int, std::string> GetLotNameTable(int kind) const;
 
+  // --- relations between records ---------------------------------------
+  // The readers fill them while the model loads; the queries below read them
+  // during the run, many of them per dispatch or lot move, so every map is
+  // indexed by record id (a vector slot or an id key) and no query looks a
+  // name up. Null records are ignored by the fillers; a query on a null
+  // record or a key without entry answers empty, null, false or -1. Sets of
+  // records are ordered by id.
+
+  // Fillers.
+  void AddRouteProduct(Route* route, Product* product);
+  void AddRecipeStep(Recipe* recipe, Step* step);
+  void AddEquipmentTimeOf(Equipment* equipment, EquipmentTime* entry);
+  // The travel-time variable (seconds) between two locations; replaces an
+  // earlier one of the pair.
+  void SetTravelTime(Location* from, Location* to, RandomVariable* time);
+  // The operator group that does the activity on the equipment in the shift;
+  // replaces an earlier one (the caller reports the conflict).
+  void SetShiftOperator(int activity, Shift* shift, Equipment* equipment, OperatorGroup* group);
+  void AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group);
+  void AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group);
+  void AddWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter);
+  void AddNextWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter);
+  void AddNextWorkcenterOf(Workcenter* workcenter, Workcenter* next);
+  void AddTimeWindowStartingAt(Step* step, TimeWindow* window);
+  void AddTimeWindowEndingAt(Step* step, TimeWindow* window);
+  void AddTimeWindowOfRoute(Route* route, TimeWindow* window);
+  void AddPushPullStartingAt(Step* step, PushPull* segment);
+  void AddPushPullEndingAt(Step* step, PushPull* segment);
+  void AddKanbanStartingAt(Step* step, Kanban* kanban);
+  void AddKanbanEndingAt(Step* step, Kanban* kanban);
+  void AddKanbanOfRoute(Route* route, Kanban* kanban);
+  // The bank-step condition of the step; a later one replaces it.
+  void SetBankStepCondition(Step* step, BankStepCondition* condition);
+  void AddBatchIdOfLot(const std::string& lot_name, int batch_id);
+  void SetStepEntry(Product* product, Route* route, Step* step, Operation* operation);
+  void SetGroupEntry(Product* product, EquipmentGroup* group, Operation* operation);
+  void SetOperationForLotType(int lot_type, Step* step, Operation* operation);
+
+  // Reticles that the lot's current step needs for the lot's product, in id
+  // order; empty unless the lot's recipe, product and step all exist (a
+  // missing recipe prints as GetRecipe does) and the step's needs name the
+  // product. The second form appends their ids.
+  std::vector<Reticle*> GetLotReticles(const Lot* lot) const;
+  void AppendLotReticleIds(const Lot* lot, std::vector<int>& ids) const;
+  RandomVariable* FindTravelTime(const Location* from, const Location* to) const;
+
+  // The operator groups assigned to the equipment for the activity in each
+  // of the shifts, in shift order; then the default operator group when the
+  // equipment's operator needs have exactly one slot.
+  std::vector<OperatorGroup*> GetOperatorGroupsForLoad(const std::vector<Shift*>& shifts,
+                                                       const Equipment* equipment) const;
+  std::vector<OperatorGroup*> GetOperatorGroupsForUnload(const std::vector<Shift*>& shifts,
+                                                         const Equipment* equipment) const;
+  std::vector<OperatorGroup*> GetOperatorGroupsForProcess(const std::vector<Shift*>& shifts,
+                                                          const Equipment* equipment) const;
+  // The equipment groups an operator group serves (none for the default
+  // operator group) and those whose steps need a reticle.
+  EquipmentGroupSet GetGroupsOfOperatorGroup(const OperatorGroup* operator_group) const;
+  EquipmentGroupSet GetGroupsOfReticle(const Reticle* reticle) const;
+
+  // Work centres of the steps an equipment group runs (WORK_CENTER, and
+  // NEXT_WORK_CENTER), and those that follow a work centre. The set becomes a
+  // copy of the entry; it is left as it was for a null pointer or an id
+  // without slot.
+  void GetWorkcentersOfGroup(const int* group_id, WorkcenterSet& workcenters) const;
+  void GetNextWorkcentersOfGroup(const int* group_id, WorkcenterSet& workcenters) const;
+  void GetNextWorkcentersOf(const Workcenter* workcenter, WorkcenterSet& workcenters) const;
+
+  // Time windows. A window (or kanban) covers a step of its route whose
+  // position is after its start step's and not after its end step's.
+  bool IsTimeWindowStart(const Step* step) const;
+  bool IsTimeWindowEnd(const Step* step) const;
+  std::vector<TimeWindow*> GetTimeWindowsStartingAt(const Step* step) const;
+  std::vector<TimeWindow*> GetTimeWindowsEndingAt(const Step* step) const;
+  const std::vector<TimeWindow*>& ViewTimeWindowsStartingAt(const Step* step) const;
+  const std::vector<TimeWindow*>& ViewTimeWindowsEndingAt(const Step* step) const;
+  // The windows of the step's route that cover it, in the route's order.
+  std::vector<TimeWindow*> GetRouteTimeWindows(const Step* step) const;
+  // Appends the ids of the window and of every window reachable through the
+  // linked windows, each once, in id order; nothing for an unknown id.
+  void GetLinkedTimeWindowIds(int window_id, std::vector<int>& ids) const;
+  // Appends the ids of the window's covered steps in their order.
+  void GetTimeWindowStepIds(int window_id, std::vector<int>& ids) const;
+
+  // Push-pull segments. The forms by step id take a sub-step as its group
+  // step.
+  std::vector<PushPull*> GetPushPullsAt(const Step* step) const;
+  std::vector<PushPull*> GetPushPullsEndingAt(const Step* step) const;
+  bool IsPushPullStart(int step_id) const;
+  bool IsPushPullEnd(int step_id) const;
+  // The pull number of the first segment ending at the step, else of the
+  // first starting there, else -1.
+  int GetPullNumberAt(int step_id) const;
+  int GetPullWip(int push_pull_id) const;  // 0 for an unknown id
+  // The group of the segment's end step, or of its first sub-step.
+  EquipmentGroup* GetPushPullEndGroup(int push_pull_id) const;
+
+  // Kanbans.
+  std::vector<Kanban*> GetKanbansAt(const Step* step) const;
+  std::vector<Kanban*> GetKanbansEndingAt(const Step* step) const;
+  const std::vector<Kanban*>& ViewKanbansAt(const Step* step) const;
+  const std::vector<Kanban*>& ViewKanbansEndingAt(const Step* step) const;
+  // The kanbans of the step's route that cover it, in the route's order.
+  std::vector<Kanban*> GetRouteKanbans(const Step* step) const;
+
+  // The step's bank condition when banking is on (option 2) and the
+  // condition's in-days limit, which the reader stores in seconds, is below
+  // the duration; otherwise null.
+  BankStepCondition* GetBankStepCondition(const Step* step, int64_t duration) const;
+
+  std::vector<Step*> GetRecipeEntries(const Recipe* recipe) const;
+  std::vector<Product*> GetRouteProducts(const Route* route) const;
+  std::vector<EquipmentTime*> GetEquipmentList(const Equipment* equipment) const;
+  std::set<int> GetBatchIdsOfLot(const std::string& lot_name) const;
+
+  // Whether the agent lets lots of the route and recipe queue at the group.
+  // Always true unless the pipe interface is on (option 15); with it on, the
+  // flag that the agent set, and false (now stored) when it never set one.
+  bool GetRouteDedicationFlag(const Route* route, Recipe* recipe, EquipmentGroup* group);
+  void SetRouteDedicationFlag(const Route* route, Recipe* recipe, EquipmentGroup* group,
+                              bool dedicated);
+  // The dedication table of the product's route in its last fab (fab id
+  // order) that has a route; empty for a null product.
+  RouteDedicationTable GetProductDedicationTable(const Product* product) const;
+
+  // Operations, the statistics keys of steps and groups. A sub-step is
+  // looked up as its group step; a step without operation slot 4 has none.
+  Operation* FindStepEntry(const Route* route, const Product* product, const Step* step) const;
+  Operation* FindGroupEntry(const Product* product, const EquipmentGroup* group) const;
+  Operation* FindOperationForLotType(int lot_type, const Step* step) const;
+
+  bool HasSnapshotLot(const std::string& lot_id) const {
+    return snapshot_lot_by_name_.count(lot_id) != 0;
+  }
+
  private:
   struct OwnedRecord {
     void* record;
@@ -484,6 +653,10 @@ class ModelData {
   template <class Record>
   void Append(std::vector<Record*>& list, Record* record);
   void ReleaseRecords();
+  // The reticle set of GetLotReticles; null when it would be empty.
+  const std::set<Reticle*, RecordIdLess>* FindLotReticles(const Lot* lot) const;
+  std::vector<OperatorGroup*> OperatorGroupsFor(int activity, const std::vector<Shift*>& shifts,
+                                                const Equipment* equipment) const;
 
   // Records deleted with the store, in the order they were handed over.
   std::vector<OwnedRecord> owned_;
@@ -644,4 +817,35 @@ class ModelData {
   std::vector<Workcenter*> workcenter_by_id_;
 
   std::map<int, bool> options_;
+
+  // Relations (see the fillers above). Vectors are indexed by the id of the
+  // record named first and grow on demand.
+  std::vector<std::set<Product*, RecordIdLess>> route_products_;  // by route id
+  std::vector<std::vector<Step*>> recipe_steps_;                  // by recipe id
+  std::vector<std::vector<EquipmentTime*>> equipment_times_of_;   // by equipment id
+  // from location id -> to location id -> travel-time variable
+  std::vector<std::vector<RandomVariable*>> travel_times_;
+  // activity -> shift id -> equipment id -> operator group
+  std::vector<std::vector<OperatorGroup*>> shift_operators_[3];
+  std::vector<EquipmentGroupSet> groups_of_operator_group_;  // by operator-group id
+  std::vector<EquipmentGroupSet> groups_of_reticle_;         // by reticle id
+  std::vector<WorkcenterSet> workcenters_of_group_;          // by equipment-group id
+  std::vector<WorkcenterSet> next_workcenters_of_group_;     // by equipment-group id
+  std::vector<WorkcenterSet> next_workcenters_of_workcenter_;  // by work-centre id
+  std::vector<std::vector<TimeWindow*>> windows_starting_at_;  // by step id
+  std::vector<std::vector<TimeWindow*>> windows_ending_at_;    // by step id
+  std::vector<std::vector<TimeWindow*>> windows_of_route_;     // by route id
+  std::vector<std::vector<PushPull*>> push_pulls_starting_at_;  // by step id
+  std::vector<std::vector<PushPull*>> push_pulls_ending_at_;    // by step id
+  std::vector<std::vector<Kanban*>> kanbans_starting_at_;       // by step id
+  std::vector<std::vector<Kanban*>> kanbans_ending_at_;         // by step id
+  std::vector<std::vector<Kanban*>> kanbans_of_route_;          // by route id
+  std::vector<BankStepCondition*> bank_steps_;                  // by step id
+  std::map<std::string, std::set<int>> rule_attribute_keys_;    // lot name -> batch ids
+  // (product id, route id, step id) -> operation
+  std::map<std::tuple<int, int, int>, Operation*> step_entries_;
+  // (product id, equipment-group id) -> operation
+  std::map<std::pair<int, int>, Operation*> group_entries_;
+  // (lot-type number, step id) -> operation
+  std::map<std::pair<int, int>, Operation*> operation_of_lot_type_;
 };

@@ -41,3 +41,7 @@ int TimeWindow::GetTriggerPriority(int index) const {
 void TimeWindow::AddStep(Step* step) {
   if (step != nullptr) steps_.push_back(step);
 }
+
+void TimeWindow::AddLinkedWindow(TimeWindow* window) {
+  if (window != nullptr) linked_.insert(window);
+}

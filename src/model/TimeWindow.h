@@ -3,8 +3,11 @@
 // an end step that a lot must pass within a time limit, with the times before
 // that limit at which the lot's priority is raised.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "model/RecordIdLess.h"
 
 class Route;
 class Step;
@@ -39,6 +42,12 @@ class TimeWindow {
   std::vector<Step*> GetSteps() const { return steps_; }
   const std::vector<Step*>& ViewSteps() const { return steps_; }
 
+  // Windows linked to this one (a lot in one is in the others too); ordered
+  // by id, each once. Links may form cycles: walks over them keep a visited
+  // set.
+  void AddLinkedWindow(TimeWindow* window);
+  const std::set<TimeWindow*, RecordIdLess>& ViewLinkedWindows() const { return linked_; }
+
   // Advances the TimeWindow id counter and returns the new value without
   // creating a record.
   static int NextId();
@@ -54,4 +63,5 @@ class TimeWindow {
   std::vector<int> trigger_priorities_;
   int priority_;
   std::vector<Step*> steps_;
+  std::set<TimeWindow*, RecordIdLess> linked_;
 };
