@@ -1,0 +1,61 @@
+#include "kernel/run/StatWriterThread.h"
+
+#include "stats/StatManager.h"
+#include "stats/StatQueue.h"
+#include "stats/TraceManager.h"
+
+void StatWriterThread::Start() {
+  if (thread_.joinable()) return;
+  stop_requested_.store(false, std::memory_order_relaxed);
+  thread_ = std::thread([this] { Run(); });
+}
+
+void StatWriterThread::Finish() {
+  if (!thread_.joinable()) return;
+  trace_.SetFinished();
+  thread_.join();
+  if (std::exception_ptr failure = trace_.GetQueue().TakeConsumerFailure()) {
+    trace_.ClearTrace();
+    std::rethrow_exception(failure);
+  }
+}
+
+void StatWriterThread::Stop() noexcept {
+  if (!thread_.joinable()) return;
+  stop_requested_.store(true, std::memory_order_relaxed);
+  trace_.GetQueue().Wake();
+  thread_.join();
+}
+
+int StatWriterThread::Run() {
+  TraceManager::MarkStatisticsThread();
+  StatQueue& queue = trace_.GetQueue();
+  try {
+    for (;;) {
+      DrainOnce();
+      if (stop_requested_.load(std::memory_order_relaxed) || queue.IsDrained()) break;
+      queue.Exchange(trace_.IsFinished());
+    }
+  } catch (...) {
+    queue.SetConsumerFailure(std::current_exception());
+  }
+  return 0;
+}
+
+void StatWriterThread::DrainOnce() {
+  StatQueue::RecordList& drain = trace_.GetQueue().DrainList();
+  size_t next = 0;
+  try {
+    for (; next < drain.size(); ++next) {
+      if (stop_requested_.load(std::memory_order_relaxed)) break;
+      if (StatRecord* record = drain[next]) stats_.ProcessStatRecord(record);
+      delete drain[next];
+    }
+  } catch (...) {
+    for (; next < drain.size(); ++next) delete drain[next];
+    drain.clear();
+    throw;
+  }
+  for (; next < drain.size(); ++next) delete drain[next];
+  drain.clear();
+}

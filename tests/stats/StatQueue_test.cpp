@@ -1,0 +1,115 @@
+#include "stats/StatQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kernel/RunStop.h"
+
+namespace {
+
+StatRecord* MakeRecord(int seq, StatEventType type = StatEventType::LOT_TO_MACHSET_EVENT) {
+  auto* r = new StatRecord;
+  r->lot_id_ = seq;
+  r->type_ = type;
+  return r;
+}
+
+std::vector<int> LotIds(const StatQueue::RecordList& list) {
+  std::vector<int> ids;
+  for (const StatRecord* r : list) ids.push_back(r->lot_id_);
+  return ids;
+}
+
+std::vector<int> Sequence(int from, int count) {
+  std::vector<int> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(from + i);
+  return ids;
+}
+
+}  // namespace
+
+TEST(StatQueueTest, HandsOverWhenStagingPassesFiftyThousand) {
+  StatQueue queue;
+  const int threshold = static_cast<int>(StatQueue::HAND_OVER_THRESHOLD);
+  for (int i = 0; i < threshold; ++i) EXPECT_FALSE(queue.Submit(MakeRecord(i)));
+  EXPECT_EQ(queue.StagingList().size(), StatQueue::HAND_OVER_THRESHOLD);
+  EXPECT_TRUE(queue.SharedList().empty());
+
+  EXPECT_TRUE(queue.Submit(MakeRecord(threshold)));
+  EXPECT_TRUE(queue.StagingList().empty());
+  EXPECT_EQ(LotIds(queue.SharedList()), Sequence(0, threshold + 1));
+}
+
+TEST(StatQueueTest, OnlyIntervalEndAndRollingTickHandOverAtOnce) {
+  struct Case {
+    StatEventType type;
+    bool handsOver;
+  };
+  const Case cases[] = {
+      {StatEventType::REPORT_INTERVAL_END_EVENT, true},
+      {StatEventType::ROLLING_STAT_FREQ_EVENT, true},
+      {StatEventType::REPORT_INTERVAL_FAB_END_EVENT, false},
+      {StatEventType::IPC_CALLBACK_EVENT, false},
+      {StatEventType::LOT_COMPLETE_ROUTE_EVENT, false},
+  };
+  for (const Case& c : cases) {
+    StatQueue queue;
+    EXPECT_EQ(queue.Submit(MakeRecord(0, c.type)), c.handsOver) << StatEventTypeName(c.type);
+    EXPECT_EQ(queue.SharedList().size(), c.handsOver ? 1u : 0u) << StatEventTypeName(c.type);
+    EXPECT_EQ(queue.StagingList().size(), c.handsOver ? 0u : 1u) << StatEventTypeName(c.type);
+  }
+}
+
+TEST(StatQueueTest, HandOverAppendsBehindRecordsNotYetTaken) {
+  StatQueue queue;
+  queue.Submit(MakeRecord(0));
+  queue.Submit(MakeRecord(1, StatEventType::REPORT_INTERVAL_END_EVENT));
+  queue.Submit(MakeRecord(2, StatEventType::IPC_CALLBACK_EVENT));
+  queue.Submit(MakeRecord(3, StatEventType::ROLLING_STAT_FREQ_EVENT));
+  EXPECT_EQ(LotIds(queue.SharedList()), Sequence(0, 4));
+}
+
+TEST(StatQueueTest, AfterTheFinishTheStagingListIsTakenInOrder) {
+  StatQueue queue;
+  queue.Submit(MakeRecord(0));
+  queue.Submit(MakeRecord(1, StatEventType::REPORT_INTERVAL_END_EVENT));
+  queue.Submit(MakeRecord(2));
+  queue.Submit(MakeRecord(3));
+
+  queue.Exchange(true);
+  EXPECT_EQ(LotIds(queue.DrainList()), Sequence(0, 4));
+  EXPECT_TRUE(queue.StagingList().empty());
+  EXPECT_TRUE(queue.SharedList().empty());
+  EXPECT_FALSE(queue.IsDrained());  // the drain list still holds them
+
+  for (StatRecord* r : queue.DrainList()) delete r;
+  queue.DrainList().clear();
+  EXPECT_TRUE(queue.IsDrained());
+}
+
+TEST(StatQueueTest, BeforeTheFinishTheStagingListIsLeftAlone) {
+  StatQueue queue;
+  queue.Submit(MakeRecord(0));
+  queue.Wake();  // so that the look below does not wait
+  queue.Exchange(false);
+  EXPECT_TRUE(queue.DrainList().empty());
+  EXPECT_EQ(queue.StagingList().size(), 1u);
+  EXPECT_FALSE(queue.IsDrained());
+}
+
+TEST(StatQueueTest, RecordsLeftInTheDrainListAtAnExchangeStopTheRun) {
+  StatQueue queue;
+  queue.DrainList().push_back(MakeRecord(0));
+  queue.Submit(MakeRecord(1, StatEventType::REPORT_INTERVAL_END_EVENT));
+  testing::internal::CaptureStdout();
+  int code = -1;
+  try {
+    queue.Exchange(false);
+  } catch (const RunStop& stop) {
+    code = stop.code();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " somthing wrong happen during swapping in thread \n");
+  EXPECT_EQ(code, EXIT_CODE_FAILURE);
+}
