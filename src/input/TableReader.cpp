@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +42,22 @@ TableReader& TableReader::OnFileEnd(std::function<void()> after_file) {
   return *this;
 }
 
+TableReader& TableReader::ListPathsInWarnings() {
+  paths_in_warnings_ = true;
+  return *this;
+}
+
+TableReader& TableReader::MarkWarnings(std::string marker) {
+  marked_ = true;
+  marker_ = std::move(marker);
+  return *this;
+}
+
+TableReader& TableReader::SkipRejectedRows() {
+  skip_rejected_ = true;
+  return *this;
+}
+
 bool TableReader::Read(const RowLogic& row_logic) {
   const std::vector<std::string> files = model_.GetTableFiles(table_);
   if (files.empty()) return false;
@@ -49,15 +66,20 @@ bool TableReader::Read(const RowLogic& row_logic) {
     // The first file's list carries an empty line in front, so that its
     // warning file is replaced only when there is at least one warning.
     std::vector<std::string> warnings;
-    if (index == 0) warnings.emplace_back();
-    ReadFile(files[index], row_logic, warnings);
-    model_.WriteWarningFile(warning_table_, warnings, index != 0);
+    if (marked_) {
+      warnings.push_back(marker_);
+    } else if (index == 0) {
+      warnings.emplace_back();
+    }
+    if (paths_in_warnings_) warnings.push_back(files[index]);
+    if (!ReadFile(files[index], row_logic, warnings)) break;
+    model_.WriteWarningFile(warning_table_, warnings, marked_ || index != 0);
     if (after_file_) after_file_();
   }
   return true;
 }
 
-void TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
+bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
                            std::vector<std::string>& warnings) {
   // A folder opens as a stream on some systems and then reads as nothing;
   // it is reported like any file that cannot be read.
@@ -67,7 +89,7 @@ void TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
   if (!in.is_open()) {
     consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
                   GetTableName(table_));
-    return;
+    return true;
   }
 
   column_of_position_.clear();
@@ -76,22 +98,26 @@ void TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
   row.BeginFile(&path, &column_of_position_, &header_has_, &warnings);
 
   std::string line;
-  if (!ReadCsvLine(in, line)) return;  // an empty file has no header to check
+  if (!ReadCsvLine(in, line)) return true;  // an empty file has no header to check
   int line_number = 1;
-  if (!skip_header_) MatchHeader(path, line, warnings);
+  if (!skip_header_ && !MatchHeader(path, line, warnings)) return false;
+  const std::set<int>* rejected =
+      skip_rejected_ ? model_.FindRejectedRows(table_, path) : nullptr;
 
   while (ReadCsvLine(in, line)) {
     ++line_number;
     row.SetLine(line_number, SplitCells(line));
+    if (rejected != nullptr && rejected->count(row.GetDataLineNumber()) != 0) continue;
     try {
       row_logic(row);
     } catch (const RowRefused& refused) {
       consolePrintf("%s\n", refused.what());
     }
   }
+  return true;
 }
 
-void TableReader::MatchHeader(const std::string& path, const std::string& header,
+bool TableReader::MatchHeader(const std::string& path, const std::string& header,
                               std::vector<std::string>& warnings) {
   const std::vector<std::string> cells = SplitCells(header);
   column_of_position_.assign(cells.size(), -1);
@@ -119,6 +145,9 @@ void TableReader::MatchHeader(const std::string& path, const std::string& header
       case ColumnRule::kOptionalNotice:
         consoleWrite(name + " not found : warning\n");
         break;
+      case ColumnRule::kEndsRead:
+        return false;
     }
   }
+  return true;
 }

@@ -29,6 +29,11 @@
 // included, is one call of the row logic. After each file its warning list
 // goes to ModelData::WriteWarningFile: the first file's with an empty line in
 // front and the replace flag, later files' appended.
+//
+// A table read in several passes (process_flow): the first pass registers the
+// rows it rejects in the store's rejected-row register, and every later pass
+// reads the same files with SkipRejectedRows, its own column rules (kEndsRead
+// for the columns it cannot do without) and MarkWarnings.
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,16 +63,30 @@ class TableReader {
   TableReader& WarningsUnder(std::string table_name);
   // Called after each file, after its warning file is written.
   TableReader& OnFileEnd(std::function<void()> after_file);
+  // Each file's warning list starts with the file's path as configured (after
+  // the empty line of the first file): the list of the files read, even of
+  // one that cannot be opened.
+  TableReader& ListPathsInWarnings();
+  // Each file's warning list starts with the marker line, and every file's
+  // list, the first one's included, is appended to the warning file: a later
+  // pass over a table whose first pass replaced the file.
+  TableReader& MarkWarnings(std::string marker);
+  // Rows whose line the store's rejected-row register holds for the table and
+  // the file are not handed to the row logic.
+  TableReader& SkipRejectedRows();
 
   // Reads every file of the table. False, having done nothing, when the
   // configuration names no file for the table.
   bool Read(const RowLogic& row_logic);
 
  private:
-  void ReadFile(const std::string& path, const RowLogic& row_logic,
+  // False when a kEndsRead column ended the read at this file.
+  bool ReadFile(const std::string& path, const RowLogic& row_logic,
                 std::vector<std::string>& warnings);
-  // Maps the header's cells to columns and checks the columns in list order.
-  void MatchHeader(const std::string& path, const std::string& header,
+  // Maps the header's cells to columns and checks the columns in list order;
+  // false when the first missing column that is not optional is a kEndsRead
+  // one.
+  bool MatchHeader(const std::string& path, const std::string& header,
                    std::vector<std::string>& warnings);
 
   ModelData& model_;
@@ -78,6 +97,10 @@ class TableReader {
   bool skip_header_ = false;
   std::string warning_table_;
   std::function<void()> after_file_;
+  bool paths_in_warnings_ = false;
+  bool marked_ = false;
+  std::string marker_;
+  bool skip_rejected_ = false;
 
   // State of the file being read.
   std::vector<int> column_of_position_;

@@ -24,6 +24,10 @@ enum class ColumnRule : int {
   kOptional,        // empty in every row, silently
   kOptionalWarning, // empty; "<COLUMN> not found : warning" in the warning list
   kOptionalNotice,  // empty; "<COLUMN> not found : warning" on standard output
+  // The read ends quietly at this file: neither it nor any later file of the
+  // table is read, and nothing is written for it (a later pass over a table
+  // whose own columns are missing).
+  kEndsRead,
 };
 
 // One entry of a reader's column-name list; its position in the list is the
@@ -98,6 +102,9 @@ class TableRow {
   // its file (the header is line 1).
   const std::string& GetPath() const { return *path_; }
   int GetLineNumber() const { return line_number_; }
+  // The line's number counting the header as line 0: the numbering of the
+  // rejected-row register (ModelData::AddRejectedRow).
+  int GetDataLineNumber() const { return line_number_ - 1; }
   ModelData& GetModel() const { return *model_; }
 
   // Adds a line to the file's warning list (written to the table's warning

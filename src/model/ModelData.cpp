@@ -2,6 +2,7 @@
 
 #include "model/ReaderUtil.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -165,6 +166,30 @@ void ModelData::AddLocation(Location* location) {
 void ModelData::AddFab(Fab* fab) { RegisterNamed(fab_by_id_, fab_by_name_, fab); }
 
 void ModelData::AddSetup(Setup* setup) { RegisterNamed(setup_by_id_, setup_by_name_, setup); }
+
+Fab* ModelData::FindOrAddFab(const std::string& name) {
+  if (Fab* fab = FindFab(name)) return fab;
+  auto* fab = new Fab(name);
+  AddFab(fab);
+  AppendToList(fab);
+  group_by_fab_[fab];
+  return fab;
+}
+
+Location* ModelData::FindOrAddLocation(const std::string& name) {
+  if (Location* location = FindLocation(name)) return location;
+  auto* location = new Location(name);
+  AddLocation(location);
+  return location;
+}
+
+Setup* ModelData::FindOrAddSetup(const std::string& name) {
+  if (Setup* setup = FindSetup(name)) return setup;
+  auto* setup = new Setup(name);
+  AddSetup(setup);
+  AppendToList(setup);
+  return setup;
+}
 
 void ModelData::AddRecipe(Recipe* recipe) {
   RegisterNamed(recipe_by_id_, recipe_by_name_, recipe);
@@ -656,6 +681,12 @@ void ModelData::AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group) {
   if (auto* groups = GrowSlot(groups_of_reticle_, reticle->GetId())) groups->insert(group);
 }
 
+void ModelData::AddEquipmentToGroup(EquipmentGroup* group, Equipment* equipment) {
+  if (group == nullptr || equipment == nullptr) return;
+  if (auto* groups = GrowSlot(groups_of_equipment_, equipment->GetId())) groups->insert(group);
+  if (auto* members = GrowSlot(equipment_of_group_, group->GetId())) members->insert(equipment);
+}
+
 void ModelData::AddWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter) {
   if (group == nullptr || workcenter == nullptr) return;
   if (auto* set = GrowSlot(workcenters_of_group_, group->GetId())) set->insert(workcenter);
@@ -806,6 +837,34 @@ ModelData::EquipmentGroupSet ModelData::GetGroupsOfOperatorGroup(
 ModelData::EquipmentGroupSet ModelData::GetGroupsOfReticle(const Reticle* reticle) const {
   const EquipmentGroupSet* groups = SlotOf(groups_of_reticle_, reticle);
   return groups == nullptr ? EquipmentGroupSet() : *groups;
+}
+
+ModelData::EquipmentSet ModelData::GetEquipmentOfGroup(const EquipmentGroup* group) const {
+  const EquipmentSet* members = SlotOf(equipment_of_group_, group);
+  return members == nullptr ? EquipmentSet() : *members;
+}
+
+ModelData::EquipmentGroupSet ModelData::GetGroupsOfEquipment(const Equipment* equipment) const {
+  const EquipmentGroupSet* groups = SlotOf(groups_of_equipment_, equipment);
+  return groups == nullptr ? EquipmentGroupSet() : *groups;
+}
+
+Equipment* ModelData::GetFirstEquipmentOfGroup(const EquipmentGroup* group) const {
+  const EquipmentSet* members = SlotOf(equipment_of_group_, group);
+  return members == nullptr || members->empty() ? nullptr : *members->begin();
+}
+
+bool ModelData::IsEquipmentInGroupAt(const EquipmentGroup* group, const Equipment* equipment,
+                                     int64_t time) const {
+  if (group == nullptr || equipment == nullptr) return false;
+  const int64_t at = std::max(time, GetStartTime());
+  for (const GroupMembership* membership : membership_list_) {
+    if (membership->GetGroup() == group && membership->GetEquipment() == equipment &&
+        membership->GetStart() <= at && at <= membership->GetEnd()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {
@@ -1023,4 +1082,106 @@ Operation* ModelData::FindOperationForLotType(int lot_type, const Step* step) co
   if (step == nullptr) return nullptr;
   auto it = operation_of_lot_type_.find({lot_type, step->GetId()});
   return it == operation_of_lot_type_.end() ? nullptr : it->second;
+}
+
+// --- process flow -----------------------------------------------------------
+
+void ModelData::AddRejectedRow(TableId table, const std::string& path, int line) {
+  rejected_rows_[table][path].insert(line);
+}
+
+bool ModelData::IsRejectedRow(TableId table, const std::string& path, int line) const {
+  const std::set<int>* lines = FindRejectedRows(table, path);
+  return lines != nullptr && lines->count(line) != 0;
+}
+
+const std::set<int>* ModelData::FindRejectedRows(TableId table, const std::string& path) const {
+  auto by_table = rejected_rows_.find(table);
+  if (by_table == rejected_rows_.end()) return nullptr;
+  auto by_path = by_table->second.find(path);
+  return by_path == by_table->second.end() ? nullptr : &by_path->second;
+}
+
+Recipe* ModelData::FindOrAddRecipe(const std::string& name) {
+  if (Recipe* recipe = FindRecipe(name)) return recipe;
+  auto* recipe = new Recipe(name);
+  AddRecipe(recipe);
+  AppendToList(recipe);
+  return recipe;
+}
+
+Stage* ModelData::FindOrAddStage(const std::string& name) {
+  if (Stage* stage = FindStage(name)) return stage;
+  auto* stage = new Stage(name);
+  AddStage(stage);
+  AppendToList(stage);
+  return stage;
+}
+
+BatchSetup* ModelData::FindOrAddBatchSetup(const std::string& name) {
+  if (BatchSetup* batch_setup = FindBatchSetup(name)) return batch_setup;
+  auto* batch_setup = new BatchSetup(name);
+  AddBatchSetup(batch_setup);
+  AppendToList(batch_setup);
+  return batch_setup;
+}
+
+Workcenter* ModelData::FindOrAddWorkcenter(const std::string& name) {
+  if (Workcenter* workcenter = FindWorkcenter(name)) return workcenter;
+  auto* workcenter = new Workcenter(name);
+  AddWorkcenter(workcenter);
+  AppendToList(workcenter);
+  return workcenter;
+}
+
+Operation* ModelData::FindOrAddOperation(const std::string& name) {
+  if (Operation* operation = FindOperation(name)) return operation;
+  auto* operation = new Operation(name);
+  AddOperation(operation);
+  AppendToList(operation);
+  return operation;
+}
+
+Route* ModelData::FindRouteInFab(Fab* fab, const std::string& name) const {
+  auto it = route_by_fab_.find(fab);
+  return it == route_by_fab_.end() ? nullptr : FindIn(it->second, name);
+}
+
+std::vector<Route*> ModelData::GetFabRoutes() const {
+  std::vector<Route*> routes;
+  for (const auto& [fab, by_name] : route_by_fab_) {
+    for (const auto& [name, route] : by_name) routes.push_back(route);
+  }
+  return routes;
+}
+
+void ModelData::RemoveRoute(Route* route) {
+  if (route == nullptr) return;
+  route_list_.erase(std::remove(route_list_.begin(), route_list_.end(), route), route_list_.end());
+  auto by_fab = route_by_fab_.find(route->GetFab());
+  if (by_fab == route_by_fab_.end()) return;
+  auto it = by_fab->second.find(route->GetName());
+  if (it != by_fab->second.end() && it->second == route) by_fab->second.erase(it);
+}
+
+void ModelData::RemoveProductName(const Product* product) {
+  if (product == nullptr) return;
+  auto it = product_by_name_.find(product->GetName());
+  if (it != product_by_name_.end() && it->second == product) product_by_name_.erase(it);
+}
+
+void ModelData::SetRecipeGroupOf(Recipe* recipe, RecipeGroup* group) {
+  if (recipe == nullptr) return;
+  if (RecipeGroup** slot = GrowSlot(group_of_recipe_, recipe->GetId())) *slot = group;
+}
+
+RecipeGroup* ModelData::GetRecipeGroupOf(const Recipe* recipe) const {
+  RecipeGroup* const* slot = SlotOf(group_of_recipe_, recipe);
+  return slot == nullptr ? nullptr : *slot;
+}
+
+RandomVariable* ModelData::AddRandomVariable(std::shared_ptr<Distribution> distribution) {
+  if (!distribution) return nullptr;
+  random_variables_.push_back(std::make_unique<RandomVariable>(std::move(distribution)));
+  return random_variables_.back().get();
 }

@@ -134,6 +134,7 @@ class ModelData {
       std::map<Recipe*, std::map<EquipmentGroup*, bool, RecordIdLess>, RecordIdLess>;
   using EquipmentGroupSet = std::set<EquipmentGroup*, RecordIdLess>;
   using WorkcenterSet = std::set<Workcenter*, RecordIdLess>;
+  using EquipmentSet = std::set<Equipment*, RecordIdLess>;
 
   // The process-wide store, created empty on first use (thread-safe). It is
   // never destroyed, so records stay valid for every object that outlives the
@@ -168,6 +169,13 @@ class ModelData {
   void AddChamber(Chamber* chamber);
   void AddLocation(Location* location);
   void AddFab(Fab* fab);
+  // The record of that name, created and registered when there is none. A
+  // new fab is also appended to the list of fabs and gets an empty entry
+  // among the groups by fab; a new setup is appended to the list of setups;
+  // a new location is only registered.
+  Fab* FindOrAddFab(const std::string& name);
+  Location* FindOrAddLocation(const std::string& name);
+  Setup* FindOrAddSetup(const std::string& name);
   void AddSetup(Setup* setup);
   void AddRecipe(Recipe* recipe);
   void AddStage(Stage* stage);
@@ -472,6 +480,44 @@ class ModelData {
   // Empty for a table that no line named.
   std::vector<std::string> GetTableFiles(TableId table) const;
 
+  // --- process flow -------------------------------------------------------
+  // The rejected-row register: lines of a table's files that the table's
+  // first pass rejected, by file path as configured and line number (the
+  // header is line 0), so that the later passes over the same files skip them.
+  void AddRejectedRow(TableId table, const std::string& path, int line);
+  bool IsRejectedRow(TableId table, const std::string& path, int line) const;
+  // Null when no line of the file was rejected.
+  const std::set<int>* FindRejectedRows(TableId table, const std::string& path) const;
+
+  // The record of that name, created, registered and appended to the list of
+  // its kind when there is none (the empty name included).
+  Recipe* FindOrAddRecipe(const std::string& name);
+  Stage* FindOrAddStage(const std::string& name);
+  BatchSetup* FindOrAddBatchSetup(const std::string& name);
+  Workcenter* FindOrAddWorkcenter(const std::string& name);
+  Operation* FindOrAddOperation(const std::string& name);
+
+  // The route of that name in the fab's route map (a null fab is the map of
+  // the default route); null when none.
+  Route* FindRouteInFab(Fab* fab, const std::string& name) const;
+  // Every route of the fabs' route maps, by fab id (no fab first), then name.
+  std::vector<Route*> GetFabRoutes() const;
+  // Takes the route out of the list of all routes and out of its fab's route
+  // map. It stays owned by the store and reachable by its id.
+  void RemoveRoute(Route* route);
+  // Takes the product out of the product-name index (only when the name
+  // still maps to it). It stays listed and reachable by its id.
+  void RemoveProductName(const Product* product);
+
+  // The recipe group of a recipe (recipe_group table: a later group of the
+  // same recipe replaces the earlier one); null when it has none.
+  void SetRecipeGroupOf(Recipe* recipe, RecipeGroup* group);
+  RecipeGroup* GetRecipeGroupOf(const Recipe* recipe) const;
+
+  // A store-owned variable around the distribution, for variables that no
+  // distribution cell describes (the choice variables of the process flow).
+  RandomVariable* AddRandomVariable(std::shared_ptr<Distribution> distribution);
+
   // Random streams. Gives the engine its starting state for (scope, name),
   // an empty scope standing for "Global": the saved state of that key when
   // one is stored (true), otherwise a seed that is the master engine's next
@@ -512,6 +558,9 @@ class ModelData {
   void SetShiftOperator(int activity, Shift* shift, Equipment* equipment, OperatorGroup* group);
   void AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group);
   void AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group);
+  // Records that the equipment belongs to the group in some period (the
+  // periods themselves are the memberships of the list).
+  void AddEquipmentToGroup(EquipmentGroup* group, Equipment* equipment);
   void AddWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter);
   void AddNextWorkcenterOfGroup(EquipmentGroup* group, Workcenter* workcenter);
   void AddNextWorkcenterOf(Workcenter* workcenter, Workcenter* next);
@@ -551,6 +600,19 @@ class ModelData {
   // operator group) and those whose steps need a reticle.
   EquipmentGroupSet GetGroupsOfOperatorGroup(const OperatorGroup* operator_group) const;
   EquipmentGroupSet GetGroupsOfReticle(const Reticle* reticle) const;
+
+  // Group memberships. The two maps hold every (group, equipment) pair that
+  // has at least one membership, whatever its period and chamber; the sets
+  // are copies ordered by id, empty for a record without membership.
+  EquipmentSet GetEquipmentOfGroup(const EquipmentGroup* group) const;
+  EquipmentGroupSet GetGroupsOfEquipment(const Equipment* equipment) const;
+  // The member of smallest id; null when the group has none.
+  Equipment* GetFirstEquipmentOfGroup(const EquipmentGroup* group) const;
+  // Whether some membership of the pair covers the time, both ends included;
+  // a time before the start of the run counts as the start. The chamber of a
+  // membership plays no part. Walks the list of memberships in table order.
+  bool IsEquipmentInGroupAt(const EquipmentGroup* group, const Equipment* equipment,
+                            int64_t time) const;
 
   // Work centres of the steps an equipment group runs (WORK_CENTER, and
   // NEXT_WORK_CENTER), and those that follow a work centre. The set becomes a
@@ -787,6 +849,9 @@ class ModelData {
   std::vector<BankStepCondition*> bank_step_by_id_;
 
   std::map<TableId, std::vector<std::string>> table_files_;
+  // table -> file path -> rejected line numbers (header line 0)
+  std::map<TableId, std::map<std::string, std::set<int>>> rejected_rows_;
+  std::vector<RecipeGroup*> group_of_recipe_;  // by recipe id
   // Saved random-stream states: "scope|name" -> 624 state words as text.
   std::map<std::string, std::string> random_states_;
   std::string model_folder_;
@@ -829,6 +894,8 @@ class ModelData {
   std::vector<std::vector<OperatorGroup*>> shift_operators_[3];
   std::vector<EquipmentGroupSet> groups_of_operator_group_;  // by operator-group id
   std::vector<EquipmentGroupSet> groups_of_reticle_;         // by reticle id
+  std::vector<EquipmentGroupSet> groups_of_equipment_;       // by equipment id
+  std::vector<EquipmentSet> equipment_of_group_;             // by equipment-group id
   std::vector<WorkcenterSet> workcenters_of_group_;          // by equipment-group id
   std::vector<WorkcenterSet> next_workcenters_of_group_;     // by equipment-group id
   std::vector<WorkcenterSet> next_workcenters_of_workcenter_;  // by work-centre id

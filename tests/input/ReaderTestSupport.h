@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "kernel/RunStop.h"
+#include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "model/OutputSwitches.h"
 #include "model/TableId.h"
 
 // What a call printed, and the exit code it stopped with (-1: no stop).
@@ -67,6 +72,24 @@ class ReaderTest : public ::testing::Test {
     return text.str();
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+
+  // Gives the store a model configuration with that run window (dates as the
+  // tables write them) and returns the two times in seconds.
+  static std::pair<int64_t, int64_t> SetRunWindow(const std::string& start,
+                                                  const std::string& end) {
+    auto config = std::make_unique<ModelConfig>();
+    config->SetStartTime(Model().ParseDateTime(start));
+    config->SetEndTime(Model().ParseDateTime(end));
+    const std::pair<int64_t, int64_t> window{config->GetStartTime(), config->GetEndTime()};
+    Model().SetModelConfig(std::move(config));
+    return window;
+  }
+  // Gives the store output switches with only WARNING_FILE set as asked.
+  static void SetWarningFile(bool on) {
+    auto switches = std::make_unique<OutputSwitches>();
+    if (on) switches->SetOn(SWITCH_WARNING_FILE);
+    Model().SetOutputSwitches(std::move(switches));
+  }
 
   template <class Call>
   static RunResult Run(Call call) {
