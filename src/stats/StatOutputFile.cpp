@@ -1,0 +1,57 @@
+#include "stats/StatOutputFile.h"
+
+#include <cstdio>
+
+#include "kernel/Console.h"
+#include "platform/FilePath.h"
+
+StatOutputFile::StatOutputFile(const std::string& folder, const std::string& fileName,
+                               int32_t rowLimit)
+    : path_(platform::joinPath(folder, fileName)), row_limit_(rowLimit) {}
+
+void StatOutputFile::WriteHeader(std::string_view columns) {
+  buffer_.clear();
+  pending_rows_ = 0;
+  row_open_ = false;
+  if (!output_on_) return;
+  std::string line;
+  line.reserve(columns.size() + 1);
+  line.append(columns).append(1, '\n');
+  WriteText(path_, line, false);
+}
+
+void StatOutputFile::EndRow() {
+  if (!output_on_) return;
+  buffer_ += '\n';
+  RowEnded();
+}
+
+void StatOutputFile::AppendRow(std::string_view cells) {
+  if (!output_on_) return;
+  if (row_open_) buffer_ += ',';
+  buffer_ += cells;
+  buffer_ += '\n';
+  RowEnded();
+}
+
+void StatOutputFile::RowEnded() {
+  row_open_ = false;
+  ++pending_rows_;
+  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || buffer_.size() >= FLUSH_BYTES) Flush();
+}
+
+void StatOutputFile::Flush() {
+  if (output_on_ && !buffer_.empty()) WriteText(path_, buffer_, true);
+  buffer_.clear();
+  pending_rows_ = 0;
+}
+
+bool StatOutputFile::WriteText(const std::string& path, std::string_view text, bool append) {
+  bool written = false;
+  if (std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb")) {
+    written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fclose(file) == 0 && written;
+  }
+  if (!written) consolePrintf("Trace Management: Cannot write file: %s\n", path.c_str());
+  return written;
+}

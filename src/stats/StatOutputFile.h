@@ -1,0 +1,81 @@
+#pragma once
+// One CSV file of a statistics collector: its output switch, its header and
+// its buffer of pending rows.
+//
+//   StatOutputFile file(modelFolder, "stat_lot.csv", 5000);
+//   file.SetOutput(switches.IsOn(...));
+//   file.WriteHeader("LotId,LotName,...");      // truncates; a run starts every file afresh
+//   file.AddCell(IntToString(id)); file.AddCell(name); file.EndRow();
+//   file.Flush();                               // at each period end and at the end of the run
+//
+// Cells are joined by "," and rows end with "\n"; nothing is quoted, so a
+// cell holding a comma shifts its row. Rows collect in memory and are
+// appended to the file in one write: at Flush, and at once when the pending
+// rows reach the row limit or the buffer reaches FLUSH_BYTES. When the writes
+// happen does not change the file's bytes.
+//
+// While the output is off nothing is buffered and the file is never created
+// or touched. A file that cannot be opened prints one "Trace Management" line
+// naming it; the rows of that write are lost, the run goes on.
+//
+// Used by one thread at a time: the simulation thread while the model is
+// built and in the end report, the statistics thread during the run.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class StatOutputFile {
+ public:
+  // A buffer this large is written out at once, whatever its row count.
+  static constexpr size_t FLUSH_BYTES = size_t{8} << 20;
+
+  // The file is folder/fileName. rowLimit 0: no row limit, only the byte
+  // limit and Flush write.
+  StatOutputFile(const std::string& folder, const std::string& fileName, int32_t rowLimit = 0);
+  StatOutputFile(const StatOutputFile&) = delete;
+  StatOutputFile& operator=(const StatOutputFile&) = delete;
+
+  void SetOutput(bool on) { output_on_ = on; }
+  bool IsOutputOn() const { return output_on_; }
+  const std::string& GetPath() const { return path_; }
+
+  // Replaces the file with the header line (the column names joined by ",";
+  // the line end is added). Rows still pending are dropped: the header starts
+  // the file.
+  void WriteHeader(std::string_view columns);
+
+  // Builds a row cell by cell; EndRow closes it and may write the buffer out.
+  void AddCell(std::string_view text) {
+    if (!output_on_) return;
+    if (row_open_) buffer_ += ',';
+    buffer_ += text;
+    row_open_ = true;
+  }
+  void EndRow();
+  // One whole row, the cells already joined by ","; the line end is added.
+  void AppendRow(std::string_view cells);
+
+  // Appends the buffer to the file and empties it. Writing a row that is
+  // still open in two pieces gives the same bytes.
+  void Flush();
+
+  // Rows ended since the last write.
+  int32_t PendingRows() const { return pending_rows_; }
+  const std::string& GetBuffer() const { return buffer_; }
+
+  // Writes the text to the file at path, replacing it (append false) or at its
+  // end. False, after one "Trace Management" line naming the path, when the
+  // file cannot be opened or written.
+  static bool WriteText(const std::string& path, std::string_view text, bool append);
+
+ private:
+  void RowEnded();
+
+  std::string path_;
+  std::string buffer_;
+  int32_t row_limit_;
+  int32_t pending_rows_ = 0;
+  bool output_on_ = false;
+  bool row_open_ = false;
+};

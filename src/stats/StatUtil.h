@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of every statistics collector: time differences, the texts that go
+// into the statistics files, composed keys, and the reductions of sample
+// lists. They keep no state and run on whichever thread calls them.
+//
+// Times are signed seconds since 1970-01-01 00:00:00 UTC; 0 means "not set".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// a - b (possibly negative), or 0 when either time is unset. An unset time
+// prints one line "Trace Management: Invalid Time:<a as a date> <b>", so a
+// duration against an unset time is never a huge number and the console
+// shows which pair was bad.
+int64_t TimeDiff(int64_t a, int64_t b);
+
+// "dd/mm/yyyy hh:mm:ss" in UTC, no time zone or daylight saving; 0 gives
+// "01/01/1970 00:00:00".
+std::string TimeToString(int64_t time);
+
+std::string IntToString(int32_t value);
+std::string Int64ToString(int64_t value);
+// Fixed point with exactly two decimals ("2.00", "-0.50"), no exponent, no
+// grouping, independent of the locale.
+std::string DoubleToString(double value);
+
+// The pieces between '@' separators: "3@12" gives 3 and 12, "@5" an empty
+// piece and 5, "3@" only 3, "" nothing. Keys are built as id '@' id.
+std::vector<std::string> SplitString(const std::string& text);
+
+// Reductions of sample lists, scanned once in list order; the list is left
+// as it is. An empty list gives 0. Sums of 32-bit samples are held in 64 bits,
+// so a long list of large samples cannot wrap around.
+int64_t CalcSumInt(const std::vector<int32_t>& samples);
+int64_t CalcSumInt64(const std::vector<int64_t>& samples);
+double CalcSumDouble(const std::vector<double>& samples);
+
+// The count divides as a double: the mean of 1 and 2 is 1.5.
+double CalcMeanInt(const std::vector<int32_t>& samples);
+double CalcMeanInt64(const std::vector<int64_t>& samples);
+double CalcMeanDouble(const std::vector<double>& samples);
+
+// Sample standard deviation (divided by n - 1); 0.0 for fewer than two
+// samples. The mean comes from the list's sum as above.
+double CalcStdDevInt(const std::vector<int32_t>& samples);
+double CalcStdDevInt64(const std::vector<int64_t>& samples);
+double CalcStdDevDouble(const std::vector<double>& samples);
+
+// The first sample is kept until a strictly greater (smaller) one comes, so a
+// NaN sample never replaces a number.
+int32_t CalcMaxInt(const std::vector<int32_t>& samples);
+int64_t CalcMaxInt64(const std::vector<int64_t>& samples);
+double CalcMaxDouble(const std::vector<double>& samples);
+double CalcMinDouble(const std::vector<double>& samples);

@@ -1,0 +1,96 @@
+#include "stats/StatOutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScratchFolder.h"
+
+namespace {
+
+class StatOutputFileTest : public testing::Test {
+ protected:
+  ScratchFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(StatOutputFileTest, HeaderReplacesTheFileRowsAppendUnquoted) {
+  StatOutputFile::WriteText(folder_.Path() + "/stat.csv", "left from an earlier run\n", false);
+  StatOutputFile file(folder_.Path(), "stat.csv");
+  file.SetOutput(true);
+  file.WriteHeader("A,B,C");
+  EXPECT_EQ(folder_.Read("stat.csv"), "A,B,C\n");
+
+  file.AddCell("x,y");  // not quoted: the row has one cell too many
+  file.AddCell("");
+  file.EndRow();
+  file.AppendRow("3,4,5");
+  EXPECT_EQ(file.PendingRows(), 2);
+  EXPECT_EQ(folder_.Read("stat.csv"), "A,B,C\n");  // rows wait for the flush
+  file.Flush();
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), "A,B,C\nx,y,\n3,4,5\n");
+
+  file.AppendRow("6,7,8");
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), "A,B,C\nx,y,\n3,4,5\n6,7,8\n");
+}
+
+TEST_F(StatOutputFileTest, WithTheOutputOffNothingIsKeptOrWritten) {
+  StatOutputFile file(folder_.Path(), "stat.csv", 1);
+  file.WriteHeader("A,B");
+  file.AddCell("1");
+  file.EndRow();
+  file.AppendRow("2,3");
+  file.Flush();
+  EXPECT_FALSE(folder_.Exists("stat.csv"));
+  EXPECT_EQ(file.GetBuffer(), "");
+  EXPECT_EQ(file.PendingRows(), 0);
+}
+
+TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
+  StatOutputFile byRows(folder_.Path(), "rows.csv", 2);
+  byRows.SetOutput(true);
+  byRows.WriteHeader("H");
+  byRows.AppendRow("r1");
+  EXPECT_EQ(folder_.Read("rows.csv"), "H\n");
+  byRows.AppendRow("r2");
+  EXPECT_EQ(folder_.Read("rows.csv"), "H\nr1\nr2\n");
+  EXPECT_EQ(byRows.PendingRows(), 0);
+
+  // Three rows of a third of the limit (plus line ends) pass it.
+  const std::string big(StatOutputFile::FLUSH_BYTES / 3, 'x');
+  const std::string bigRows = big + "\n" + big + "\n" + big + "\n";
+  StatOutputFile byBytes(folder_.Path(), "bytes.csv");
+  byBytes.SetOutput(true);
+  byBytes.WriteHeader("H");
+  for (int i = 0; i < 2; ++i) byBytes.AppendRow(big);
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n");
+  byBytes.AppendRow(big);
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows);
+
+  // A flush in the middle of a row writes the same bytes as one after it.
+  byBytes.AddCell("a");
+  byBytes.Flush();
+  byBytes.AddCell("b");
+  byBytes.EndRow();
+  byBytes.Flush();
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "a,b\n");
+}
+
+TEST_F(StatOutputFileTest, AFileThatCannotBeOpenedIsNamedOnce) {
+  StatOutputFile file(folder_.Path() + "/missing", "stat.csv");
+  file.SetOutput(true);
+  const std::string line = "Trace Management: Cannot write file: " + file.GetPath() + "\n";
+  testing::internal::CaptureStdout();
+  file.WriteHeader("A");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+
+  file.AppendRow("1");
+  testing::internal::CaptureStdout();
+  file.Flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+  EXPECT_EQ(file.GetBuffer(), "");  // the rows are gone; the run goes on
+  EXPECT_FALSE(folder_.Exists("missing"));
+}

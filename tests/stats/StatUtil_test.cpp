@@ -1,0 +1,124 @@
+#include "stats/StatUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+}  // namespace
+
+TEST(StatUtilTest, TextsOfNumbersAndTimes) {
+  struct Case {
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {DoubleToString(2), "2.00"},
+      {DoubleToString(-0.5), "-0.50"},
+      {DoubleToString(0.125), "0.12"},  // the nearest, ties as formatted output rounds them
+      {DoubleToString(2.675), "2.67"},  // 2.675 is stored just below
+      {DoubleToString(1e20), "100000000000000000000.00"},  // never an exponent
+      {IntToString(-5), "-5"},
+      {IntToString(0), "0"},
+      {Int64ToString(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+      {TimeToString(0), "01/01/1970 00:00:00"},
+      {TimeToString(86399), "01/01/1970 23:59:59"},
+      {TimeToString(1709272800), "01/03/2024 06:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(StatUtilTest, SplitStringReadsPiecesUpToEachAt) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"3@12", {"3", "12"}},
+      {"3@", {"3"}},
+      {"@5", {"", "5"}},
+      {"3@@5", {"3", "", "5"}},
+      {"17", {"17"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitString(c.text), c.pieces) << c.text;
+}
+
+TEST(StatUtilTest, TimeDiffOfAnUnsetTimeIsZeroWithOneLine) {
+  const int64_t day = 86400;
+  struct Case {
+    int64_t a, b, diff;
+    const char* line;
+  };
+  const Case cases[] = {
+      {100, 40, 60, ""},
+      {40, 100, -60, ""},  // negative, without a message
+      {0, day, 0, "Trace Management: Invalid Time:01/01/1970 00:00:00 86400\n"},
+      {day, 0, 0, "Trace Management: Invalid Time:02/01/1970 00:00:00 0\n"},
+      {0, 0, 0, "Trace Management: Invalid Time:01/01/1970 00:00:00 0\n"},
+      {-5, 0, 0, "Trace Management: Invalid Time:31/12/1969 23:59:55 0\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TimeDiff(c.a, c.b), c.diff) << c.a << " " << c.b;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.a << " " << c.b;
+  }
+}
+
+TEST(StatUtilTest, ReductionsOfSampleLists) {
+  struct Case {
+    const char* what;
+    double got, want;
+  };
+  const std::vector<int32_t> noInt;
+  const std::vector<int64_t> noInt64;
+  const std::vector<double> noDouble;
+  const Case cases[] = {
+      // Empty lists give 0, single samples a deviation of 0.
+      {"sum int empty", static_cast<double>(CalcSumInt(noInt)), 0},
+      {"sum int64 empty", static_cast<double>(CalcSumInt64(noInt64)), 0},
+      {"sum double empty", CalcSumDouble(noDouble), 0},
+      {"mean int empty", CalcMeanInt(noInt), 0},
+      {"mean int64 empty", CalcMeanInt64(noInt64), 0},
+      {"mean double empty", CalcMeanDouble(noDouble), 0},
+      {"stddev int empty", CalcStdDevInt(noInt), 0},
+      {"stddev int64 empty", CalcStdDevInt64(noInt64), 0},
+      {"stddev double empty", CalcStdDevDouble(noDouble), 0},
+      {"max int empty", static_cast<double>(CalcMaxInt(noInt)), 0},
+      {"max int64 empty", static_cast<double>(CalcMaxInt64(noInt64)), 0},
+      {"max double empty", CalcMaxDouble(noDouble), 0},
+      {"min double empty", CalcMinDouble(noDouble), 0},
+      {"stddev int one", CalcStdDevInt({7}), 0},
+      {"stddev int64 one", CalcStdDevInt64({7}), 0},
+      {"stddev double one", CalcStdDevDouble({7.5}), 0},
+      // Sample deviation: divided by n - 1.
+      {"stddev int 1,2", CalcStdDevInt({1, 2}), 0.70710678},
+      {"stddev int64 1,2", CalcStdDevInt64({1, 2}), 0.70710678},
+      {"stddev double 0.5,1.5", CalcStdDevDouble({0.5, 1.5}), 0.70710678},
+      {"stddev int 2,4,4,4,5,5,7,9", CalcStdDevInt({2, 4, 4, 4, 5, 5, 7, 9}), 2.13808994},
+      {"mean int64 1,2", CalcMeanInt64({1, 2}), 1.5},
+      {"mean int 1,2,4", CalcMeanInt({1, 2, 4}), 7.0 / 3.0},
+      {"mean double", CalcMeanDouble({0.5, 1.0}), 0.75},
+      {"sum int", static_cast<double>(CalcSumInt({-3, 5, 9})), 11},
+      {"sum int64", static_cast<double>(CalcSumInt64({int64_t{1} << 40, -1})), 1099511627775.0},
+      {"sum double", CalcSumDouble({0.25, 0.5}), 0.75},
+      {"max int negatives", static_cast<double>(CalcMaxInt({-7, -3, -5})), -3},
+      {"max int64", static_cast<double>(CalcMaxInt64({-1, int64_t{1} << 40, 3})), 1099511627776.0},
+      {"max double", CalcMaxDouble({1.5, -2, 3.25}), 3.25},
+      {"min double", CalcMinDouble({1.5, -2, 3.25}), -2},
+      // A NaN never replaces a number.
+      {"max double with NaN", CalcMaxDouble({1.5, kNaN, 0.5}), 1.5},
+      {"min double with NaN", CalcMinDouble({1.5, kNaN, 2.5}), 1.5},
+      // 32-bit samples are summed in 64 bits.
+      {"sum int large", static_cast<double>(CalcSumInt({kMax32, kMax32, 2})), 4294967296.0},
+      {"stddev int large equal", CalcStdDevInt({kMax32, kMax32}), 0},
+      {"stddev int large", CalcStdDevInt({kMax32, kMax32 - 2}), std::sqrt(2.0)},
+      {"mean int large", CalcMeanInt({kMax32, kMax32}), 2147483647.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-8) << c.what;
+}
