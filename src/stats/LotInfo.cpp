@@ -1,0 +1,946 @@
+#include "stats/LotInfo.h"
+
+#include <algorithm>
+
+#include "kernel/Console.h"
+#include "stats/StatUtil.h"
+
+namespace {
+
+constexpr std::array<const char*, LotEventRow::CELL_COUNT> LOT_EVENT_COLUMNS = {
+    "Id",
+    "LotID",
+    "ProductName",
+    "RouteName",
+    "Step",
+    "Substep",
+    "AltStep",
+    "EquipmentGroup",
+    "Equipment",
+    "RecipeName",
+    "StatVariable_1",
+    "StatVariable_2",
+    "StatVariable_3",
+    "WorkCenter",
+    "Reticle",
+    "FabStartTime",
+    "MoveOutFromPreOpTime",
+    "ArrivalTime",
+    "StartWaitOperatorTime",
+    "StartLoadTime",
+    "StartProcessTime",
+    "CompletedProcessTime",
+    "CompleteUnloadTime",
+    "ScrappedLotTime",
+    "WaferQty",
+    "Kanban",
+    "TimeWindowExpiryTime",
+    "LotType",
+    "EarliestStartFlag",
+    "StepSeqNr",
+    "IsPartialCompleteProcess",
+    "Stage",
+    "Hold",
+    "TotalHoldTime",
+    "StatVariable_ProductEG",
+    "FabDueDate",
+};
+
+constexpr std::array<const char*, WipRow::CELL_COUNT> WIP_COLUMNS = {
+    "PeriodNumber",   "SnapshotTime", "Id",      "LotID",        "ProductName",    "RouteName",
+    "Step",           "Substep",      "AltStep", "CurrWaferQty", "StatVariable_1", "StatVariable_2",
+    "StatVariable_3", "WorkCenter",   "Kanban",  "Hold",
+};
+
+constexpr std::array<const char*, LotMoveRow::CELL_COUNT> LOT_MOVE_COLUMNS = {
+    "Id",        "LotID",      "RouteName", "Step", "Substep",  "AltStep", "EquipmentGroup",
+    "Equipment", "RecipeName", "Reticle",   "Move", "DateTime",
+};
+
+// Cells of the lot event row, by column.
+enum LotEventCell {
+  EV_ID,
+  EV_LOT_ID,
+  EV_PRODUCT,
+  EV_ROUTE,
+  EV_STEP,
+  EV_SUB_STEP,
+  EV_ALT_STEP,
+  EV_EQPT_GROUP,
+  EV_EQUIPMENT,
+  EV_RECIPE,
+  EV_STAT_VAR_1,
+  EV_STAT_VAR_2,
+  EV_STAT_VAR_3,
+  EV_WORK_CENTER,
+  EV_RETICLE,
+  EV_FAB_START,
+  EV_MOVE_OUT_PRE_OP,
+  EV_ARRIVAL,
+  EV_START_WAIT_OPERATOR,
+  EV_START_LOAD,
+  EV_START_PROCESS,
+  EV_COMPLETE_PROCESS,
+  EV_COMPLETE_UNLOAD,
+  EV_SCRAPPED,
+  EV_WAFER_QTY,
+  EV_KANBAN,
+  EV_TW_EXPIRY,
+  EV_LOT_TYPE,
+  EV_EARLIEST_START,
+  EV_STEP_SEQ_NR,
+  EV_PARTIAL_COMPLETE,
+  EV_STAGE,
+  EV_HOLD,
+  EV_TOTAL_HOLD_TIME,
+  EV_PRODUCT_EG,
+  EV_FAB_DUE_DATE,
+};
+
+enum WipCell {
+  WIP_PERIOD,
+  WIP_SNAPSHOT_TIME,
+  WIP_ID,
+  WIP_LOT_ID,
+  WIP_PRODUCT,
+  WIP_ROUTE,
+  WIP_STEP,
+  WIP_SUB_STEP,
+  WIP_ALT_STEP,
+  WIP_WAFER_QTY,
+  WIP_STAT_VAR_1,
+  WIP_STAT_VAR_2,
+  WIP_STAT_VAR_3,
+  WIP_WORK_CENTER,
+  WIP_KANBAN,
+  WIP_HOLD,
+};
+
+// One message line: the text, then the lot id.
+void SayLot(const char* text, int32_t lotId) { consolePrintf("%s%d\n", text, lotId); }
+
+template <size_t N>
+std::string JoinColumns(const std::array<const char*, N>& columns) {
+  std::string joined;
+  for (const char* column : columns) {
+    if (!joined.empty()) joined += ',';
+    joined += column;
+  }
+  return joined;
+}
+
+// A time cell that stays empty while the time is unset.
+void SetTimeCell(std::string& cell, int64_t time) {
+  if (time == 0)
+    cell.clear();
+  else
+    cell = TimeToString(time);
+}
+
+// A name cell that stays empty while the name was never filled in.
+void SetNameCell(std::string& cell, const StatText& text) {
+  if (text.IsNull())
+    cell.clear();
+  else
+    cell = text.Str();
+}
+
+template <typename Value>
+void AppendIfAbsent(std::vector<Value>& list, Value value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+// Copies what a step record was sent to: its names, ids and the previous move-out.
+void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
+  to.route_name_ = from.route_name_;
+  to.step_name_ = from.step_name_;
+  to.sub_step_name_ = from.sub_step_name_;
+  to.alt_step_name_ = from.alt_step_name_;
+  to.eqpt_group_name_ = from.eqpt_group_name_;
+  to.recipe_name_ = from.recipe_name_;
+  to.stat_var_names_ = from.stat_var_names_;
+  to.work_center_name_ = from.work_center_name_;
+  to.eqpt_group_id_ = from.eqpt_group_id_;
+  to.recipe_id_ = from.recipe_id_;
+  to.work_center_id_ = from.work_center_id_;
+  to.moveoutpreoptime_ = from.moveoutpreoptime_;
+  to.step_seq_nr_ = from.step_seq_nr_;
+}
+
+}  // namespace
+
+LotInfo::LotInfo(const std::string& outputFolder)
+    : lot_event_file_(outputFolder, "stat_lotevent.csv", EVENT_ROW_LIMIT),
+      wip_file_(outputFolder, "stat_wip.csv"),
+      lot_move_file_(outputFolder, "trace_lotmove.csv", EVENT_ROW_LIMIT) {
+  // The lot-move trace has no switch: its rows reach the file whenever
+  // someone adds them.
+  lot_move_file_.SetOutput(true);
+}
+
+LotInfo::~LotInfo() = default;
+
+// ---------------------------------------------------------------- lookup
+
+LotStatInfo* LotInfo::GetLotStatInfo(int32_t lotId) const {
+  auto found = lots_.find(lotId);
+  return found == lots_.end() ? nullptr : found->second.get();
+}
+
+LotStatInfo* LotInfo::FindLot(int32_t lotId, int32_t secondLotId) const {
+  return GetLotStatInfo(secondLotId != -1 ? secondLotId : lotId);
+}
+
+LotStatInfo* LotInfo::FindLotOrSay(int32_t lotId, int32_t secondLotId, const char* missing) const {
+  LotStatInfo* lot = FindLot(lotId, secondLotId);
+  if (lot == nullptr) SayLot(missing, lotId);
+  return lot;
+}
+
+void LotInfo::InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view lotName,
+                            std::string_view fabName, std::string_view productName,
+                            std::string_view productGroupName, std::string_view productGroup2Name,
+                            std::string_view lotTypeName, int64_t fabStartTime,
+                            int64_t statStartTime, int64_t dueDate, int32_t startWaferQty,
+                            bool releasedBeforeWindow, int32_t maskLayer, double lotWeight) {
+  std::unique_ptr<LotStatInfo>& slot = lots_[lotId];
+  if (!slot) {
+    slot = std::make_unique<LotStatInfo>();
+    LotStatInfo& lot = *slot;
+    lot.lot_id_ = lotId;
+    lot.lot_name_ = lotName;
+    lot.curr_wafer_qty_ = startWaferQty;
+    lot.stat_start_time_ = releasedBeforeWindow ? statStartTime : fabStartTime;
+  } else {
+    // A lot registered again (a product chain) keeps its name and its wafers
+    // and starts its statistics at the new release, never raised.
+    slot->stat_start_time_ = fabStartTime;
+    slot->written_ = false;
+  }
+  LotStatInfo& lot = *slot;
+  lot.lot_type_id_ = lotTypeId;
+  lot.fab_name_ = Name(fabName);
+  lot.product_name_ = Name(productName);
+  lot.product_group_name_ = Name(productGroupName);
+  lot.product_group2_name_ = Name(productGroup2Name);
+  lot.lot_type_name_ = Name(lotTypeName);
+  lot.fab_start_time_ = fabStartTime;
+  lot.due_date_ = dueDate;
+  lot.start_wafer_qty_ = startWaferQty;
+  lot.mask_layer_ = maskLayer;
+  lot.lot_weight_ = lotWeight;
+}
+
+// ---------------------------------------------------------------- steps
+
+void LotInfo::SetNextEqptGroupInfo(
+    int32_t lotId, int32_t /*routeId*/, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
+    int32_t subStepId, int32_t altStepId, int32_t recipeId,
+    const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId, int32_t maskLayer,
+    std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
+    std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
+    std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
+    std::string_view productEgName, std::string_view workCenterName, std::string_view stageName,
+    int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, secondLotId,
+      "Trace Management [Lot Info] SetNextEqptGroupInfo : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_WAITING;
+
+  StepStatInfo* step = AcquireStepTarget(
+      eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
+      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+  step->stage_name_ = Name(stageName);
+  step->work_center_id_ = workCenterId;
+  step->moveoutpreoptime_ = moveOutTime;
+  step->step_seq_nr_ = stepSeqNr;
+  // A second move to the same alternative replaces the first; nothing reads
+  // the replaced record any more.
+  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, step));
+
+  lot->cur_step_id_ = stepId;
+  lot->cur_sub_step_id_ = subStepId;
+  if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
+
+  if (lot->window_closed_) {
+    if (!lot->tw_expiries_.empty()) {
+      lot->tw_expiry_time_ = *std::max_element(lot->tw_expiries_.begin(), lot->tw_expiries_.end());
+      lot->tw_expiries_.clear();
+    } else {
+      lot->tw_expiry_time_ = 0;
+      lot->tw_key_set_ = false;
+    }
+    lot->window_closed_ = false;
+  }
+  lot->earliest_start_ = false;
+  for (size_t i = 0; i < statVarValueIds.size(); ++i)
+    if (statVarValueIds[i] != -1) AppendIfAbsent(lot->other_values_[i], statVarValueIds[i]);
+}
+
+void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+                             std::string_view stepName, std::string_view subStepName,
+                             std::string_view altStepName, int64_t arrivalTime) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, secondLotId,
+      "Trace Management [Lot Info] Set Arrival Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->pending_steps_.Find(altStepId);
+  if (step == nullptr) {
+    consolePrintf(
+        "Trace Management [Lot Info] Set Arrival Info : alt step id cannot be "
+        "found%d,%.*s,%.*s,%.*s\n",
+        lotId, static_cast<int>(stepName.size()), stepName.data(),
+        static_cast<int>(subStepName.size()), subStepName.data(),
+        static_cast<int>(altStepName.size()), altStepName.data());
+    return;
+  }
+  step->arrival_time_ = arrivalTime;
+  if (step->moveoutpreoptime_ != 0 && step->moveoutpreoptime_ < arrivalTime)
+    step->travel_time_ += TimeDiff(arrivalTime, step->moveoutpreoptime_);
+  else
+    step->travel_time_ = 0;
+  // A lot's first arrival stands in for the move-out it never had.
+  if (lot->skipped_steps_ == 0 && lot->completed_step_count_ == 0)
+    step->moveoutpreoptime_ = arrivalTime;
+  lot->earliest_start_ = false;
+}
+
+void LotInfo::SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
+                                    int32_t recipeId, int32_t altStepId,
+                                    const std::array<int32_t, 4>& statVarValueIds,
+                                    int32_t workCenterId, int32_t waferQty, int64_t time) {
+  LotStatInfo* lot = FindLot(lotId, secondLotId);
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->pending_steps_.Take(altStepId);
+  if (step == nullptr) {
+    consolePrintf(
+        "Trace Management [Lot Info]: Alt Step to arrival time is incorrect for lot id: %d,%s\n",
+        lotId, TimeToString(time).c_str());
+    step = lot->pending_steps_.TakeFirst();
+    if (step == nullptr) step = AcquireStepStatInfo();
+  }
+  // A second end of queue without an unload in between drops the first record.
+  ReleaseStepStatInfo(lot->curstepinfo_);
+  lot->curstepinfo_ = step;
+  step->wafer_qty_ = waferQty;
+  step->start_wait_operator_time_ = time;
+
+  lot->stat_var_value_ids_ = statVarValueIds;
+  for (size_t i = 0; i < statVarValueIds.size(); ++i) {
+    if (statVarValueIds[i] == -1) continue;
+    std::vector<int32_t>& values = lot->other_values_[i];
+    values.erase(std::remove(values.begin(), values.end(), statVarValueIds[i]), values.end());
+  }
+  for (const StepStatMap::Entry& entry : lot->pending_steps_) {
+    const StepStatInfo& other = *entry.second;
+    if (other.eqpt_group_id_ != eqptGroupId)
+      AppendIfAbsent(lot->other_groups_, other.eqpt_group_id_);
+    if (other.recipe_id_ != recipeId) AppendIfAbsent(lot->other_recipes_, other.recipe_id_);
+    if (other.work_center_id_ != workCenterId)
+      AppendIfAbsent(lot->other_work_centers_, other.work_center_id_);
+  }
+  for (const StepStatMap::Entry& entry : lot->pending_steps_) ReleaseStepStatInfo(entry.second);
+  lot->pending_steps_.Clear();
+}
+
+void LotInfo::SetRejoinQueueInfo(int32_t lotId, int32_t altStepId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] Set Rejoin Queue Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_WAITING;
+  StepStatInfo* current = lot->curstepinfo_;
+  if (current == nullptr) {
+    SayLot(
+        "Trace Management [Lot Info] Set Rejoin Queue Info : Lot current step is NULL for lot id ",
+        lotId);
+    return;
+  }
+  StepStatInfo* step = AcquireStepStatInfo();
+  CopyStepTarget(*current, *step);
+  step->stage_name_ = current->stage_name_;
+  step->wafer_qty_ = current->wafer_qty_;
+  step->arrival_time_ = time;
+
+  if (lot->pending_steps_.Size() >= 2) {
+    for (const StepStatMap::Entry& entry : lot->pending_steps_) ReleaseStepStatInfo(entry.second);
+    lot->pending_steps_.Clear();
+  }
+  ReleaseStepStatInfo(current);
+  lot->curstepinfo_ = nullptr;
+  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, step));
+}
+
+void LotInfo::SetStartLoadTime(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] SetStartLoadTime : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_LOADING;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
+    SayLot(
+        "Trace Management [Lot Info]: Start Load Time: Cur Arrival Step is undefined for lotid: ",
+        lotId);
+    return;
+  }
+  step->startloadtime_ = time;
+  if (step->arrival_time_ != 0) step->queue_time_ += TimeDiff(time, step->arrival_time_);
+}
+
+void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] SetCompleteLoadTime : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
+    SayLot("Trace Management [Lot Info] SetCompleteLoadTime : curstepinfo is null: ", lotId);
+    return;
+  }
+  if (step->startloadtime_ == 0) {
+    SayLot("Trace Management [Lot Info] SetCompleteLoadTime : startloadtime_ is null: ", lotId);
+    return;
+  }
+  const int64_t span = TimeDiff(time, step->startloadtime_);
+  if (span > 0) step->load_time_ += span;
+}
+
+void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
+                                  std::string_view reticleName, int64_t time,
+                                  int32_t earliestStartFlag) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] Set Start Process Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_PROCESSING;
+  if (StepStatInfo* step = lot->curstepinfo_) {
+    step->stack_process_time_ = time;
+    step->eqpt_name_ = Name(eqptName);
+    step->reticle_name_ = Name(reticleName);
+  } else {
+    SayLot(
+        "Trace Management [Lot Info]: Start Process Time: Cur Arrival Step is undefined for "
+        "lotid: ",
+        lotId);
+  }
+  if (earliestStartFlag == 1) lot->earliest_start_ = true;
+}
+
+void LotInfo::SetCompleteIntervalTime(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info]SetCompleteIntervalTime : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
+    SayLot("Trace Management [Lot Info] SetCompleteIntervalTime : curstepinfo is null: ", lotId);
+    return;
+  }
+  if (step->stack_process_time_ == 0) {
+    SayLot("Trace Management [Lot Info] SetCompleteIntervalTime : stack_process_time_ is null: ",
+           lotId);
+    return;
+  }
+  step->interval_time_ += TimeDiff(time, step->stack_process_time_);
+}
+
+void LotInfo::SetCompleteProcessTime(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(lotId, -1,
+                                  "Trace Management [Lot Info] Set Complete Process Info : Lotid "
+                                  "cannot be found in the list: ");
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
+    SayLot("Trace Management [Lot Info] SetCompleteProcessTime : curstepinfo is null: ", lotId);
+  } else if (step->stack_process_time_ == 0) {
+    SayLot("Trace Management [Lot Info] SetCompleteProcessTime : stack_process_time_ is null: ",
+           lotId);
+  } else {
+    step->process_time_ += TimeDiff(time, step->stack_process_time_);
+    step->complete_process_time_ = time;
+  }
+  lot->partial_complete_ = false;
+}
+
+void LotInfo::SetPartialCompleteInfo(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr) return;
+  lot->partial_complete_ = true;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr || step->stack_process_time_ == 0) return;
+  // Every partial completion and the final one count from the same start.
+  step->process_time_ += TimeDiff(time, step->stack_process_time_);
+  step->complete_process_time_ = time;
+  if (partial_complete_rows_) ProcessLotEventRecord(*lot, *step);
+}
+
+void LotInfo::SetStartUnloadTime(int32_t lotId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] Set Start Unload Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  if (lot->curstepinfo_ == nullptr) {
+    SayLot("Trace Management [Lot Info] SetStartUnloadTime : curstepinfo is null: ", lotId);
+    return;
+  }
+  lot->curstepinfo_->startunloadtime_ = time;
+}
+
+void LotInfo::SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, int64_t time,
+                                    int32_t maskLayer) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] Set Complete Unload Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  const int stepNameLength = static_cast<int>(stepName.size());
+  lot->last_move_out_time_ = time;
+  lot->step_state_ = LotStatInfo::STEP_UNLOADED;
+  if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
+    consolePrintf(
+        "Trace Management [Lot Info]: SetCompleteUnLoadTime: curstepinfo IS NULL%d at step%.*s\n",
+        lotId, stepNameLength, stepName.data());
+    return;
+  }
+  step->complete_unload_time_ = time;
+  ++lot->completed_step_count_;
+  if (step->startunloadtime_ == 0)
+    consolePrintf(
+        "Trace Management [Lot Info]: SetCompleteUnLoadTime: startunloadtime_ IS NULL%d at "
+        "step%.*s\n",
+        lotId, stepNameLength, stepName.data());
+
+  if (step->hold_time_ > 0) lot->hold_samples_.Add(step->hold_time_);
+  if (step->travel_time_ > 0) lot->travel_samples_.Add(step->travel_time_);
+  lot->queue_samples_.Add(step->queue_time_);
+  lot->process_samples_.Add(step->process_time_);
+  lot->interval_samples_.Add(step->interval_time_);
+  lot->load_samples_.Add(step->load_time_);
+  if (step->moveoutpreoptime_ != 0)
+    lot->step_cycle_samples_.Add(TimeDiff(time, step->moveoutpreoptime_));
+  else
+    consolePrintf(
+        "Trace Management [Lot Info]: SetCompleteUnLoadTime: moveoutpreoptime_ IS NULL%d at "
+        "step%.*s\n",
+        lotId, stepNameLength, stepName.data());
+
+  ProcessLotEventRecord(*lot, *step);
+  ReleaseStepStatInfo(step);
+  lot->curstepinfo_ = nullptr;
+}
+
+// ---------------------------------------------------------------- holds, splits, ...
+
+void LotInfo::SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+                               int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, secondLotId,
+      "Trace Management [Lot Info] Set Start Hold Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  if (StepStatInfo* step = lot->pending_steps_.Find(altStepId)) step->hold_start_time_ = time;
+}
+
+void LotInfo::SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, secondLotId,
+      "Trace Management [Lot Info] Set End Hold Info : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  StepStatInfo* step = lot->pending_steps_.Find(altStepId);
+  if (step == nullptr) {
+    consolePrintf(
+        "Trace Management [Lot Info] Set End Hold Info : Alt Step ID : %dFor LOT ID: %d\n",
+        altStepId, lot->lot_id_);
+    return;
+  }
+  step->hold_time_ += TimeDiff(time, step->hold_start_time_);
+  step->hold_end_time_ = time;
+}
+
+void LotInfo::SetSkipStepInfo(int32_t lotId) {
+  if (LotStatInfo* lot = GetLotStatInfo(lotId)) ++lot->skipped_steps_;
+}
+
+void LotInfo::SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+                              int32_t waferQty) {
+  LotStatInfo* lot = FindLot(lotId, secondLotId);
+  if (lot == nullptr) return;
+  ++lot->split_count_;
+  StepStatInfo* pending = lot->pending_steps_.Find(altStepId);
+  if (pending == nullptr) return;
+  // One split-off part per alternative: a further split at the same
+  // alternative only moves wafers between the lots.
+  if (lot->split_off_steps_.Find(altStepId) == nullptr) {
+    StepStatInfo* part = AcquireStepStatInfo();
+    CopyStepTarget(*pending, *part);
+    part->arrival_time_ = pending->arrival_time_;
+    part->wafer_qty_ = pending->wafer_qty_ - waferQty;
+    lot->split_off_steps_.Put(altStepId, part);
+  }
+  pending->wafer_qty_ = waferQty;
+  lot->split_off_parts_ = lot->split_count_;
+}
+
+void LotInfo::SetMergeLotInfo(int32_t lotId, int32_t altStepId) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_WAITING;
+  StepStatInfo* part = lot->split_off_steps_.Take(altStepId);
+  if (part == nullptr) return;
+  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, part));
+  lot->split_off_parts_ = lot->split_off_steps_.Empty() ? 0 : lot->split_off_parts_ - 1;
+}
+
+void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32_t eqptGroupId,
+                                    int32_t stepId, int32_t subStepId, int32_t altStepId,
+                                    int32_t recipeId, std::string_view eqptGroupName,
+                                    std::string_view routeName, std::string_view stepName,
+                                    std::string_view subStepName, std::string_view altStepName,
+                                    std::string_view recipeName, std::string_view statVar1Name,
+                                    std::string_view statVar2Name, std::string_view statVar3Name,
+                                    std::string_view productEgName, std::string_view workCenterName,
+                                    int32_t waferQty, int64_t time) {
+  LotStatInfo* source = GetLotStatInfo(sourceLotId);
+  if (source == nullptr) return;
+  // The counter runs over the whole run, whichever lot is split.
+  const int32_t serial = split_counter_++;
+  auto slot = lots_.find(newLotId);
+  if (slot == lots_.end()) {
+    auto lot = std::make_unique<LotStatInfo>();
+    lot->lot_id_ = newLotId;
+    lot->lot_name_ = source->lot_name_ + "_" + IntToString(serial);
+    lot->lot_type_id_ = source->lot_type_id_;
+    lot->fab_name_ = source->fab_name_;
+    lot->product_name_ = source->product_name_;
+    lot->lot_type_name_ = source->lot_type_name_;
+    lot->product_group_name_ = source->product_group_name_;
+    lot->product_group2_name_ = source->product_group2_name_;
+    lot->fab_start_time_ = source->fab_start_time_;
+    lot->due_date_ = source->due_date_;
+    lot->stat_start_time_ = source->stat_start_time_;
+    lot->mask_layer_ = source->mask_layer_;
+    lot->lot_weight_ = source->lot_weight_;
+    lot->start_wafer_qty_ = waferQty;
+    lot->curr_wafer_qty_ = waferQty;
+
+    // The stage, the work-centre id and the sequence number stay unset.
+    StepStatInfo* step = AcquireStepTarget(
+        eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
+        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+    step->moveoutpreoptime_ = time;
+    step->arrival_time_ = time;
+    lot->pending_steps_.Put(altStepId, step);
+    lot->cur_step_id_ = stepId;
+    lot->cur_sub_step_id_ = subStepId;
+    lots_.emplace(newLotId, std::move(lot));
+  }
+  // An id already registered keeps its record; only the source gives up wafers.
+  if (source->curr_wafer_qty_ - waferQty > 0) source->curr_wafer_qty_ -= waferQty;
+}
+
+void LotInfo::SetReworkInfo(int32_t lotId) {
+  if (LotStatInfo* lot = GetLotStatInfo(lotId)) {
+    ++lot->rework_count_;
+    lot->in_rework_ = true;
+  }
+}
+
+void LotInfo::SetCompleteReworkStepInfo(int32_t lotId) {
+  LotStatInfo* lot = FindLotOrSay(lotId, -1,
+                                  "Trace Management [Lot Info] SetCompleteReworkStepInfo : Lotid "
+                                  "cannot be found in the list: ");
+  if (lot == nullptr) return;
+  ++lot->rework_count_;  // so a rework loop counts twice
+  lot->in_rework_ = false;
+}
+
+void LotInfo::SetScrappedLotInfo(int32_t lotId, int32_t scrappedQty, int64_t time) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr || scrappedQty < 0) return;
+  const int32_t before = lot->curr_wafer_qty_;
+  lot->curr_wafer_qty_ = before - scrappedQty;
+  if (scrappedQty == before) {
+    lot->scrapped_ = true;
+    lot->scrap_time_ = time;
+  }
+}
+
+void LotInfo::SetStartTimeWindowMvout(int32_t lotId, int32_t stepId, int32_t subStepId,
+                                      int64_t time, int64_t windowSeconds) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  const int64_t expiry = time + windowSeconds;
+  if (lot->tw_expiries_.empty()) {
+    lot->tw_expiry_time_ = expiry;
+    lot->tw_key_set_ = true;
+    lot->tw_key_step_id_ = stepId;
+    lot->tw_key_sub_step_id_ = subStepId;
+  } else if (expiry < lot->tw_expiries_.front()) {
+    lot->tw_expiry_time_ = expiry;
+  }
+  lot->tw_expiries_.push_back(expiry);
+}
+
+void LotInfo::MarkTimeWindowMvout(int32_t lotId) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, -1,
+      "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->window_closed_ = true;
+}
+
+// ---------------------------------------------------------------- kanbans, leaving
+
+void LotInfo::AddKanban(int32_t lotId, std::string_view kanbanName) {
+  if (LotStatInfo* lot = GetLotStatInfo(lotId)) lot->kanban_names_.push_back(Name(kanbanName));
+}
+
+void LotInfo::SetReleaseKanban(int32_t lotId, std::string_view kanbanName) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr || lot->kanban_names_.empty()) return;
+  std::vector<StatText>& names = lot->kanban_names_;
+  auto found = std::find_if(names.begin(), names.end(),
+                            [&](const StatText& name) { return name.Str() == kanbanName; });
+  if (found != names.end()) {
+    names.erase(found);
+    return;
+  }
+  consolePrintf(
+      "Trace Management [Lot Info] SetReleaseKanban: Lotid: %s didn't consume kanban%.*s\n",
+      lot->lot_name_.c_str(), static_cast<int>(kanbanName.size()), kanbanName.data());
+}
+
+void LotInfo::RemoveLot(int32_t lotId) {
+  auto found = lots_.find(lotId);
+  if (found == lots_.end()) return;
+  ReleaseLotSteps(*found->second);
+  lots_.erase(found);
+}
+
+void LotInfo::ReleaseLotSteps(LotStatInfo& lot) {
+  ReleaseStepStatInfo(lot.curstepinfo_);
+  lot.curstepinfo_ = nullptr;
+  for (const StepStatMap::Entry& entry : lot.pending_steps_) ReleaseStepStatInfo(entry.second);
+  lot.pending_steps_.Clear();
+  for (const StepStatMap::Entry& entry : lot.split_off_steps_) ReleaseStepStatInfo(entry.second);
+  lot.split_off_steps_.Clear();
+}
+
+// ---------------------------------------------------------------- pool
+
+StepStatInfo* LotInfo::AcquireStepTarget(
+    std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
+    std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
+    std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
+    std::string_view productEgName, std::string_view workCenterName, int32_t eqptGroupId,
+    int32_t recipeId, int32_t waferQty) {
+  StepStatInfo* step = AcquireStepStatInfo();
+  step->route_name_ = Name(routeName);
+  step->step_name_ = Name(stepName);
+  step->sub_step_name_ = Name(subStepName);
+  step->alt_step_name_ = Name(altStepName);
+  step->eqpt_group_name_ = Name(eqptGroupName);
+  step->recipe_name_ = Name(recipeName);
+  step->stat_var_names_ = {Name(statVar1Name), Name(statVar2Name), Name(statVar3Name)};
+  step->product_eg_name_ = Name(productEgName);
+  step->work_center_name_ = Name(workCenterName);
+  step->eqpt_group_id_ = eqptGroupId;
+  step->recipe_id_ = recipeId;
+  step->wafer_qty_ = waferQty;
+  return step;
+}
+
+StepStatInfo* LotInfo::AcquireStepStatInfo() {
+  StepStatInfo* record;
+  if (!free_records_.empty()) {
+    record = free_records_.back();
+    free_records_.pop_back();
+  } else {
+    record = &records_.emplace_back();
+  }
+  record->in_use_ = true;
+  return record;
+}
+
+void LotInfo::ReleaseStepStatInfo(StepStatInfo* record) {
+  if (record == nullptr) return;
+  const bool wasInUse = record->in_use_;
+  *record = StepStatInfo();
+  if (wasInUse) free_records_.push_back(record);
+}
+
+// ---------------------------------------------------------------- lot event file
+
+void LotInfo::SetLotEventOutput(bool on, bool partialCompleteRows) {
+  lot_event_file_.SetOutput(on);
+  partial_complete_rows_ = partialCompleteRows;
+  WriteLotEventHeader();
+}
+
+void LotInfo::WriteLotEventHeader() { lot_event_file_.WriteHeader(JoinColumns(LOT_EVENT_COLUMNS)); }
+
+void LotInfo::FlushLotEvents() { lot_event_file_.Flush(); }
+
+void LotInfo::AddLotEventRow(const LotEventRow& row) {
+  if (!lot_event_file_.IsOutputOn()) return;
+  for (const std::string& cell : row.cells_) lot_event_file_.AddCell(cell);
+  lot_event_file_.EndRow();
+}
+
+std::string LotInfo::KanbanCell(const LotStatInfo& lot) {
+  std::string cell;
+  for (size_t i = 0; i < lot.kanban_names_.size(); ++i) {
+    if (i > 0) cell += '|';
+    cell += lot.kanban_names_[i].Str();
+  }
+  return cell;
+}
+
+void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& step) {
+  if (step.step_name_.Str() == "NULL") {
+    consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
+    return;
+  }
+  // A row that the file would discard is not built.
+  if (!lot_event_file_.IsOutputOn()) return;
+
+  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
+  cells[EV_ID] = IntToString(lot.split_off_parts_);
+  cells[EV_LOT_ID] = lot.lot_name_;
+  cells[EV_PRODUCT] = lot.product_name_.Str();
+  cells[EV_ROUTE] = step.route_name_.Str();
+  cells[EV_STEP] = step.step_name_.Str();
+  cells[EV_SUB_STEP] = step.sub_step_name_.Str();
+  cells[EV_ALT_STEP] = step.alt_step_name_.Str();
+  SetNameCell(cells[EV_EQPT_GROUP], step.eqpt_group_name_);
+  SetNameCell(cells[EV_EQUIPMENT], step.eqpt_name_);
+  SetNameCell(cells[EV_RECIPE], step.recipe_name_);
+  SetNameCell(cells[EV_STAT_VAR_1], step.stat_var_names_[0]);
+  SetNameCell(cells[EV_STAT_VAR_2], step.stat_var_names_[1]);
+  SetNameCell(cells[EV_STAT_VAR_3], step.stat_var_names_[2]);
+  SetNameCell(cells[EV_WORK_CENTER], step.work_center_name_);
+  SetNameCell(cells[EV_RETICLE], step.reticle_name_);
+  cells[EV_FAB_START] = TimeToString(lot.fab_start_time_);
+  SetTimeCell(cells[EV_MOVE_OUT_PRE_OP], step.moveoutpreoptime_);
+  SetTimeCell(cells[EV_ARRIVAL], step.arrival_time_);
+  SetTimeCell(cells[EV_START_WAIT_OPERATOR], step.start_wait_operator_time_);
+  SetTimeCell(cells[EV_START_LOAD], step.startloadtime_);
+  SetTimeCell(cells[EV_START_PROCESS], step.stack_process_time_);
+  SetTimeCell(cells[EV_COMPLETE_PROCESS], step.complete_process_time_);
+  // A partial completion's row shows how far processing got.
+  SetTimeCell(cells[EV_COMPLETE_UNLOAD], step.complete_unload_time_ != 0
+                                             ? step.complete_unload_time_
+                                         : lot.partial_complete_ ? step.complete_process_time_
+                                                                 : 0);
+  SetTimeCell(cells[EV_SCRAPPED], lot.scrap_time_);
+  cells[EV_WAFER_QTY] = IntToString(step.wafer_qty_);
+  cells[EV_KANBAN] = KanbanCell(lot);
+  // The step that started the time window does not show its expiry; the
+  // later steps of the window do.
+  const bool showExpiry =
+      lot.tw_key_set_ && lot.tw_expiry_time_ != 0 &&
+      (lot.tw_key_step_id_ != lot.cur_step_id_ || lot.tw_key_sub_step_id_ != lot.cur_sub_step_id_);
+  SetTimeCell(cells[EV_TW_EXPIRY], showExpiry ? lot.tw_expiry_time_ : 0);
+  cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
+  cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
+  cells[EV_STEP_SEQ_NR] = IntToString(step.step_seq_nr_);
+  cells[EV_PARTIAL_COMPLETE] = lot.partial_complete_ ? "Y" : "N";
+  SetNameCell(cells[EV_STAGE], step.stage_name_);
+  cells[EV_HOLD] = step.hold_time_ > 0 ? "Y" : "N";
+  cells[EV_TOTAL_HOLD_TIME] = DoubleToString(static_cast<double>(step.hold_time_) / 60.0);
+  cells[EV_PRODUCT_EG].clear();
+  cells[EV_FAB_DUE_DATE] = TimeToString(lot.due_date_);
+  AddLotEventRow(event_row_);
+}
+
+// ---------------------------------------------------------------- WIP file
+
+void LotInfo::SetWipOutput(bool on) {
+  wip_file_.SetOutput(on);
+  WriteWipHeader();
+}
+
+void LotInfo::WriteWipHeader() {
+  // Every line of the file, the header too, ends with two commas.
+  wip_file_.WriteHeader(JoinColumns(WIP_COLUMNS) + ",,");
+}
+
+void LotInfo::FlushWip() { wip_file_.Flush(); }
+
+void LotInfo::AddWipRow(const WipRow& row) {
+  if (!wip_file_.IsOutputOn()) return;
+  for (const std::string& cell : row.cells_) wip_file_.AddCell(cell);
+  wip_file_.AddCell("");
+  wip_file_.AddCell("");
+  wip_file_.EndRow();
+}
+
+void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
+  if (wip_file_.IsOutputOn()) {
+    std::array<std::string, WipRow::CELL_COUNT>& cells = wip_row_.cells_;
+    cells[WIP_PERIOD] = IntToString(periodNumber);
+    cells[WIP_SNAPSHOT_TIME] = TimeToString(endTime + 1);
+    // The cells of one step record; texts as stored, "NULL" included.
+    auto addStepRow = [&](int32_t id, const StepStatInfo& step, const char* hold) {
+      cells[WIP_ID] = IntToString(id);
+      cells[WIP_ROUTE] = step.route_name_.Str();
+      cells[WIP_STEP] = step.step_name_.Str();
+      cells[WIP_SUB_STEP] = step.sub_step_name_.Str();
+      cells[WIP_ALT_STEP] = step.alt_step_name_.Str();
+      cells[WIP_WAFER_QTY] = IntToString(step.wafer_qty_);
+      cells[WIP_STAT_VAR_1] = step.stat_var_names_[0].Str();
+      cells[WIP_STAT_VAR_2] = step.stat_var_names_[1].Str();
+      cells[WIP_STAT_VAR_3] = step.stat_var_names_[2].Str();
+      cells[WIP_WORK_CENTER] = step.work_center_name_.Str();
+      cells[WIP_HOLD] = hold;
+      AddWipRow(wip_row_);
+    };
+    for (const auto& [lotId, lotRecord] : lots_) {
+      const LotStatInfo& lot = *lotRecord;
+      if (lot.scrapped_ || lot.completed_) continue;
+      cells[WIP_LOT_ID] = lot.lot_name_;
+      cells[WIP_PRODUCT] = lot.product_name_.Str();
+      cells[WIP_KANBAN] = KanbanCell(lot);
+      int32_t position = 0;
+      for (const StepStatMap::Entry& entry : lot.split_off_steps_)
+        addStepRow(position++, *entry.second, "0");
+      switch (lot.step_state_) {
+        case LotStatInfo::STEP_WAITING:
+          for (const StepStatMap::Entry& entry : lot.pending_steps_) {
+            const StepStatInfo& step = *entry.second;
+            const bool onHold = step.hold_start_time_ != 0 && step.hold_end_time_ == 0;
+            addStepRow(lot.split_off_parts_, step, onHold ? "1" : "0");
+          }
+          break;
+        case LotStatInfo::STEP_LOADING:
+        case LotStatInfo::STEP_PROCESSING:
+          if (lot.curstepinfo_ != nullptr) addStepRow(lot.split_off_parts_, *lot.curstepinfo_, "0");
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  FlushWip();
+}
+
+// ---------------------------------------------------------------- lot-move trace
+
+void LotInfo::WriteLotMoveHeader() {
+  // Every line of the trace, the header too, ends with a comma.
+  lot_move_file_.WriteHeader(JoinColumns(LOT_MOVE_COLUMNS) + ",");
+}
+
+void LotInfo::AddLotMoveRow(const LotMoveRow& row) {
+  for (const std::string& cell : row.cells_) lot_move_file_.AddCell(cell);
+  lot_move_file_.AddCell("");
+  lot_move_file_.EndRow();
+}
+
+void LotInfo::FlushLotMoves() { lot_move_file_.Flush(); }
+
+void LotInfo::PrintLotCount() const { consolePrintf("Lot Stat: %zu\n", lots_.size()); }

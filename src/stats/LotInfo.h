@@ -1,0 +1,220 @@
+#pragma once
+// The lot collector of the statistics: one LotStatInfo per registered lot,
+// with the step records of the steps it is heading for, waiting at or being
+// worked at, and the files built from them: "stat_lotevent.csv" (a row per
+// finished step), "stat_wip.csv" (a snapshot of the lots in the fab at each
+// report period end) and "trace_lotmove.csv" (layout only; nothing produces
+// its rows).
+//
+// The statistics manager owns it and calls it from the statistics thread
+// during the run, and from the simulation thread before the run (headers) and
+// after the statistics thread has been joined (end of run). No lock.
+//
+// Lots are found by lot id through an ordered map, so every walk over the
+// lots runs in ascending lot id. Step records come from a pool: a record that
+// is finished, displaced or dropped goes back to the pool, and a lot that
+// leaves gives back all of its records, so the pool stays as large as the
+// work in progress, whatever the length of the run.
+//
+// Operations that name an unknown lot print their "Trace Management" line (or
+// nothing, for the silent ones) and change nothing. Where an operation takes
+// a second lot id, the records are those of the second lot unless it is -1.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stats/LotStatInfo.h"
+#include "stats/StatOutputFile.h"
+#include "stats/StatTextPool.h"
+#include "stats/StepStatInfo.h"
+
+// The cells of one "stat_lotevent.csv" row, in file order.
+struct LotEventRow {
+  static constexpr int CELL_COUNT = 36;
+  std::array<std::string, CELL_COUNT> cells_;
+};
+
+// The cells of one "stat_wip.csv" row, in file order.
+struct WipRow {
+  static constexpr int CELL_COUNT = 16;
+  std::array<std::string, CELL_COUNT> cells_;
+};
+
+// The cells of one "trace_lotmove.csv" row, in file order.
+struct LotMoveRow {
+  static constexpr int CELL_COUNT = 12;
+  std::array<std::string, CELL_COUNT> cells_;
+};
+
+class LotInfo {
+ public:
+  // Rows of "stat_lotevent.csv" and "trace_lotmove.csv" pending before an
+  // append to the file.
+  static constexpr int32_t EVENT_ROW_LIMIT = 5000;
+
+  // Every file goes into outputFolder (the model folder). All outputs start
+  // off; nothing is written until the statistics manager switches them on.
+  explicit LotInfo(const std::string& outputFolder);
+  LotInfo(const LotInfo&) = delete;
+  LotInfo& operator=(const LotInfo&) = delete;
+  ~LotInfo();
+
+  // ---- Registration and lookup
+
+  // Creates the lot's record, or refreshes one registered before.
+  void InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view lotName,
+                     std::string_view fabName, std::string_view productName,
+                     std::string_view productGroupName, std::string_view productGroup2Name,
+                     std::string_view lotTypeName, int64_t fabStartTime, int64_t statStartTime,
+                     int64_t dueDate, int32_t startWaferQty, bool releasedBeforeWindow,
+                     int32_t maskLayer, double lotWeight);
+  // Null when the lot is not registered.
+  LotStatInfo* GetLotStatInfo(int32_t lotId) const;
+  size_t GetLotCount() const { return lots_.size(); }
+  // The lots in ascending lot id.
+  const std::map<int32_t, std::unique_ptr<LotStatInfo>>& GetLots() const { return lots_; }
+
+  // ---- Steps: move, arrival, queue, load, process, unload
+
+  void SetNextEqptGroupInfo(
+      int32_t lotId, int32_t routeId, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
+      int32_t subStepId, int32_t altStepId, int32_t recipeId,
+      const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId, int32_t maskLayer,
+      std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
+      std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
+      std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
+      std::string_view productEgName, std::string_view workCenterName, std::string_view stageName,
+      int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr);
+  void SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+                      std::string_view stepName, std::string_view subStepName,
+                      std::string_view altStepName, int64_t arrivalTime);
+  void SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
+                             int32_t recipeId, int32_t altStepId,
+                             const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId,
+                             int32_t waferQty, int64_t time);
+  void SetRejoinQueueInfo(int32_t lotId, int32_t altStepId, int64_t time);
+  void SetStartLoadTime(int32_t lotId, int64_t time);
+  void SetCompleteLoadTime(int32_t lotId, int64_t time);
+  // earliestStartFlag 1 marks the lot's process start as an earliest start.
+  void SetStartProcessInfo(int32_t lotId, std::string_view eqptName, std::string_view reticleName,
+                           int64_t time, int32_t earliestStartFlag);
+  void SetCompleteIntervalTime(int32_t lotId, int64_t time);
+  void SetCompleteProcessTime(int32_t lotId, int64_t time);
+  void SetPartialCompleteInfo(int32_t lotId, int64_t time);
+  void SetStartUnloadTime(int32_t lotId, int64_t time);
+  // Closes the lot's current step: totals, a lot event row, record released.
+  void SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, int64_t time,
+                             int32_t maskLayer);
+
+  // ---- Holds, splits, merges, rework, scrap, time windows
+
+  void SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time);
+  void SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time);
+  void SetSkipStepInfo(int32_t lotId);
+  void SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int32_t waferQty);
+  void SetMergeLotInfo(int32_t lotId, int32_t altStepId);
+  // Registers newLotId, split for good from sourceLotId, named after the
+  // source with "_" and a run-wide counter appended.
+  void SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32_t eqptGroupId,
+                             int32_t stepId, int32_t subStepId, int32_t altStepId, int32_t recipeId,
+                             std::string_view eqptGroupName, std::string_view routeName,
+                             std::string_view stepName, std::string_view subStepName,
+                             std::string_view altStepName, std::string_view recipeName,
+                             std::string_view statVar1Name, std::string_view statVar2Name,
+                             std::string_view statVar3Name, std::string_view productEgName,
+                             std::string_view workCenterName, int32_t waferQty, int64_t time);
+  void SetReworkInfo(int32_t lotId);
+  void SetCompleteReworkStepInfo(int32_t lotId);
+  void SetScrappedLotInfo(int32_t lotId, int32_t scrappedQty, int64_t time);
+  void SetStartTimeWindowMvout(int32_t lotId, int32_t stepId, int32_t subStepId, int64_t time,
+                               int64_t windowSeconds);
+  void MarkTimeWindowMvout(int32_t lotId);
+
+  // ---- Kanbans and leaving the fab
+
+  void AddKanban(int32_t lotId, std::string_view kanbanName);
+  void SetReleaseKanban(int32_t lotId, std::string_view kanbanName);
+  // Forgets the lot and gives its step records back to the pool.
+  void RemoveLot(int32_t lotId);
+
+  // ---- Step record pool
+
+  // A record with default values, marked in use.
+  StepStatInfo* AcquireStepStatInfo();
+  // Back to defaults; onto the free list only when it was in use, so a
+  // record given back twice is pooled once.
+  void ReleaseStepStatInfo(StepStatInfo* record);
+  // Every record the pool has made, and those in use now.
+  size_t GetStepRecordCount() const { return records_.size(); }
+  size_t GetStepRecordsInUse() const { return records_.size() - free_records_.size(); }
+
+  // ---- Files
+
+  // Output switch of "stat_lotevent.csv" and whether partial completions
+  // write rows; (re)writes its header.
+  void SetLotEventOutput(bool on, bool partialCompleteRows);
+  // Output switch of "stat_wip.csv"; (re)writes its header.
+  void SetWipOutput(bool on);
+  bool IsLotEventOutputOn() const { return lot_event_file_.IsOutputOn(); }
+  bool IsWipOutputOn() const { return wip_file_.IsOutputOn(); }
+  bool IsPartialCompleteRowsOn() const { return partial_complete_rows_; }
+
+  // The lot event row of the lot at one of its steps.
+  void ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& step);
+  void AddLotEventRow(const LotEventRow& row);
+  void WriteLotEventHeader();
+  void FlushLotEvents();
+
+  // Rows of every lot in the fab at the end of a report period, then written out.
+  void WriteWipSnapshot(int64_t endTime, int32_t periodNumber);
+  void AddWipRow(const WipRow& row);
+  void WriteWipHeader();
+  void FlushWip();
+
+  void AddLotMoveRow(const LotMoveRow& row);
+  void WriteLotMoveHeader();
+  void FlushLotMoves();
+
+  // "Lot Stat: <number of lots>".
+  void PrintLotCount() const;
+
+ private:
+  LotStatInfo* FindLot(int32_t lotId, int32_t secondLotId) const;
+  // As FindLot; a lot not found prints the missing text followed by lotId.
+  LotStatInfo* FindLotOrSay(int32_t lotId, int32_t secondLotId, const char* missing) const;
+  StatText Name(std::string_view text) { return names_.Intern(text); }
+  // A record from the pool holding where the lot is sent.
+  StepStatInfo* AcquireStepTarget(std::string_view eqptGroupName, std::string_view routeName,
+                                  std::string_view stepName, std::string_view subStepName,
+                                  std::string_view altStepName, std::string_view recipeName,
+                                  std::string_view statVar1Name, std::string_view statVar2Name,
+                                  std::string_view statVar3Name, std::string_view productEgName,
+                                  std::string_view workCenterName, int32_t eqptGroupId,
+                                  int32_t recipeId, int32_t waferQty);
+  // Gives back the records a lot references and empties its step maps.
+  void ReleaseLotSteps(LotStatInfo& lot);
+  // The lot's kanbans in the order taken, joined by "|".
+  static std::string KanbanCell(const LotStatInfo& lot);
+
+  int32_t split_counter_ = 0;  // names of permanent splits; never reset
+
+  // Records are never freed before the collector: lots point at them.
+  std::deque<StepStatInfo> records_;
+  std::vector<StepStatInfo*> free_records_;  // reused last-in first-out
+
+  StatTextPool names_;
+  std::map<int32_t, std::unique_ptr<LotStatInfo>> lots_;
+
+  StatOutputFile lot_event_file_;
+  StatOutputFile wip_file_;
+  StatOutputFile lot_move_file_;
+  bool partial_complete_rows_ = false;
+  // Rows are built here, so that their cells keep their capacity from row to row.
+  LotEventRow event_row_;
+  WipRow wip_row_;
+};

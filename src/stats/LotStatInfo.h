@@ -1,0 +1,168 @@
+#pragma once
+// The statistics that LotInfo keeps for one lot from its registration until
+// it leaves the fab: its names and times, the step records of the steps it is
+// heading for or working at, and the totals of its finished steps.
+//
+// This is the largest structure of the statistics (one per lot in the fab),
+// so it holds nothing that grows with the length of the lot's route: the
+// finished steps are kept as running totals and a count, the names as handles
+// into LotInfo's name pool, and the few pending step records in small sorted
+// vectors.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stats/StatTextPool.h"
+#include "stats/StepStatInfo.h"
+
+// The samples of one kind of span, one per finished step: the readers need
+// their sum, how many there are and the newest, so only those are kept.
+class SampleTotal {
+ public:
+  void Add(int64_t sample) {
+    sum_ += sample;
+    last_ = sample;
+    ++count_;
+  }
+  void Clear() { *this = SampleTotal(); }
+  int64_t Sum() const { return sum_; }
+  // The newest sample; 0 when there is none.
+  int64_t Last() const { return last_; }
+  int32_t Count() const { return count_; }
+
+ private:
+  int64_t sum_ = 0;
+  int64_t last_ = 0;
+  int32_t count_ = 0;
+};
+
+// Step records of one lot keyed by alternative-step id, in ascending key
+// order. A lot waits at one or a few alternatives at once, so a sorted vector
+// beats a tree here. Never holds a null record.
+class StepStatMap {
+ public:
+  using Entry = std::pair<int32_t, StepStatInfo*>;
+
+  StepStatInfo* Find(int32_t key) const {
+    auto at = LowerBound(key);
+    return at != entries_.end() && at->first == key ? at->second : nullptr;
+  }
+  // Stores the record under key; returns the record it displaced, or null.
+  StepStatInfo* Put(int32_t key, StepStatInfo* record) {
+    auto at = LowerBound(key);
+    if (at != entries_.end() && at->first == key) return std::exchange(at->second, record);
+    entries_.insert(at, Entry(key, record));
+    return nullptr;
+  }
+  // Removes and returns the record under key, or null.
+  StepStatInfo* Take(int32_t key) {
+    auto at = LowerBound(key);
+    if (at == entries_.end() || at->first != key) return nullptr;
+    StepStatInfo* record = at->second;
+    entries_.erase(at);
+    return record;
+  }
+  // Removes and returns the lowest-keyed record, or null.
+  StepStatInfo* TakeFirst() {
+    if (entries_.empty()) return nullptr;
+    StepStatInfo* record = entries_.front().second;
+    entries_.erase(entries_.begin());
+    return record;
+  }
+  StepStatInfo* First() const { return entries_.empty() ? nullptr : entries_.front().second; }
+  bool Empty() const { return entries_.empty(); }
+  size_t Size() const { return entries_.size(); }
+  void Clear() { entries_.clear(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry>::const_iterator LowerBound(int32_t key) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const Entry& entry, int32_t k) { return entry.first < k; });
+  }
+  std::vector<Entry>::iterator LowerBound(int32_t key) {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const Entry& entry, int32_t k) { return entry.first < k; });
+  }
+  std::vector<Entry> entries_;
+};
+
+struct LotStatInfo {
+  // Step states.
+  static constexpr int32_t STEP_WAITING = 0;  // heading for or waiting at a step
+  static constexpr int32_t STEP_LOADING = 1;
+  static constexpr int32_t STEP_PROCESSING = 2;
+  static constexpr int32_t STEP_UNLOADED = 3;
+
+  int64_t fab_start_time_ = 0;   // the release time
+  int64_t stat_start_time_ = 0;  // the release time, raised to the statistics start
+  int64_t scrap_time_ = 0;
+  int64_t due_date_ = 0;
+  int64_t last_move_out_time_ = 0;  // latest completed unload
+  int64_t tw_expiry_time_ = 0;      // shown in the lot event rows
+  double lot_weight_ = 1.0;
+
+  // The step the lot is at from its end of queue until its unload completes.
+  StepStatInfo* curstepinfo_ = nullptr;
+
+  std::string lot_name_;
+  StatText fab_name_;
+  StatText product_name_;
+  StatText lot_type_name_;
+  StatText product_group_name_;
+  StatText product_group2_name_;
+
+  int32_t lot_id_ = -1;
+  int32_t split_off_parts_ = 0;  // the "Id" of the lot's event rows
+  int32_t lot_type_id_ = -1;
+  int32_t start_wafer_qty_ = 0;
+  int32_t curr_wafer_qty_ = 0;
+  // The lot's current statistic-variable values 1 to 3 and product-by-group value.
+  std::array<int32_t, 4> stat_var_value_ids_{-1, -1, -1, -1};
+  int32_t cur_step_id_ = -1;
+  int32_t cur_sub_step_id_ = -1;
+  int32_t mask_layer_ = 0;
+  int32_t step_state_ = STEP_WAITING;
+  int32_t skipped_steps_ = 0;
+  int32_t split_count_ = 0;
+  int32_t rework_count_ = 0;
+  int32_t completed_step_count_ = 0;  // "StepCompleted"
+  // Where the lot's running time window started; meaningful while tw_key_set_.
+  int32_t tw_key_step_id_ = -1;
+  int32_t tw_key_sub_step_id_ = -1;
+
+  bool tw_key_set_ = false;
+  bool scrapped_ = false;
+  bool completed_ = false;
+  bool written_ = false;  // stat_lot row written by a completion that kept the lot
+  bool partial_complete_ = false;
+  bool in_rework_ = false;
+  bool window_closed_ = false;
+  bool earliest_start_ = false;
+
+  // One sample per finished step (travel and hold only when above 0).
+  SampleTotal process_samples_;
+  SampleTotal queue_samples_;
+  SampleTotal travel_samples_;
+  SampleTotal hold_samples_;
+  SampleTotal load_samples_;
+  SampleTotal step_cycle_samples_;
+  SampleTotal interval_samples_;
+
+  // What the lot was counted in at the alternatives it did not take; the
+  // statistics manager withdraws it from these and empties them.
+  std::vector<int32_t> other_groups_;
+  std::array<std::vector<int32_t>, 4> other_values_;
+  std::vector<int32_t> other_recipes_;
+  std::vector<int32_t> other_work_centers_;
+
+  std::vector<StatText> kanban_names_;  // held now, in the order taken
+  std::vector<int64_t> tw_expiries_;    // windows started since last emptied
+
+  StepStatMap pending_steps_;    // sent to, end of queue not reached yet
+  StepStatMap split_off_steps_;  // split-off parts of pending records
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The statistics of one lot at one step: where it was sent, when it arrived,
+// waited, loaded, processed and unloaded, and the spans summed from those
+// moments. LotInfo hands the records out from its pool and takes them back;
+// a record never outlives its LotInfo.
+//
+// Times are simulated seconds, 0 meaning unset; spans are seconds. Texts are
+// handles into LotInfo's name pool and read "NULL" until filled, except the
+// product-by-equipment-group value, which starts empty.
+#include <array>
+#include <cstdint>
+
+#include "stats/StatTextPool.h"
+
+struct StepStatInfo {
+  // Widest first, so that the pooled records carry no padding.
+  int64_t moveoutpreoptime_ = 0;  // the lot was sent on from its previous step
+  int64_t arrival_time_ = 0;
+  int64_t start_wait_operator_time_ = 0;  // end of queue at the chosen step
+  int64_t startloadtime_ = 0;
+  int64_t stack_process_time_ = 0;  // start of processing
+  int64_t complete_process_time_ = 0;
+  int64_t startunloadtime_ = 0;
+  int64_t complete_unload_time_ = 0;
+  int64_t hold_start_time_ = 0;
+  int64_t hold_end_time_ = 0;
+  int64_t travel_time_ = 0;
+  int64_t hold_time_ = 0;  // sum of the finished holds
+  int64_t queue_time_ = 0;
+  int64_t process_time_ = 0;
+  int64_t load_time_ = 0;
+  int64_t interval_time_ = 0;
+
+  StatText step_name_;
+  StatText sub_step_name_;
+  StatText alt_step_name_;
+  StatText eqpt_group_name_;
+  StatText eqpt_name_;  // set when processing starts
+  StatText recipe_name_;
+  StatText reticle_name_;  // set when processing starts
+  StatText route_name_;
+  std::array<StatText, 3> stat_var_names_;  // statistic-variable values 1 to 3
+  StatText product_eg_name_ = StatText::Empty();
+  StatText work_center_name_;
+  StatText stage_name_;
+
+  int32_t eqpt_group_id_ = -1;
+  int32_t recipe_id_ = -1;
+  int32_t work_center_id_ = -1;
+  int32_t wafer_qty_ = 0;
+  int32_t step_seq_nr_ = -1;
+
+  // Handed out by the pool and not yet given back. A flag rather than a set
+  // keyed by address: giving a record back twice must not free it twice.
+  bool in_use_ = false;
+};

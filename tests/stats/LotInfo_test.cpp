@@ -1,0 +1,832 @@
+#include "stats/LotInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "stats/StatUtil.h"
+
+namespace {
+
+constexpr int64_t T0 = 1700000000;  // 14/11/2023 22:13:20 UTC
+constexpr int64_t DAY = 86400;
+constexpr std::array<int32_t, 4> NO_VALUES = {-1, -1, -1, -1};
+
+const char* const LOT_EVENT_HEADER =
+    "Id,LotID,ProductName,RouteName,Step,Substep,AltStep,EquipmentGroup,Equipment,RecipeName,"
+    "StatVariable_1,StatVariable_2,StatVariable_3,WorkCenter,Reticle,FabStartTime,"
+    "MoveOutFromPreOpTime,ArrivalTime,StartWaitOperatorTime,StartLoadTime,StartProcessTime,"
+    "CompletedProcessTime,CompleteUnloadTime,ScrappedLotTime,WaferQty,Kanban,"
+    "TimeWindowExpiryTime,LotType,EarliestStartFlag,StepSeqNr,IsPartialCompleteProcess,Stage,"
+    "Hold,TotalHoldTime,StatVariable_ProductEG,FabDueDate\n";
+const char* const WIP_HEADER =
+    "PeriodNumber,SnapshotTime,Id,LotID,ProductName,RouteName,Step,Substep,AltStep,CurrWaferQty,"
+    "StatVariable_1,StatVariable_2,StatVariable_3,WorkCenter,Kanban,Hold,,\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+    cells.push_back(line.substr(start, comma - start));
+  cells.push_back(line.substr(start));
+  return cells;
+}
+
+std::string Printed(const std::function<void()>& action) {
+  testing::internal::CaptureStdout();
+  action();
+  return testing::internal::GetCapturedStdout();
+}
+
+class LotInfoTest : public testing::Test {
+ protected:
+  LotInfoTest() : info_(folder_.Path()) {}
+
+  void Register(int32_t lotId, const std::string& name, int32_t wafers = 25) {
+    info_.InsertLotInfo(lotId, 3, name, "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY,
+                        wafers, false, 4, 1.0);
+  }
+  // Sends the lot to step "S<altStepId>" of group "EG<altStepId>".
+  void Move(int32_t lotId, int32_t altStepId, int64_t time, int32_t wafers = 25,
+            std::array<int32_t, 4> values = NO_VALUES, int32_t group = -1) {
+    const std::string id = std::to_string(altStepId);
+    info_.SetNextEqptGroupInfo(lotId, 1, -1, group == -1 ? altStepId : group, altStepId, 0,
+                               altStepId, 100 + altStepId, values, 200 + altStepId, 4, "EG" + id,
+                               "R1", "S" + id, "SS1", "A" + id, "RC" + id, "V1", "V2", "V3", "",
+                               "WC" + id, "NULL", wafers, time, altStepId);
+  }
+  // From the end of queue at altStepId to the end of the unload.
+  void WorkStep(int32_t lotId, int32_t altStepId, int64_t start, int32_t wafers = 25) {
+    info_.SetAltStepArrivalInfo(lotId, -1, altStepId, 100 + altStepId, altStepId, NO_VALUES,
+                                200 + altStepId, wafers, start);
+    info_.SetStartLoadTime(lotId, start + 100);
+    info_.SetCompleteLoadTime(lotId, start + 130);
+    info_.SetStartProcessInfo(lotId, "EQ1", "NULL", start + 200, 0);
+    info_.SetCompleteProcessTime(lotId, start + 800);
+    info_.SetStartUnloadTime(lotId, start + 900);
+    info_.SetCompleteUnLoadTime(lotId, "S" + std::to_string(altStepId), start + 1000, 4);
+  }
+  std::vector<std::string> EventRows() {
+    info_.FlushLotEvents();
+    std::vector<std::string> lines = Lines(folder_.Read("stat_lotevent.csv"));
+    EXPECT_FALSE(lines.empty());
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+  std::vector<std::string> WipRows(int64_t end, int32_t period = 0) {
+    info_.WriteWipSnapshot(end, period);
+    std::vector<std::string> lines = Lines(folder_.Read("stat_wip.csv"));
+    EXPECT_FALSE(lines.empty());
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+
+  ScratchFolder folder_;
+  LotInfo info_;
+};
+
+// ---------------------------------------------------------------- lot event file
+
+TEST_F(LotInfoTest, OneLotThroughAStepGivesOneLotEventRow) {
+  struct Case {
+    int64_t hold_seconds;
+    const char* hold;
+    const char* total_hold_time;
+  };
+  for (const Case& c : {Case{0, "N", "0.00"}, Case{90, "Y", "1.50"}}) {
+    SCOPED_TRACE(c.hold_seconds);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetLotEventOutput(true, false);
+    EXPECT_EQ(folder.Read("stat_lotevent.csv"), LOT_EVENT_HEADER);
+
+    info.InsertLotInfo(7, 3, "LOT7", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    info.SetNextEqptGroupInfo(7, 1, -1, 11, 10, 0, 12, 13, {21, 22, 23, -1}, 14, 4, "EG1", "R1",
+                              "S10", "SS1", "A1", "RC1", "V1", "V2", "V3", "", "WC1", "NULL", 25,
+                              T0, 10);
+    info.SetArrivalInfo(7, -1, 12, "S10", "SS1", "A1", T0 + 60);
+    if (c.hold_seconds > 0) {
+      info.SetStartHoldInfo(7, -1, 12, T0 + 100);
+      info.SetEndHoldInfo(7, -1, 12, T0 + 100 + c.hold_seconds);
+    }
+    info.SetAltStepArrivalInfo(7, -1, 11, 13, 12, {21, 22, 23, -1}, 14, 25, T0 + 200);
+    info.SetStartLoadTime(7, T0 + 300);
+    info.SetCompleteLoadTime(7, T0 + 330);
+    info.SetStartProcessInfo(7, "EQ1", "NULL", T0 + 400, 0);
+    info.SetCompleteProcessTime(7, T0 + 1000);
+    info.SetStartUnloadTime(7, T0 + 1100);
+    const std::string printed =
+        Printed([&] { info.SetCompleteUnLoadTime(7, "S10", T0 + 1200, 4); });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(folder.Read("stat_lotevent.csv"), LOT_EVENT_HEADER);  // waits for its batch
+    info.FlushLotEvents();
+
+    const std::string expected =
+        "0,LOT7,P1,R1,S10,SS1,A1,EG1,EQ1,RC1,V1,V2,V3,WC1,," + TimeToString(T0) + "," +
+        TimeToString(T0 + 60) + "," + TimeToString(T0 + 60) + "," + TimeToString(T0 + 200) + "," +
+        TimeToString(T0 + 300) + "," + TimeToString(T0 + 400) + "," + TimeToString(T0 + 1000) +
+        "," + TimeToString(T0 + 1200) + ",,25,,,Production,N,10,N,," + c.hold + "," +
+        c.total_hold_time + ",," + TimeToString(T0 + DAY) + "\n";
+    EXPECT_EQ(folder.Read("stat_lotevent.csv"), LOT_EVENT_HEADER + expected);
+    EXPECT_EQ(TimeToString(T0), "14/11/2023 22:13:20");
+
+    // The step's spans reach the lot's totals; the record went back to the pool.
+    const LotStatInfo* lot = info.GetLotStatInfo(7);
+    ASSERT_NE(lot, nullptr);
+    EXPECT_EQ(lot->travel_samples_.Sum(), 60);
+    EXPECT_EQ(lot->queue_samples_.Sum(), 240);
+    EXPECT_EQ(lot->load_samples_.Sum(), 30);
+    EXPECT_EQ(lot->process_samples_.Sum(), 600);
+    EXPECT_EQ(lot->step_cycle_samples_.Last(), 1140);  // from the first arrival
+    EXPECT_EQ(lot->hold_samples_.Count(), c.hold_seconds > 0 ? 1 : 0);
+    EXPECT_EQ(lot->hold_samples_.Sum(), c.hold_seconds);
+    EXPECT_EQ(lot->completed_step_count_, 1);
+    EXPECT_EQ(lot->step_state_, LotStatInfo::STEP_UNLOADED);
+    EXPECT_EQ(lot->last_move_out_time_, T0 + 1200);
+    EXPECT_EQ(lot->curstepinfo_, nullptr);
+    EXPECT_EQ(info.GetStepRecordsInUse(), 0u);
+  }
+}
+
+TEST_F(LotInfoTest, LotEventRowsReachTheFileInBatchesCountingTheHeader) {
+  info_.SetLotEventOutput(true, false);
+  LotEventRow row;
+  row.cells_[0] = "x";
+  for (int i = 1; i < LotInfo::EVENT_ROW_LIMIT; ++i) info_.AddLotEventRow(row);
+  EXPECT_EQ(folder_.Read("stat_lotevent.csv"), LOT_EVENT_HEADER);
+  info_.AddLotEventRow(row);  // data row 5000: header and 5000 rows make the first batch
+  const std::vector<std::string> lines = Lines(folder_.Read("stat_lotevent.csv"));
+  ASSERT_EQ(lines.size(), 5001u);
+  EXPECT_EQ(lines[1], "x" + std::string(35, ','));  // 36 cells, no comma after the last
+}
+
+TEST_F(LotInfoTest, WithTheLotEventOutputOffNoFileAppears) {
+  info_.SetLotEventOutput(false, false);
+  Register(1, "L1");
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
+  WorkStep(1, 5, T0 + 20);
+  info_.FlushLotEvents();
+  EXPECT_FALSE(folder_.Exists("stat_lotevent.csv"));
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+}
+
+TEST_F(LotInfoTest, CellsOfUnsetTimesAndNamesFollowTheirColumns) {
+  info_.SetLotEventOutput(true, false);
+  info_.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", 0, 0, 0, 25, false, 4,
+                      1.0);
+  // End of queue without any move: a fresh record whose names are all "NULL".
+  Printed([&] { info_.SetAltStepArrivalInfo(1, -1, 1, 1, 9, NO_VALUES, 1, 25, T0); });
+  LotStatInfo* lot = info_.GetLotStatInfo(1);
+  lot->curstepinfo_->step_name_ = StatText::Empty();  // not "NULL", so a row is written
+  info_.SetStartUnloadTime(1, T0 + 5);
+  Printed([&] { info_.SetCompleteUnLoadTime(1, "S", T0 + 10, 4); });
+  const std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 1u);
+  const std::vector<std::string> cells = Cells(rows[0]);
+  ASSERT_EQ(cells.size(), 36u);
+  EXPECT_EQ(cells[3], "NULL");                  // route, as stored
+  EXPECT_EQ(cells[5], "NULL");                  // sub-step, as stored
+  EXPECT_EQ(cells[6], "NULL");                  // alternative step, as stored
+  EXPECT_EQ(cells[7], "");                      // equipment group blanked
+  EXPECT_EQ(cells[8], "");                      // equipment blanked
+  EXPECT_EQ(cells[9], "");                      // recipe blanked
+  EXPECT_EQ(cells[14], "");                     // reticle blanked
+  EXPECT_EQ(cells[15], "01/01/1970 00:00:00");  // fab start time, also when unset
+  EXPECT_EQ(cells[17], "");                     // arrival unset
+  EXPECT_EQ(cells[29], "-1");                   // step sequence never set
+  EXPECT_EQ(cells[35], "01/01/1970 00:00:00");  // due date, also when unset
+}
+
+TEST_F(LotInfoTest, AStepWithoutAStepNameGivesAMessageAndNoRow) {
+  info_.SetLotEventOutput(true, false);
+  Register(1, "L1");
+  Printed([&] { info_.SetAltStepArrivalInfo(1, -1, 1, 1, 9, NO_VALUES, 1, 25, T0); });
+  info_.SetStartUnloadTime(1, T0 + 5);
+  const std::string printed = Printed([&] { info_.SetCompleteUnLoadTime(1, "S9", T0 + 10, 4); });
+  EXPECT_NE(printed.find("[Lot Stat] ProcessLotEventRecord L1\n"), std::string::npos);
+  EXPECT_TRUE(EventRows().empty());
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+}
+
+TEST_F(LotInfoTest, PartialCompletionWritesARowOnlyWithTheOptionOn) {
+  for (bool option : {false, true}) {
+    SCOPED_TRACE(option);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetLotEventOutput(true, option);
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    info.SetNextEqptGroupInfo(1, 1, -1, 1, 1, 0, 1, 1, NO_VALUES, 1, 4, "EG", "R", "S", "SS", "A",
+                              "RC", "V1", "V2", "V3", "", "WC", "NULL", 25, T0, 1);
+    info.SetAltStepArrivalInfo(1, -1, 1, 1, 1, NO_VALUES, 1, 25, T0 + 10);
+    info.SetStartProcessInfo(1, "EQ", "NULL", T0 + 100, 0);
+    info.SetPartialCompleteInfo(1, T0 + 160);
+    info.SetPartialCompleteInfo(1, T0 + 220);
+    info.FlushLotEvents();
+    const std::vector<std::string> lines = Lines(folder.Read("stat_lotevent.csv"));
+    ASSERT_EQ(lines.size(), option ? 3u : 1u);
+    // Each partial completion counts from the same process start.
+    EXPECT_EQ(info.GetLotStatInfo(1)->curstepinfo_->process_time_, 60 + 120);
+    if (option) {
+      const std::vector<std::string> cells = Cells(lines[2]);
+      EXPECT_EQ(cells[21], TimeToString(T0 + 220));  // CompletedProcessTime
+      EXPECT_EQ(cells[22], TimeToString(T0 + 220));  // CompleteUnloadTime
+      EXPECT_EQ(cells[30], "Y");
+    }
+    info.SetCompleteProcessTime(1, T0 + 300);
+    EXPECT_FALSE(info.GetLotStatInfo(1)->partial_complete_);
+  }
+}
+
+TEST_F(LotInfoTest, TimeWindowExpiryShowsOnlyAfterTheStepThatStartedIt) {
+  info_.SetLotEventOutput(true, false);
+  Register(1, "L1");
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
+  info_.SetStartTimeWindowMvout(1, 5, 0, T0 + 20, 3600);
+  WorkStep(1, 5, T0 + 20);
+  Move(1, 6, T0 + 2000);
+  info_.SetArrivalInfo(1, -1, 6, "S6", "SS1", "A6", T0 + 2010);
+  WorkStep(1, 6, T0 + 2020);
+  const std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Cells(rows[0])[26], "");
+  EXPECT_EQ(Cells(rows[1])[26], TimeToString(T0 + 3620));
+}
+
+TEST_F(LotInfoTest, TimeWindowExpiriesFollowStartsAndTheClose) {
+  Register(1, "L1");
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  info_.SetStartTimeWindowMvout(1, 5, 2, T0, 1000);
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 1000);
+  EXPECT_TRUE(lot.tw_key_set_);
+  EXPECT_EQ(lot.tw_key_step_id_, 5);
+  info_.SetStartTimeWindowMvout(1, 6, 0, T0, 2000);  // ends later: expiry kept
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 1000);
+  info_.SetStartTimeWindowMvout(1, 7, 0, T0, 500);  // ends before the first: lowers it
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 500);
+  EXPECT_EQ(lot.tw_key_step_id_, 5);
+
+  info_.MarkTimeWindowMvout(1);
+  Move(1, 8, T0 + 10);  // the close resolves to the latest listed expiry
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 2000);
+  EXPECT_TRUE(lot.tw_expiries_.empty());
+  EXPECT_TRUE(lot.tw_key_set_);
+  info_.MarkTimeWindowMvout(1);
+  Move(1, 9, T0 + 20);  // closed again with nothing listed: the window is gone
+  EXPECT_EQ(lot.tw_expiry_time_, 0);
+  EXPECT_FALSE(lot.tw_key_set_);
+}
+
+// ---------------------------------------------------------------- steps
+
+TEST_F(LotInfoTest, ArrivalRecordsTravelOnlyAfterAnEarlierMoveOut) {
+  Register(1, "L1");
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 40);
+  const StepStatInfo* step = lot.pending_steps_.Find(5);
+  EXPECT_EQ(step->travel_time_, 40);
+  EXPECT_EQ(step->moveoutpreoptime_, T0 + 40);  // the first arrival counts as the first move-out
+  WorkStep(1, 5, T0 + 100);
+
+  Move(1, 6, T0 + 2000);
+  info_.SetArrivalInfo(1, -1, 6, "S6", "SS1", "A6", T0 + 2000);  // same second
+  step = lot.pending_steps_.Find(6);
+  EXPECT_EQ(step->travel_time_, 0);
+  EXPECT_EQ(step->moveoutpreoptime_, T0 + 2000);
+
+  const std::string printed =
+      Printed([&] { info_.SetArrivalInfo(1, -1, 99, "S99", "SS", "A99", T0 + 2100); });
+  EXPECT_EQ(printed,
+            "Trace Management [Lot Info] Set Arrival Info : alt step id cannot be found1,S99,SS,"
+            "A99\n");
+  EXPECT_EQ(lot.pending_steps_.Find(6)->arrival_time_, T0 + 2000);
+}
+
+TEST_F(LotInfoTest, EndOfQueueWithoutItsRecordTakesTheLowestPendingOrAFreshOne) {
+  Register(1, "L1");
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  Move(1, 7, T0);
+  Move(1, 4, T0);
+  const std::string printed =
+      Printed([&] { info_.SetAltStepArrivalInfo(1, -1, 4, 104, 99, NO_VALUES, 204, 25, T0 + 10); });
+  EXPECT_EQ(printed,
+            "Trace Management [Lot Info]: Alt Step to arrival time is incorrect for lot id: 1," +
+                TimeToString(T0 + 10) + "\n");
+  ASSERT_NE(lot.curstepinfo_, nullptr);
+  EXPECT_EQ(lot.curstepinfo_->step_name_.Str(), "S4");
+  EXPECT_TRUE(lot.pending_steps_.Empty());  // the other alternative was released
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);
+
+  Register(2, "L2");
+  Printed([&] { info_.SetAltStepArrivalInfo(2, -1, 4, 104, 99, NO_VALUES, 204, 25, T0 + 10); });
+  EXPECT_EQ(info_.GetLotStatInfo(2)->curstepinfo_->step_name_.Str(), "NULL");
+  // A second end of queue without an unload: the first record goes back.
+  Printed([&] { info_.SetAltStepArrivalInfo(2, -1, 4, 104, 99, NO_VALUES, 204, 25, T0 + 20); });
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 2u);
+  info_.RemoveLot(2);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);
+}
+
+TEST_F(LotInfoTest, EndOfQueueSettlesTheListsOfOtherAlternatives) {
+  Register(1, "L1");
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  // Three alternatives; 5 and 6 share group 50, the lot takes 5.
+  Move(1, 5, T0, 25, {31, 32, -1, -1}, 50);
+  Move(1, 6, T0, 25, {33, 32, -1, -1}, 50);
+  Move(1, 7, T0, 25, {34, -1, -1, -1});
+  EXPECT_EQ(lot.other_values_[0], (std::vector<int32_t>{31, 33, 34}));
+  EXPECT_EQ(lot.other_values_[1], (std::vector<int32_t>{32}));
+
+  info_.SetAltStepArrivalInfo(1, -1, 50, 105, 5, {31, 32, -1, -1}, 205, 25, T0 + 10);
+  EXPECT_EQ(lot.stat_var_value_ids_, (std::array<int32_t, 4>{31, 32, -1, -1}));
+  EXPECT_EQ(lot.other_values_[0], (std::vector<int32_t>{33, 34}));
+  EXPECT_TRUE(lot.other_values_[1].empty());
+  EXPECT_EQ(lot.other_groups_, (std::vector<int32_t>{7}));  // 50 is the chosen group
+  EXPECT_EQ(lot.other_recipes_, (std::vector<int32_t>{106, 107}));
+  EXPECT_EQ(lot.other_work_centers_, (std::vector<int32_t>{206, 207}));
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);
+}
+
+TEST_F(LotInfoTest, LoadAndProcessSpans) {
+  Register(1, "L1");
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
+  info_.SetAltStepArrivalInfo(1, -1, 5, 105, 5, NO_VALUES, 205, 25, T0 + 20);
+  const StepStatInfo& step = *info_.GetLotStatInfo(1)->curstepinfo_;
+  info_.SetStartLoadTime(1, T0 + 50);
+  EXPECT_EQ(step.queue_time_, 40);
+  info_.SetCompleteLoadTime(1, T0 + 50);  // a span of 0 adds nothing
+  info_.SetCompleteLoadTime(1, T0 + 45);
+  EXPECT_EQ(step.load_time_, 0);
+  info_.SetCompleteLoadTime(1, T0 + 70);
+  EXPECT_EQ(step.load_time_, 20);
+  info_.SetStartProcessInfo(1, "EQ1", "RT1", T0 + 100, 1);
+  EXPECT_TRUE(info_.GetLotStatInfo(1)->earliest_start_);
+  EXPECT_EQ(step.eqpt_name_.Str(), "EQ1");
+  info_.SetCompleteIntervalTime(1, T0 + 130);
+  info_.SetCompleteIntervalTime(1, T0 + 150);
+  EXPECT_EQ(step.interval_time_, 30 + 50);
+  info_.SetCompleteProcessTime(1, T0 + 400);
+  EXPECT_EQ(step.process_time_, 300);
+  EXPECT_EQ(step.complete_process_time_, T0 + 400);
+}
+
+TEST_F(LotInfoTest, RejoinKeepsASinglePendingRecordAndReleasesMore) {
+  for (int others : {1, 2}) {
+    SCOPED_TRACE(others);
+    LotInfo info(folder_.Path());
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    auto move = [&](int32_t alt) {
+      info.SetNextEqptGroupInfo(1, 1, -1, alt, alt, 0, alt, alt, NO_VALUES, alt, 4, "EG", "R",
+                                "S" + std::to_string(alt), "SS", "A", "RC", "V1", "V2", "V3", "",
+                                "WC", "ST", 25, T0, alt);
+    };
+    move(5);
+    info.SetAltStepArrivalInfo(1, -1, 5, 5, 5, NO_VALUES, 5, 20, T0 + 10);
+    for (int i = 0; i < others; ++i) move(10 + i);
+    info.SetRejoinQueueInfo(1, 5, T0 + 50);
+    const LotStatInfo& lot = *info.GetLotStatInfo(1);
+    EXPECT_EQ(lot.curstepinfo_, nullptr);
+    EXPECT_EQ(lot.pending_steps_.Size(), others == 1 ? 2u : 1u);
+    const StepStatInfo& back = *lot.pending_steps_.Find(5);
+    EXPECT_EQ(back.step_name_.Str(), "S5");
+    EXPECT_EQ(back.stage_name_.Str(), "ST");
+    EXPECT_EQ(back.wafer_qty_, 20);
+    EXPECT_EQ(back.arrival_time_, T0 + 50);
+    EXPECT_EQ(back.start_wait_operator_time_, 0);
+    EXPECT_EQ(info.GetStepRecordsInUse(), lot.pending_steps_.Size());
+  }
+}
+
+TEST_F(LotInfoTest, RegisteringAgainRefreshesAndKeepsNameAndWafers) {
+  info_.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0 - 100, T0, T0 + DAY,
+                      25, true, 4, 1.0);
+  LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  EXPECT_EQ(lot.stat_start_time_, T0);  // raised: released before the window
+  lot.curr_wafer_qty_ = 20;
+  lot.written_ = true;
+  info_.InsertLotInfo(1, 4, "OTHER", "FAB2", "P2", "PG3", "PG4", "Engineering", T0 - 50, T0,
+                      T0 + 2 * DAY, 24, true, 7, 2.0);
+  EXPECT_EQ(lot.lot_name_, "L1");
+  EXPECT_EQ(lot.curr_wafer_qty_, 20);
+  EXPECT_EQ(lot.start_wafer_qty_, 24);
+  EXPECT_EQ(lot.product_name_.Str(), "P2");
+  EXPECT_EQ(lot.lot_type_name_.Str(), "Engineering");
+  EXPECT_EQ(lot.lot_type_id_, 4);
+  EXPECT_EQ(lot.fab_start_time_, T0 - 50);
+  EXPECT_EQ(lot.stat_start_time_, T0 - 50);  // not raised on a refresh
+  EXPECT_EQ(lot.mask_layer_, 7);
+  EXPECT_FALSE(lot.written_);
+}
+
+// ---------------------------------------------------------------- messages
+
+TEST_F(LotInfoTest, UnknownLotsPrintTheirMessageOrNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(LotInfo&)> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"move",
+       [](LotInfo& i) {
+         i.SetNextEqptGroupInfo(9, 1, -1, 1, 1, 0, 1, 1, NO_VALUES, 1, 4, "", "", "", "", "", "",
+                                "", "", "", "", "", "", 1, T0, 1);
+       },
+       "Trace Management [Lot Info] SetNextEqptGroupInfo : Lotid cannot be found in the list: 9\n"},
+      {"arrival", [](LotInfo& i) { i.SetArrivalInfo(9, -1, 1, "S", "SS", "A", T0); },
+       "Trace Management [Lot Info] Set Arrival Info : Lotid cannot be found in the list: 9\n"},
+      {"rejoin", [](LotInfo& i) { i.SetRejoinQueueInfo(9, 1, T0); },
+       "Trace Management [Lot Info] Set Rejoin Queue Info : Lotid cannot be found in the list: "
+       "9\n"},
+      {"start load", [](LotInfo& i) { i.SetStartLoadTime(9, T0); },
+       "Trace Management [Lot Info] SetStartLoadTime : Lotid cannot be found in the list: 9\n"},
+      {"complete load", [](LotInfo& i) { i.SetCompleteLoadTime(9, T0); },
+       "Trace Management [Lot Info] SetCompleteLoadTime : Lotid cannot be found in the list: 9\n"},
+      {"start process", [](LotInfo& i) { i.SetStartProcessInfo(9, "E", "R", T0, 0); },
+       "Trace Management [Lot Info] Set Start Process Info : Lotid cannot be found in the list: "
+       "9\n"},
+      {"interval", [](LotInfo& i) { i.SetCompleteIntervalTime(9, T0); },
+       "Trace Management [Lot Info]SetCompleteIntervalTime : Lotid cannot be found in the list: "
+       "9\n"},
+      {"complete process", [](LotInfo& i) { i.SetCompleteProcessTime(9, T0); },
+       "Trace Management [Lot Info] Set Complete Process Info : Lotid cannot be found in the list: "
+       "9\n"},
+      {"start unload", [](LotInfo& i) { i.SetStartUnloadTime(9, T0); },
+       "Trace Management [Lot Info] Set Start Unload Info : Lotid cannot be found in the list: "
+       "9\n"},
+      {"complete unload", [](LotInfo& i) { i.SetCompleteUnLoadTime(9, "S", T0, 1); },
+       "Trace Management [Lot Info] Set Complete Unload Info : Lotid cannot be found in the list: "
+       "9\n"},
+      {"start hold", [](LotInfo& i) { i.SetStartHoldInfo(9, -1, 1, T0); },
+       "Trace Management [Lot Info] Set Start Hold Info : Lotid cannot be found in the list: 9\n"},
+      {"end hold", [](LotInfo& i) { i.SetEndHoldInfo(9, -1, 1, T0); },
+       "Trace Management [Lot Info] Set End Hold Info : Lotid cannot be found in the list: 9\n"},
+      {"rework step", [](LotInfo& i) { i.SetCompleteReworkStepInfo(9); },
+       "Trace Management [Lot Info] SetCompleteReworkStepInfo : Lotid cannot be found in the list: "
+       "9\n"},
+      {"window start", [](LotInfo& i) { i.SetStartTimeWindowMvout(9, 1, 0, T0, 60); },
+       "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: "
+       "9\n"},
+      {"window close", [](LotInfo& i) { i.MarkTimeWindowMvout(9); },
+       "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: "
+       "9\n"},
+      {"second lot", [](LotInfo& i) { i.SetArrivalInfo(1, 9, 1, "S", "SS", "A", T0); },
+       "Trace Management [Lot Info] Set Arrival Info : Lotid cannot be found in the list: 1\n"},
+      {"end of queue",
+       [](LotInfo& i) { i.SetAltStepArrivalInfo(9, -1, 1, 1, 1, NO_VALUES, 1, 1, T0); }, ""},
+      {"partial", [](LotInfo& i) { i.SetPartialCompleteInfo(9, T0); }, ""},
+      {"skip", [](LotInfo& i) { i.SetSkipStepInfo(9); }, ""},
+      {"split", [](LotInfo& i) { i.SetSplitLotInfo(9, -1, 1, 5); }, ""},
+      {"merge", [](LotInfo& i) { i.SetMergeLotInfo(9, 1); }, ""},
+      {"rework", [](LotInfo& i) { i.SetReworkInfo(9); }, ""},
+      {"scrap", [](LotInfo& i) { i.SetScrappedLotInfo(9, 5, T0); }, ""},
+      {"permanent split",
+       [](LotInfo& i) {
+         i.SetPermanentSplitInfo(10, 9, 1, 1, 0, 1, 1, "", "", "", "", "", "", "", "", "", "", "",
+                                 5, T0);
+       },
+       ""},
+      {"kanban",
+       [](LotInfo& i) {
+         i.AddKanban(9, "K");
+         i.SetReleaseKanban(9, "K");
+       },
+       ""},
+      {"remove", [](LotInfo& i) { i.RemoveLot(9); }, ""},
+  };
+  Register(1, "L1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Printed([&] { c.call(info_); }), c.message);
+  }
+  EXPECT_EQ(info_.GetLotCount(), 1u);
+  EXPECT_EQ(info_.GetStepRecordCount(), 0u);
+}
+
+TEST_F(LotInfoTest, MissingStepRecordsPrintTheirMessages) {
+  Register(1, "L1");
+  struct Case {
+    const char* what;
+    std::function<void(LotInfo&)> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"rejoin", [](LotInfo& i) { i.SetRejoinQueueInfo(1, 1, T0); },
+       "Trace Management [Lot Info] Set Rejoin Queue Info : Lot current step is NULL for lot id "
+       "1\n"},
+      {"start load", [](LotInfo& i) { i.SetStartLoadTime(1, T0); },
+       "Trace Management [Lot Info]: Start Load Time: Cur Arrival Step is undefined for lotid: "
+       "1\n"},
+      {"complete load", [](LotInfo& i) { i.SetCompleteLoadTime(1, T0); },
+       "Trace Management [Lot Info] SetCompleteLoadTime : curstepinfo is null: 1\n"},
+      {"start process", [](LotInfo& i) { i.SetStartProcessInfo(1, "E", "R", T0, 0); },
+       "Trace Management [Lot Info]: Start Process Time: Cur Arrival Step is undefined for lotid: "
+       "1\n"},
+      {"interval", [](LotInfo& i) { i.SetCompleteIntervalTime(1, T0); },
+       "Trace Management [Lot Info] SetCompleteIntervalTime : curstepinfo is null: 1\n"},
+      {"complete process", [](LotInfo& i) { i.SetCompleteProcessTime(1, T0); },
+       "Trace Management [Lot Info] SetCompleteProcessTime : curstepinfo is null: 1\n"},
+      {"start unload", [](LotInfo& i) { i.SetStartUnloadTime(1, T0); },
+       "Trace Management [Lot Info] SetStartUnloadTime : curstepinfo is null: 1\n"},
+      {"complete unload", [](LotInfo& i) { i.SetCompleteUnLoadTime(1, "S4", T0, 1); },
+       "Trace Management [Lot Info]: SetCompleteUnLoadTime: curstepinfo IS NULL1 at stepS4\n"},
+      {"end hold", [](LotInfo& i) { i.SetEndHoldInfo(7, 1, 3, T0); },
+       "Trace Management [Lot Info] Set End Hold Info : Alt Step ID : 3For LOT ID: 1\n"},
+      {"start hold", [](LotInfo& i) { i.SetStartHoldInfo(1, -1, 3, T0); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Printed([&] { c.call(info_); }), c.message);
+  }
+  // The load still counts as started, the unload as done.
+  EXPECT_EQ(info_.GetLotStatInfo(1)->step_state_, LotStatInfo::STEP_UNLOADED);
+
+  // A current step whose times were never set.
+  Printed([&] { info_.SetAltStepArrivalInfo(1, -1, 1, 1, 1, NO_VALUES, 1, 25, T0); });
+  EXPECT_EQ(Printed([&] { info_.SetCompleteLoadTime(1, T0); }),
+            "Trace Management [Lot Info] SetCompleteLoadTime : startloadtime_ is null: 1\n");
+  EXPECT_EQ(
+      Printed([&] { info_.SetCompleteIntervalTime(1, T0); }),
+      "Trace Management [Lot Info] SetCompleteIntervalTime : stack_process_time_ is null: 1\n");
+  EXPECT_EQ(
+      Printed([&] { info_.SetCompleteProcessTime(1, T0); }),
+      "Trace Management [Lot Info] SetCompleteProcessTime : stack_process_time_ is null: 1\n");
+  info_.GetLotStatInfo(1)->curstepinfo_->moveoutpreoptime_ = 0;
+  EXPECT_EQ(
+      Printed([&] { info_.SetCompleteUnLoadTime(1, "S4", T0, 1); }),
+      "Trace Management [Lot Info]: SetCompleteUnLoadTime: startunloadtime_ IS NULL1 at stepS4\n"
+      "Trace Management [Lot Info]: SetCompleteUnLoadTime: moveoutpreoptime_ IS NULL1 at stepS4\n"
+      "[Lot Stat] ProcessLotEventRecord L1\n");
+}
+
+// ---------------------------------------------------------------- holds, splits, scrap, rework
+
+TEST_F(LotInfoTest, SplitAndMergeMoveTheSplitOffPart) {
+  Register(1, "L1");
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
+  info_.SetSplitLotInfo(1, -1, 5, 10);
+  ASSERT_NE(lot.split_off_steps_.Find(5), nullptr);
+  EXPECT_EQ(lot.split_off_steps_.Find(5)->wafer_qty_, 15);
+  EXPECT_EQ(lot.split_off_steps_.Find(5)->arrival_time_, T0 + 10);
+  EXPECT_EQ(lot.pending_steps_.Find(5)->wafer_qty_, 10);
+  EXPECT_EQ(lot.split_off_parts_, 1);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 2u);
+
+  info_.SetSplitLotInfo(1, -1, 5, 4);  // a part is already split off at this step
+  EXPECT_EQ(lot.split_count_, 2);
+  EXPECT_EQ(lot.split_off_parts_, 2);
+  EXPECT_EQ(lot.pending_steps_.Find(5)->wafer_qty_, 4);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 2u);  // the unstored copy was never kept
+
+  info_.SetSplitLotInfo(1, -1, 77, 4);  // nothing pending there: only the count
+  EXPECT_EQ(lot.split_count_, 3);
+  EXPECT_EQ(lot.split_off_parts_, 2);
+
+  info_.SetMergeLotInfo(1, 5);
+  EXPECT_TRUE(lot.split_off_steps_.Empty());
+  EXPECT_EQ(lot.split_off_parts_, 0);
+  EXPECT_EQ(lot.pending_steps_.Find(5)->wafer_qty_, 15);  // the part came back
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);             // the one it replaced was released
+}
+
+TEST_F(LotInfoTest, PermanentSplitsAreNamedByOneRunWideCounter) {
+  Register(1, "L1", 25);
+  Register(2, "L2", 10);
+  auto split = [&](int32_t newLot, int32_t source, int32_t wafers) {
+    info_.SetPermanentSplitInfo(newLot, source, 50, 5, 0, 6, 7, "EG", "R", "S", "SS", "A", "RC",
+                                "V1", "V2", "V3", "PEG", "WC", wafers, T0 + 30);
+  };
+  split(11, 1, 5);
+  split(12, 2, 10);  // all of the source's wafers: the source keeps its count
+  split(11, 2, 3);   // the id exists: the first record stays, the counter moves on
+  split(13, 1, 2);
+  EXPECT_EQ(info_.GetLotStatInfo(11)->lot_name_, "L1_0");
+  EXPECT_EQ(info_.GetLotStatInfo(12)->lot_name_, "L2_1");
+  EXPECT_EQ(info_.GetLotStatInfo(13)->lot_name_, "L1_3");
+  EXPECT_EQ(info_.GetLotStatInfo(1)->curr_wafer_qty_, 25 - 5 - 2);
+  EXPECT_EQ(info_.GetLotStatInfo(2)->curr_wafer_qty_, 10 - 3);
+
+  const LotStatInfo& lot = *info_.GetLotStatInfo(11);
+  EXPECT_EQ(lot.start_wafer_qty_, 5);
+  EXPECT_EQ(lot.curr_wafer_qty_, 5);
+  EXPECT_EQ(lot.product_name_.Str(), "P1");
+  EXPECT_EQ(lot.cur_step_id_, 5);
+  const StepStatInfo& step = *lot.pending_steps_.Find(6);
+  EXPECT_EQ(step.moveoutpreoptime_, T0 + 30);
+  EXPECT_EQ(step.arrival_time_, T0 + 30);
+  EXPECT_EQ(step.product_eg_name_.Str(), "PEG");
+  EXPECT_EQ(step.work_center_id_, -1);
+  EXPECT_EQ(step.stage_name_.Str(), "NULL");
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 3u);  // the dropped split kept no record
+}
+
+TEST_F(LotInfoTest, ScrapReworkAndSkip) {
+  Register(1, "L1", 25);
+  const LotStatInfo& lot = *info_.GetLotStatInfo(1);
+  info_.SetScrappedLotInfo(1, 5, T0);
+  EXPECT_EQ(lot.curr_wafer_qty_, 20);
+  EXPECT_FALSE(lot.scrapped_);
+  info_.SetScrappedLotInfo(1, 20, T0 + 10);  // exactly the rest
+  EXPECT_EQ(lot.curr_wafer_qty_, 0);
+  EXPECT_TRUE(lot.scrapped_);
+  EXPECT_EQ(lot.scrap_time_, T0 + 10);
+
+  info_.SetReworkInfo(1);
+  Printed([&] { info_.SetCompleteUnLoadTime(1, "S", T0, 9); });  // in rework: the mask layer stays
+  EXPECT_EQ(lot.mask_layer_, 4);
+  info_.SetCompleteReworkStepInfo(1);
+  EXPECT_EQ(lot.rework_count_, 2);
+  EXPECT_FALSE(lot.in_rework_);
+  Printed([&] { info_.SetCompleteUnLoadTime(1, "S", T0, 9); });
+  EXPECT_EQ(lot.mask_layer_, 9);
+  info_.SetSkipStepInfo(1);
+  EXPECT_EQ(lot.skipped_steps_, 1);
+}
+
+// ---------------------------------------------------------------- kanbans
+
+TEST_F(LotInfoTest, KanbanNamesShowInTakenOrderAndReleaseTheFirstMatch) {
+  info_.SetLotEventOutput(true, false);
+  info_.SetWipOutput(true);
+  Register(1, "L1");
+  info_.AddKanban(1, "A");
+  info_.AddKanban(1, "B");
+  info_.AddKanban(1, "A");
+  info_.SetReleaseKanban(1, "A");
+  Move(1, 5, T0);
+  info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
+  const std::vector<std::string> wip = WipRows(T0 + 20);
+  ASSERT_EQ(wip.size(), 1u);
+  EXPECT_EQ(Cells(wip[0])[14], "B|A");
+  info_.SetReleaseKanban(1, "A");
+  info_.AddKanban(1, "B");
+  WorkStep(1, 5, T0 + 30);
+  const std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Cells(rows[0])[25], "B|B");
+
+  Register(2, "L2");
+  EXPECT_EQ(Printed([&] { info_.SetReleaseKanban(2, "C"); }), "");  // holds none
+  info_.AddKanban(2, "A");
+  EXPECT_EQ(Printed([&] { info_.SetReleaseKanban(2, "C"); }),
+            "Trace Management [Lot Info] SetReleaseKanban: Lotid: L2 didn't consume kanbanC\n");
+  ASSERT_EQ(info_.GetLotStatInfo(2)->kanban_names_.size(), 1u);
+  EXPECT_EQ(info_.GetLotStatInfo(2)->kanban_names_[0].Str(), "A");
+}
+
+// ---------------------------------------------------------------- WIP file
+
+TEST_F(LotInfoTest, WipSnapshotShowsEveryLotInTheFabByState) {
+  info_.SetWipOutput(true);
+  EXPECT_EQ(folder_.Read("stat_wip.csv"), WIP_HEADER);
+
+  Register(4, "WAITING");  // two pending alternatives, one of them on hold
+  Move(4, 5, T0);
+  Move(4, 6, T0);
+  info_.SetStartHoldInfo(4, -1, 6, T0 + 10);
+  info_.AddKanban(4, "A");
+  info_.AddKanban(4, "B");
+  Register(2, "PROCESSING");
+  Move(2, 5, T0);
+  info_.SetAltStepArrivalInfo(2, -1, 5, 105, 5, NO_VALUES, 205, 25, T0 + 10);
+  info_.SetStartProcessInfo(2, "EQ", "NULL", T0 + 20, 0);
+  Register(3, "UNLOADED");
+  Move(3, 5, T0);
+  WorkStep(3, 5, T0 + 10);
+  Register(1, "SCRAPPED");
+  info_.SetScrappedLotInfo(1, 25, T0);
+  Register(5, "HELD_BEFORE");  // a hold that has ended
+  Move(5, 5, T0);
+  info_.SetStartHoldInfo(5, -1, 5, T0 + 10);
+  info_.SetEndHoldInfo(5, -1, 5, T0 + 20);
+
+  const std::string snapshot = TimeToString(T0 + 3601);
+  const std::vector<std::string> rows = WipRows(T0 + 3600, 3);
+  const std::vector<std::string> expected = {
+      "3," + snapshot + ",0,PROCESSING,P1,R1,S5,SS1,A5,25,V1,V2,V3,WC5,,0,,",
+      "3," + snapshot + ",0,WAITING,P1,R1,S5,SS1,A5,25,V1,V2,V3,WC5,A|B,0,,",
+      "3," + snapshot + ",0,WAITING,P1,R1,S6,SS1,A6,25,V1,V2,V3,WC6,A|B,1,,",
+      "3," + snapshot + ",0,HELD_BEFORE,P1,R1,S5,SS1,A5,25,V1,V2,V3,WC5,,0,,",
+  };
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(LotInfoTest, WipSnapshotListsSplitOffPartsByPosition) {
+  info_.SetWipOutput(true);
+  Register(1, "L1");
+  info_.SetNextEqptGroupInfo(1, 1, -1, 5, 5, 0, 5, 105, NO_VALUES, 205, 4, "EG", "R1", "S5", "NULL",
+                             "NULL", "RC", "NULL", "NULL", "NULL", "", "NULL", "NULL", 25, T0, 5);
+  Move(1, 8, T0);
+  info_.SetSplitLotInfo(1, -1, 5, 20);
+  info_.SetSplitLotInfo(1, -1, 8, 15);
+  const std::vector<std::string> rows = WipRows(T0 + 100);
+  const std::string head = "0," + TimeToString(T0 + 101) + ",";
+  const std::vector<std::string> expected = {
+      head + "0,L1,P1,R1,S5,NULL,NULL,5,NULL,NULL,NULL,NULL,,0,,",
+      head + "1,L1,P1,R1,S8,SS1,A8,10,V1,V2,V3,WC8,,0,,",
+      head + "2,L1,P1,R1,S5,NULL,NULL,20,NULL,NULL,NULL,NULL,,0,,",
+      head + "2,L1,P1,R1,S8,SS1,A8,15,V1,V2,V3,WC8,,0,,",
+  };
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(LotInfoTest, WipOffWritesNothingAndTheLotMoveTraceHasItsLayout) {
+  Register(1, "L1");
+  Move(1, 5, T0);
+  info_.SetWipOutput(false);
+  info_.WriteWipSnapshot(T0 + 100, 0);
+  EXPECT_FALSE(folder_.Exists("stat_wip.csv"));
+
+  info_.WriteLotMoveHeader();
+  LotMoveRow row;
+  row.cells_[1] = "L1";
+  info_.AddLotMoveRow(row);
+  info_.FlushLotMoves();
+  EXPECT_EQ(folder_.Read("trace_lotmove.csv"),
+            "Id,LotID,RouteName,Step,Substep,AltStep,EquipmentGroup,Equipment,RecipeName,Reticle,"
+            "Move,DateTime,\n,L1,,,,,,,,,,,\n");
+  EXPECT_EQ(Printed([&] { info_.PrintLotCount(); }), "Lot Stat: 1\n");
+}
+
+// ---------------------------------------------------------------- step record pool
+
+TEST_F(LotInfoTest, PoolReusesRecordsLastInFirstOutAndPoolsEachOnce) {
+  StepStatInfo* first = info_.AcquireStepStatInfo();
+  StepStatInfo* second = info_.AcquireStepStatInfo();
+  first->step_name_ = StatText::Empty();
+  first->queue_time_ = 5;
+  info_.ReleaseStepStatInfo(first);
+  info_.ReleaseStepStatInfo(first);  // given back twice: pooled once
+  info_.ReleaseStepStatInfo(second);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+  EXPECT_EQ(info_.AcquireStepStatInfo(), second);
+  StepStatInfo* again = info_.AcquireStepStatInfo();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->step_name_.Str(), "NULL");
+  EXPECT_EQ(again->product_eg_name_.Str(), "");
+  EXPECT_EQ(again->queue_time_, 0);
+  EXPECT_EQ(again->step_seq_nr_, -1);
+  EXPECT_NE(info_.AcquireStepStatInfo(), first);  // nothing left to reuse
+  EXPECT_EQ(info_.GetStepRecordCount(), 3u);
+}
+
+TEST_F(LotInfoTest, RecordsStayBoundedOverALongRun) {
+  // Lots pass through the fab three at a time, each revisiting its steps,
+  // being moved twice to the same alternative, splitting and leaving early.
+  size_t recordsAfterFirstRound = 0;
+  for (int32_t round = 0; round < 200; ++round) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t lotId = round * 3 + k;
+      const int64_t t = T0 + round * 10000;
+      Register(lotId, "L" + std::to_string(lotId));
+      for (int32_t stepNr = 0; stepNr < 4; ++stepNr) {
+        Move(lotId, 5, t + stepNr * 1000);
+        Move(lotId, 5, t + stepNr * 1000);  // replaces the first record
+        Move(lotId, 6, t + stepNr * 1000);  // an alternative not taken
+        info_.SetSplitLotInfo(lotId, -1, 5, 10);
+        info_.SetArrivalInfo(lotId, -1, 5, "S5", "SS1", "A5", t + stepNr * 1000 + 10);
+        WorkStep(lotId, 5, t + stepNr * 1000 + 20);
+      }
+      Move(lotId, 7, t + 9000);  // leaves while heading for a step
+      info_.AddKanban(lotId, "K");
+    }
+    for (int32_t k = 0; k < 3; ++k) info_.RemoveLot(round * 3 + k);
+    EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+    if (round == 0) recordsAfterFirstRound = info_.GetStepRecordCount();
+  }
+  EXPECT_EQ(info_.GetStepRecordCount(), recordsAfterFirstRound);
+  EXPECT_EQ(info_.GetLotCount(), 0u);
+}
+
+TEST(StatTextPoolTest, EqualTextsShareOneCopy) {
+  StatTextPool pool;
+  const StatText a = pool.Intern("EG1");
+  const StatText b = pool.Intern(std::string("EG") + "1");
+  EXPECT_EQ(&a.Str(), &b.Str());
+  EXPECT_EQ(pool.Intern("NULL").Str(), "NULL");
+  EXPECT_TRUE(pool.Intern("NULL").IsNull());
+  EXPECT_TRUE(StatText().IsNull());
+  EXPECT_FALSE(StatText::Empty().IsNull());
+  EXPECT_EQ(pool.Size(), 2u);
+}
+
+}  // namespace
