@@ -106,7 +106,7 @@ bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
 
   while (ReadCsvLine(in, line)) {
     ++line_number;
-    row.SetLine(line_number, SplitCells(line));
+    row.SetLine(line_number, line);
     if (rejected != nullptr && rejected->count(row.GetDataLineNumber()) != 0) continue;
     try {
       row_logic(row);

@@ -30,9 +30,9 @@ void TableRow::BeginFile(const std::string* path, const std::vector<int>* column
   cells_.clear();
 }
 
-void TableRow::SetLine(int line_number, std::vector<std::string> cells) {
+void TableRow::SetLine(int line_number, const std::string& line) {
   line_number_ = line_number;
-  cells_ = std::move(cells);
+  SplitCells(line, cells_);
   cell_of_column_.assign(columns_->size(), -1);
   const size_t mapped = std::min(cells_.size(), column_of_position_->size());
   // A column named twice in the header keeps the later cell.

@@ -122,7 +122,8 @@ class TableRow {
   // Called by the frame for every file and every line.
   void BeginFile(const std::string* path, const std::vector<int>* column_of_position,
                  const std::vector<char>* header_has, std::vector<std::string>* warnings);
-  void SetLine(int line_number, std::vector<std::string> cells);
+  // Splits the line into the row's cells, reusing their storage.
+  void SetLine(int line_number, const std::string& line);
 
   ModelData* model_;
   const std::vector<TableColumn>* columns_;

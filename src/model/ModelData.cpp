@@ -1135,9 +1135,14 @@ Workcenter* ModelData::FindOrAddWorkcenter(const std::string& name) {
 }
 
 Operation* ModelData::FindOrAddOperation(const std::string& name) {
-  if (Operation* operation = FindOperation(name)) return operation;
+  // One search of the name map serves the lookup and the insertion: the
+  // process flow makes a key per route step and product, so this is the
+  // most frequent creation of a load.
+  auto it = operation_by_name_.lower_bound(name);
+  if (it != operation_by_name_.end() && it->first == name) return it->second;
   auto* operation = new Operation(name);
-  AddOperation(operation);
+  Register(operation_by_id_, operation);
+  operation_by_name_.emplace_hint(it, name, operation);
   AppendToList(operation);
   return operation;
 }

@@ -126,9 +126,32 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
 }
 
 std::vector<std::string> SplitCells(const std::string& line) {
-  std::vector<std::string> cells = SplitAt(line, ',');
-  for (std::string& cell : cells) Unquote(cell);
+  std::vector<std::string> cells;
+  SplitCells(line, cells);
   return cells;
+}
+
+void SplitCells(const std::string& line, std::vector<std::string>& cells) {
+  size_t count = 0;
+  const auto put = [&](size_t start, size_t length) {
+    if (count < cells.size()) {
+      cells[count].assign(line, start, length);
+    } else {
+      cells.emplace_back(line, start, length);
+    }
+    Unquote(cells[count]);
+    ++count;
+  };
+  // As SplitAt: the piece after the last comma only when it is not empty.
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line.find(',', start);
+    if (end == std::string::npos) break;
+    put(start, end - start);
+    start = end + 1;
+  }
+  if (start < line.size()) put(start, std::string::npos);
+  cells.resize(count);
 }
 
 bool ParseIntCell(const std::string& text, int32_t& value) {

@@ -36,6 +36,9 @@ std::vector<std::string> SplitAt(const std::string& text, char separator);
 // through Unquote. Quotes do not protect a comma: "a,b" in quotes is two
 // cells, `"a` and `b"`, which lose their quotes one each.
 std::vector<std::string> SplitCells(const std::string& line);
+// The same cells written into `cells`, reusing its strings and its storage,
+// so that a loop over the lines of a table allocates only for long cells.
+void SplitCells(const std::string& line, std::vector<std::string>& cells);
 
 // Number cells: leading white space is skipped, then an optional sign and a
 // decimal number are read and the rest is ignored ("1.5" is 1 as an integer,

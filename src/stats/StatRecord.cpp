@@ -19,3 +19,11 @@ int64_t StatRecord::GetProgramStartTime() { return g_programStartTime.load(std::
 void StatRecord::StampSystemTime() {
   system_time_ = platform::wallClockSeconds() - g_programStartTime.load(std::memory_order_relaxed);
 }
+
+std::vector<int32_t> StatRecord::GetChambers() const {
+  std::vector<int32_t> chambers;
+  for (int32_t id : chamber_ids_) {
+    if (id != -1) chambers.push_back(id);
+  }
+  return chambers;
+}

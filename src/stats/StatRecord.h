@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "stats/StatEventType.h"
 #include "stats/StatRecordPool.h"
@@ -34,6 +35,9 @@ class StatRecord final {
   static bool IsInTraceWindow(int64_t time, int64_t traceStart, int64_t traceEnd) {
     return traceStart <= time && time <= traceEnd;
   }
+  // The chamber ids that are set (not -1), in slot order; empty for a record
+  // without chambers, which allocates nothing.
+  std::vector<int32_t> GetChambers() const;
 
   // Grouped by width, widest first, so that the record carries no padding:
   // every record crosses between two cores' caches.

@@ -85,15 +85,11 @@ bool TraceManager::IsFinished() {
 }
 
 void TraceManager::SetName(int32_t kind, int32_t id, const std::string& name) {
-  name_registry_[kind][id] = name;
+  name_registry_.Set(kind, id, name);
 }
 
 const std::string& TraceManager::GetName(int32_t kind, int32_t id) const {
-  static const std::string kNone;
-  const auto byKind = name_registry_.find(kind);
-  if (byKind == name_registry_.end()) return kNone;
-  const auto byId = byKind->second.find(id);
-  return byId == byKind->second.end() ? kNone : byId->second;
+  return name_registry_.Get(kind, id);
 }
 
 void TraceManager::ClearTrace() {
@@ -234,7 +230,7 @@ void TraceManager::Reset() {
   }
   trace_row_count_ = 0;
   last_trace_time_ = 0;
-  name_registry_.clear();
+  name_registry_.Clear();
   trace_text_.clear();
   for (TraceFolderWriter* writer : TraceFolders()) writer->Reset();
   SetModelFolder("");

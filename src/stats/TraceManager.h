@@ -10,6 +10,7 @@
 #include <string>
 
 #include "stats/StatNameKind.h"
+#include "stats/StatNameRegistry.h"
 #include "stats/StatQueue.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceFolderWriter.h"
@@ -121,7 +122,7 @@ class TraceManager {
 
   int64_t trace_row_count_ = 0;  // rows added since the start; 64 bits for long runs
   int64_t last_trace_time_ = 0;
-  std::map<int32_t, std::map<int32_t, std::string>> name_registry_;
+  StatNameRegistry name_registry_;
   std::string trace_text_;
   TraceFolderWriter trace_create_{"trace_create"};
   TraceFolderWriter trace_lotqueue_{"trace_lotqueue"};

@@ -48,7 +48,7 @@ void StatWriterThread::DrainOnce() {
   try {
     for (; next < drain.size(); ++next) {
       if (stop_requested_.load(std::memory_order_relaxed)) break;
-      if (StatRecord* record = drain[next]) stats_.ProcessStatRecord(record);
+      if (StatRecord* record = drain[next]) stats_.ProcessStatRecord(*record);
       delete drain[next];
     }
   } catch (...) {

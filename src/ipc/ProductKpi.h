@@ -1,0 +1,81 @@
+#pragma once
+// The product KPI message "send_product_kpi": one array of texts per figure,
+// in the order of the message's keys, each holding one entry per product
+// reported. Created empty; the caller appends to every array.
+#include <string>
+#include <vector>
+
+struct ProductKpi {
+  std::vector<std::string> product_;
+  std::vector<std::string> period_number_;
+  std::vector<std::string> period_start_time_;
+  std::vector<std::string> period_end_time_;
+  std::vector<std::string> started_lot_count_;
+  std::vector<std::string> avg_queue_time_;
+  std::vector<std::string> std_queue_time_;
+  std::vector<std::string> completed_wafers_;
+  std::vector<std::string> completed_lot_count_;
+  std::vector<std::string> start_wip_wafers_;
+  std::vector<std::string> end_wip_wafers_;
+  std::vector<std::string> avg_dpml_;
+  std::vector<std::string> dynamic_flow_factor_;
+  std::vector<std::string> avg_fab_cycle_time_;
+  std::vector<std::string> std_fab_cycle_time_;
+  std::vector<std::string> started_layers_;
+  std::vector<std::string> completed_layers_;
+  std::vector<std::string> overdue_lot_count_;
+  std::vector<std::string> avg_overdue_days_;
+  std::vector<std::string> std_due_date_gap_days_;
+  std::vector<std::string> avg_due_date_gap_days_;
+  std::vector<std::string> product_group_;
+  std::vector<std::string> total_tardy_lot_count_;
+  std::vector<std::string> total_tardy_wafers_;
+  std::vector<std::string> total_tardiness_;
+  std::vector<std::string> total_wafer_tardiness_;
+  std::vector<std::string> avg_tardiness_;
+  std::vector<std::string> avg_wafer_tardiness_;
+  std::vector<std::string> std_tardiness_;
+  std::vector<std::string> std_wafer_tardiness_;
+  std::vector<std::string> avg_wip_lot_;
+  std::vector<std::string> avg_wip_wafers_;
+  std::vector<std::string> daily_going_rate_;
+  std::vector<std::string> total_wip_remaininingdue_;
+  std::vector<std::string> avg_wip_remaininingdue_;
+  std::vector<std::string> std_wip_remaininingdue_;
+  std::vector<std::string> min_wip_remaininingdue_;
+  std::vector<std::string> max_wip_remaininingdue_;
+  std::vector<std::string> total_wip_tardiness_;
+  std::vector<std::string> avg_wip_tardiness_;
+  std::vector<std::string> std_wip_tardiness_;
+  std::vector<std::string> min_wip_tardiness_;
+  std::vector<std::string> max_wip_tardiness_;
+  std::vector<std::string> total_tardy_wiplot_;
+  std::vector<std::string> total_tardy_wipwafer_;
+  std::vector<std::string> total_wip_slack_;
+  std::vector<std::string> avg_wip_slack_;
+  std::vector<std::string> std_wip_slack_;
+  std::vector<std::string> min_wip_slack_;
+  std::vector<std::string> max_wip_slack_;
+  std::vector<std::string> total_slack_wiplot_;
+  std::vector<std::string> total_slack_wipwafer_;
+  std::vector<std::string> total_wip_op_remaininingdue_;
+  std::vector<std::string> avg_wip_op_remaininingdue_;
+  std::vector<std::string> std_wip_op_remaininingdue_;
+  std::vector<std::string> min_wip_op_remaininingdue_;
+  std::vector<std::string> max_wip_op_remaininingdue_;
+  std::vector<std::string> total_wip_op_tardiness_;
+  std::vector<std::string> avg_wip_op_tardiness_;
+  std::vector<std::string> std_wip_op_tardiness_;
+  std::vector<std::string> min_wip_op_tardiness_;
+  std::vector<std::string> max_wip_op_tardiness_;
+  std::vector<std::string> total_tardy_op_wiplot_;
+  std::vector<std::string> total_tardy_op_wipwafer_;
+  std::vector<std::string> total_wip_op_slack_;
+  std::vector<std::string> avg_wip_op_slack_;
+  std::vector<std::string> std_wip_op_slack_;
+  std::vector<std::string> min_wip_op_slack_;
+  std::vector<std::string> max_wip_op_slack_;
+  std::vector<std::string> total_slack_wip_op_lot_;
+  std::vector<std::string> total_slack_wip_op_wafer_;
+  std::vector<std::string> completed_main_process_wafer_non_opt_;
+};

@@ -1,0 +1,72 @@
+#pragma once
+// Lot-type statistics: the product figures summed per lot type into
+// "stat_lottype.csv".
+//
+// Stand-in: the lot-type records, the switch, the header writer and the
+// check of InsertProductInfo for an unknown lot type are real; the sums and
+// the period end come with the full collector.
+//
+// Statistics thread during the run; simulation thread while the model is
+// built and in the end report. No lock.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stats/StatPeriod.h"
+
+// The figures of one lot type under one secondary key.
+class LotTypeStatInfo {
+ public:
+  explicit LotTypeStatInfo(std::string name) : name_(std::move(name)) {}
+  const std::string& GetName() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+class LotTypeStat {
+ public:
+  using RecordMap = std::map<int32_t, std::map<int32_t, std::unique_ptr<LotTypeStatInfo>>>;
+
+  explicit LotTypeStat(const std::string& outputFolder);
+  LotTypeStat(const LotTypeStat&) = delete;
+  LotTypeStat& operator=(const LotTypeStat&) = delete;
+
+  // A new empty record carrying the name at (lot type, 0), in place of any
+  // record there.
+  void AddLotType(int32_t lotTypeId, const std::string& name);
+  // Lot type id -> secondary key -> record.
+  const RecordMap& GetRecords() const { return records_; }
+
+  void SetOutput(bool on) { output_on_ = on; }
+  bool IsOutputOn() const { return output_on_; }
+  // Truncates "stat_lottype.csv" to its header, whatever the switch.
+  void WriteHeader();
+
+  void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
+                        bool statisticsReset, int32_t periodNumber);
+
+  void InsertProductInfo(int32_t lotTypeId, int32_t startedLots, int32_t startedWafers,
+                         int32_t completedLots, int32_t completedWafers, int32_t startWipLots,
+                         int32_t startWipWafers, int32_t endWipLots, int32_t endWipWafers,
+                         int32_t scrappedLots, int32_t scrappedWafers, int32_t splitLots,
+                         int64_t wipLotSeconds, int64_t wipWaferSeconds, int32_t startedLayers,
+                         int32_t completedLayers, double flowFactor, bool returnProduct,
+                         double goingRate, const std::vector<int64_t>& cycleTimes,
+                         int64_t holdLotSeconds, int64_t holdWaferSeconds, int32_t holdCount,
+                         int32_t completedWaferLayers, int32_t completedMainProcessWafers,
+                         int32_t startedChainLots, int32_t startedChainWafers,
+                         int32_t completedChainLots, int32_t completedChainWafers);
+
+  int32_t GetPeriodEndCount() const { return period_end_count_; }
+  const StatPeriod& GetLastPeriod() const { return last_period_; }
+
+ private:
+  std::string output_folder_;
+  RecordMap records_;
+  bool output_on_ = false;
+  int32_t period_end_count_ = 0;
+  StatPeriod last_period_;
+};
