@@ -3,19 +3,11 @@
 // equipment are kept per batch setup, with "*" as the fallback.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class BatchSetup {
+#include "model/NamedRecord.h"
+
+class BatchSetup : public NamedRecord<BatchSetup> {
  public:
-  explicit BatchSetup(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the BatchSetup id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit BatchSetup(std::string name) : NamedRecord(std::move(name)) {}
 };

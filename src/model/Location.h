@@ -3,19 +3,11 @@
 // are kept between locations.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class Location {
+#include "model/NamedRecord.h"
+
+class Location : public NamedRecord<Location> {
  public:
-  explicit Location(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the Location id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit Location(std::string name) : NamedRecord(std::move(name)) {}
 };

@@ -3,19 +3,11 @@
 // the other tables that name recipes. "*" is the wildcard recipe.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class Recipe {
+#include "model/NamedRecord.h"
+
+class Recipe : public NamedRecord<Recipe> {
  public:
-  explicit Recipe(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the Recipe id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit Recipe(std::string name) : NamedRecord(std::move(name)) {}
 };

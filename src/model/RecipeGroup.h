@@ -3,19 +3,11 @@
 // toggle times are kept between recipe groups.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class RecipeGroup {
+#include "model/NamedRecord.h"
+
+class RecipeGroup : public NamedRecord<RecipeGroup> {
  public:
-  explicit RecipeGroup(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the RecipeGroup id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit RecipeGroup(std::string name) : NamedRecord(std::move(name)) {}
 };

@@ -3,19 +3,11 @@
 // wildcard setup.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class Setup {
+#include "model/NamedRecord.h"
+
+class Setup : public NamedRecord<Setup> {
  public:
-  explicit Setup(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the Setup id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit Setup(std::string name) : NamedRecord(std::move(name)) {}
 };

@@ -3,19 +3,11 @@
 // cell.
 // A record is created once per distinct name and lives until the process ends.
 #include <string>
+#include <utility>
 
-class Stage {
+#include "model/NamedRecord.h"
+
+class Stage : public NamedRecord<Stage> {
  public:
-  explicit Stage(std::string name);
-
-  const std::string& GetName() const { return name_; }
-  int GetId() const { return id_; }
-
-  // Advances the Stage id counter and returns the new value without creating
-  // a record.
-  static int NextId();
-
- private:
-  std::string name_;
-  int id_;
+  explicit Stage(std::string name) : NamedRecord(std::move(name)) {}
 };
