@@ -13,17 +13,26 @@
 #include "ReaderTestSupport.h"
 #include "input/BatchInfoReader.h"
 #include "input/CommonDistributionReader.h"
+#include "input/EquipmentCounterReader.h"
 #include "input/EquipmentDispatchReader.h"
 #include "input/EquipmentGroupInfoReader.h"
 #include "input/EquipmentGroupMappingReader.h"
 #include "input/EquipmentInfoReader.h"
+#include "input/EquipmentTimeReader.h"
+#include "input/FlowStepIndex.h"
 #include "input/ModelConfigReader.h"
+#include "input/ProcessFlowReader.h"
 #include "input/SetupMatrixReader.h"
 #include "input/TableReader.h"
 #include "model/BatchSetup.h"
+#include "model/Distribution.h"
 #include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
 #include "model/EquipmentGroup.h"
 #include "model/GroupMembership.h"
+#include "model/RandomVariable.h"
+#include "model/Route.h"
+#include "model/Step.h"
 
 namespace {
 
@@ -116,6 +125,65 @@ TEST_F(EquipmentTablesRealModelTest, ReadsWithoutErrorOrMessage) {
   EXPECT_EQ(furnace->GetMaxWaitMaxBatch(Model(), recipe), 0);
   EXPECT_EQ(furnace->GetMaxWaitMinBatch(Model(), recipe), 604800);
   EXPECT_EQ(Model().ViewAllBatchSetups().size(), 28u);
+}
+
+// The counters and the process times need the process flow, which is read
+// here in load order before them (batch_info comes after equipment_time, so
+// the batch sizes are those of equipment_info).
+TEST_F(EquipmentTablesRealModelTest, CountersAndTimesReadAfterTheProcessFlowWithoutMessage) {
+  for (const auto& [table, file] : {std::pair{TABLE_PROCESS_FLOW, "process_flow.csv"},
+                                    std::pair{TABLE_EQUIPMENT_COUNTER, "equipment_counter.csv"},
+                                    std::pair{TABLE_EQUIPMENT_TIME, "equipment_time.csv"}}) {
+    Model().AddTableFile(table, std::string(kModelFolder) + "/" + file);
+  }
+  FlowStepIndex flow_steps(Model());
+  const RunResult result = Run([&flow_steps] {
+    ModelConfigReader::Read(Model());
+    CommonDistributionReader::Read(Model());
+    EquipmentGroupInfoReader::Read(Model());
+    EquipmentInfoReader::Read(Model());
+    EquipmentGroupMappingReader::Read(Model());
+    ProcessFlowReader::Read(Model(), flow_steps);
+    EquipmentCounterReader::Read(Model());
+    EquipmentTimeReader::Read(Model());
+  });
+  ASSERT_EQ(result.code, -1) << result.output;
+  EXPECT_EQ(result.output, "");
+  EXPECT_FALSE(Exists("equipment_counter.warning"));
+  EXPECT_FALSE(Exists("equipment_time.warning"));
+
+  // One wafer counter per row.
+  EXPECT_EQ(Model().ViewAllEquipmentCounters().size(), 2076u);
+  const EquipmentCounter* counter = Model().FindEquipmentCounter("DE_BE_11_1;;DE_BE_11_WK;*");
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->GetIncrementUnit(), 2);
+  EXPECT_DOUBLE_EQ(counter->GetLowSpec(), 2000);
+  EXPECT_DOUBLE_EQ(counter->GetInitialValue(), 1812);
+  ASSERT_NE(counter->GetDuration(), nullptr);
+  EXPECT_EQ(counter->GetDuration()->GetDistribution(),
+            Model().FindNamedDistribution("PMD_DE_BE_11_WK"));
+
+  // Every row is a group row: every route step and alternative step gets
+  // its recipe's group table and a nominal lot time. That time is 0 on the
+  // groups of per-wafer and cascade tools (time modes 3 and 4), which need
+  // 1 s for a lot of no wafers, divided by several tools.
+  int timed_steps = 0;
+  int zero_time_steps = 0;
+  for (const Step* step : Model().ViewAllSteps()) {
+    if (step->GetStepType() != Step::kInRoute && step->GetStepType() != Step::kSubStep) continue;
+    SCOPED_TRACE(step->GetRoute()->GetName() + " " + std::to_string(step->GetPosition()));
+    EXPECT_NE(step->GetTimesByGroup(), nullptr);
+    if (step->GetGroupTime() == 0) ++zero_time_steps;
+    ++timed_steps;
+  }
+  EXPECT_EQ(timed_steps, 2 * 926);
+  EXPECT_EQ(zero_time_steps, 812);
+  // The first step of r_3: 501.33 min on the 11 furnaces of Diffusion_FE_120
+  // (time mode 1, largest batch 150): 30079 s / 11 / 150.
+  const Step* first = Model().FindRoute("r_3")->ViewSteps().front();
+  EXPECT_EQ(first->GetGroupTime(), 18);
+  // Named process-time distributions are rescaled to seconds, once.
+  EXPECT_TRUE(Model().FindNamedDistribution("PT_r_3_2")->GetScaled());
 }
 
 }  // namespace
