@@ -2,6 +2,7 @@
 // The product KPI message "send_product_kpi": one array of texts per figure,
 // in the order of the message's keys, each holding one entry per product
 // reported. Created empty; the caller appends to every array.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,83 @@ struct ProductKpi {
   std::vector<std::string> total_slack_wip_op_wafer_;
   std::vector<std::string> completed_main_process_wafer_non_opt_;
 };
+
+// Every array of the record with its key in the message, in record order.
+struct ProductKpiArray {
+  const char* key;
+  std::vector<std::string> ProductKpi::*values;
+};
+inline constexpr std::array<ProductKpiArray, 72> PRODUCT_KPI_ARRAYS = {{
+    {"product", &ProductKpi::product_},
+    {"period_number", &ProductKpi::period_number_},
+    {"period_start_time", &ProductKpi::period_start_time_},
+    {"period_end_time", &ProductKpi::period_end_time_},
+    {"started_lot_count", &ProductKpi::started_lot_count_},
+    {"avg_queue_time", &ProductKpi::avg_queue_time_},
+    {"std_queue_time", &ProductKpi::std_queue_time_},
+    {"completed_wafers", &ProductKpi::completed_wafers_},
+    {"completed_lot_count", &ProductKpi::completed_lot_count_},
+    {"start_wip_wafers", &ProductKpi::start_wip_wafers_},
+    {"end_wip_wafers", &ProductKpi::end_wip_wafers_},
+    {"avg_dpml", &ProductKpi::avg_dpml_},
+    {"dynamic_flow_factor", &ProductKpi::dynamic_flow_factor_},
+    {"avg_fab_cycle_time", &ProductKpi::avg_fab_cycle_time_},
+    {"std_fab_cycle_time", &ProductKpi::std_fab_cycle_time_},
+    {"started_layers", &ProductKpi::started_layers_},
+    {"completed_layers", &ProductKpi::completed_layers_},
+    {"overdue_lot_count", &ProductKpi::overdue_lot_count_},
+    {"avg_overdue_days", &ProductKpi::avg_overdue_days_},
+    {"std_due_date_gap_days", &ProductKpi::std_due_date_gap_days_},
+    {"avg_due_date_gap_days", &ProductKpi::avg_due_date_gap_days_},
+    {"product_group", &ProductKpi::product_group_},
+    {"total_tardy_lot_count", &ProductKpi::total_tardy_lot_count_},
+    {"total_tardy_wafers", &ProductKpi::total_tardy_wafers_},
+    {"total_tardiness", &ProductKpi::total_tardiness_},
+    {"total_wafer_tardiness", &ProductKpi::total_wafer_tardiness_},
+    {"avg_tardiness", &ProductKpi::avg_tardiness_},
+    {"avg_wafer_tardiness", &ProductKpi::avg_wafer_tardiness_},
+    {"std_tardiness", &ProductKpi::std_tardiness_},
+    {"std_wafer_tardiness", &ProductKpi::std_wafer_tardiness_},
+    {"avg_wip_lot", &ProductKpi::avg_wip_lot_},
+    {"avg_wip_wafers", &ProductKpi::avg_wip_wafers_},
+    {"daily_going_rate", &ProductKpi::daily_going_rate_},
+    {"total_wip_remaininingdue", &ProductKpi::total_wip_remaininingdue_},
+    {"avg_wip_remaininingdue", &ProductKpi::avg_wip_remaininingdue_},
+    {"std_wip_remaininingdue", &ProductKpi::std_wip_remaininingdue_},
+    {"min_wip_remaininingdue", &ProductKpi::min_wip_remaininingdue_},
+    {"max_wip_remaininingdue", &ProductKpi::max_wip_remaininingdue_},
+    {"total_wip_tardiness", &ProductKpi::total_wip_tardiness_},
+    {"avg_wip_tardiness", &ProductKpi::avg_wip_tardiness_},
+    {"std_wip_tardiness", &ProductKpi::std_wip_tardiness_},
+    {"min_wip_tardiness", &ProductKpi::min_wip_tardiness_},
+    {"max_wip_tardiness", &ProductKpi::max_wip_tardiness_},
+    {"total_tardy_wiplot", &ProductKpi::total_tardy_wiplot_},
+    {"total_tardy_wipwafer", &ProductKpi::total_tardy_wipwafer_},
+    {"total_wip_slack", &ProductKpi::total_wip_slack_},
+    {"avg_wip_slack", &ProductKpi::avg_wip_slack_},
+    {"std_wip_slack", &ProductKpi::std_wip_slack_},
+    {"min_wip_slack", &ProductKpi::min_wip_slack_},
+    {"max_wip_slack", &ProductKpi::max_wip_slack_},
+    {"total_slack_wiplot", &ProductKpi::total_slack_wiplot_},
+    {"total_slack_wipwafer", &ProductKpi::total_slack_wipwafer_},
+    {"total_wip_op_remaininingdue", &ProductKpi::total_wip_op_remaininingdue_},
+    {"avg_wip_op_remaininingdue", &ProductKpi::avg_wip_op_remaininingdue_},
+    {"std_wip_op_remaininingdue", &ProductKpi::std_wip_op_remaininingdue_},
+    {"min_wip_op_remaininingdue", &ProductKpi::min_wip_op_remaininingdue_},
+    {"max_wip_op_remaininingdue", &ProductKpi::max_wip_op_remaininingdue_},
+    {"total_wip_op_tardiness", &ProductKpi::total_wip_op_tardiness_},
+    {"avg_wip_op_tardiness", &ProductKpi::avg_wip_op_tardiness_},
+    {"std_wip_op_tardiness", &ProductKpi::std_wip_op_tardiness_},
+    {"min_wip_op_tardiness", &ProductKpi::min_wip_op_tardiness_},
+    {"max_wip_op_tardiness", &ProductKpi::max_wip_op_tardiness_},
+    {"total_tardy_op_wiplot", &ProductKpi::total_tardy_op_wiplot_},
+    {"total_tardy_op_wipwafer", &ProductKpi::total_tardy_op_wipwafer_},
+    {"total_wip_op_slack", &ProductKpi::total_wip_op_slack_},
+    {"avg_wip_op_slack", &ProductKpi::avg_wip_op_slack_},
+    {"std_wip_op_slack", &ProductKpi::std_wip_op_slack_},
+    {"min_wip_op_slack", &ProductKpi::min_wip_op_slack_},
+    {"max_wip_op_slack", &ProductKpi::max_wip_op_slack_},
+    {"total_slack_wip_op_lot", &ProductKpi::total_slack_wip_op_lot_},
+    {"total_slack_wip_op_wafer", &ProductKpi::total_slack_wip_op_wafer_},
+    {"completed_main_process_wafer_non_opt", &ProductKpi::completed_main_process_wafer_non_opt_},
+}};
