@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/ModelData.h"
+
 namespace {
 
 constexpr const char* kNoValue = "DEFAULT_NO_VALUE";
@@ -97,4 +99,10 @@ FlowStepNames ProcessFlowTable::StepNames(const TableRow& row) {
   names.branch_group = row.Text(BRANCH_GROUP);
   names.branch_option = row.Text(BRANCH_OPTION);
   return names;
+}
+
+Route* ProcessFlowTable::RouteOf(const TableRow& row) {
+  ModelData& model = row.GetModel();
+  Fab* fab = model.FindFab(row.TextOr(FAB, "FAB"));
+  return fab == nullptr ? nullptr : model.FindRouteInFab(fab, row.Text(ROUTE));
 }

@@ -24,6 +24,8 @@
 #include "input/FlowStepIndex.h"
 #include "input/TableRow.h"
 
+class Route;
+
 class ProcessFlowTable {
  public:
   enum Column : int {
@@ -99,4 +101,9 @@ class ProcessFlowTable {
   // lookup: SUB_STEP and ALTERNATIVE_NO "DEFAULT_NO_VALUE" when empty, the
   // option cells as they stand.
   static FlowStepNames StepNames(const TableRow& row);
+
+  // The row's route as every later pass finds it: FAB ("FAB" when empty)
+  // names the fab, ROUTE the route among the fab's routes. Null when either
+  // is unknown (a route the main pass removed included).
+  static Route* RouteOf(const TableRow& row);
 };
