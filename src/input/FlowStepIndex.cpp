@@ -155,10 +155,10 @@ BranchOption* FlowStepIndex::ResolveBranchOption(Route* route, const FlowStepNam
 
 FlowSteps FlowStepIndex::ResolveFlowStep(Route* route, const FlowStepNames& names) {
   FlowSteps steps;
-  steps.head = Find(head_steps_, MakeKey(RouteKey(route), names.step, nullptr));
+  steps.head = model_.FindHeadStep(route, names.step);
   if (steps.head == nullptr) {
     steps.head = NewStep(names.step, route);
-    head_steps_.emplace(MakeKey(RouteKey(route), steps.head->GetName(), nullptr), steps.head);
+    model_.AddHeadStep(steps.head);
   }
   AlternativeOption* alternative_option = ResolveAlternativeOption(route, names);
   BranchOption* branch_option = ResolveBranchOption(route, names);
@@ -221,8 +221,7 @@ bool FlowStepIndex::LookupFlowStep(Route* route, const FlowStepNames& names,
 }
 
 Step* FlowStepIndex::FindHeadStep(const Route* route, const std::string& name) const {
-  if (route == nullptr) return nullptr;
-  return Find(head_steps_, MakeKey(route->GetId(), name, nullptr));
+  return model_.FindHeadStep(route, name);
 }
 
 Step* FlowStepIndex::FindBranchGroupStep(const Route* route, const std::string& name) const {

@@ -27,9 +27,10 @@
 // index keeps the first member filed under a (group step, name, option name)
 // key, which is the first match of the scan because a resolved step's option
 // name never changes: a step is only re-resolved by rows naming the same
-// option name. Head steps, branch group steps and options are always found
-// by hash. The keys view the names of the steps and options themselves, so
-// the index must not outlive the store's records (ModelData::ResetForTests).
+// option name. Head steps (filed in the store, ModelData::FindHeadStep),
+// branch group steps and options are always found by hash. The keys view the
+// names of the steps and options themselves, so the index must not outlive
+// the store's records (ModelData::ResetForTests).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -88,7 +89,8 @@ class FlowStepIndex {
   // plays no further part in the search.
   bool LookupFlowStep(Route* route, const FlowStepNames& names, FlowSteps& steps) const;
 
-  // The route's head step of that name; null when none.
+  // The route's head step of that name (ModelData::FindHeadStep); null when
+  // none.
   Step* FindHeadStep(const Route* route, const std::string& name) const;
   // The route's branch group step of that name; null when none.
   Step* FindBranchGroupStep(const Route* route, const std::string& name) const;
@@ -139,7 +141,6 @@ class FlowStepIndex {
                       Route* route);
 
   ModelData& model_;
-  StepMap head_steps_;                        // (route id, STEP)
   // Members of the group steps that have more than kScanLimit of them:
   // (group step id, SUB_STEP or ALTERNATIVE_NO, option name).
   StepMap many_members_;

@@ -3,6 +3,7 @@
 #include "model/ReaderUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "model/EquipmentGroup.h"
 #include "model/EquipmentTime.h"
 #include "model/Fab.h"
+#include "model/FlowModification.h"
 #include "model/GroupMembership.h"
 #include "model/IdCounter.h"
 #include "model/Kanban.h"
@@ -76,16 +78,29 @@ ModelData::ModelData() = default;
 ModelData::~ModelData() { ReleaseRecords(); }
 
 void ModelData::ReleaseRecords() {
-  for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) it->destroy(it->record);
+  // A record handed over more than once (registered by id and listed, say)
+  // is deleted once, at the place of its first hand-over. Finding the repeats
+  // here, once, costs far less than a hash lookup at every hand-over while a
+  // large model loads. The address order only groups equal pointers; the
+  // deletions keep the reverse hand-over order.
+  std::vector<std::size_t> order(owned_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    const auto pa = reinterpret_cast<std::uintptr_t>(owned_[a].record);
+    const auto pb = reinterpret_cast<std::uintptr_t>(owned_[b].record);
+    return pa != pb ? pa < pb : a < b;
+  });
+  std::vector<bool> repeat(owned_.size(), false);
+  for (std::size_t k = 1; k < order.size(); ++k)
+    if (owned_[order[k]].record == owned_[order[k - 1]].record) repeat[order[k]] = true;
+  for (std::size_t i = owned_.size(); i-- > 0;)
+    if (!repeat[i]) owned_[i].destroy(owned_[i].record);
   owned_.clear();
-  owned_index_.clear();
 }
 
 template <class Record>
 void ModelData::Adopt(Record* record) {
-  if (owned_index_.insert(record).second) {
-    owned_.push_back({record, [](void* p) { delete static_cast<Record*>(p); }});
-  }
+  owned_.push_back({record, [](void* p) { delete static_cast<Record*>(p); }});
 }
 
 template <class Record>
@@ -308,6 +323,9 @@ void ModelData::AppendToList(SnapshotLot* lot) { Append(snapshot_lot_list_, lot)
 void ModelData::AppendToList(BranchOption* option) { Append(branch_option_list_, option); }
 void ModelData::AppendToList(AlternativeOption* option) {
   Append(alternative_option_list_, option);
+}
+void ModelData::AppendToList(FlowModification* modification) {
+  Append(flow_modification_list_, modification);
 }
 
 void ModelData::AppendToList(ProductGroup* group) {
@@ -1158,6 +1176,19 @@ std::vector<Route*> ModelData::GetFabRoutes() const {
     for (const auto& [name, route] : by_name) routes.push_back(route);
   }
   return routes;
+}
+
+void ModelData::AddHeadStep(Step* head) {
+  if (head == nullptr || head->GetRoute() == nullptr) return;
+  head_steps_[head->GetRoute()->GetId()][head->GetName()] = head;
+}
+
+Step* ModelData::FindHeadStep(const Route* route, const std::string& name) const {
+  if (route == nullptr) return nullptr;
+  auto by_route = head_steps_.find(route->GetId());
+  if (by_route == head_steps_.end()) return nullptr;
+  auto head = by_route->second.find(name);
+  return head == by_route->second.end() ? nullptr : head->second;
 }
 
 void ModelData::RemoveRoute(Route* route) {

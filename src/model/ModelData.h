@@ -29,6 +29,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ class EquipmentCounter;
 class EquipmentGroup;
 class EquipmentTime;
 class Fab;
+class FlowModification;
 class GroupMembership;
 class Kanban;
 class LithoCluster;
@@ -247,6 +249,7 @@ class ModelData {
   void AppendToList(SnapshotLot* lot);
   void AppendToList(BranchOption* option);
   void AppendToList(AlternativeOption* option);
+  void AppendToList(FlowModification* modification);
 
   // Getters by id.
   Product* GetProduct(int id) const { return AtSlot(product_by_id_, id); }
@@ -391,6 +394,9 @@ class ModelData {
   const std::vector<AlternativeOption*>& ViewAllAlternativeOptions() const {
     return alternative_option_list_;
   }
+  const std::vector<FlowModification*>& ViewAllFlowModifications() const {
+    return flow_modification_list_;
+  }
 
   // Counts: sizes of the id vectors, empty slots included.
   int GetGroupCount() const { return static_cast<int>(group_by_id_.size()); }
@@ -502,6 +508,12 @@ class ModelData {
   Route* FindRouteInFab(Fab* fab, const std::string& name) const;
   // Every route of the fabs' route maps, by fab id (no fab first), then name.
   std::vector<Route*> GetFabRoutes() const;
+  // Head steps, one per route and STEP name, filed by the process-flow step
+  // resolution as it makes them (a second head step of the same route and
+  // name replaces the first). FindHeadStep gives null for a null route and
+  // for a route or name without head step; it is a load-time lookup.
+  void AddHeadStep(Step* head);
+  Step* FindHeadStep(const Route* route, const std::string& name) const;
   // Takes the route out of the list of all routes and out of its fab's route
   // map. It stays owned by the store and reachable by its id.
   void RemoveRoute(Route* route);
@@ -722,7 +734,6 @@ class ModelData {
 
   // Records deleted with the store, in the order they were handed over.
   std::vector<OwnedRecord> owned_;
-  std::unordered_set<const void*> owned_index_;
 
   std::unique_ptr<ModelConfig> config_;
   std::unique_ptr<OutputSwitches> output_switches_;
@@ -808,6 +819,8 @@ class ModelData {
 
   std::vector<Step*> step_by_id_;
   std::vector<Step*> step_list_;
+  // By route id, then STEP name.
+  std::map<int, std::unordered_map<std::string, Step*>> head_steps_;
 
   std::vector<SplitRule*> split_rule_by_id_;
   std::vector<SplitRule*> split_rule_list_;
@@ -835,6 +848,7 @@ class ModelData {
 
   std::vector<BranchOption*> branch_option_list_;
   std::vector<AlternativeOption*> alternative_option_list_;
+  std::vector<FlowModification*> flow_modification_list_;
 
   std::vector<TimeWindow*> time_window_by_id_;
   std::vector<TimeWindow*> time_window_list_;
