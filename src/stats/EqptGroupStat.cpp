@@ -52,7 +52,11 @@ void EqptGroupStat::SetCompletedLoadTime(int32_t, int32_t, const std::vector<int
 void EqptGroupStat::SetPartialCompleteLot(int32_t, int32_t, const std::vector<int32_t>&,
                                           int64_t) {}
 
-void EqptGroupStat::SetCompletedLot(int32_t, int32_t, const std::vector<int32_t>&, int64_t) {}
+void EqptGroupStat::SetCompletedLot(int32_t groupId, int32_t lotId,
+                                    const std::vector<int32_t>& /*chambers*/, int64_t time) {
+  // The step is over for the lot: its record goes back to the pool.
+  RemoveLot(groupId, lotId, time);
+}
 
 void EqptGroupStat::SetEndHoldLotTime(int32_t, int32_t, int64_t) {}
 

@@ -4,8 +4,9 @@
 //
 // Stand-in: registration, the output switch, the header writer, the per-lot
 // record pool and the per-group fields that the statistics manager changes
-// directly are real; the updates do nothing yet and the period end only
-// counts itself. The figures and the rows come with the full collector.
+// directly are real, and the unload completion gives the lot's record back;
+// the other updates do nothing yet and the period end only counts itself.
+// The figures and the rows come with the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock.

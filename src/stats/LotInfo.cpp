@@ -2,10 +2,77 @@
 
 #include <algorithm>
 
+#include "ipc/IpcChannel.h"
+#include "ipc/TimeText.h"
 #include "kernel/Console.h"
 #include "stats/StatUtil.h"
 
 namespace {
+
+constexpr int64_t SECONDS_PER_DAY = 86400;
+
+constexpr std::array<const char*, LotStatRow::CELL_COUNT> LOT_STAT_COLUMNS = {
+    "LotID",
+    "Id",
+    "ProductName",
+    "FabStartTime",
+    "CompleteTime",
+    "TotalFabCycleTime",
+    "TotalCycleTime",
+    "TotalProcTime",
+    "TotalQueueTime",
+    "TotalTravelTime",
+    "TotalHoldTime",
+    "TotalLoad/UnloadTime",
+    "StepCompleted",
+    "CurStep",
+    "ScrappedLot",
+    "StepSkippedCount",
+    "SplitCount",
+    "ReworkCount",
+    "StartWaferQty",
+    "CurrWaferQty",
+    "FabDueDate",
+    "CurrMaskLayer",
+    "Fab",
+    "DPML",
+    "LotType",
+    "ProductGroup",
+    "ProductGroup2",
+    "LotWeight",
+};
+
+// Cells of the stat_lot row, by column.
+enum LotStatCell {
+  LS_LOT_ID,
+  LS_ID,
+  LS_PRODUCT,
+  LS_FAB_START,
+  LS_COMPLETE,
+  LS_FAB_CYCLE,
+  LS_CYCLE,
+  LS_PROCESS,
+  LS_QUEUE,
+  LS_TRAVEL,
+  LS_HOLD,
+  LS_LOAD,
+  LS_STEPS_COMPLETED,
+  LS_CUR_STEP,
+  LS_SCRAPPED,
+  LS_SKIPPED,
+  LS_SPLITS,
+  LS_REWORKS,
+  LS_START_WAFERS,
+  LS_CURR_WAFERS,
+  LS_DUE_DATE,
+  LS_MASK_LAYER,
+  LS_FAB,
+  LS_DPML,
+  LS_LOT_TYPE,
+  LS_PRODUCT_GROUP,
+  LS_PRODUCT_GROUP2,
+  LS_WEIGHT,
+};
 
 constexpr std::array<const char*, LotEventRow::CELL_COUNT> LOT_EVENT_COLUMNS = {
     "Id",
@@ -137,6 +204,16 @@ void SetTimeCell(std::string& cell, int64_t time) {
     cell = TimeToString(time);
 }
 
+// Seconds summed over a lot's steps, as minutes.
+std::string MinutesCell(const SampleTotal& samples) {
+  return DoubleToString(static_cast<double>(samples.Sum()) / 60.0);
+}
+
+// A figure that is left empty when it is exactly 0.
+std::string NonZeroCell(double value) {
+  return value == 0.0 ? std::string() : DoubleToString(value);
+}
+
 // A name cell that stays empty while the name was never filled in.
 void SetNameCell(std::string& cell, const StatText& text) {
   if (text.IsNull())
@@ -170,7 +247,8 @@ void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
 }  // namespace
 
 LotInfo::LotInfo(const std::string& outputFolder)
-    : lot_event_file_(outputFolder, "stat_lotevent.csv", EVENT_ROW_LIMIT),
+    : lot_stat_file_(outputFolder, "stat_lot.csv", LOT_STAT_ROW_LIMIT),
+      lot_event_file_(outputFolder, "stat_lotevent.csv", EVENT_ROW_LIMIT),
       wip_file_(outputFolder, "stat_wip.csv"),
       lot_move_file_(outputFolder, "trace_lotmove.csv", EVENT_ROW_LIMIT) {
   // The lot-move trace has no switch: its rows reach the file whenever
@@ -405,6 +483,7 @@ void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
   }
   const int64_t span = TimeDiff(time, step->startloadtime_);
   if (span > 0) step->load_time_ += span;
+  step->complete_load_time_ = time;
 }
 
 void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
@@ -730,6 +809,207 @@ void LotInfo::ReleaseLotSteps(LotStatInfo& lot) {
   lot.split_off_steps_.Clear();
 }
 
+// ---------------------------------------------------------------- completion, end of run
+
+void LotInfo::SetLotCompleteInfo(int32_t lotId, int64_t time, bool keep) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr) return;
+  lot->completed_ = true;
+  WriteLotStatRow(*lot, time);
+  if (keep) lot->written_ = true;
+}
+
+void LotInfo::ResetLotStatInfo(int32_t lotId) {
+  LotStatInfo* lot = GetLotStatInfo(lotId);
+  if (lot == nullptr) return;
+  lot->stat_var_value_ids_ = {-1, -1, -1, -1};
+  lot->cur_step_id_ = -1;
+  lot->cur_sub_step_id_ = -1;
+  lot->mask_layer_ = -1;
+  lot->step_state_ = LotStatInfo::STEP_WAITING;
+  lot->fab_start_time_ = 0;
+  lot->scrap_time_ = 0;
+  lot->scrapped_ = false;
+  lot->completed_ = false;
+  lot->partial_complete_ = false;
+  lot->in_rework_ = false;
+  lot->window_closed_ = false;
+  lot->earliest_start_ = false;
+  lot->skipped_steps_ = 0;
+  lot->split_count_ = 0;
+  lot->rework_count_ = 0;
+  lot->completed_step_count_ = 0;
+  for (SampleTotal* samples :
+       {&lot->process_samples_, &lot->queue_samples_, &lot->travel_samples_, &lot->hold_samples_,
+        &lot->load_samples_, &lot->step_cycle_samples_, &lot->interval_samples_})
+    samples->Clear();
+  lot->other_groups_.clear();
+  for (std::vector<int32_t>& values : lot->other_values_) values.clear();
+  lot->other_recipes_.clear();
+  lot->other_work_centers_.clear();
+  lot->kanban_names_.clear();
+  lot->tw_expiries_.clear();
+  lot->tw_key_set_ = false;
+  lot->tw_key_step_id_ = -1;
+  lot->tw_key_sub_step_id_ = -1;
+  ReleaseLotSteps(*lot);
+}
+
+bool LotInfo::CompareFabStartTime(const LotStatInfo* a, const LotStatInfo* b) {
+  if (a->fab_start_time_ != b->fab_start_time_) return a->fab_start_time_ < b->fab_start_time_;
+  return a->lot_id_ < b->lot_id_;
+}
+
+void LotInfo::WriteUnfinishedLots(int64_t endTime) {
+  std::vector<LotStatInfo*> order;
+  order.reserve(lots_.size());
+  for (const auto& [lotId, lot] : lots_) {
+    if (lot) order.push_back(lot.get());
+  }
+  std::sort(order.begin(), order.end(), CompareFabStartTime);
+  for (LotStatInfo* lot : order) {
+    if (lot->written_) continue;
+    CloseUnfinishedLot(*lot, endTime);
+    WriteLotStatRow(*lot, endTime);
+  }
+  FlushLotStat();
+  FlushLotEvents();
+}
+
+void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
+  if (lot.scrapped_ || lot.completed_) return;
+  StepStatInfo* step = lot.curstepinfo_;
+  switch (lot.step_state_) {
+    case LotStatInfo::STEP_LOADING:
+      if (step != nullptr && step->startloadtime_ != 0) {
+        // A load that has completed already holds its whole span; only one
+        // still going on runs to the end.
+        if (step->complete_load_time_ == 0)
+          step->load_time_ += TimeDiff(time, step->startloadtime_);
+        lot.load_samples_.Add(step->load_time_);
+      }
+      break;
+    case LotStatInfo::STEP_PROCESSING:
+      if (step != nullptr && step->stack_process_time_ != 0) {
+        // Likewise a completed process, waiting for or in its unload. A
+        // partial completion does not end the process.
+        if (step->complete_process_time_ == 0 || lot.partial_complete_)
+          step->process_time_ += TimeDiff(time, step->stack_process_time_);
+        lot.process_samples_.Add(step->process_time_);
+      }
+      break;
+    case LotStatInfo::STEP_WAITING:
+      if (StepStatInfo* pending = lot.pending_steps_.First()) {
+        bool travelled = true;
+        if (pending->arrival_time_ != 0) {
+          pending->queue_time_ += TimeDiff(time, pending->arrival_time_);
+          lot.queue_samples_.Add(pending->queue_time_);
+        } else if (pending->hold_end_time_ != 0) {
+          lot.hold_samples_.Add(pending->hold_time_);
+        } else if (pending->hold_start_time_ != 0) {
+          lot.hold_samples_.Add(TimeDiff(time, pending->hold_start_time_));
+        } else {
+          travelled = false;
+          // Still on its way from the previous step.
+          if (pending->moveoutpreoptime_ != 0) {
+            const int64_t onTheWay = TimeDiff(time, pending->moveoutpreoptime_);
+            if (onTheWay > 0) lot.travel_samples_.Add(onTheWay);
+          }
+        }
+        if (travelled && pending->travel_time_ > 0) lot.travel_samples_.Add(pending->travel_time_);
+      }
+      break;
+    default:
+      break;
+  }
+  WriteUnfinishedLotEvents(lot);
+}
+
+void LotInfo::FillLotCells(const LotStatInfo& lot, int32_t id) {
+  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
+  cells[EV_ID] = IntToString(id);
+  cells[EV_LOT_ID] = lot.lot_name_;
+  cells[EV_PRODUCT] = lot.product_name_.Str();
+  cells[EV_FAB_START] = TimeToString(lot.fab_start_time_);
+  cells[EV_FAB_DUE_DATE] = TimeToString(lot.due_date_);
+  cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
+  cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
+  cells[EV_PARTIAL_COMPLETE] = lot.partial_complete_ ? "Y" : "N";
+  SetTimeCell(cells[EV_TW_EXPIRY], ShownExpiry(lot));
+  cells[EV_KANBAN] = KanbanCell(lot);
+}
+
+void LotInfo::FillStepCells(const StepStatInfo& step, bool allTargets) {
+  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
+  cells[EV_ROUTE] = step.route_name_.Str();
+  cells[EV_STEP] = step.step_name_.Str();
+  cells[EV_SUB_STEP] = step.sub_step_name_.Str();
+  cells[EV_ALT_STEP] = step.alt_step_name_.Str();
+  const std::pair<LotEventCell, const StatText*> targets[] = {
+      {EV_EQPT_GROUP, &step.eqpt_group_name_},   {EV_RECIPE, &step.recipe_name_},
+      {EV_STAT_VAR_1, &step.stat_var_names_[0]}, {EV_STAT_VAR_2, &step.stat_var_names_[1]},
+      {EV_STAT_VAR_3, &step.stat_var_names_[2]}, {EV_WORK_CENTER, &step.work_center_name_},
+  };
+  for (const auto& [cell, name] : targets) {
+    if (allTargets)
+      cells[cell] = name->Str();
+    else
+      SetNameCell(cells[cell], *name);
+  }
+  SetNameCell(cells[EV_STAGE], step.stage_name_);
+  cells[EV_WAFER_QTY] = IntToString(step.wafer_qty_);
+  SetTimeCell(cells[EV_MOVE_OUT_PRE_OP], step.moveoutpreoptime_);
+  SetTimeCell(cells[EV_ARRIVAL], step.arrival_time_);
+  cells[EV_STEP_SEQ_NR] = IntToString(step.step_seq_nr_);
+  cells[EV_HOLD] = step.hold_time_ > 0 ? "Y" : "N";
+  cells[EV_TOTAL_HOLD_TIME] = DoubleToString(static_cast<double>(step.hold_time_) / 60.0);
+  // Where and how far the step was worked at: filled by the caller.
+  for (LotEventCell cell :
+       {EV_EQUIPMENT, EV_RETICLE, EV_PRODUCT_EG, EV_START_WAIT_OPERATOR, EV_START_LOAD,
+        EV_START_PROCESS, EV_COMPLETE_PROCESS, EV_COMPLETE_UNLOAD, EV_SCRAPPED})
+    cells[cell].clear();
+}
+
+void LotInfo::WriteUnfinishedLotEvents(const LotStatInfo& lot) {
+  // Rows that the file would discard are not built.
+  if (!lot_event_file_.IsOutputOn()) return;
+  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
+  // Split-off parts carry their position among the parts as their Id.
+  int32_t position = 0;
+  for (const StepStatMap::Entry& entry : lot.split_off_steps_) {
+    FillLotCells(lot, position++);
+    FillStepCells(*entry.second, true);
+    AddLotEventRow(event_row_);
+  }
+  switch (lot.step_state_) {
+    case LotStatInfo::STEP_WAITING:
+      for (const StepStatMap::Entry& entry : lot.pending_steps_) {
+        FillLotCells(lot, lot.split_off_parts_);
+        FillStepCells(*entry.second, false);
+        AddLotEventRow(event_row_);
+      }
+      break;
+    case LotStatInfo::STEP_LOADING:
+    case LotStatInfo::STEP_PROCESSING:
+      if (const StepStatInfo* step = lot.curstepinfo_) {
+        FillLotCells(lot, lot.split_off_parts_);
+        FillStepCells(*step, false);
+        SetNameCell(cells[EV_EQUIPMENT], step->eqpt_name_);
+        SetNameCell(cells[EV_RETICLE], step->reticle_name_);
+        SetTimeCell(cells[EV_START_LOAD], step->startloadtime_);
+        SetTimeCell(cells[EV_START_WAIT_OPERATOR], step->start_wait_operator_time_);
+        if (lot.step_state_ == LotStatInfo::STEP_PROCESSING) {
+          SetTimeCell(cells[EV_START_PROCESS], step->stack_process_time_);
+          SetNameCell(cells[EV_PRODUCT_EG], step->product_eg_name_);
+        }
+        AddLotEventRow(event_row_);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // ---------------------------------------------------------------- pool
 
 StepStatInfo* LotInfo::AcquireStepTarget(
@@ -773,6 +1053,117 @@ void LotInfo::ReleaseStepStatInfo(StepStatInfo* record) {
   if (wasInUse) free_records_.push_back(record);
 }
 
+// ---------------------------------------------------------------- lot file
+
+void LotInfo::SetLotStatOutput(bool on) {
+  lot_stat_file_.SetOutput(on);
+  WriteLotStatHeader();
+}
+
+void LotInfo::WriteLotStatHeader() { lot_stat_file_.WriteHeader(JoinColumns(LOT_STAT_COLUMNS)); }
+
+void LotInfo::AddLotStatRow(const LotStatRow& row) {
+  if (!lot_stat_file_.IsOutputOn()) return;
+  for (const std::string& cell : row.cells_) lot_stat_file_.AddCell(cell);
+  lot_stat_file_.EndRow();
+}
+
+void LotInfo::FlushLotStat() { lot_stat_file_.Flush(); }
+
+void LotInfo::WriteLotStatRow(const LotStatInfo& lot, int64_t time) {
+  // Durations are in minutes. A completed lot counts to its last move-out;
+  // one still in the fab to the end time, or to its scrap.
+  const bool completed = lot.completed_;
+  const int64_t completeTime = lot.last_move_out_time_;
+  double fabCycle = 0.0;
+  double cycle = 0.0;
+  double dpml = 0.0;  // whole days in the fab per mask layer
+  if (completed) {
+    const int64_t inFab = TimeDiff(completeTime, lot.fab_start_time_);
+    fabCycle = static_cast<double>(inFab) / 60.0;
+    cycle = static_cast<double>(TimeDiff(completeTime, lot.stat_start_time_)) / 60.0;
+    if (lot.mask_layer_ != 0)
+      dpml = static_cast<double>(inFab / SECONDS_PER_DAY) / static_cast<double>(lot.mask_layer_);
+  } else {
+    const int64_t end = lot.scrapped_ ? lot.scrap_time_ : time;
+    cycle = static_cast<double>(TimeDiff(end, lot.stat_start_time_)) / 60.0;
+  }
+
+  std::array<std::string, LotStatRow::CELL_COUNT>& cells = lot_stat_row_.cells_;
+  cells[LS_LOT_ID] = lot.lot_name_;
+  cells[LS_ID] = "0";
+  cells[LS_PRODUCT] = lot.product_name_.Str();
+  cells[LS_FAB_START] = TimeToString(lot.fab_start_time_);
+  if (completed)
+    cells[LS_COMPLETE] = TimeToString(completeTime);
+  else
+    cells[LS_COMPLETE].clear();
+  cells[LS_FAB_CYCLE] = NonZeroCell(fabCycle);
+  cells[LS_CYCLE] = DoubleToString(cycle);
+  cells[LS_PROCESS] = MinutesCell(lot.process_samples_);
+  cells[LS_QUEUE] = MinutesCell(lot.queue_samples_);
+  cells[LS_TRAVEL] = MinutesCell(lot.travel_samples_);
+  cells[LS_HOLD] = MinutesCell(lot.hold_samples_);
+  cells[LS_LOAD] = MinutesCell(lot.load_samples_);
+  cells[LS_STEPS_COMPLETED] = IntToString(lot.completed_step_count_);
+  cells[LS_CUR_STEP].clear();
+  if (!completed) {
+    const StepStatInfo* step =
+        lot.curstepinfo_ != nullptr ? lot.curstepinfo_ : lot.pending_steps_.First();
+    if (step != nullptr) cells[LS_CUR_STEP] = step->step_name_.Str();
+  }
+  cells[LS_SCRAPPED] = lot.scrapped_ ? "TRUE" : "FALSE";
+  cells[LS_SKIPPED] = IntToString(lot.skipped_steps_);
+  cells[LS_SPLITS] = IntToString(lot.split_count_);
+  cells[LS_REWORKS] = IntToString(lot.rework_count_);
+  cells[LS_START_WAFERS] = IntToString(lot.start_wafer_qty_);
+  cells[LS_CURR_WAFERS] = IntToString(lot.curr_wafer_qty_);
+  if (lot.due_date_ != 0)
+    cells[LS_DUE_DATE] = TimeToString(lot.due_date_);
+  else
+    cells[LS_DUE_DATE].clear();
+  cells[LS_MASK_LAYER] = IntToString(lot.mask_layer_);
+  cells[LS_FAB] = lot.fab_name_.Str();
+  cells[LS_DPML] = NonZeroCell(dpml);
+  cells[LS_LOT_TYPE] = lot.lot_type_name_.Str();
+  cells[LS_PRODUCT_GROUP] = lot.product_group_name_.Str();
+  cells[LS_PRODUCT_GROUP2] = lot.product_group2_name_.Str();
+  cells[LS_WEIGHT] = DoubleToString(lot.lot_weight_);
+
+  // Only lots that leave the fab tell the agent, and only while the lot file
+  // is on. The channel logs a failed push; the statistics go on regardless.
+  if (completed && lot_stat_file_.IsOutputOn()) {
+    LotKpi kpi;
+    kpi.lot_name_ = cells[LS_LOT_ID];
+    kpi.product_name_ = cells[LS_PRODUCT];
+    kpi.fab_start_time_ = FormatTimeUtc(lot.fab_start_time_);
+    kpi.fab_complete_time_ = FormatTimeUtc(completeTime);
+    kpi.total_fab_cycle_time_ = cells[LS_FAB_CYCLE];
+    kpi.total_cycle_time_ = cells[LS_CYCLE];
+    kpi.total_proc_time_ = cells[LS_PROCESS];
+    kpi.total_queue_time_ = cells[LS_QUEUE];
+    kpi.total_travel_time_ = cells[LS_TRAVEL];
+    kpi.total_hold_time_ = cells[LS_HOLD];
+    kpi.total_load_unload_time_ = cells[LS_LOAD];
+    kpi.step_completed_ = cells[LS_STEPS_COMPLETED];
+    kpi.scrapped_lot_ = cells[LS_SCRAPPED];
+    kpi.step_skipped_count_ = cells[LS_SKIPPED];
+    kpi.split_count_ = cells[LS_SPLITS];
+    kpi.rework_count_ = cells[LS_REWORKS];
+    kpi.start_wafer_qty_ = cells[LS_START_WAFERS];
+    kpi.curr_wafer_qty_ = cells[LS_CURR_WAFERS];
+    kpi.fab_due_date_ = FormatTimeUtc(lot.due_date_);  // also for no due date
+    kpi.dpml_ = dpml == 0.0 ? "0" : cells[LS_DPML];
+    kpi.lot_type_ = cells[LS_LOT_TYPE];
+    kpi.product_group_ = cells[LS_PRODUCT_GROUP];
+    if (lot_kpi_observer_) lot_kpi_observer_(kpi);
+    std::vector<LotKpi> rows;
+    rows.push_back(std::move(kpi));
+    IpcChannel::Instance().PushLotKPI(rows);
+  }
+  AddLotStatRow(lot_stat_row_);
+}
+
 // ---------------------------------------------------------------- lot event file
 
 void LotInfo::SetLotEventOutput(bool on, bool partialCompleteRows) {
@@ -789,6 +1180,15 @@ void LotInfo::AddLotEventRow(const LotEventRow& row) {
   if (!lot_event_file_.IsOutputOn()) return;
   for (const std::string& cell : row.cells_) lot_event_file_.AddCell(cell);
   lot_event_file_.EndRow();
+}
+
+int64_t LotInfo::ShownExpiry(const LotStatInfo& lot) {
+  // The step that started the time window does not show its expiry; the
+  // later steps of the window do.
+  const bool shown =
+      lot.tw_key_set_ && lot.tw_expiry_time_ != 0 &&
+      (lot.tw_key_step_id_ != lot.cur_step_id_ || lot.tw_key_sub_step_id_ != lot.cur_sub_step_id_);
+  return shown ? lot.tw_expiry_time_ : 0;
 }
 
 std::string LotInfo::KanbanCell(const LotStatInfo& lot) {
@@ -839,12 +1239,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   SetTimeCell(cells[EV_SCRAPPED], lot.scrap_time_);
   cells[EV_WAFER_QTY] = IntToString(step.wafer_qty_);
   cells[EV_KANBAN] = KanbanCell(lot);
-  // The step that started the time window does not show its expiry; the
-  // later steps of the window do.
-  const bool showExpiry =
-      lot.tw_key_set_ && lot.tw_expiry_time_ != 0 &&
-      (lot.tw_key_step_id_ != lot.cur_step_id_ || lot.tw_key_sub_step_id_ != lot.cur_sub_step_id_);
-  SetTimeCell(cells[EV_TW_EXPIRY], showExpiry ? lot.tw_expiry_time_ : 0);
+  SetTimeCell(cells[EV_TW_EXPIRY], ShownExpiry(lot));
   cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
   cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
   cells[EV_STEP_SEQ_NR] = IntToString(step.step_seq_nr_);

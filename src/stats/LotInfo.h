@@ -1,10 +1,11 @@
 #pragma once
 // The lot collector of the statistics: one LotStatInfo per registered lot,
 // with the step records of the steps it is heading for, waiting at or being
-// worked at, and the files built from them: "stat_lotevent.csv" (a row per
-// finished step), "stat_wip.csv" (a snapshot of the lots in the fab at each
-// report period end) and "trace_lotmove.csv" (layout only; nothing produces
-// its rows).
+// worked at, and the files built from them: "stat_lot.csv" (a row per lot,
+// at its completion or at the end of the run, and the lot KPI of a completed
+// lot), "stat_lotevent.csv" (a row per finished step), "stat_wip.csv" (a
+// snapshot of the lots in the fab at each report period end) and
+// "trace_lotmove.csv" (layout only; nothing produces its rows).
 //
 // The statistics manager owns it and calls it from the statistics thread
 // during the run, and from the simulation thread before the run (headers) and
@@ -22,16 +23,25 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ipc/LotKpi.h"
 #include "stats/LotStatInfo.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
 #include "stats/StepStatInfo.h"
+
+// The cells of one "stat_lot.csv" row, in file order.
+struct LotStatRow {
+  static constexpr int CELL_COUNT = 28;
+  std::array<std::string, CELL_COUNT> cells_;
+};
 
 // The cells of one "stat_lotevent.csv" row, in file order.
 struct LotEventRow {
@@ -56,6 +66,9 @@ class LotInfo {
   // Rows of "stat_lotevent.csv" and "trace_lotmove.csv" pending before an
   // append to the file.
   static constexpr int32_t EVENT_ROW_LIMIT = 5000;
+  // Rows of "stat_lot.csv" pending before an append to the file: finished
+  // lots leave no trace in memory beyond the next append.
+  static constexpr int32_t LOT_STAT_ROW_LIMIT = 5000;
 
   // Every file goes into outputFolder (the model folder). All outputs start
   // off; nothing is written until the statistics manager switches them on.
@@ -142,6 +155,32 @@ class LotInfo {
   // Forgets the lot and gives its step records back to the pool.
   void RemoveLot(int32_t lotId);
 
+  // ---- Completion and the end of the run
+
+  // The lot has left the fab (keep false) or finished one product of a
+  // chain and goes on (keep true): its stat_lot row, and for a kept lot the
+  // mark that the end of the run must not write it again. Nothing for an
+  // unknown lot.
+  void SetLotCompleteInfo(int32_t lotId, int64_t time, bool keep);
+  // Clears a kept lot's record for its next product: its steps, samples,
+  // counts and flags. Its identity, wafers, due date, last move-out and the
+  // written mark stay. Nothing for an unknown lot.
+  void ResetLotStatInfo(int32_t lotId);
+  // The end of the run at endTime: every lot not yet written, in order of
+  // fab start (then lot id), gets its open span closed, its lot event rows
+  // and its stat_lot row; then "stat_lot.csv" and "stat_lotevent.csv" are
+  // written out.
+  void WriteUnfinishedLots(int64_t endTime);
+  // Closes the span the lot is in at time (its load, process, queue, hold
+  // or travel so far) into its samples, then writes its lot event rows.
+  // Nothing, not even rows, for a scrapped or completed lot.
+  void CloseUnfinishedLot(LotStatInfo& lot, int64_t time);
+  // The lot's "stat_lotevent.csv" rows at the end of the run: its split-off
+  // parts, then the steps it waits at or is worked at.
+  void WriteUnfinishedLotEvents(const LotStatInfo& lot);
+  // The end-of-run order: earlier fab start first, then lower lot id.
+  static bool CompareFabStartTime(const LotStatInfo* a, const LotStatInfo* b);
+
   // ---- Step record pool
 
   // A record with default values, marked in use.
@@ -154,6 +193,22 @@ class LotInfo {
   size_t GetStepRecordsInUse() const { return records_.size() - free_records_.size(); }
 
   // ---- Files
+
+  // Output switch of "stat_lot.csv"; (re)writes its header.
+  void SetLotStatOutput(bool on);
+  bool IsLotStatOutputOn() const { return lot_stat_file_.IsOutputOn(); }
+  // Starts "stat_lot.csv" afresh with its header while the output is on.
+  void WriteLotStatHeader();
+  void AddLotStatRow(const LotStatRow& row);
+  void FlushLotStat();
+  // The lot's row. A lot still in the fab counts up to time (or its scrap),
+  // a completed one up to its last move-out; a completed lot with the output
+  // on first pushes its lot KPI.
+  void WriteLotStatRow(const LotStatInfo& lot, int64_t time);
+  // Sees every lot KPI just before it is pushed.
+  void SetLotKpiObserver(std::function<void(const LotKpi&)> observer) {
+    lot_kpi_observer_ = std::move(observer);
+  }
 
   // Output switch of "stat_lotevent.csv" and whether partial completions
   // write rows; (re)writes its header.
@@ -200,6 +255,15 @@ class LotInfo {
   void ReleaseLotSteps(LotStatInfo& lot);
   // The lot's kanbans in the order taken, joined by "|".
   static std::string KanbanCell(const LotStatInfo& lot);
+  // The time-window expiry a lot event row shows, 0 for an empty cell.
+  static int64_t ShownExpiry(const LotStatInfo& lot);
+  // The cells of an end-of-run lot event row that come from the lot.
+  void FillLotCells(const LotStatInfo& lot, int32_t id);
+  // The cells of an end-of-run lot event row that come from the step:
+  // where it was sent, its wafers, times and hold. allTargets copies the
+  // group, recipe, variable and work-centre names as they are ("NULL"
+  // included); otherwise those print empty while unset.
+  void FillStepCells(const StepStatInfo& step, bool allTargets);
 
   int32_t split_counter_ = 0;  // names of permanent splits; never reset
 
@@ -210,11 +274,14 @@ class LotInfo {
   StatTextPool names_;
   std::map<int32_t, std::unique_ptr<LotStatInfo>> lots_;
 
+  StatOutputFile lot_stat_file_;
   StatOutputFile lot_event_file_;
   StatOutputFile wip_file_;
   StatOutputFile lot_move_file_;
   bool partial_complete_rows_ = false;
   // Rows are built here, so that their cells keep their capacity from row to row.
+  LotStatRow lot_stat_row_;
   LotEventRow event_row_;
   WipRow wip_row_;
+  std::function<void(const LotKpi&)> lot_kpi_observer_;
 };

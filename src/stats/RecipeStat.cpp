@@ -30,18 +30,25 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
 }
 
-void RecipeStat::InsertLot(int32_t, int32_t, const std::string&, const std::string&,
-                           const std::string&, int32_t, int64_t, int32_t, bool) {}
+void RecipeStat::InsertLot(int32_t recipeId, int32_t, const std::string&, const std::string&,
+                           const std::string&, int32_t rootLotId, int64_t, int32_t, bool) {
+  lots_.insert({recipeId, rootLotId});
+}
 
 void RecipeStat::SetStartProcessInfo(int32_t, int32_t, int32_t, int32_t, const std::string&,
                                      const std::string&, const std::string&, const std::string&,
                                      int32_t) {}
 
-void RecipeStat::SetLotCompleteUnloadTime(int32_t, int32_t, int32_t, int32_t, int32_t, int64_t,
-                                          int64_t, int64_t, int64_t, int32_t, int32_t, int64_t) {}
+void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t, int32_t, int32_t, int32_t,
+                                          int64_t, int64_t, int64_t, int64_t, int32_t,
+                                          int32_t lotId, int64_t) {
+  lots_.erase({recipeId, lotId});
+}
 
 void RecipeStat::UpdateSplitLotInfo(int32_t, int32_t, int32_t, int32_t, int64_t) {}
 
 void RecipeStat::UpdateTriggerParentLotInfo(int32_t, int32_t, int32_t, int64_t) {}
 
-void RecipeStat::RemoveAltLotInfo(int32_t, int32_t, int32_t, int64_t) {}
+void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t, int32_t lotId, int64_t) {
+  lots_.erase({recipeId, lotId});
+}

@@ -4,14 +4,18 @@
 // "stat_eqpt_recipe.csv" and "stat_eqptgroup_recipe.csv", each under its own
 // switch.
 //
-// Stand-in: the three switches and header writers are real; the updates do
-// nothing yet and the period end only counts itself. The figures and the
-// rows come with the full collector.
+// Stand-in: the three switches and header writers are real, and a lot is
+// held by a recipe from its arrival (InsertLot) until it is withdrawn
+// (RemoveAltLotInfo) or its unload completes; the other updates do nothing
+// yet and the period end only counts itself. The figures and the rows come
+// with the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock.
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
@@ -54,8 +58,12 @@ class RecipeStat {
 
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
+  bool HoldsLot(int32_t recipeId, int32_t lotId) const {
+    return lots_.count({recipeId, lotId}) != 0;
+  }
 
  private:
+  std::set<std::pair<int32_t, int32_t>> lots_;  // (recipe, lot) held now
   StatOutputFile recipe_file_;
   StatOutputFile eqpt_recipe_file_;
   StatOutputFile eqptgroup_recipe_file_;

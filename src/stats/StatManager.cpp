@@ -13,6 +13,7 @@
 #include "stats/EqptStat.h"
 #include "stats/KanbanStat.h"
 #include "stats/LotInfo.h"
+#include "stats/LotStepHandler.h"
 #include "stats/LotTypeStat.h"
 #include "stats/OptGroupStat.h"
 #include "stats/ProductInfo.h"
@@ -85,6 +86,7 @@ StatManager::StatManager(const std::string& outputFolder) : output_folder_(outpu
   lot_type_stat_ = Build<LotTypeStat>("LotTypeStat", folder);
   kanban_stat_ = Build<KanbanStat>("KanbanStat", folder);
   stage_stat_ = Build<StageStat>("StageStat", this, folder, stage_output_on_);
+  lot_step_handler_ = std::make_unique<LotStepHandler>(*this);
 }
 
 StatManager::~StatManager() = default;
@@ -137,7 +139,7 @@ void StatManager::SwitchOutput(uint32_t number, bool on) {
       lot_info_->SetLotEventOutput(on, on && lot_event_option_);
       break;
     case SWITCH_STAT_LOT:
-      // The lot file has no writer yet.
+      lot_info_->SetLotStatOutput(on);
       break;
     case SWITCH_STAT_FAB:
       period_output_on_ = period_output_on_ || on;
@@ -321,6 +323,7 @@ void StatManager::GenerateEndReport(int64_t endTime) {
 }
 
 void StatManager::FinishRun(int64_t endTime) {
+  lot_info_->WriteUnfinishedLots(endTime);
   GenerateEndReport(endTime);
   for (int index = 0; index < 3; ++index) {
     if (!variable_output_on_[index]) continue;
@@ -506,3 +509,14 @@ int64_t StatManager::GetLastEventTime(const StatRecord& r) const {
 }
 
 void StatManager::ClearLastEventTime(const StatRecord& r) { last_event_times_.erase(WaitKeyOf(r)); }
+
+std::vector<std::string> StatManager::GetLastEventKeys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, time] : last_event_times_) {
+    if (key.batch != -1)
+      keys.push_back("," + IntToString(key.batch) + ",");
+    else
+      keys.push_back(IntToString(key.lot) + ",-1," + IntToString(key.down));
+  }
+  return keys;
+}

@@ -33,6 +33,7 @@ class EqptGroupStat;
 class EqptStat;
 class KanbanStat;
 class LotInfo;
+class LotStepHandler;
 class LotTypeStat;
 class ModelData;
 class OptGroupStat;
@@ -106,9 +107,10 @@ class StatManager {
   // is on closes the period, the period number grows by one, and with
   // STATISTICS_RESET the next period starts at endTime.
   void GenerateEndReport(int64_t endTime);
-  // The end of the run, after the statistics thread has been joined: closes
-  // the last period at endTime (the time of the last event) and appends what
-  // the statistic-variable and work-centre collectors still hold.
+  // The end of the run, after the statistics thread has been joined: writes
+  // the lots still in the fab, closes the last period at endTime (the time of
+  // the last event) and appends what the statistic-variable and work-centre
+  // collectors still hold.
   void FinishRun(int64_t endTime);
 
   // Statistics thread only, during the run. Handlers read the record and
@@ -158,6 +160,9 @@ class StatManager {
   // 0 when nothing is noted.
   int64_t GetLastEventTime(const StatRecord& record) const;
   void ClearLastEventTime(const StatRecord& record);
+  // The keys noted now, in their text form: "lot,-1,down" (lot 12 alone is
+  // "12,-1,-1") or ",batch," (",7,").
+  std::vector<std::string> GetLastEventKeys() const;
 
   // ---- Record helpers
 
@@ -203,6 +208,8 @@ class StatManager {
   const std::vector<std::string>& GetCollectorOrder() const { return collector_order_; }
 
   LotInfo* GetLotInfo() const { return lot_info_.get(); }
+  // The handlers of a lot's records at a step (arrival to unload).
+  LotStepHandler& GetLotStepHandler() const { return *lot_step_handler_; }
   RollingStat* GetRollingStat() const { return rolling_stat_.get(); }
   ProductInfo* GetProductInfo() const { return product_info_.get(); }
   EqptStat* GetEqptStat() const { return eqpt_stat_.get(); }
@@ -265,6 +272,7 @@ class StatManager {
   std::unique_ptr<KanbanStat> kanban_stat_;
   std::unique_ptr<StageStat> stage_stat_;
   std::map<WaitKey, int64_t> last_event_times_;
+  std::unique_ptr<LotStepHandler> lot_step_handler_;
   StatNameRegistry name_registry_;
   bool eqpt_output_on_ = false;       // outputs 3, 4, 17
   bool period_output_on_ = false;     // outputs 2, 5, 18, 19

@@ -38,6 +38,14 @@ class StatRecord final {
   // The chamber ids that are set (not -1), in slot order; empty for a record
   // without chambers, which allocates nothing.
   std::vector<int32_t> GetChambers() const;
+  // The lot that groups, recipes, work centres and statistic-variable values
+  // count: the parent of a split-off part, else the lot itself.
+  int32_t GetRootLotId() const { return parent_lot_id_ != -1 ? parent_lot_id_ : lot_id_; }
+  // Values 1 to 3 of the statistic variables, then the product x
+  // equipment-group value; -1 where the step has none.
+  std::array<int32_t, 4> GetStatVarValueIds() const {
+    return {stat_var_1_id_, stat_var_2_id_, stat_var_3_id_, stat_var_product_eg_id_};
+  }
 
   // Grouped by width, widest first, so that the record carries no padding:
   // every record crosses between two cores' caches.

@@ -18,6 +18,7 @@ struct StepStatInfo {
   int64_t arrival_time_ = 0;
   int64_t start_wait_operator_time_ = 0;  // end of queue at the chosen step
   int64_t startloadtime_ = 0;
+  int64_t complete_load_time_ = 0;
   int64_t stack_process_time_ = 0;  // start of processing
   int64_t complete_process_time_ = 0;
   int64_t startunloadtime_ = 0;

@@ -36,11 +36,16 @@ void VariableStat::AppendToFile() {
   variable_file_.Flush();
 }
 
-void VariableStat::InsertLot(int32_t, int32_t, int32_t, int64_t, int64_t, bool) {}
+void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t, int64_t, int64_t, bool) {
+  lots_.insert({valueId, lotId});
+}
 
 void VariableStat::SetCompletedStep(int32_t, int32_t) {}
 
-void VariableStat::SetCompleteProcessInfo(int32_t, int32_t, int64_t, int64_t, int64_t, bool) {}
+void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t, int64_t, int64_t,
+                                          bool) {
+  lots_.erase({valueId, lotId});
+}
 
 void VariableStat::SetCompletedLot(int32_t, int32_t, int64_t) {}
 
@@ -50,7 +55,9 @@ void VariableStat::SetMergeLot(int32_t, int32_t, int32_t, int64_t) {}
 
 void VariableStat::SetSplitLot(int32_t, int32_t, int32_t, int32_t, int64_t) {}
 
-void VariableStat::RemoveLot(int32_t, int32_t, int64_t) {}
+void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t) {
+  lots_.erase({valueId, lotId});
+}
 
 void VariableStat::SetScrappedLotInfo(int32_t, int32_t, int32_t, int64_t) {}
 

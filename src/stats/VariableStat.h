@@ -3,14 +3,17 @@
 // 3 for the product x equipment-group variable), per value of the variable,
 // into the numbered files "stat_variable_<index + 1>_<N>.csv".
 //
-// Stand-in: the value registry, the switch and the header writer are real;
-// the updates do nothing yet and the period end and the append only count
+// Stand-in: the value registry, the switch and the header writer are real,
+// and a lot is held by a value from InsertLot until it is withdrawn
+// (RemoveLot) or its step ends there (SetCompleteProcessInfo); the other
+// updates do nothing yet, and the period end and the append only count
 // themselves. The figures and the rows come with the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -58,8 +61,10 @@ class VariableStat {
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
   int32_t GetAppendCount() const { return append_count_; }
+  bool HoldsLot(int32_t valueId, int32_t lotId) const { return lots_.count({valueId, lotId}) != 0; }
 
  private:
+  std::set<std::pair<int32_t, int32_t>> lots_;  // (value, lot) held now
   int32_t index_;
   std::map<int32_t, std::pair<std::string, std::string>> values_;
   StatOutputFile variable_file_;

@@ -45,18 +45,34 @@ void WorkcenterStat::AppendEqptToFile() {
   eqpt_file_.Flush();
 }
 
-void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t /*rootLotId*/, int32_t /*waferQty*/,
-                               int64_t /*clampedTime*/, int64_t /*time*/, bool /*beforeStart*/,
+void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t rootLotId, int32_t waferQty,
+                               int64_t clampedTime, int64_t /*time*/, bool /*beforeStart*/,
                                const std::string& workCenterName, const std::string& fabName) {
   std::unique_ptr<WorkcenterStatInfo>& record = workcenters_[workCenterId];
   if (!record) record = std::make_unique<WorkcenterStatInfo>(workCenterId, workCenterName, fabName);
   record->touched_ = true;
+  WorkcenterLotEntry*& entry = record->lots_[rootLotId];
+  if (entry == nullptr) {
+    entry = GetLotEntry();
+    entry->wafer_qty = waferQty;
+    entry->entry_time = clampedTime;
+  }
 }
 
 void WorkcenterStat::SetStartLoadTime(int32_t, int32_t, int32_t, const std::string&, int64_t) {}
 
-void WorkcenterStat::SetCompletedLotInfo(int32_t, int32_t, int32_t, int64_t, int64_t, int64_t,
-                                         int32_t, bool, bool) {}
+void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t /*eqptId*/, int32_t lotId,
+                                         int64_t /*time*/, int64_t /*queueTime*/,
+                                         int64_t /*processTime*/, int32_t /*waferQty*/,
+                                         bool /*mainFlow*/, bool /*optionalStep*/) {
+  WorkcenterStatInfo* record = GetWorkcenterStatInfo(workCenterId);
+  if (record == nullptr) return;
+  record->touched_ = true;
+  const auto held = record->lots_.find(lotId);
+  if (held == record->lots_.end()) return;
+  RemoveLot(held->second);
+  record->lots_.erase(held);
+}
 
 void WorkcenterStat::SetSplitLot(int32_t, int32_t, int32_t, int64_t) {}
 

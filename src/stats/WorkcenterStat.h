@@ -4,9 +4,10 @@
 // "stat_workcenter_N.csv" and "stat_workcenter_eqpt_N.csv".
 //
 // Stand-in: the records, their per-lot entry pool, the output switch and the
-// header writers are real; the updates do nothing yet beyond making the
-// record, and the period end and the appends only count themselves. The
-// figures and the rows come with the full collector.
+// header writers are real, and a lot is held from its arrival (InsertLot) to
+// its step end (SetCompletedLotInfo); the other updates do nothing yet, and
+// the period end and the appends only count themselves. The figures and the
+// rows come with the full collector.
 //
 // Statistics thread during the run; simulation thread in the end report and
 // the final appends. No lock.

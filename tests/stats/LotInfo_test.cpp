@@ -830,3 +830,470 @@ TEST(StatTextPoolTest, EqualTextsShareOneCopy) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- lot file, completion, end of run
+
+namespace {
+
+const char* const LOT_STAT_HEADER =
+    "LotID,Id,ProductName,FabStartTime,CompleteTime,TotalFabCycleTime,TotalCycleTime,"
+    "TotalProcTime,TotalQueueTime,TotalTravelTime,TotalHoldTime,TotalLoad/UnloadTime,"
+    "StepCompleted,CurStep,ScrappedLot,StepSkippedCount,SplitCount,ReworkCount,StartWaferQty,"
+    "CurrWaferQty,FabDueDate,CurrMaskLayer,Fab,DPML,LotType,ProductGroup,ProductGroup2,"
+    "LotWeight\n";
+
+// Columns of "stat_lot.csv" the tests read.
+enum {
+  LS_LOT,
+  LS_COMPLETE = 4,
+  LS_FAB_CYCLE,
+  LS_CYCLE,
+  LS_PROC,
+  LS_QUEUE,
+  LS_TRAVEL,
+  LS_HOLD,
+  LS_LOAD,
+  LS_CUR_STEP = 13,
+  LS_SCRAPPED,
+  LS_SPLITS = 16,
+  LS_DUE = 20,
+  LS_DPML = 23
+};
+// Columns of "stat_lotevent.csv" the tests read.
+enum {
+  EV_EQUIPMENT = 8,
+  EV_START_WAIT_OPERATOR = 18,
+  EV_START_LOAD,
+  EV_START_PROCESS,
+  EV_COMPLETED_PROCESS,
+  EV_PRODUCT_EG = 34
+};
+
+// The lot file on, every lot KPI kept.
+class LotStatFileTest : public LotInfoTest {
+ protected:
+  LotStatFileTest() {
+    info_.SetLotStatOutput(true);
+    info_.SetLotKpiObserver([this](const LotKpi& kpi) { kpis_.push_back(kpi); });
+  }
+  void RegisterAt(int32_t lotId, const std::string& name, int64_t fabStart, int64_t due = T0 + DAY,
+                  int32_t maskLayer = 4) {
+    info_.InsertLotInfo(lotId, 3, name, "FAB1", "P1", "PG1", "PG2", "Production", fabStart,
+                        fabStart, due, 25, false, maskLayer, 1.0);
+  }
+  // Sent at time to alternative 1, arrived 60 s later, end of queue 40 s
+  // after that.
+  void QueueAt(int32_t lotId, int64_t time) {
+    Move(lotId, 1, time);
+    info_.SetArrivalInfo(lotId, -1, 1, "S1", "SS1", "A1", time + 60);
+    info_.SetAltStepArrivalInfo(lotId, -1, 1, 101, 1, NO_VALUES, 201, 25, time + 100);
+  }
+  // The rows of "stat_lot.csv" after the header, split into cells.
+  std::vector<std::vector<std::string>> LotRows() {
+    info_.FlushLotStat();
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(folder_.Read("stat_lot.csv"))) rows.push_back(Cells(line));
+    EXPECT_FALSE(rows.empty());
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+  }
+  static std::string Minutes(int64_t seconds) { return DoubleToString(seconds / 60.0); }
+  // The stat_lot row, at the end of the run at T0 + 1000, of a lot that has
+  // completed a step before and was sent on to step "S1" at T0; work is what
+  // happened to it since.
+  static std::vector<std::string> RowAtTheEnd(const std::function<void(LotInfo&)>& work) {
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetLotStatOutput(true);
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, 0, 25, false,
+                       4, 1.0);
+    // So that its arrival does not stand in for a move-out.
+    info.GetLotStatInfo(1)->completed_step_count_ = 1;
+    info.SetNextEqptGroupInfo(1, 1, -1, 1, 1, 0, 1, 101, NO_VALUES, 201, 4, "EG1", "R1", "S1",
+                              "SS1", "A1", "RC1", "V1", "V2", "V3", "", "WC1", "NULL", 25, T0, 1);
+    work(info);
+    info.WriteUnfinishedLots(T0 + 1000);
+    return Cells(Lines(folder.Read("stat_lot.csv")).at(1));
+  }
+
+  std::vector<LotKpi> kpis_;
+};
+
+}  // namespace
+
+TEST_F(LotStatFileTest, ALotLeavingTheFabGetsItsRowAndItsKpi) {
+  EXPECT_EQ(folder_.Read("stat_lot.csv"), LOT_STAT_HEADER);
+  Register(7, "LOT7");
+  Move(7, 1, T0);
+  info_.SetArrivalInfo(7, -1, 1, "S1", "SS1", "A1", T0 + 60);
+  WorkStep(7, 1, T0 + 100);                       // loads at +200, unloaded at +1100
+  info_.SetLotCompleteInfo(7, T0 + 9999, false);  // the time of completion is the last move-out
+  info_.RemoveLot(7);
+  EXPECT_EQ(info_.GetLotCount(), 0u);
+
+  info_.FlushLotStat();
+  EXPECT_EQ(folder_.Read("stat_lot.csv"),
+            std::string(LOT_STAT_HEADER) + "LOT7,0,P1," + TimeToString(T0) + "," +
+                TimeToString(T0 + 1100) +
+                ",18.33,18.33,10.00,2.33,1.00,0.00,0.50,1,,FALSE,0,0,0,25,25," +
+                TimeToString(T0 + DAY) + ",4,FAB1,,Production,PG1,PG2,1.00\n");
+  ASSERT_EQ(kpis_.size(), 1u);
+  const LotKpi& kpi = kpis_[0];
+  EXPECT_EQ(kpi.lot_name_, "LOT7");
+  EXPECT_EQ(kpi.product_name_, "P1");
+  EXPECT_EQ(kpi.fab_start_time_, "2023-11-14T22:13:20");
+  EXPECT_EQ(kpi.fab_complete_time_, "2023-11-14T22:31:40");
+  EXPECT_EQ(kpi.total_fab_cycle_time_, "18.33");
+  EXPECT_EQ(kpi.total_cycle_time_, "18.33");
+  EXPECT_EQ(kpi.total_proc_time_, "10.00");
+  EXPECT_EQ(kpi.total_queue_time_, "2.33");
+  EXPECT_EQ(kpi.total_travel_time_, "1.00");
+  EXPECT_EQ(kpi.total_hold_time_, "0.00");
+  EXPECT_EQ(kpi.total_load_unload_time_, "0.50");
+  EXPECT_EQ(kpi.step_completed_, "1");
+  EXPECT_EQ(kpi.scrapped_lot_, "FALSE");
+  EXPECT_EQ(kpi.start_wafer_qty_, "25");
+  EXPECT_EQ(kpi.curr_wafer_qty_, "25");
+  EXPECT_EQ(kpi.fab_due_date_, "2023-11-15T22:13:20");
+  EXPECT_EQ(kpi.dpml_, "0");
+  EXPECT_EQ(kpi.lot_type_, "Production");
+  EXPECT_EQ(kpi.product_group_, "PG1");
+}
+
+TEST_F(LotStatFileTest, DpmlCountsWholeDaysPerMaskLayerAndEmptyFiguresStayEmpty) {
+  struct Case {
+    const char* name;
+    int64_t inFab;  // seconds from fab start to the last move-out
+    int32_t maskLayer;
+    int64_t due;
+    const char* fabCycle;
+    const char* dpml;
+    const char* kpiDpml;
+    const char* kpiDue;
+  };
+  const Case cases[] = {
+      {"1.9 days over 2 layers", 164160, 2, T0 + DAY, "2736.00", "0.50", "0.50",
+       "2023-11-15T22:13:20"},
+      {"3 days over 4 layers", 3 * DAY, 4, T0 + DAY, "4320.00", "0.75", "0.75",
+       "2023-11-15T22:13:20"},
+      {"mask layer 0", 164160, 0, T0 + DAY, "2736.00", "", "0", "2023-11-15T22:13:20"},
+      {"less than a day", DAY / 2, 2, T0 + DAY, "720.00", "", "0", "2023-11-15T22:13:20"},
+      {"moved out at its fab start, no due date", 0, 2, 0, "", "", "0", "1970-01-01T00:00:00"},
+  };
+  int32_t lotId = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisterAt(++lotId, "L", T0, c.due, c.maskLayer);
+    info_.GetLotStatInfo(lotId)->last_move_out_time_ = T0 + c.inFab;
+    info_.SetLotCompleteInfo(lotId, T0 + 5 * DAY, false);
+    info_.RemoveLot(lotId);
+    const std::vector<std::string> row = LotRows().back();
+    EXPECT_EQ(row[LS_FAB_CYCLE], c.fabCycle);
+    EXPECT_EQ(row[LS_CYCLE], c.inFab == 0 ? "0.00" : c.fabCycle);
+    EXPECT_EQ(row[LS_DPML], c.dpml);
+    EXPECT_EQ(row[LS_DUE], c.due == 0 ? "" : TimeToString(c.due));
+    ASSERT_EQ(kpis_.size(), static_cast<size_t>(lotId));
+    EXPECT_EQ(kpis_.back().dpml_, c.kpiDpml);
+    EXPECT_EQ(kpis_.back().total_fab_cycle_time_, c.fabCycle);
+    EXPECT_EQ(kpis_.back().fab_due_date_, c.kpiDue);
+  }
+}
+
+TEST_F(LotInfoTest, WithTheLotFileOffNoKpiIsPushedAndNoFileAppears) {
+  std::vector<LotKpi> kpis;
+  info_.SetLotKpiObserver([&](const LotKpi& kpi) { kpis.push_back(kpi); });
+  info_.SetLotStatOutput(false);
+  Register(1, "L1");
+  info_.GetLotStatInfo(1)->last_move_out_time_ = T0 + 100;
+  info_.SetLotCompleteInfo(1, T0 + 100, false);
+  info_.RemoveLot(1);
+  Register(2, "L2");
+  info_.WriteUnfinishedLots(T0 + 200);
+  EXPECT_TRUE(kpis.empty());
+  EXPECT_FALSE(folder_.Exists("stat_lot.csv"));
+}
+
+TEST_F(LotStatFileTest, SwitchingTheLotFileOnAgainStartsItAfresh) {
+  Register(1, "L1");
+  info_.WriteUnfinishedLots(T0 + 100);
+  EXPECT_EQ(Lines(folder_.Read("stat_lot.csv")).size(), 2u);
+  info_.SetLotStatOutput(false);  // leaves the file alone
+  EXPECT_EQ(Lines(folder_.Read("stat_lot.csv")).size(), 2u);
+  info_.SetLotStatOutput(true);
+  EXPECT_EQ(folder_.Read("stat_lot.csv"), LOT_STAT_HEADER);
+}
+
+TEST_F(LotStatFileTest, TheEndOfTheRunWritesTheLotsStillInTheFabByFabStart) {
+  info_.SetLotEventOutput(true, false);
+  const int64_t end = T0 + 1000;
+  RegisterAt(1, "QUEUED", T0 + 200);
+  Move(1, 1, T0 + 200);
+  info_.SetArrivalInfo(1, -1, 1, "S1", "SS1", "A1", T0 + 260);
+  RegisterAt(3, "LOADING", T0 + 100);  // same fab start as lot 2: after it
+  QueueAt(3, T0 + 100);
+  info_.SetStartLoadTime(3, T0 + 300);
+  RegisterAt(2, "PROCESSING", T0 + 100);
+  QueueAt(2, T0 + 100);
+  info_.SetStartLoadTime(2, T0 + 300);
+  info_.SetCompleteLoadTime(2, T0 + 330);
+  info_.SetStartProcessInfo(2, "EQ1", "NULL", T0 + 400, 0);
+  RegisterAt(4, "SCRAPPED", T0);
+  QueueAt(4, T0);
+  info_.SetScrappedLotInfo(4, 25, T0 + 500);
+  // A lot that finished one product of a chain keeps going: its row is
+  // written at that completion, not again at the end.
+  RegisterAt(5, "KEPT", T0 + 50);
+  info_.GetLotStatInfo(5)->last_move_out_time_ = T0 + 600;
+  info_.SetLotCompleteInfo(5, T0 + 600, true);
+  info_.ResetLotStatInfo(5);
+
+  const std::string printed = Printed([&] { info_.WriteUnfinishedLots(end); });
+  EXPECT_EQ(printed, "");
+
+  const std::vector<std::vector<std::string>> rows = LotRows();
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<std::string> order;
+  for (const std::vector<std::string>& row : rows) order.push_back(row[LS_LOT]);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"KEPT", "SCRAPPED", "PROCESSING", "LOADING", "QUEUED"}));
+  const std::vector<std::string>& scrapped = rows[1];
+  EXPECT_EQ(scrapped[LS_SCRAPPED], "TRUE");
+  EXPECT_EQ(scrapped[LS_CYCLE], Minutes(500));  // to the scrap
+  EXPECT_EQ(scrapped[LS_COMPLETE], "");
+  EXPECT_EQ(scrapped[LS_FAB_CYCLE], "");
+  const std::vector<std::string>& processing = rows[2];
+  EXPECT_EQ(processing[LS_PROC], Minutes(600));
+  EXPECT_EQ(processing[LS_CYCLE], Minutes(900));
+  EXPECT_EQ(processing[LS_CUR_STEP], "S1");
+  EXPECT_EQ(processing[LS_COMPLETE], "");
+  const std::vector<std::string>& loading = rows[3];
+  EXPECT_EQ(loading[LS_LOAD], Minutes(700));
+  EXPECT_EQ(loading[LS_PROC], "0.00");
+  const std::vector<std::string>& queued = rows[4];
+  EXPECT_EQ(queued[LS_QUEUE], Minutes(740));
+  EXPECT_EQ(queued[LS_TRAVEL], Minutes(60));
+  EXPECT_EQ(queued[LS_CUR_STEP], "S1");
+  EXPECT_TRUE(kpis_.size() == 1u && kpis_[0].lot_name_ == "KEPT");  // lots in the fab push none
+
+  // Event rows for the lots in the fab, none for the scrapped or the kept lot.
+  std::vector<std::string> eventLots;
+  for (const std::string& line : EventRows()) eventLots.push_back(Cells(line)[1]);
+  EXPECT_EQ(eventLots, (std::vector<std::string>{"PROCESSING", "LOADING", "QUEUED"}));
+}
+
+TEST_F(LotStatFileTest, LotsWithTheSameFabStartAreWrittenByLotId) {
+  // Enough lots that an order left to the sort itself would show.
+  for (int32_t lotId = 1; lotId <= 60; ++lotId)
+    RegisterAt(lotId, std::to_string(lotId), lotId % 2 == 0 ? T0 + 10 : T0);
+  info_.WriteUnfinishedLots(T0 + 100);
+  std::vector<std::string> order;
+  for (const std::vector<std::string>& row : LotRows()) order.push_back(row[LS_LOT]);
+  std::vector<std::string> expected;
+  for (int32_t first : {1, 2})
+    for (int32_t lotId = first; lotId <= 60; lotId += 2) expected.push_back(std::to_string(lotId));
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(LotStatFileTest, AtTheEndALoadOrProcessCountsOnlyWhileItIsStillGoing) {
+  struct Case {
+    const char* name;
+    std::function<void(LotInfo&)> work;  // after the end of queue at T0 + 100
+    int64_t load, process;
+  };
+  const Case cases[] = {
+      {"loading", [](LotInfo& info) { info.SetStartLoadTime(1, T0 + 300); }, 700, 0},
+      {"loaded, waiting for its process start",
+       [](LotInfo& info) {
+         info.SetStartLoadTime(1, T0 + 300);
+         info.SetCompleteLoadTime(1, T0 + 330);
+       },
+       30, 0},
+      {"processing",
+       [](LotInfo& info) {
+         info.SetStartLoadTime(1, T0 + 300);
+         info.SetStartProcessInfo(1, "EQ1", "NULL", T0 + 400, 0);
+       },
+       0, 600},
+      {"processed, unloading",
+       [](LotInfo& info) {
+         info.SetStartLoadTime(1, T0 + 300);
+         info.SetStartProcessInfo(1, "EQ1", "NULL", T0 + 400, 0);
+         info.SetCompleteProcessTime(1, T0 + 800);
+         info.SetStartUnloadTime(1, T0 + 900);
+       },
+       0, 400},
+      {"partly processed",
+       [](LotInfo& info) {
+         info.SetStartLoadTime(1, T0 + 300);
+         info.SetStartProcessInfo(1, "EQ1", "NULL", T0 + 400, 0);
+         info.SetPartialCompleteInfo(1, T0 + 500);
+       },
+       0, 100 + 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> row = RowAtTheEnd([&](LotInfo& info) {
+      info.SetArrivalInfo(1, -1, 1, "S1", "SS1", "A1", T0);
+      info.SetAltStepArrivalInfo(1, -1, 1, 101, 1, NO_VALUES, 201, 25, T0 + 100);
+      c.work(info);
+    });
+    EXPECT_EQ(row[LS_LOAD], Minutes(c.load));
+    EXPECT_EQ(row[LS_PROC], Minutes(c.process));
+  }
+}
+
+TEST_F(LotStatFileTest, AtTheEndAWaitingLotCountsItsQueueHoldOrTravelSoFar) {
+  struct Case {
+    const char* name;
+    std::function<void(LotInfo&)> wait;  // after the move at T0
+    int64_t queue, hold, travel;
+  };
+  const Case cases[] = {
+      {"queued after its travel",
+       [](LotInfo& info) { info.SetArrivalInfo(1, -1, 1, "S1", "SS1", "A1", T0 + 60); }, 940, 0,
+       60},
+      {"held before its arrival and released",
+       [](LotInfo& info) {
+         info.SetStartHoldInfo(1, -1, 1, T0 + 100);
+         info.SetEndHoldInfo(1, -1, 1, T0 + 400);
+       },
+       0, 300, 0},
+      {"on hold at the end", [](LotInfo& info) { info.SetStartHoldInfo(1, -1, 1, T0 + 100); }, 0,
+       900, 0},
+      {"still on its way", [](LotInfo&) {}, 0, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> row = RowAtTheEnd(c.wait);
+    EXPECT_EQ(row[LS_QUEUE], Minutes(c.queue));
+    EXPECT_EQ(row[LS_HOLD], Minutes(c.hold));
+    EXPECT_EQ(row[LS_TRAVEL], Minutes(c.travel));
+  }
+}
+
+TEST_F(LotStatFileTest, EndOfRunEventRowsShowSplitOffPartsAndTheWaitingStep) {
+  info_.SetLotEventOutput(true, false);
+  Register(7, "LOT7");
+  // Alternative step, recipe and third variable without names.
+  info_.SetNextEqptGroupInfo(7, 1, -1, 11, 10, 0, 12, 13, NO_VALUES, 14, 4, "EG1", "R1", "S10",
+                             "SS1", "NULL", "NULL", "V1", "V2", "NULL", "", "WC1", "ST1", 25, T0,
+                             10);
+  info_.SetArrivalInfo(7, -1, 12, "S10", "SS1", "NULL", T0 + 60);
+  info_.SetSplitLotInfo(7, -1, 12, 10);  // 15 wafers split off, 10 stay
+  info_.WriteUnfinishedLots(T0 + 1000);
+
+  const std::string lot = ",LOT7,P1,R1,S10,SS1,NULL,EG1,,";
+  const std::string times = ",," + TimeToString(T0) + "," + TimeToString(T0 + 60) + "," +
+                            TimeToString(T0 + 60) + ",,,,,,,";
+  const std::string tail = ",,,Production,N,10,N,";
+  const std::string hold = ",N,0.00,," + TimeToString(T0 + DAY);
+  // The split-off part copies its names as they are; the waiting step
+  // prints the unset ones empty.
+  EXPECT_EQ(EventRows(), (std::vector<std::string>{
+                             "0" + lot + "NULL,V1,V2,NULL,WC1" + times + "15" + tail + hold,
+                             "1" + lot + ",V1,V2,,WC1" + times + "10" + tail + "ST1" + hold,
+                         }));
+  const std::vector<std::string> row = LotRows().at(0);
+  EXPECT_EQ(row[LS_SPLITS], "1");
+  EXPECT_EQ(row[LS_CUR_STEP], "S10");
+  EXPECT_EQ(row[LS_QUEUE], Minutes(940));
+  EXPECT_EQ(row[LS_TRAVEL], Minutes(60));
+}
+
+TEST_F(LotStatFileTest, EndOfRunEventRowOfALotBeingWorkedAtShowsHowFarItGot) {
+  info_.SetLotEventOutput(true, false);
+  for (bool processing : {false, true}) {
+    SCOPED_TRACE(processing ? "processing" : "loading");
+    const int32_t lotId = processing ? 2 : 1;
+    Register(lotId, "L");
+    info_.SetNextEqptGroupInfo(lotId, 1, -1, 1, 1, 0, 1, 101, NO_VALUES, 201, 4, "EG1", "R1", "S1",
+                               "SS1", "A1", "RC1", "V1", "V2", "V3", "PEG", "WC1", "NULL", 25, T0,
+                               1);
+    info_.SetArrivalInfo(lotId, -1, 1, "S1", "SS1", "A1", T0 + 60);
+    info_.SetAltStepArrivalInfo(lotId, -1, 1, 101, 1, NO_VALUES, 201, 25, T0 + 100);
+    info_.SetStartLoadTime(lotId, T0 + 300);
+    if (processing) info_.SetStartProcessInfo(lotId, "EQ1", "NULL", T0 + 400, 0);
+  }
+  info_.WriteUnfinishedLots(T0 + 1000);
+  const std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string> loading = Cells(rows[0]);
+  EXPECT_EQ(loading[EV_EQUIPMENT], "");  // named at the process start
+  EXPECT_EQ(loading[EV_START_WAIT_OPERATOR], TimeToString(T0 + 100));
+  EXPECT_EQ(loading[EV_START_LOAD], TimeToString(T0 + 300));
+  EXPECT_EQ(loading[EV_START_PROCESS], "");
+  EXPECT_EQ(loading[EV_PRODUCT_EG], "");
+  const std::vector<std::string> processing = Cells(rows[1]);
+  EXPECT_EQ(processing[EV_EQUIPMENT], "EQ1");
+  EXPECT_EQ(processing[EV_START_LOAD], TimeToString(T0 + 300));
+  EXPECT_EQ(processing[EV_START_PROCESS], TimeToString(T0 + 400));
+  EXPECT_EQ(processing[EV_COMPLETED_PROCESS], "");
+  EXPECT_EQ(processing[EV_PRODUCT_EG], "PEG");
+}
+
+TEST_F(LotStatFileTest, AKeptLotIsResetForItsNextProductAndWrittenAgainOnlyOnceRegisteredAgain) {
+  Register(7, "LOT7");
+  QueueAt(7, T0);
+  LotStatInfo& lot = *info_.GetLotStatInfo(7);
+  info_.SetScrappedLotInfo(7, 5, T0 + 150);
+  info_.SetReworkInfo(7);
+  info_.AddKanban(7, "K1");
+  lot.last_move_out_time_ = T0 + 200;
+  lot.queue_samples_.Add(40);
+  lot.other_groups_.push_back(3);
+  info_.SetLotCompleteInfo(7, T0 + 200, true);
+  info_.ResetLotStatInfo(7);
+
+  EXPECT_TRUE(lot.written_);
+  EXPECT_FALSE(lot.completed_);
+  EXPECT_EQ(lot.curstepinfo_, nullptr);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+  EXPECT_EQ(lot.fab_start_time_, 0);
+  EXPECT_EQ(lot.mask_layer_, -1);
+  EXPECT_EQ(lot.rework_count_, 0);
+  EXPECT_FALSE(lot.in_rework_);
+  EXPECT_EQ(lot.queue_samples_.Count(), 0);
+  EXPECT_TRUE(lot.other_groups_.empty());
+  EXPECT_TRUE(lot.kanban_names_.empty());
+  // Kept: who the lot is and what it carries.
+  EXPECT_EQ(lot.lot_name_, "LOT7");
+  EXPECT_EQ(lot.curr_wafer_qty_, 20);
+  EXPECT_EQ(lot.due_date_, T0 + DAY);
+  EXPECT_EQ(lot.last_move_out_time_, T0 + 200);
+
+  info_.WriteUnfinishedLots(T0 + 300);
+  EXPECT_EQ(LotRows().size(), 1u);  // the completion's row only
+
+  // Registered as the next product, it is written again at the end.
+  info_.InsertLotInfo(7, 3, "LOT7", "FAB1", "P2", "PG1", "PG2", "Production", T0 + 200, T0 + 200,
+                      T0 + DAY, 20, false, 4, 1.0);
+  info_.WriteUnfinishedLots(T0 + 400);
+  const std::vector<std::vector<std::string>> rows = LotRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][2], "P2");
+  EXPECT_EQ(rows[1][LS_CYCLE], Minutes(200));
+
+  // Unknown lots change nothing.
+  info_.SetLotCompleteInfo(99, T0, false);
+  info_.ResetLotStatInfo(99);
+  EXPECT_EQ(LotRows().size(), 2u);
+}
+
+TEST_F(LotStatFileTest, RowsOfFinishedLotsAreWrittenOutAsTheBufferFills) {
+  const int32_t limit = LotInfo::LOT_STAT_ROW_LIMIT;
+  for (int32_t lotId = 1; lotId <= limit; ++lotId) {
+    Register(lotId, "L" + std::to_string(lotId));
+    info_.GetLotStatInfo(lotId)->last_move_out_time_ = T0 + lotId;
+    info_.SetLotCompleteInfo(lotId, T0 + lotId, false);
+    info_.RemoveLot(lotId);
+    if (lotId == limit - 1) {
+      EXPECT_EQ(folder_.Read("stat_lot.csv"), LOT_STAT_HEADER);
+    }
+  }
+  // Written without a flush; nothing of the lots is left in memory.
+  const std::vector<std::string> lines = Lines(folder_.Read("stat_lot.csv"));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(limit) + 1);
+  EXPECT_EQ(Cells(lines.back())[LS_LOT], "L" + std::to_string(limit));
+  EXPECT_EQ(info_.GetLotCount(), 0u);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
+}

@@ -233,17 +233,17 @@ TEST_F(StatManagerTest, TheModelsSwitchesDecideWhichFilesGetTheirHeader) {
       {"no table: every output on", nullptr,
        Joined({"stat_eqpt.csv", "stat_eqpt_recipe.csv", "stat_eqptgroup.csv",
                "stat_eqptgroup_recipe.csv", "stat_fab.csv", "stat_inter_fab_report.csv",
-               "stat_lotevent.csv", "stat_lottype.csv", "stat_optgroup.csv", "stat_product.csv",
-               "stat_product_lottype.csv", "stat_recipe.csv", "stat_rolling_fab.csv",
-               "stat_rolling_product.csv", "stat_timewindow.csv", "stat_variable_1_0.csv",
-               "stat_variable_2_0.csv", "stat_variable_3_0.csv", "stat_variable_4_0.csv",
-               "stat_wip.csv", "stat_workcenter_0.csv", "stat_workcenter_eqpt_0.csv",
-               "trace_equipment_0.csv"}),
+               "stat_lot.csv", "stat_lotevent.csv", "stat_lottype.csv", "stat_optgroup.csv",
+               "stat_product.csv", "stat_product_lottype.csv", "stat_recipe.csv",
+               "stat_rolling_fab.csv", "stat_rolling_product.csv", "stat_timewindow.csv",
+               "stat_variable_1_0.csv", "stat_variable_2_0.csv", "stat_variable_3_0.csv",
+               "stat_variable_4_0.csv", "stat_wip.csv", "stat_workcenter_0.csv",
+               "stat_workcenter_eqpt_0.csv", "trace_equipment_0.csv"}),
        true, true, true, true, true, true},
       // Unlisted switches take the table's defaults: 1 to 5 on, the rest off.
       {"only STAT_LOT listed", "KEY,VALUE\nSTAT_LOT,1\n",
        Joined({"stat_eqpt.csv", "stat_eqptgroup.csv", "stat_fab.csv",
-               "stat_inter_fab_report.csv", "stat_product.csv"}),
+               "stat_inter_fab_report.csv", "stat_lot.csv", "stat_product.csv"}),
        true, true, false, false, false, false},
       // A disabled STAT_FAB still leaves both fab files with their header.
       {"every statistics output off",
@@ -456,6 +456,25 @@ TEST_F(StatManagerTest, FinishRunClosesTheLastPeriodAndAppendsTheOpenFiles) {
   EXPECT_EQ(stats_.GetWorkcenterStat()->GetEqptAppendCount(), 1);
   EXPECT_EQ(stats_.GetRecipeStat()->GetPeriodEndCount(), 1);
   EXPECT_EQ(stats_.GetTimeWindowStat()->GetPeriodEndCount(), 1);
+}
+
+TEST_F(StatManagerTest, TheLotFileHasItsSwitchAndGetsTheLotsStillInTheFabAtTheEnd) {
+  stats_.EnableOutput(SWITCH_STAT_LOT);
+  EXPECT_TRUE(stats_.GetLotInfo()->IsLotStatOutputOn());
+  EXPECT_EQ(out_.Read("stat_lot.csv").substr(0, 9), "LotID,Id,");
+  stats_.GetLotInfo()->InsertLotInfo(1, 0, "L1", "FAB1", "P1", "PG1", "PG2", "Production", kStart,
+                                     kStart, 0, 25, false, 4, 1.0);
+  testing::internal::CaptureStdout();
+  stats_.FinishRun(kStart + 5000);
+  testing::internal::GetCapturedStdout();
+  const std::string text = out_.Read("stat_lot.csv");
+  const std::string row = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(row.substr(0, row.find(",FALSE,")),
+            "L1,0,P1,01/01/2024 00:00:00,,,83.33,0.00,0.00,0.00,0.00,0.00,0,");
+
+  stats_.DisableOutput(SWITCH_STAT_LOT);  // the file is left as it is
+  EXPECT_FALSE(stats_.GetLotInfo()->IsLotStatOutputOn());
+  EXPECT_EQ(out_.Read("stat_lot.csv"), text);
 }
 
 TEST_F(StatManagerTest, FinishRunWithTheOutputsOffAppendsNothing) {

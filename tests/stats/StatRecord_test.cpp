@@ -78,3 +78,15 @@ TEST(StatRecordTest, TraceWindowIncludesBothEnds) {
   for (const Case& c : cases)
     EXPECT_EQ(StatRecord::IsInTraceWindow(c.time, start, end), c.inside) << "time " << c.time;
 }
+
+TEST(StatRecordTest, RootLotAndValuesOfALotRecord) {
+  StatRecord r;
+  r.lot_id_ = 12;
+  EXPECT_EQ(r.GetRootLotId(), 12);
+  r.parent_lot_id_ = 9;  // a split-off part counts under its parent
+  EXPECT_EQ(r.GetRootLotId(), 9);
+  r.stat_var_1_id_ = 1;
+  r.stat_var_3_id_ = 3;
+  r.stat_var_product_eg_id_ = 4;
+  EXPECT_EQ(r.GetStatVarValueIds(), (std::array<int32_t, 4>{1, -1, 3, 4}));
+}

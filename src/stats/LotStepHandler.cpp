@@ -1,0 +1,329 @@
+#include "stats/LotStepHandler.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "stats/EqptGroupStat.h"
+#include "stats/EqptStat.h"
+#include "stats/LotInfo.h"
+#include "stats/LotStatInfo.h"
+#include "stats/ProductInfo.h"
+#include "stats/RecipeStat.h"
+#include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
+#include "stats/StatRecord.h"
+#include "stats/StatUtil.h"
+#include "stats/VariableStat.h"
+#include "stats/WorkcenterStat.h"
+
+namespace {
+
+// Loading and unloading are noted per batch, or per lot outside a batch.
+int32_t HandlingKey(const StatRecord& r) { return r.batch_id_ != -1 ? r.batch_id_ : r.lot_id_; }
+
+}  // namespace
+
+bool LotStepHandler::IsVariableOn(int index) const {
+  return stats_.IsVariableOutputOn(index < 3 ? index : 2);
+}
+
+// ---- Queue
+
+void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
+  const int32_t root = r.GetRootLotId();
+  const int64_t clamped = stats_.ClampedTime(r);
+  const bool beforeStart = stats_.IsBeforeStart(r);
+
+  stats_.GetLotInfo()->SetArrivalInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_,
+                                      stats_.GetName(STAT_NAME_STEP, r.step_id_),
+                                      stats_.GetName(STAT_NAME_STEP, r.sub_step_id_),
+                                      stats_.GetName(STAT_NAME_STEP, r.alt_step_id_), clamped);
+
+  if (stats_.IsEqptOutputOn()) {
+    EqptGroupStat& groups = *stats_.GetEqptGroupStat();
+    EqptGroupStatInfo* group = groups.GetEqptGroupStatInfo(r.eqpt_group_id_);
+    if (group != nullptr && group->lots_.count(root) == 0) {
+      EqptGroupLotRecord* entry = groups.GetLotRecord();
+      entry->queue_entry_time = clamped;
+      entry->arrival_time = r.time_;
+      entry->wafer_qty = r.wafer_qty_;
+      group->lots_[root] = entry;
+      if (beforeStart) {
+        ++group->start_lots_;
+        group->start_wafers_ += r.wafer_qty_;
+      } else {
+        ++group->arrived_lots_;
+        group->arrived_wafers_ += r.wafer_qty_;
+      }
+    }
+  }
+  const std::string& fabName = stats_.GetName(STAT_NAME_FAB, r.fab_id_);
+  const std::string& workCenterName = stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_);
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->InsertLot(r.recipe_id_, r.fab_id_,
+                                      stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_), fabName,
+                                      workCenterName, root, clamped, r.wafer_qty_, beforeStart);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->InsertLot(r.work_center_id_, root, r.wafer_qty_, clamped, r.time_,
+                                          beforeStart, workCenterName, fabName);
+  }
+}
+
+void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
+  const int32_t root = r.GetRootLotId();
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  LotInfo& lots = *stats_.GetLotInfo();
+
+  LotStatInfo* lot = lots.GetLotStatInfo(root);
+  if (lot != nullptr) {
+    // The lot leaves the value it was counted under until now.
+    for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+      if (values[i] == -1 || !IsVariableOn(i) || values[i] == lot->stat_var_value_ids_[i]) continue;
+      stats_.GetVariableStat(i)->SetCompletedStep(values[i], root);
+    }
+  }
+  lots.SetAltStepArrivalInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.recipe_id_,
+                             r.alt_step_id_, values, r.work_center_id_, r.wafer_qty_, r.time_);
+  if (lot != nullptr) {
+    // A lot held at its step queued from the end of the hold.
+    int64_t queueStart = r.time_;
+    if (const StepStatInfo* step = lot->curstepinfo_)
+      queueStart = step->hold_end_time_ != 0 ? step->hold_end_time_ : step->arrival_time_;
+    if (stats_.IsEqptOutputOn()) {
+      stats_.GetEqptStat()->SetEndLotQueueForMachTime(r.eqpt_id_, root, r.batch_id_, queueStart,
+                                                      stats_.ClampedTime(r));
+    }
+    RemoveAltLotInfo(*lot, r.time_, r.fab_id_);
+  }
+  stats_.NoteLastEventTime(r);
+}
+
+void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fabId) {
+  const int32_t lotId = lot.lot_id_;
+  if (stats_.IsEqptOutputOn()) {
+    for (int32_t groupId : lot.other_groups_)
+      stats_.GetEqptGroupStat()->RemoveLot(groupId, lotId, time);
+  }
+  lot.other_groups_.clear();
+
+  for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+    std::vector<int32_t>& values = lot.other_values_[i];
+    if (IsVariableOn(i)) {
+      for (int32_t valueId : values) stats_.GetVariableStat(i)->RemoveLot(valueId, lotId, time);
+    }
+    values.clear();
+  }
+
+  if (stats_.IsRecipeOutputOn()) {
+    for (int32_t recipeId : lot.other_recipes_)
+      stats_.GetRecipeStat()->RemoveAltLotInfo(recipeId, fabId, lotId, time);
+  }
+  lot.other_recipes_.clear();
+
+  if (stats_.IsWorkcenterOutputOn()) {
+    WorkcenterStat& workCenters = *stats_.GetWorkcenterStat();
+    for (int32_t workCenterId : lot.other_work_centers_) {
+      WorkcenterStatInfo* record = workCenters.GetWorkcenterStatInfo(workCenterId);
+      if (record == nullptr) continue;
+      record->touched_ = true;
+      const auto held = record->lots_.find(lotId);
+      if (held == record->lots_.end()) continue;
+      // Its stay there counts as a stay that ended now, like a move-out.
+      WorkcenterLotEntry* entry = held->second;
+      const int64_t stay = TimeDiff(time, entry->entry_time);
+      if (stay > 0) {
+        record->lot_time_total_ += stay;
+        record->wafer_time_total_ += stay * entry->wafer_qty;
+      }
+      ++record->moved_out_lots_;
+      record->moved_out_wafers_ += entry->wafer_qty;
+      workCenters.RemoveLot(entry);
+      record->lots_.erase(held);
+    }
+  }
+  lot.other_work_centers_.clear();
+}
+
+// ---- Load
+
+void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetStartLoadTime(r.lot_id_, r.time_);
+  const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
+  const StepStatInfo* step = lot != nullptr ? lot->curstepinfo_ : nullptr;
+  if (stats_.IsEqptOutputOn()) {
+    const std::vector<int32_t> chambers = r.GetChambers();
+    const int64_t clamped = stats_.ClampedTime(r);
+    stats_.GetEqptStat()->SetStartLoadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
+                                           chambers, clamped, r.recipe_id_,
+                                           stats_.IsBeforeStart(r));
+    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, chambers, clamped,
+                                                  step != nullptr ? step->travel_time_ : 0);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->SetStartLoadTime(r.work_center_id_, r.eqpt_id_, r.lot_id_,
+                                                 stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_),
+                                                 step != nullptr ? step->hold_time_ : 0);
+  }
+}
+
+void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
+  stats_.NoteLastEventTime(r);
+  stats_.GetLotInfo()->SetCompleteLoadTime(r.lot_id_, r.time_);
+  if (!stats_.IsEqptOutputOn()) return;
+  EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_);
+  if (eqpt == nullptr) return;
+  const auto start = eqpt->handling_start_times_.find(HandlingKey(r));
+  if (start == eqpt->handling_start_times_.end()) return;
+  const int64_t span = TimeDiff(r.time_, start->second);
+  if (span > 0) eqpt->handling_time_total_ += span;
+  eqpt->handling_start_times_.erase(start);
+}
+
+// ---- Process
+
+void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
+  const int64_t clamped = stats_.ClampedTime(r);
+  const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
+  stats_.GetLotInfo()->SetStartProcessInfo(r.lot_id_, eqptName,
+                                           stats_.GetName(STAT_NAME_RETICLE, r.reticle_id_),
+                                           clamped, r.dispatch_filter_);
+  if (stats_.IsEqptOutputOn()) {
+    const std::vector<int32_t> chambers = r.GetChambers();
+    stats_.GetEqptStat()->SetStartProcessLotInfo(r.eqpt_id_, r.lot_id_, r.batch_id_, r.recipe_id_,
+                                                 chambers, clamped, false, r.thp_, r.wafer_qty_,
+                                                 r.batch_wl_type_, r.max_lot_in_batch_);
+    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, chambers,
+                                                    r.wafer_qty_, clamped, false,
+                                                    stats_.IsBeforeStart(r));
+  }
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->SetStartProcessInfo(
+        r.recipe_id_, r.eqpt_id_, r.eqpt_group_id_, r.fab_id_,
+        stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_), eqptName,
+        stats_.GetName(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_),
+        stats_.GetName(STAT_NAME_FAB, r.fab_id_), r.batch_id_);
+  }
+}
+
+void LotStepHandler::SetPartialCompleteLot(const StatRecord& r) {
+  stats_.GetLotInfo()->SetPartialCompleteInfo(r.lot_id_, r.time_);
+  if (!stats_.IsEqptOutputOn()) return;
+  const std::vector<int32_t> chambers = r.GetChambers();
+  stats_.GetEqptStat()->SetPartialCompleteLot(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
+                                              chambers, r.time_, r.thp_);
+  stats_.GetEqptGroupStat()->SetPartialCompleteLot(r.eqpt_group_id_, r.lot_id_, chambers, r.time_);
+}
+
+void LotStepHandler::SetCompleteIntervalTime(const StatRecord& r) {
+  if (stats_.IsEqptOutputOn()) {
+    if (EqptGroupStatInfo* group =
+            stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(r.eqpt_group_id_)) {
+      const auto held = group->lots_.find(r.lot_id_);
+      if (held != group->lots_.end())
+        group->interval_times_.push_back(TimeDiff(r.time_, held->second->process_start_time));
+    }
+    if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_)) {
+      const auto start = eqpt->process_start_times_.find(r.lot_id_);
+      if (start != eqpt->process_start_times_.end())
+        eqpt->interval_times_.push_back(TimeDiff(r.time_, start->second));
+      eqpt->last_interval_time_ = r.time_;
+    }
+  }
+  stats_.GetLotInfo()->SetCompleteIntervalTime(r.lot_id_, r.time_);
+}
+
+void LotStepHandler::SetCompleteProcessTime(const StatRecord& r) {
+  stats_.GetLotInfo()->SetCompleteProcessTime(r.lot_id_, r.time_);
+  if (stats_.IsEqptOutputOn()) {
+    const std::vector<int32_t> chambers = r.GetChambers();
+    stats_.GetEqptStat()->SetCompleteProcessLotInfo(r.eqpt_id_, r.lot_id_, chambers, r.time_,
+                                                    r.thp_, r.wafer_qty_);
+    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, chambers,
+                                                    r.wafer_qty_, r.time_, true, false);
+  }
+  stats_.NoteLastEventTime(r);
+}
+
+// ---- Unload
+
+void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
+  stats_.GetLotInfo()->SetStartUnloadTime(r.lot_id_, r.time_);
+  if (!stats_.IsEqptOutputOn()) return;
+  if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_))
+    eqpt->handling_start_times_[HandlingKey(r)] = r.time_;
+}
+
+void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetCompleteUnLoadTime(r.lot_id_, stats_.GetName(STAT_NAME_STEP, r.step_id_), r.time_,
+                             r.mask_layer_);
+  if (stats_.IsEqptOutputOn()) {
+    stats_.GetEqptStat()->SetEndMachBusyTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
+                                             r.time_);
+    stats_.GetEqptGroupStat()->SetCompletedLot(r.eqpt_group_id_, r.lot_id_, r.GetChambers(),
+                                               r.time_);
+  }
+
+  // The newest samples are the step just closed.
+  int64_t queueTime = 0;
+  int64_t processTime = 0;
+  int64_t stepCycleTime = 0;
+  int64_t intervalTime = 0;
+  if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
+    queueTime = lot->queue_samples_.Last();
+    processTime = lot->process_samples_.Last();
+    stepCycleTime = lot->step_cycle_samples_.Last();
+    intervalTime = lot->interval_samples_.Last();
+  }
+
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+    if (values[i] == -1 || !IsVariableOn(i)) continue;
+    stats_.GetVariableStat(i)->SetCompleteProcessInfo(values[i], r.lot_id_, r.time_, queueTime,
+                                                      processTime, r.sps_main_flag_);
+  }
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->SetLotCompleteUnloadTime(
+        r.recipe_id_, r.eqpt_id_, r.eqpt_group_id_, r.batch_id_, r.fab_id_, queueTime, processTime,
+        stepCycleTime, intervalTime, r.wafer_qty_, r.lot_id_, r.time_);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->SetCompletedLotInfo(r.work_center_id_, r.eqpt_id_, r.lot_id_,
+                                                    r.time_, queueTime, processTime, r.wafer_qty_,
+                                                    r.sps_main_flag_, r.optional_step_);
+  }
+  if (stats_.IsPeriodOutputOn()) {
+    stats_.GetProductInfo()->InsertLotCompletedStep(
+        r.fab_id_, r.product_id_, r.lot_type_id_, r.wafer_qty_,
+        r.optional_step_ || !r.sps_main_flag_, r.is_litho_flag_);
+  }
+}
+
+// ---- Rejoin, skip, rework
+
+void LotStepHandler::SetRejoinQueueInfo(const StatRecord& r) {
+  stats_.ClearLastEventTime(r);
+  stats_.GetLotInfo()->SetRejoinQueueInfo(r.lot_id_, r.alt_step_id_, r.time_);
+}
+
+void LotStepHandler::SetSkipStepInfo(const StatRecord& r) {
+  stats_.GetLotInfo()->SetSkipStepInfo(r.lot_id_);
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+    if (values[i] != -1 && IsVariableOn(i))
+      stats_.GetVariableStat(i)->AddArrival(values[i], r.wafer_qty_);
+  }
+}
+
+void LotStepHandler::SetReworkInfo(const StatRecord& r) {
+  stats_.GetLotInfo()->SetReworkInfo(r.lot_id_);
+}
+
+void LotStepHandler::SetCompleteReworkStepInfo(const StatRecord& r) {
+  // Only a lot of its own counts a completed rework step; a split-off part's
+  // record changes nothing.
+  if (r.parent_lot_id_ == -1) stats_.GetLotInfo()->SetCompleteReworkStepInfo(r.lot_id_);
+}
