@@ -22,17 +22,21 @@
 #include "input/FlowStepIndex.h"
 #include "input/ModelConfigReader.h"
 #include "input/ProcessFlowReader.h"
+#include "input/ProductReader.h"
 #include "input/SetupMatrixReader.h"
 #include "input/TableReader.h"
+#include "input/WaferStartScheduleReader.h"
 #include "model/BatchSetup.h"
 #include "model/Distribution.h"
 #include "model/Equipment.h"
 #include "model/EquipmentCounter.h"
 #include "model/EquipmentGroup.h"
 #include "model/GroupMembership.h"
+#include "model/Product.h"
 #include "model/RandomVariable.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "model/WaferStart.h"
 
 namespace {
 
@@ -184,6 +188,46 @@ TEST_F(EquipmentTablesRealModelTest, CountersAndTimesReadAfterTheProcessFlowWith
   EXPECT_EQ(first->GetGroupTime(), 18);
   // Named process-time distributions are rescaled to seconds, once.
   EXPECT_TRUE(Model().FindNamedDistribution("PT_r_3_2")->GetScaled());
+}
+
+// Products come before the equipment tables and the process flow fills
+// their routes; the wafer starts are read after it, in load order.
+TEST_F(EquipmentTablesRealModelTest, ProductsAndWaferStartsReadAroundTheProcessFlowWithoutMessage) {
+  for (const auto& [table, file] :
+       {std::pair{TABLE_PRODUCT, "product.csv"}, std::pair{TABLE_PROCESS_FLOW, "process_flow.csv"},
+        std::pair{TABLE_WAFER_START_SCHEDULE, "wafer_start_schedule.csv"}}) {
+    Model().AddTableFile(table, std::string(kModelFolder) + "/" + file);
+  }
+  FlowStepIndex flow_steps(Model());
+  const RunResult result = Run([&flow_steps] {
+    ModelConfigReader::Read(Model());
+    CommonDistributionReader::Read(Model());
+    ProductReader::Read(Model());
+    EquipmentGroupInfoReader::Read(Model());
+    EquipmentInfoReader::Read(Model());
+    EquipmentGroupMappingReader::Read(Model());
+    ProcessFlowReader::Read(Model(), flow_steps);
+    WaferStartScheduleReader::Read(Model());
+  });
+  ASSERT_EQ(result.code, -1) << result.output;
+  EXPECT_EQ(result.output, "");
+  EXPECT_FALSE(Exists("wafer_start_schedule.warning"));
+
+  const Product* part3 = Model().FindProduct("part_3");
+  const Product* part4 = Model().FindProduct("part_4");
+  ASSERT_NE(part3, nullptr);
+  ASSERT_NE(part4, nullptr);
+  EXPECT_EQ(part3->GetTargetCycleTime(), 4651666);  // 53.838738 days, cut
+  EXPECT_GT(part3->GetRoute(Model().FindFab("FAB"))->GetStepCount(), 0);
+  // Every row is kept, each lot id once.
+  EXPECT_EQ(part3->GetWaferStarts().size(), 20898u);
+  EXPECT_EQ(part4->GetWaferStarts().size(), 20859u);
+  EXPECT_EQ(Model().GetLotNameTable(LOT_NAME).size(), 41757u);
+  const WaferStart* first = Model().FindWaferStart("Lot_3_1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetDueDate(), Model().ParseDateTime("23/02/2018 20:07:47"));
+  EXPECT_EQ(first->GetPriority(), 90);
+  EXPECT_EQ(first->GetStartStep(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "input/WaferStartScheduleReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/TableReader.h"
+#include "model/Fab.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/ProductChain.h"
+#include "model/Route.h"
+#include "model/StepFinder.h"
+#include "model/WaferStart.h"
+
+namespace {
+
+enum Column : int {
+  FAB,
+  LOT_ID,
+  LOT_TYPE,
+  PRODUCT,
+  START_TIME,
+  LOT_SIZE,
+  DUE_DATE,
+  PRIORITY,
+  STEP,
+  SUB_STEP,
+  PRODUCT_CHAIN,
+  END_STEP,
+  END_SUB_STEP,
+};
+
+const std::vector<TableColumn> kColumns = {
+    {"FAB", ColumnRule::kMandatory},
+    {"LOT_ID", ColumnRule::kMandatory},
+    {"LOT_TYPE", ColumnRule::kMandatory},
+    {"PRODUCT", ColumnRule::kMandatory},
+    {"START_TIME", ColumnRule::kMandatory},
+    {"LOT_SIZE", ColumnRule::kMandatory},
+    {"DUE_DATE", ColumnRule::kMandatory},
+    {"PRIORITY", ColumnRule::kMandatory},
+    {"STEP", ColumnRule::kOptional},
+    {"SUB_STEP", ColumnRule::kOptional},
+    {"PRODUCT_CHAIN", ColumnRule::kOptional},
+    {"END_STEP", ColumnRule::kOptional},
+    {"END_SUB_STEP", ColumnRule::kOptional},
+};
+
+constexpr int kDefaultPriority = 9999;
+
+}  // namespace
+
+void WaferStartScheduleReader::Read(ModelData& model) {
+  TableReader reader(model, TABLE_WAFER_START_SCHEDULE, kColumns);
+  reader.Read([&model](const TableRow& row) {
+    Fab* fab = model.FindFab(row.TextOr(FAB, "DEFAULT_NO_VALUE"));
+    if (fab == nullptr) return;
+    Product* product = model.FindProduct(row.Text(PRODUCT));
+    if (product == nullptr) return;
+    Route* route = product->GetRoute(fab);
+    if (route == nullptr) return;
+
+    const int64_t start_time = row.Date(START_TIME);
+    int64_t due_date = 0;
+    if (!row.IsEmpty(DUE_DATE)) {
+      due_date = row.Date(DUE_DATE);
+    } else if (__builtin_add_overflow(start_time, product->GetTargetCycleTime(), &due_date)) {
+      row.Refuse(row.ColumnName(DUE_DATE), row.Text(START_TIME));
+    }
+    const int lot_size = row.Int(LOT_SIZE);
+    const int priority = row.IsEmpty(PRIORITY) ? kDefaultPriority : row.Int(PRIORITY);
+
+    auto* start = new WaferStart(fab, row.Text(LOT_ID), row.Text(LOT_TYPE), start_time, due_date,
+                                 lot_size, priority);
+    model.AddWaferStart(start);
+    model.RegisterLotName(row.Text(LOT_ID), LOT_NAME);
+    model.RegisterLotName(row.Text(LOT_TYPE), LOT_TYPE_NAME);
+    if (!row.IsEmpty(STEP)) {
+      start->SetStartStep(FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep)));
+    }
+    if (!row.IsEmpty(END_STEP)) {
+      start->SetEndStep(FindStep(route, row.Text(END_STEP), row.TextOr(END_SUB_STEP, kNoSubStep)));
+    }
+    product->AddWaferStart(start);
+    start->SetProduct(product);
+    start->SetProductChain(model.FindProductChain(row.Text(PRODUCT_CHAIN)));
+  });
+}
