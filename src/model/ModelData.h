@@ -259,6 +259,9 @@ class ModelData {
   Step* GetStep(int id) const { return AtSlot(step_by_id_, id); }
   // Prints "Not able to find route :<id>" for a missing id.
   Route* GetRoute(int id) const;
+  // GetRoute without the message, for queries that answer a missing route
+  // with their own no-answer value.
+  Route* RouteAt(int id) const { return AtSlot(route_by_id_, id); }
   // Prints "Not able to find recipe :<id>" for a missing id.
   Recipe* GetRecipe(int id) const;
   SplitRule* GetSplitRule(int id) const { return AtSlot(split_rule_by_id_, id); }
@@ -402,6 +405,7 @@ class ModelData {
   int GetGroupCount() const { return static_cast<int>(group_by_id_.size()); }
   int GetEquipmentCount() const { return static_cast<int>(equipment_by_id_.size()); }
   int GetRouteCount() const { return static_cast<int>(route_by_id_.size()); }
+  int GetStepSlotCount() const { return static_cast<int>(step_by_id_.size()); }
   int GetPushPullCount() const { return static_cast<int>(push_pull_by_id_.size()); }
 
   // Creates the placeholder records, each the first record of its kind, in

@@ -1,0 +1,86 @@
+#include "model/ProcessTimeQuery.h"
+
+#include <memory>
+#include <vector>
+
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/EquipmentStateView.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/Step.h"
+
+namespace {
+
+// t / e, never below one second.
+double Scaled(double time, double efficiency) {
+  const double x = time / efficiency;
+  return x >= 1.0 ? x : 1.0;
+}
+
+}  // namespace
+
+const EquipmentTime* ProcessTimeQuery::FindEntry(const Lot& lot,
+                                                 const Equipment& equipment) const {
+  const EquipmentTime* entry = nullptr;
+  if (const Step* step = model_.GetStep(lot.GetStepId())) {
+    entry = step->FindEquipmentTime(model_, &lot, &equipment);
+  }
+  if (entry == nullptr) {
+    if (const Step* fallback = model_.GetDefaultStep()) {
+      entry = fallback->FindEquipmentTime(model_, &lot, &equipment);
+    }
+  }
+  return entry;
+}
+
+double ProcessTimeQuery::GetProcessTime(const Lot& lot, Equipment& equipment,
+                                        const EquipmentStateView& state, bool fixed) const {
+  const double time = equipment.GetProcessTime(lot, FindEntry(lot, equipment), fixed);
+  const double efficiency = state.GetEquipmentEfficiency(&equipment);
+  return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
+}
+
+double ProcessTimeQuery::GetIntervalTime(const Lot& lot, Equipment& equipment,
+                                         const EquipmentStateView* state, bool fixed) const {
+  const double time = equipment.GetIntervalTime(lot, FindEntry(lot, equipment), fixed);
+  const double efficiency = state != nullptr ? state->GetEquipmentEfficiency(&equipment) : 1.0;
+  return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
+}
+
+template <class TimeOf>
+int64_t ProcessTimeQuery::Average(int step_id, const Lot& lot, const EquipmentStateView& state,
+                                  TimeOf time_of) const {
+  const Step* step = model_.GetStep(step_id);
+  if (step == nullptr || step->GetRoute() == nullptr || step->GetRecipe() == nullptr ||
+      step->GetEquipmentGroup() == nullptr) {
+    return 0;
+  }
+  const std::unique_ptr<Lot> copy(lot.Clone());
+  copy->SetPosition(step->GetRoute()->GetId(), step_id, step->GetRecipe()->GetId(),
+                    step->GetEquipmentGroup()->GetId());
+  std::vector<Equipment*> equipment;
+  state.AppendGroupEquipment(step->GetEquipmentGroup(), equipment);
+  int64_t sum = 0;
+  for (Equipment* one : equipment) {
+    sum = static_cast<int64_t>(static_cast<double>(sum) + time_of(*copy, *one));
+  }
+  if (!equipment.empty()) sum /= static_cast<int64_t>(equipment.size());
+  return sum;
+}
+
+int64_t ProcessTimeQuery::GetAverageProcessTime(int step_id, const Lot& lot,
+                                                const EquipmentStateView& state) const {
+  return Average(step_id, lot, state, [&](const Lot& copy, Equipment& equipment) {
+    return GetProcessTime(copy, equipment, state, true);
+  });
+}
+
+int64_t ProcessTimeQuery::GetAverageIntervalTime(int step_id, const Lot& lot,
+                                                 const EquipmentStateView& state) const {
+  return Average(step_id, lot, state, [&](const Lot& copy, Equipment& equipment) {
+    return GetIntervalTime(copy, equipment, &state, true);
+  });
+}

@@ -1,0 +1,157 @@
+#include "model/ProcessTimeQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EquipmentStateStub.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/EquipmentTime.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/RandomVariable.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+
+namespace {
+
+// One step S1 of route R1 run by group G1; process-time entries are filed
+// per equipment under the model's wildcard product and empty-cell stage.
+class ProcessTimeQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    Model().CreateDefaultObjects();
+    route_ = new Route("R1", nullptr);
+    Model().AddRoute(route_);
+    group_ = new EquipmentGroup(nullptr, nullptr, "G1");
+    Model().AddEquipmentGroup(group_);
+    recipe_ = new Recipe("RC1");
+    Model().AddRecipe(recipe_);
+    stage_ = new Stage("ST1");
+    Model().AddStage(stage_);
+    step_ = new Step("S1", route_);
+    step_->SetEquipmentGroup(group_);
+    step_->SetRecipe(recipe_);
+    step_->SetStage(stage_);
+    Model().AddStep(step_);
+    route_->AddStep(step_);
+  }
+  void TearDown() override { ModelData::ResetForTests(); }
+
+  static ModelData& Model() { return *ModelData::GetInstance(); }
+
+  RandomVariable* Constant(double value) {
+    auto variable = std::make_unique<RandomVariable>(std::make_shared<ConstantVariable>(value));
+    variable->SetNominalValue(value);
+    variables_.push_back(std::move(variable));
+    return variables_.back().get();
+  }
+  // Files an entry of the full-lot process and interval times for the
+  // equipment at the step.
+  void File(Step* step, const Equipment& equipment, double process, double interval) {
+    entries_.push_back(std::make_unique<EquipmentTime>(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                       Constant(process), Constant(interval),
+                                                       nullptr, nullptr));
+    auto& table = tables_[step];
+    if (!table) table = std::make_shared<EquipmentTimeTable>();
+    (*table)[equipment.GetId()][Model().GetDefaultProduct()->GetId()]
+            [Model().GetDefaultStage()->GetId()] = entries_.back().get();
+    step->SetEquipmentTimeTable(table, nullptr);
+  }
+  // A full lot (type 2 runs it in the entry's full-lot times) on S1.
+  Lot LotOnStep() const { return Lot(0, route_->GetId(), step_->GetId(), 0, 25, 0, 0, "L1", "P"); }
+  static std::unique_ptr<Equipment> Tool(const std::string& name) {
+    auto tool = std::make_unique<Equipment>(name);
+    tool->SetEquipmentType(2);
+    return tool;
+  }
+
+  ProcessTimeQuery query_{Model()};
+  Route* route_ = nullptr;
+  EquipmentGroup* group_ = nullptr;
+  Recipe* recipe_ = nullptr;
+  Stage* stage_ = nullptr;
+  Step* step_ = nullptr;
+  std::vector<std::unique_ptr<RandomVariable>> variables_;
+  std::vector<std::unique_ptr<EquipmentTime>> entries_;
+  std::map<Step*, std::shared_ptr<EquipmentTimeTable>> tables_;
+};
+
+TEST_F(ProcessTimeQueryTest, TimesAreDividedByTheEfficiencyAndBoundedBelow) {
+  constexpr double kNever = ProcessTimeQuery::kNeverFinishes;
+  const struct {
+    const char* name;
+    bool entry;
+    double process, interval;  // filed raw times
+    double efficiency;
+    double expected_process, expected_interval, interval_without_state;
+  } cases[] = {
+      {"no entry: the equipment's default", false, 0, 0, 1.0, 1800.0, 1800.0, 1800.0},
+      {"nominal speed", true, 600, 300, 1.0, 600.0, 300.0, 300.0},
+      {"twice as fast", true, 600, 300, 2.0, 300.0, 150.0, 300.0},
+      {"slower", true, 600, 300, 0.5, 1200.0, 600.0, 300.0},
+      {"raw time below a second", true, 0.4, 0, 1.0, 1.0, 1.0, 1.0},
+      {"fast enough to drop below a second", true, 600, 300, 1000.0, 1.0, 1.0, 300.0},
+      {"efficiency 0 never finishes", true, 600, 300, 0.0, kNever, kNever, 300.0},
+      {"negative efficiency never finishes", true, 600, 300, -1.0, kNever, kNever, 300.0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Equipment> tool = Tool("E");
+    if (c.entry) File(step_, *tool, c.process, c.interval);
+    EquipmentStateStub state;
+    state.efficiency_[tool->GetId()] = c.efficiency;
+    const Lot lot = LotOnStep();
+    EXPECT_DOUBLE_EQ(query_.GetProcessTime(lot, *tool, state, true), c.expected_process) << c.name;
+    EXPECT_DOUBLE_EQ(query_.GetIntervalTime(lot, *tool, &state, true), c.expected_interval)
+        << c.name;
+    EXPECT_DOUBLE_EQ(query_.GetIntervalTime(lot, *tool, nullptr, true), c.interval_without_state)
+        << c.name;
+  }
+}
+
+TEST_F(ProcessTimeQueryTest, TheDefaultStepAnswersWhenTheLotsStepHasNoEntry) {
+  std::unique_ptr<Equipment> tool = Tool("E");
+  File(Model().GetDefaultStep(), *tool, 900, 450);
+  EquipmentStateStub state;
+  Lot lot = LotOnStep();
+  EXPECT_DOUBLE_EQ(query_.GetProcessTime(lot, *tool, state, true), 900.0);
+  lot.SetStepId(-1);  // no current step at all
+  EXPECT_DOUBLE_EQ(query_.GetIntervalTime(lot, *tool, &state, true), 450.0);
+  File(step_, *tool, 600, 300);  // the step's own entry wins
+  lot.SetStepId(step_->GetId());
+  EXPECT_DOUBLE_EQ(query_.GetProcessTime(lot, *tool, state, true), 600.0);
+}
+
+TEST_F(ProcessTimeQueryTest, AveragesCutTheRunningSumAndLeaveTheLotInPlace) {
+  std::unique_ptr<Equipment> e1 = Tool("E1");
+  std::unique_ptr<Equipment> e2 = Tool("E2");
+  File(step_, *e1, 100.7, 50.9);
+  File(step_, *e2, 200.6, 80.8);
+  EquipmentStateStub state;
+  state.groups_[group_->GetId()] = {e1.get(), e2.get()};
+
+  // The lot stands elsewhere: on no step, reserved.
+  Lot lot(0, 77, -1, 5, 25, 0, 0, "L1", "P");
+  lot.SetReticleId(3);
+  // 100, then 300 (the running sum is cut after each addition), / 2.
+  EXPECT_EQ(query_.GetAverageProcessTime(step_->GetId(), lot, state), 150);
+  // 50, then 130, / 2.
+  EXPECT_EQ(query_.GetAverageIntervalTime(step_->GetId(), lot, state), 65);
+  EXPECT_EQ(lot.GetRouteId(), 77);
+  EXPECT_EQ(lot.GetStepId(), -1);
+  EXPECT_EQ(lot.GetRecipeId(), 5);
+  EXPECT_EQ(lot.GetReticleId(), 3);
+
+  state.groups_.clear();  // an empty group
+  EXPECT_EQ(query_.GetAverageProcessTime(step_->GetId(), lot, state), 0);
+  EXPECT_EQ(query_.GetAverageProcessTime(-1, lot, state), 0);
+}
+
+}  // namespace
