@@ -19,4 +19,8 @@ class EquipmentStateView {
   // caller keeps avoids an allocation per call.
   virtual void AppendGroupEquipment(const EquipmentGroup* group,
                                     std::vector<Equipment*>& out) const = 0;
+  // Whether the equipment is up (idle, busy or pending a down). Every
+  // equipment counts as up unless the state says otherwise; the factory
+  // state overrides this with its own up bits.
+  virtual bool IsEquipmentUp(const Equipment* /*equipment*/) const { return true; }
 };

@@ -160,6 +160,7 @@ void Lot::SetPosition(int route_id, int step_id, int recipe_id, int group_id) {
   group_id_ = group_id;
   reticle_id_ = -1;
   reserved_ = false;
+  mismatch_ = false;
 }
 
 void Lot::SetStage(int stage_id, int64_t entry_time) {

@@ -93,8 +93,8 @@ class Lot {
   int GetGroupId() const { return group_id_; }
   void SetGroupId(int id) { group_id_ = id; }
   int GetStageId() const { return stage_id_; }
-  // Moves the lot to a step: the reticle is cleared (-1) and so is the
-  // reservation flag.
+  // Moves the lot to a step: the reticle is cleared (-1) and so are the
+  // reservation and mismatch flags.
   void SetPosition(int route_id, int step_id, int recipe_id, int group_id);
   void SetStage(int stage_id, int64_t entry_time);
 
@@ -127,6 +127,15 @@ class Lot {
   int GetRejoin() const { return rejoin_; }
   int GetRejoinEquipmentId() const { return rejoin_equipment_id_; }
   void SetRejoin(int flag, int equipment_id);
+
+  // Toggle mismatch: the instant at which a ranking last found the lot's step
+  // in another toggle group than the ranking equipment's (-1 before the
+  // first), and the flag that such a ranking after time 0 sets. SetPosition
+  // clears the flag; the time stays.
+  int64_t GetMismatchTime() const { return mismatch_time_; }
+  void SetMismatchTime(int64_t time) { mismatch_time_ = time; }
+  bool IsMismatch() const { return mismatch_; }
+  void SetMismatch(bool on) { mismatch_ = on; }
 
   // Hold.
   bool IsOnHold() const { return on_hold_; }
@@ -363,6 +372,8 @@ class Lot {
   int litho_chain_marker_ = -1;
   int rejoin_ = 0;
   int rejoin_equipment_id_ = -1;
+  int64_t mismatch_time_ = -1;
+  bool mismatch_ = false;
   int end_step_id_ = -1;
   int wafer_start_id_ = -1;
   bool on_hold_ = false;

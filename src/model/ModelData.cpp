@@ -14,6 +14,8 @@
 #include "model/BranchOption.h"
 #include "model/Chamber.h"
 #include "model/DedicationManager.h"
+#include "model/LotAttributeTable.h"
+#include "model/RuleAttributeStore.h"
 #include "model/EfficiencyPeriod.h"
 #include "model/Equipment.h"
 #include "model/EquipmentCounter.h"
@@ -73,7 +75,9 @@ void ModelData::ResetForTests() {
   UserDefineValueStore::Instance()->Clear();
 }
 
-ModelData::ModelData() = default;
+ModelData::ModelData()
+    : rule_attributes_(std::make_unique<RuleAttributeStore>(*this)),
+      lot_attributes_(std::make_unique<LotAttributeTable>()) {}
 
 ModelData::~ModelData() { ReleaseRecords(); }
 
@@ -320,6 +324,10 @@ void ModelData::AppendToList(RecipeGroup* group) { Append(recipe_group_list_, gr
 void ModelData::AppendToList(Workcenter* workcenter) { Append(workcenter_list_, workcenter); }
 void ModelData::AppendToList(WipLot* lot) { Append(wip_list_, lot); }
 void ModelData::AppendToList(SnapshotLot* lot) { Append(snapshot_lot_list_, lot); }
+
+void ModelData::SortWipList() {
+  std::stable_sort(wip_list_.begin(), wip_list_.end(), WipLotBefore);
+}
 void ModelData::AppendToList(BranchOption* option) { Append(branch_option_list_, option); }
 void ModelData::AppendToList(AlternativeOption* option) {
   Append(alternative_option_list_, option);

@@ -23,6 +23,7 @@
 // process ends. It takes no lock: it is filled before the statistics thread
 // starts and changed afterwards only on the simulation thread.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -58,6 +59,7 @@ class Kanban;
 class LithoCluster;
 class Location;
 class Lot;
+class LotAttributeTable;
 class ModelConfig;
 class Operation;
 class OperatorGroup;
@@ -71,6 +73,7 @@ class RecipeGroup;
 class RandomVariable;
 class Reticle;
 class Route;
+class RuleAttributeStore;
 class Setup;
 class Shift;
 class SnapshotLot;
@@ -142,6 +145,13 @@ class ModelData {
   // never destroyed, so records stay valid for every object that outlives the
   // static-destruction phase.
   static ModelData* GetInstance();
+
+  // Fills the store from the model folder: the configuration file and every
+  // table it names, read in one fixed order (see input/ModelLoader.h). Once
+  // per process, on GetInstance's store; a fatal data problem stops the run.
+  // Defined with the table readers (library zm_input), which sit above the
+  // store: a program that calls it links them.
+  void Load(std::string folder);
 
   // Brings the process-wide state of the model back to what it was at process
   // start, for the next test case: the store is emptied and its records are
@@ -268,6 +278,8 @@ class ModelData {
   Reticle* GetReticle(int id) const { return AtSlot(reticle_by_id_, id); }
   TimeWindow* GetTimeWindow(int id) const { return AtSlot(time_window_by_id_, id); }
   Kanban* GetKanban(int id) const { return AtSlot(kanban_by_id_, id); }
+  Setup* GetSetup(int id) const { return AtSlot(setup_by_id_, id); }
+  BatchSetup* GetBatchSetup(int id) const { return AtSlot(batch_setup_by_id_, id); }
   // The equipment group of the lot's current step; null when the step id is
   // not registered.
   EquipmentGroup* GetLotStepGroup(const Lot* lot) const;
@@ -387,6 +399,9 @@ class ModelData {
   const std::vector<Workcenter*>& ViewAllWorkcenters() const { return workcenter_list_; }
   std::vector<WipLot*> GetAllWipLots() const { return wip_list_; }
   const std::vector<WipLot*>& ViewAllWipLots() const { return wip_list_; }
+  // Puts the WIP list in WipLotBefore order; lots with equal keys keep their
+  // order (a stable sort).
+  void SortWipList();
   std::vector<SnapshotLot*> GetAllSnapshotLots() const { return snapshot_lot_list_; }
   const std::vector<SnapshotLot*>& ViewAllSnapshotLots() const { return snapshot_lot_list_; }
   std::vector<BranchOption*> GetAllBranchOptions() const { return branch_option_list_; }
@@ -449,6 +464,12 @@ class ModelData {
   void SetDedicationManager(std::unique_ptr<DedicationManager> manager);
   UserDefineValueStore* GetUserDefineValueStore() const { return user_values_; }
   void SetUserDefineValueStore(UserDefineValueStore* store) { user_values_ = store; }
+  // The dispatch-rule attribute records with their indexes, and the lot
+  // attributes with their sampling; both exist as long as the store.
+  RuleAttributeStore& GetRuleAttributeStore() { return *rule_attributes_; }
+  const RuleAttributeStore& GetRuleAttributeStore() const { return *rule_attributes_; }
+  LotAttributeTable& GetLotAttributes() { return *lot_attributes_; }
+  const LotAttributeTable& GetLotAttributes() const { return *lot_attributes_; }
 
   // Values of the model configuration. While no configuration exists they are
   // the configuration's defaults.
@@ -737,11 +758,13 @@ class ModelData {
                                                 const Equipment* equipment) const;
 
   // Records deleted with the store, in the order they were handed over.
-  std::vector<OwnedRecord> owned_;
+  std::deque<OwnedRecord> owned_;  // a deque: a large load never copies it to grow
 
   std::unique_ptr<ModelConfig> config_;
   std::unique_ptr<OutputSwitches> output_switches_;
   std::unique_ptr<DedicationManager> dedication_;
+  std::unique_ptr<RuleAttributeStore> rule_attributes_;
+  std::unique_ptr<LotAttributeTable> lot_attributes_;
   UserDefineValueStore* user_values_ = nullptr;
 
   std::vector<Product*> product_by_id_;

@@ -1,0 +1,244 @@
+// Queue ranking by the built-in rules, toggle-mismatch marking, and each
+// queued lot's fast equipment.
+//
+// Ranking runs at every dispatch by built-in rules, so it allocates nothing:
+// list::sort is a stable merge sort on the list's own nodes. The three
+// successive stable sorts (rule, litho-cluster place, rejoined first) are
+// done as one stable sort by the composed key, which gives the same order,
+// and a queue already in that order is only checked (one comparison per
+// lot), not sorted. The order is not memorised between rankings: the
+// critical ratio moves with the clock, a shared queue is also ranked by the
+// group's other equipment, and the equipment models reorder queues
+// themselves, so only the queue as it stands can say whether it is in order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "factory/FactoryState.h"
+#include "model/CycleTimeQuery.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/ProcessTimeQuery.h"
+#include "model/Step.h"
+
+namespace {
+
+// The orders, each a strict weak order over lots. They read steps from the
+// model by id and the clock as it was when the ranking began.
+class LotOrders {
+ public:
+  LotOrders(const ModelData* model, int64_t now) : model_(model), now_(now) {}
+
+  static bool Fifo(const Lot* a, const Lot* b) {
+    if (a->GetPriority() != b->GetPriority()) return a->GetPriority() < b->GetPriority();
+    if (a->GetArrivalTime() != b->GetArrivalTime()) return a->GetArrivalTime() < b->GetArrivalTime();
+    return a->GetId() < b->GetId();
+  }
+
+  static bool DueDate(const Lot* a, const Lot* b) {
+    if (a->GetDueDate() != b->GetDueDate()) return a->GetDueDate() < b->GetDueDate();
+    return a->GetId() < b->GetId();
+  }
+
+  bool CriticalRatio(const Lot* a, const Lot* b) const {
+    const double ra = RatioOf(a);
+    const double rb = RatioOf(b);
+    const bool nan_a = std::isnan(ra);
+    const bool nan_b = std::isnan(rb);
+    // Not-a-number ratios sort after every number, so that the order stays
+    // a strict weak order whatever the data.
+    if (nan_a != nan_b) return nan_b;
+    if (!nan_a && ra != rb) return ra < rb;
+    return a->GetId() < b->GetId();
+  }
+
+  // Larger places in the litho cluster first; a lot outside any counts -1.
+  bool ByStep(const Lot* a, const Lot* b) const { return LithoPlaceOf(a) > LithoPlaceOf(b); }
+  int LithoPlaceOf(const Lot* lot) const {
+    const Step* step = StepOf(lot);
+    return step != nullptr ? step->GetLithoClusterOrder() : -1;
+  }
+
+  static bool FlaggedFirst(const Lot* a, const Lot* b) {
+    return a->GetRejoin() != 0 && b->GetRejoin() == 0;
+  }
+
+ private:
+  const Step* StepOf(const Lot* lot) const {
+    return model_ != nullptr ? model_->GetStep(lot->GetStepId()) : nullptr;
+  }
+
+  double RatioOf(const Lot* lot) const {
+    // The remaining cycle time is read at every comparison (an unknown step
+    // is reported by the query and counts 0).
+    const double remaining = model_ != nullptr ? CycleTimeQuery(*model_).GetRemainingCycleTime(lot)
+                                               : 0.0;
+    int64_t slack = 0;
+    if (__builtin_sub_overflow(lot->GetDueDate(), now_, &slack)) {
+      slack = lot->GetDueDate() < now_ ? std::numeric_limits<int64_t>::min()
+                                       : std::numeric_limits<int64_t>::max();
+    }
+    const double minutes = static_cast<double>(slack / 60);
+    return slack > 0 ? minutes / remaining : minutes * remaining;
+  }
+
+  const ModelData* model_;
+  int64_t now_;
+};
+
+// The composed order of a ranking: rejoined first (when it applies), then
+// the litho-cluster place (when it applies), then the rule (when it is one).
+class RankOrder {
+ public:
+  RankOrder(const LotOrders& orders, int rule, bool by_step, bool flagged_first)
+      : orders_(orders), rule_(rule), by_step_(by_step), flagged_first_(flagged_first) {}
+
+  bool operator()(const Lot* a, const Lot* b) const {
+    if (flagged_first_) {
+      if (LotOrders::FlaggedFirst(a, b)) return true;
+      if (LotOrders::FlaggedFirst(b, a)) return false;
+    }
+    if (by_step_) {
+      const int place_a = orders_.LithoPlaceOf(a);
+      const int place_b = orders_.LithoPlaceOf(b);
+      if (place_a != place_b) return place_a > place_b;
+    }
+    switch (rule_) {
+      case RULE_FIFO_DISPATCH:
+        return LotOrders::Fifo(a, b);
+      case RULE_RANK_DUE_DATE:
+        return LotOrders::DueDate(a, b);
+      case RULE_RANK_CR:
+        return orders_.CriticalRatio(a, b);
+      default:
+        return false;  // no rule: the queue keeps its order
+    }
+  }
+
+ private:
+  const LotOrders& orders_;
+  int rule_;
+  bool by_step_;
+  bool flagged_first_;
+};
+
+}  // namespace
+
+void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
+  if (equipment == nullptr) return;
+  SetBitOf(equipment_rerank_, equipment, false);
+  LotList* const* entry = SlotOf(equipment_current_queue_, equipment);
+  LotList* queue = entry != nullptr ? *entry : nullptr;
+  if (queue == nullptr) return;  // no queue set for the equipment yet
+
+  const LotOrders orders(model_data_, now_);
+  const bool by_step = equipment->GetLithoCluster() != nullptr;
+  const bool flagged_first = equipment->IsPreemption() && !equipment->IsHomogeneous();
+  const RankOrder order(orders, rule_code, by_step, flagged_first);
+  if (!std::is_sorted(queue->begin(), queue->end(), order)) queue->sort(order);
+
+  // Toggle-mismatch marking.
+  RecipeGroup* const* toggle_entry = SlotOf(equipment_togglegroup_, equipment);
+  RecipeGroup* toggle = toggle_entry != nullptr ? *toggle_entry : nullptr;
+  if (toggle == nullptr ||
+      (model_data_ != nullptr && toggle == model_data_->GetDefaultRecipeGroup())) {
+    return;
+  }
+  for (Lot* lot : *queue) {
+    const Step* step = StepOf(lot);
+    RecipeGroup* lot_group = step != nullptr ? step->GetRecipeGroup() : nullptr;
+    if (lot_group != nullptr && lot_group != toggle) {
+      lot->SetMismatchTime(now_);
+      if (now_ > 0) lot->SetMismatch(true);
+    }
+  }
+}
+
+void FactoryState::SortLotQueueFifo(LotList& lots) const { lots.sort(LotOrders::Fifo); }
+
+void FactoryState::SortLotQueueDueDate(LotList& lots) const { lots.sort(LotOrders::DueDate); }
+
+void FactoryState::SortLotQueueCriticalRatio(LotList& lots) const {
+  const LotOrders orders(model_data_, now_);
+  lots.sort([&orders](const Lot* a, const Lot* b) { return orders.CriticalRatio(a, b); });
+}
+
+void FactoryState::SortLotQueueByStep(LotList& lots) const {
+  const LotOrders orders(model_data_, now_);
+  lots.sort([&orders](const Lot* a, const Lot* b) { return orders.ByStep(a, b); });
+}
+
+void FactoryState::SortLotQueueFlaggedFirst(LotList& lots) const {
+  lots.sort(LotOrders::FlaggedFirst);
+}
+
+bool FactoryState::CompareCriticalRatio(const Lot* a, const Lot* b) const {
+  return LotOrders(model_data_, now_).CriticalRatio(a, b);
+}
+
+void FactoryState::UpdateLotFastEquipment(Lot* lot) {
+  if (lot == nullptr) return;
+  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
+  if (ranked == equipment_queuelot_ranked_.end()) return;
+
+  // Ascending id with "<=": among equal whole-second times the highest id
+  // wins.
+  Equipment* fastest = nullptr;
+  int64_t fastest_time = 0;
+  if (model_data_ != nullptr) {
+    const ProcessTimeQuery times(*model_data_);
+    for (Equipment* equipment : ranked->second) {
+      if (!equipment->IsSelectFast() || !BitOf(equipment_up_, equipment)) continue;
+      const double seconds = times.GetIntervalTime(*lot, *equipment, this, true);
+      // Whole seconds toward zero; a time beyond the integer range (or not a
+      // number) counts as the largest, never as an undefined conversion.
+      const int64_t time = seconds < 9.0e18 ? static_cast<int64_t>(seconds)
+                                            : std::numeric_limits<int64_t>::max();
+      if (fastest == nullptr || time <= fastest_time) {
+        fastest = equipment;
+        fastest_time = time;
+      }
+    }
+  }
+
+  if (fastest == nullptr || fastest_time > 2147483647) {
+    current_lot_fast_eq_.erase(lot->GetId());
+    return;
+  }
+  IdHashSet<Equipment>& chosen = current_lot_fast_eq_[lot->GetId()];
+  if (chosen.size() == 1 && chosen.count(fastest->GetId()) != 0) return;
+  chosen.clear();
+  chosen.emplace(fastest->GetId(), fastest);
+}
+
+bool FactoryState::HasFasterEquipment(const Lot* lot, const Equipment* equipment) const {
+  if (lot == nullptr) return false;
+  auto chosen = current_lot_fast_eq_.find(lot->GetId());
+  if (chosen == current_lot_fast_eq_.end()) return false;
+  return equipment == nullptr || chosen->second.count(equipment->GetId()) == 0;
+}
+
+bool FactoryState::IsLotFastEquipment(const Lot* lot, const Equipment* equipment) const {
+  if (lot == nullptr || equipment == nullptr) return false;
+  auto chosen = current_lot_fast_eq_.find(lot->GetId());
+  return chosen != current_lot_fast_eq_.end() && chosen->second.count(equipment->GetId()) != 0;
+}
+
+void FactoryState::SetEquipmentToggleGroup(const Equipment* equipment, RecipeGroup* group) {
+  if (RecipeGroup** slot = SlotOf(equipment_togglegroup_, equipment)) *slot = group;
+}
+
+RecipeGroup* FactoryState::GetEquipmentToggleGroup(const Equipment* equipment) const {
+  RecipeGroup* const* slot = SlotOf(equipment_togglegroup_, equipment);
+  return slot != nullptr ? *slot : nullptr;
+}
+
+void FactoryState::MarkForRerank(const Equipment* equipment) {
+  SetBitOf(equipment_rerank_, equipment, true);
+}
+
+bool FactoryState::IsRerankNeeded(const Equipment* equipment) const {
+  return BitOf(equipment_rerank_, equipment);
+}

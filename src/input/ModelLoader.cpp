@@ -1,0 +1,178 @@
+#include "input/ModelLoader.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "input/AlternativeGroupReader.h"
+#include "input/BatchInfoReader.h"
+#include "input/BinBasedDistributionReader.h"
+#include "input/BranchGroupReader.h"
+#include "input/ChamberOperatingModeReader.h"
+#include "input/CommonDistributionReader.h"
+#include "input/ConfigFileReader.h"
+#include "input/EquipmentChamberInfoReader.h"
+#include "input/EquipmentCounterReader.h"
+#include "input/EquipmentDispatchReader.h"
+#include "input/EquipmentEfficiencyReader.h"
+#include "input/EquipmentGroupInfoReader.h"
+#include "input/EquipmentGroupMappingReader.h"
+#include "input/EquipmentInfoReader.h"
+#include "input/EquipmentTimeReader.h"
+#include "input/FlowStepIndex.h"
+#include "input/ModelConfigReader.h"
+#include "input/ProcessFlowModificationReader.h"
+#include "input/ProcessFlowParamReader.h"
+#include "input/ProcessFlowReader.h"
+#include "input/ProcessFlowTrace.h"
+#include "input/ProductChainReader.h"
+#include "input/ProductReader.h"
+#include "input/SetupMatrixReader.h"
+#include "input/SimulatorOutputReader.h"
+#include "input/SnapshotEqReader.h"
+#include "input/SnapshotWipReader.h"
+#include "input/VirtualBatchingReader.h"
+#include "input/WaferStartScheduleReader.h"
+#include "input/WipReader.h"
+#include "model/DedicationManager.h"
+#include "model/ModelConfig.h"
+#include "model/ModelData.h"
+#include "model/UserDefineValueStore.h"
+
+void ModelData::Load(std::string folder) { ModelLoader::Load(*this, std::move(folder)); }
+
+void ModelLoader::Load(ModelData& model, std::string folder) {
+  model.SetModelFolder(std::move(folder));
+  model.SetModelConfig(nullptr);
+  model.SetUserDefineValueStore(UserDefineValueStore::Instance());
+  model.SetDedicationManager(std::make_unique<DedicationManager>(&model));
+  model.CreateDefaultObjects();
+
+  // Settings first: the configuration's run window and the output switches
+  // govern how every later table converts dates and writes warnings.
+  ConfigFileReader::Read(model);
+  ModelConfigReader::Read(model);
+  SimulatorOutputReader::Read(model);
+  BinBasedDistributionReader::Read(model);
+  CommonDistributionReader::Read(model);
+
+  ProductReader::Read(model);
+  EquipmentGroupInfoReader::Read(model);
+  EquipmentInfoReader::Read(model);
+  ReadRecipeGroup(model);
+
+  // One step index serves every pass over process_flow, the later rework,
+  // split-and-merge and litho-cluster passes included.
+  FlowStepIndex flow_steps(model);
+  ProcessFlowReader::Read(model, flow_steps);
+  BranchGroupReader::ReadBranchOptionSteps(model, flow_steps);
+  BranchGroupReader::ReadBranchGroupSteps(model, flow_steps);
+  BranchGroupReader::ReadNextBranchGroupSteps(model, flow_steps);
+  AlternativeGroupReader::ReadAltOptionSteps(model, flow_steps);
+  AlternativeGroupReader::ReadAlternativeGroupSteps(model, flow_steps);
+  ProcessFlowTrace::Write(model);
+
+  ProductChainReader::Read(model);
+  WaferStartScheduleReader::Read(model);
+  ReadWaferStartDist(model);
+
+  EquipmentChamberInfoReader::Read(model);
+  EquipmentGroupMappingReader::Read(model);
+  EquipmentEfficiencyReader::Read(model);
+  SetupMatrixReader::Read(model);
+  EquipmentDispatchReader::Read(model);
+
+  ReadEquipmentDedication(model);
+  ReadDedicationWhitelist(model);
+  ReadDedicationBlacklist(model);
+  // Entries in force at the run's start are applied now; the dedication
+  // scheduler works through the pending starts and ends.
+  model.GetDedicationManager()->PrepareSchedule();
+  MarkHomogeneousEquipment(model);
+
+  EquipmentCounterReader::Read(model);
+  EquipmentTimeReader::Read(model);
+
+  ReadOperatorInfo(model);
+  ReadShiftInfo(model);
+  ReadShiftBreak(model);
+  ReadOperatorShift(model);
+  ReadEquipmentOperator(model);
+  ReadLocationTimeMatrix(model);
+
+  ReadReworkSteps(model, flow_steps);
+  ReadSplitMergeSteps(model, flow_steps);
+  ProcessFlowModificationReader::Read(model);
+
+  ReadDownSchedule(model);
+  ReadDownUnschedule(model);
+  ReadEquipmentCapacityReduction(model);
+  ReadReticle(model);
+  ReadReticleParam(model);
+  ReadLotAttribute(model);
+  ReadLotAttributeSampling(model);
+
+  WipReader::Read(model);
+  SnapshotWipReader::Read(model);
+  SnapshotEqReader::Read(model);
+
+  ChamberOperatingModeReader::Read(model);
+  ReadTimeWindowInfo(model);
+  ReadUserDefineValue(model);
+  BatchInfoReader::Read(model);
+  VirtualBatchingReader::Read(model);
+  ReadDispatchRuleAttributePriority(model);
+  ReadBankStepCondition(model);
+  ProcessFlowParamReader::Read(model);
+  ReadLithoCluster(model);
+  ReadLithoClusterSteps(model, flow_steps);
+
+  ReadKanbanInfo(model);
+  ReadPushPullInfo(model);
+  ReadToggleCondition(model);
+  ReadToggleEquipment(model);
+  ReadEquipmentWorkcenterMapping(model);
+  ReadTargetLotScrap(model);
+  ReadEquipmentPreloadInfo(model);
+  ReadEquipmentTimeWindowInfo(model);
+  CompleteDataGeneration(model);
+}
+
+// --- tables whose readers are not written yet: each does nothing ----------
+
+void ModelLoader::ReadRecipeGroup(ModelData& model) {}
+void ModelLoader::ReadWaferStartDist(ModelData& model) {}
+void ModelLoader::ReadEquipmentDedication(ModelData& model) {}
+void ModelLoader::ReadDedicationWhitelist(ModelData& model) {}
+void ModelLoader::ReadDedicationBlacklist(ModelData& model) {}
+void ModelLoader::MarkHomogeneousEquipment(ModelData& model) {}
+void ModelLoader::ReadOperatorInfo(ModelData& model) {}
+void ModelLoader::ReadShiftInfo(ModelData& model) {}
+void ModelLoader::ReadShiftBreak(ModelData& model) {}
+void ModelLoader::ReadOperatorShift(ModelData& model) {}
+void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
+void ModelLoader::ReadLocationTimeMatrix(ModelData& model) {}
+void ModelLoader::ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps) {}
+void ModelLoader::ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps) {}
+void ModelLoader::ReadDownSchedule(ModelData& model) {}
+void ModelLoader::ReadDownUnschedule(ModelData& model) {}
+void ModelLoader::ReadEquipmentCapacityReduction(ModelData& model) {}
+void ModelLoader::ReadReticle(ModelData& model) {}
+void ModelLoader::ReadReticleParam(ModelData& model) {}
+void ModelLoader::ReadLotAttribute(ModelData& model) {}
+void ModelLoader::ReadLotAttributeSampling(ModelData& model) {}
+void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}
+void ModelLoader::ReadUserDefineValue(ModelData& model) {}
+void ModelLoader::ReadDispatchRuleAttributePriority(ModelData& model) {}
+void ModelLoader::ReadBankStepCondition(ModelData& model) {}
+void ModelLoader::ReadLithoCluster(ModelData& model) {}
+void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}
+void ModelLoader::ReadKanbanInfo(ModelData& model) {}
+void ModelLoader::ReadPushPullInfo(ModelData& model) {}
+void ModelLoader::ReadToggleCondition(ModelData& model) {}
+void ModelLoader::ReadToggleEquipment(ModelData& model) {}
+void ModelLoader::ReadEquipmentWorkcenterMapping(ModelData& model) {}
+void ModelLoader::ReadTargetLotScrap(ModelData& model) {}
+void ModelLoader::ReadEquipmentPreloadInfo(ModelData& model) {}
+void ModelLoader::ReadEquipmentTimeWindowInfo(ModelData& model) {}
+void ModelLoader::CompleteDataGeneration(ModelData& model) {}

@@ -1,0 +1,69 @@
+#pragma once
+// Fills the model store from a model folder: sets up the store's companion
+// objects and calls every table reader once, in one fixed order, so that
+// each reader finds the records it names already registered (groups before
+// equipment, routes and steps before anything that names a step, and so on)
+// and the option flags one reader sets are in place for the passes after it.
+//
+// The loader checks nothing itself: a reader that meets a fatal data problem
+// prints its message and stops the run, and nothing after it is read. What a
+// reader does when its table has no file is the reader's own business, so a
+// folder that names only the eight mandatory tables loads with every optional
+// part of the store empty. random_seeds is never read here: every random
+// stream is seeded from the master engine.
+//
+// ModelData::Load is the store's own entry to this; it is defined with the
+// readers (ModelLoader.cpp) because the store's library sits below them.
+//
+// The tables whose readers are not written yet are called at their place in
+// the order through the empty functions at the end of the class, so the
+// order stays visible and each reader drops into its slot.
+#include <string>
+
+class FlowStepIndex;
+class ModelData;
+
+class ModelLoader {
+ public:
+  // Meant to run once per process, on the store of ModelData::GetInstance
+  // (tests reset the store in between).
+  static void Load(ModelData& model, std::string folder);
+
+ private:
+  static void ReadRecipeGroup(ModelData& model);
+  static void ReadWaferStartDist(ModelData& model);
+  static void ReadEquipmentDedication(ModelData& model);
+  static void ReadDedicationWhitelist(ModelData& model);
+  static void ReadDedicationBlacklist(ModelData& model);
+  static void MarkHomogeneousEquipment(ModelData& model);
+  static void ReadOperatorInfo(ModelData& model);
+  static void ReadShiftInfo(ModelData& model);
+  static void ReadShiftBreak(ModelData& model);
+  static void ReadOperatorShift(ModelData& model);
+  static void ReadEquipmentOperator(ModelData& model);
+  static void ReadLocationTimeMatrix(ModelData& model);
+  static void ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps);
+  static void ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps);
+  static void ReadDownSchedule(ModelData& model);
+  static void ReadDownUnschedule(ModelData& model);
+  static void ReadEquipmentCapacityReduction(ModelData& model);
+  static void ReadReticle(ModelData& model);
+  static void ReadReticleParam(ModelData& model);
+  static void ReadLotAttribute(ModelData& model);
+  static void ReadLotAttributeSampling(ModelData& model);
+  static void ReadTimeWindowInfo(ModelData& model);
+  static void ReadUserDefineValue(ModelData& model);
+  static void ReadDispatchRuleAttributePriority(ModelData& model);
+  static void ReadBankStepCondition(ModelData& model);
+  static void ReadLithoCluster(ModelData& model);
+  static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
+  static void ReadKanbanInfo(ModelData& model);
+  static void ReadPushPullInfo(ModelData& model);
+  static void ReadToggleCondition(ModelData& model);
+  static void ReadToggleEquipment(ModelData& model);
+  static void ReadEquipmentWorkcenterMapping(ModelData& model);
+  static void ReadTargetLotScrap(ModelData& model);
+  static void ReadEquipmentPreloadInfo(ModelData& model);
+  static void ReadEquipmentTimeWindowInfo(ModelData& model);
+  static void CompleteDataGeneration(ModelData& model);
+};

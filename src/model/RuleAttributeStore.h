@@ -1,0 +1,132 @@
+#pragma once
+// The dispatch-rule attribute records (dispatch_rule_attribute_priority) and
+// their indexes: which record applies to a lot on an equipment, the planned
+// batches of schedule equipment, and the removal of records that expired or
+// whose lot left. The model store owns one; its reader files the records.
+//
+// Ownership: the store owns every record through the index by id; every other
+// index holds plain pointers. A record leaves every index that can hold it
+// (the schedule views included) before it is destroyed, so no index ever
+// reaches a destroyed record.
+//
+// Keys: equipment by id (never by address), lot names as byte strings,
+// batches by id. The lists ordered "by rule order" are sorted stably by
+// priority, then batch id, then active end, all ascending.
+//
+// Simulation thread only; loaded once, then changed only by ApplyRuleAttributes,
+// ExpireRuleAttributes and RemoveRuleAttributes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class Equipment;
+class Lot;
+class ModelData;
+class RuleAttribute;
+
+class RuleAttributeStore {
+ public:
+  using RecordList = std::vector<RuleAttribute*>;
+
+  explicit RuleAttributeStore(const ModelData& model);
+  ~RuleAttributeStore();
+  RuleAttributeStore(const RuleAttributeStore&) = delete;
+  RuleAttributeStore& operator=(const RuleAttributeStore&) = delete;
+
+  // --- filing, while the model loads -----------------------------------------
+  // Takes the record over: filed by id and appended to the list of every
+  // record. Null is ignored (null result); a second record of the same id
+  // replaces nothing and is refused (null).
+  RuleAttribute* Add(std::unique_ptr<RuleAttribute> record);
+  // Records without lot name and not of a schedule equipment.
+  void FileUnnamed(RuleAttribute* record);
+  // Appends the record to its lot name's list; with `sort` the list is put
+  // back in rule order afterwards.
+  void FileByLot(RuleAttribute* record, bool sort);
+  // Records of an equipment that does not dispatch by schedule.
+  void FileByEquipment(RuleAttribute* record);
+  // A record of a schedule equipment that names a lot: filed under
+  // (equipment, lot name) and (equipment, batch id). Records without
+  // equipment or lot name are ignored.
+  void FileScheduled(RuleAttribute* record);
+  // Appends the batch to the equipment's planned batches unless listed.
+  void AddBatchOfEquipment(const Equipment* equipment, int batch_id);
+  void SetBatchEarliestStart(int batch_id, int64_t time) { batch_earliest_start_[batch_id] = time; }
+  void SetLinkedBatches(int batch_id, std::set<int> batches);
+  // Sorts the list of every record and the unnamed list in rule order.
+  void SortLists();
+
+  // --- the record that applies ------------------------------------------------
+  // The first record of a schedule equipment for the lot whose step names
+  // equal the lot's current step's and whose active end is not before the
+  // time; null when none (also for a lot without current step, and a step of
+  // type 0 or 2 without the group step its key names).
+  RuleAttribute* FindRuleAttribute(const Lot& lot, const Equipment* equipment, int64_t time) const;
+  int GetLotRulePriority(const Lot& lot, const Equipment* equipment, int64_t time) const;
+  int GetLotBatchId(const Lot& lot, const Equipment* equipment, int64_t time) const;
+  // The priority of the first record that matches the lot on the equipment by
+  // every filter, searched in the lot's list, else the equipment's, else the
+  // unnamed list; RuleAttribute::kNoMatch (-2) when none. A time of 0 or less
+  // ignores the active periods.
+  int MatchesRuleAttribute(const Lot& lot, const Equipment* equipment, int64_t time) const;
+
+  // --- planned batches of schedule equipment -----------------------------------
+  // `batches` becomes a copy of the equipment's batch order (empty when none).
+  void GetEquipmentRuleAttributes(std::vector<int>& batches, const Equipment* equipment) const;
+  // The first batch id of the equipment's order greater than the given one;
+  // -1 when none.
+  int GetNextBatchAfter(const Equipment* equipment, int batch_id) const;
+  int GetBatchLotCount(const Equipment* equipment, int batch_id) const;  // 0 when none
+  // The must-follow flag of the batch's first record; false when none.
+  bool GetRuleAttributeValue(const Equipment* equipment, int batch_id) const;
+  // The model's start time for a batch without one.
+  int64_t GetBatchEarliestStart(int batch_id) const;
+  // `batches` becomes a copy of the batch's linked batches; it is left as it
+  // was when the batch has none.
+  void GetLinkedBatches(int batch_id, std::set<int>& batches) const;
+
+  // --- consuming and removing ------------------------------------------------
+  // Takes the batch of the record that applies to the lot out of the
+  // equipment's schedule views and batch order. The records stay.
+  void ApplyRuleAttributes(const Equipment* equipment, const Lot& lot, int64_t time);
+  // Destroys records from the front of the rule-ordered list of every record
+  // while their active end is before the time; a live record stops the scan.
+  void ExpireRuleAttributes(int64_t time);
+  // Destroys every record of the lot name.
+  void RemoveRuleAttributes(const std::string& lot_name);
+  // RemoveRuleAttributes, then the lot's user-defined values (scope LOT).
+  void RemoveRuleAttributesAndUserValues(const std::string& lot_name);
+
+  // --- views -------------------------------------------------------------------
+  RecordList GetRuleAttributesOfLot(const std::string& lot_name) const;  // copy
+  RuleAttribute* GetRuleAttribute(int id) const;                         // null when gone
+  const RecordList& ViewAll() const { return pending_; }
+  const RecordList& ViewUnnamed() const { return unnamed_; }
+  size_t GetCount() const { return by_id_.size(); }
+
+ private:
+  static void SortInRuleOrder(RecordList& records);
+  static void RemoveFrom(RecordList& records, const RuleAttribute* record);
+  // Takes the record out of the equipment and schedule views (not out of the
+  // lot, unnamed and full lists).
+  void DetachFromEquipment(const RuleAttribute* record);
+  const RecordList* FindScheduledList(const Equipment* equipment, const std::string& lot) const;
+
+  const ModelData& model_;
+
+  std::map<int, std::unique_ptr<RuleAttribute>> by_id_;  // owner
+  RecordList pending_;                                   // every record, rule order
+  RecordList unnamed_;                                   // rule order
+  std::map<std::string, RecordList> of_lot_;
+  std::map<int, RecordList> of_equipment_;  // by equipment id; table order
+  // Schedule equipment: equipment id -> lot name -> records, and equipment
+  // id -> batch id -> records; both in table order.
+  std::map<int, std::map<std::string, RecordList>> scheduled_of_lot_;
+  std::map<int, std::map<int, RecordList>> batch_attributes_;
+  std::map<int, std::vector<int>> batches_of_equipment_;  // by equipment id
+  std::map<int, int64_t> batch_earliest_start_;
+  std::map<int, std::set<int>> linked_batches_;
+};

@@ -1,0 +1,221 @@
+// The whole model load: the example model and the full-size shared model
+// load cleanly through ModelData::Load, a configuration that lacks a
+// mandatory table stops before any table is read, and a configuration with
+// only the eight mandatory tables loads.
+#include "input/ModelLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ReaderTestSupport.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Product.h"
+#include "model/Route.h"
+#include "model/Step.h"
+#include "model/WaferStart.h"
+#include "model/WipLot.h"
+
+namespace {
+
+const std::string kExampleFolder = std::string(ZELMORIA_FIXTURES) + "/../../examples/minimal";
+const char* const kSharedModelFolder = "/work/shared/models/smt2020-hvlm";
+
+// Configured table paths are relative to the working directory, so a load
+// runs from inside its model folder; the previous directory comes back after.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& path)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+class ModelLoaderTest : public ReaderTest {
+ protected:
+  // The example's tables copied into the scratch folder, so that whatever a
+  // load writes stays out of the source tree.
+  void CopyExample() const {
+    for (const auto& entry : std::filesystem::directory_iterator(kExampleFolder)) {
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path(Folder()) / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  // A configuration file naming the tables, each by its file of the example.
+  void WriteConfig(const std::vector<std::string>& tables) const {
+    std::string text = "TABLE_NAME,FILE_PATH\n";
+    for (const std::string& table : tables) text += table + "," + table + ".csv\n";
+    WriteFile("VORTELIX.cfg", text);
+  }
+  RunResult LoadScratch() const {
+    WorkingDirectory inside(Folder());
+    const std::string folder = Folder();
+    return Run([&folder] { ModelData::GetInstance()->Load(folder); });
+  }
+  std::vector<std::string> FolderFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ModelLoaderTest, ExampleModelLoadsCleanly) {
+  CopyExample();
+  const std::vector<std::string> before = FolderFiles();
+  const RunResult result = LoadScratch();
+  ASSERT_EQ(result.code, -1) << result.output;
+  EXPECT_EQ(result.output, "");
+  // Warning files are switched on in the example: the only one written is
+  // the process flow's list of the files it read.
+  std::vector<std::string> expected = before;
+  expected.push_back("process_flow.warning");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderFiles(), expected);
+  EXPECT_EQ(ReadFile("process_flow.warning"), "\nprocess_flow.csv\n");
+
+  ModelData& model = Model();
+  EXPECT_EQ(model.GetModelFolder(), Folder());
+  ASSERT_NE(model.GetModelConfig(), nullptr);
+  ASSERT_NE(model.GetOutputSwitches(), nullptr);
+  ASSERT_NE(model.GetDedicationManager(), nullptr);
+  ASSERT_NE(model.GetUserDefineValueStore(), nullptr);
+  EXPECT_EQ(model.GetStartTime(), model.ParseDateTime("01/01/2024 00:00:00"));
+  EXPECT_EQ(model.GetEndTime(), model.ParseDateTime("01/02/2024 00:00:00"));
+
+  EXPECT_EQ(model.ViewAllEquipmentGroups().size(), 12u);
+  ASSERT_EQ(model.ViewAllEquipment().size(), 25u);
+  std::map<int, int> processor_types;
+  for (const Equipment* equipment : model.ViewAllEquipment()) {
+    ++processor_types[equipment->GetProcessorType()];
+    EXPECT_EQ(model.GetGroupsOfEquipment(equipment).size(), 1u) << equipment->GetName();
+  }
+  // Unit tools (processor types 0 and 1) and three batch tools.
+  EXPECT_EQ(processor_types, (std::map<int, int>{{0, 7}, {1, 15}, {3, 3}}));
+
+  ASSERT_EQ(model.ViewAllProducts().size(), 2u);
+  const Product* logic = model.FindProduct("LOGIC_A");
+  const Product* memory = model.FindProduct("MEMORY_B");
+  ASSERT_TRUE(logic != nullptr && memory != nullptr);
+  Fab* fab = model.FindFab("FAB");
+  ASSERT_NE(logic->GetRoute(fab), nullptr);
+  EXPECT_EQ(logic->GetRoute(fab)->ViewSteps().size(), 33u);
+  EXPECT_EQ(memory->GetRoute(fab)->ViewSteps().size(), 25u);
+  EXPECT_EQ(logic->GetWaferStarts().size(), 93u);
+  EXPECT_EQ(memory->GetWaferStarts().size(), 62u);
+
+  // The initial WIP in WIP order: waiting and held lots by arrival, then the
+  // three lots in process by start-process time.
+  std::vector<std::string> order;
+  for (const WipLot* lot : model.ViewAllWipLots()) order.push_back(lot->GetName());
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"WIP_A06", "WIP_B03", "WIP_A04", "WIP_A05", "WIP_A03",
+                                      "WIP_B04", "WIP_B01", "WIP_A01", "WIP_B02", "WIP_A02"}));
+  const WipLot* furnace_lot = model.FindWipLot("WIP_A01");
+  EXPECT_EQ(furnace_lot->GetState(), WipLotState::InProcess);
+  EXPECT_EQ(furnace_lot->GetEquipment(), model.FindEquipment("DIFF_1"));
+  EXPECT_EQ(model.FindWipLot("WIP_A05")->GetState(), WipLotState::OnHold);
+  EXPECT_EQ(model.FindWipLot("WIP_A05")->GetHoldDuration(), 90 * 60);
+  EXPECT_EQ(model.FindWipLot("WIP_B03")->GetState(), WipLotState::Waiting);
+  EXPECT_EQ(model.FindWipLot("WIP_B03")->GetLotSize(), 24);
+  for (int option = 0; option <= OPTION_PIPE; ++option) {
+    EXPECT_FALSE(model.GetOption(option)) << option;
+  }
+}
+
+TEST_F(ModelLoaderTest, MissingMandatoryTableStopsBeforeAnyTableIsRead) {
+  CopyExample();
+  // equipment_time and wip are both missing: the first in check order is
+  // reported.
+  WriteConfig({"wip_typo", "model_config", "product", "wafer_start_schedule", "equipmentgroup_info",
+               "equipment_info", "process_flow"});
+  const RunResult result = LoadScratch();
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.output, "equipment_time not found : error\n");
+  EXPECT_EQ(Model().GetModelConfig(), nullptr);
+  EXPECT_TRUE(Model().ViewAllProducts().empty());
+}
+
+TEST_F(ModelLoaderTest, MissingConfigurationFileReportsTheFirstTable) {
+  const RunResult result = LoadScratch();
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.output, "model_config not found : error\n");
+}
+
+TEST_F(ModelLoaderTest, EightMandatoryTablesAreEnough) {
+  CopyExample();
+  // random_seeds may be named, but the load never reads it.
+  WriteConfig({"model_config", "product", "wafer_start_schedule", "equipmentgroup_info",
+               "equipment_info", "equipment_time", "process_flow", "wip", "random_seeds"});
+  WriteFile("random_seeds.csv", "TYPE,NAME,SEED\nGlobal,x,1 2 3\n");
+  const RunResult result = LoadScratch();
+  ASSERT_EQ(result.code, -1) << result.output;
+  EXPECT_EQ(result.output, "");
+  ModelData& model = Model();
+  EXPECT_EQ(model.ViewAllEquipment().size(), 25u);
+  // Without the mapping table no tool belongs to a group, so the lots that
+  // were in process wait at their steps.
+  EXPECT_TRUE(model.ViewAllGroupMemberships().empty());
+  EXPECT_EQ(model.ViewAllWipLots().size(), 10u);
+  EXPECT_EQ(model.FindWipLot("WIP_A01")->GetState(), WipLotState::Waiting);
+  EXPECT_TRUE(model.GetRandomStates().empty());
+  for (int option = 0; option <= OPTION_PIPE; ++option) {
+    EXPECT_FALSE(model.GetOption(option)) << option;
+  }
+}
+
+// The full-size model of the shared models, read in place: it writes no
+// warning or trace file (both switched off there), and its folder is
+// read-only anyway.
+TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
+  if (!std::filesystem::exists(std::string(kSharedModelFolder) + "/VORTELIX.cfg")) {
+    GTEST_SKIP() << "no model folder " << kSharedModelFolder;
+  }
+  RunResult result;
+  const auto began = std::chrono::steady_clock::now();
+  {
+    WorkingDirectory inside(kSharedModelFolder);
+    result = Run([] { ModelData::GetInstance()->Load(kSharedModelFolder); });
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  ASSERT_EQ(result.code, -1) << result.output;
+  EXPECT_EQ(result.output, "");
+  RecordProperty("load_seconds", std::to_string(seconds));
+
+  ModelData& model = Model();
+  EXPECT_EQ(model.ViewAllEquipment().size(), 1443u);
+  EXPECT_EQ(model.ViewAllEquipmentGroups().size(), 106u);
+  ASSERT_EQ(model.ViewAllProducts().size(), 2u);
+  size_t starts = 0;
+  size_t steps = 0;
+  Fab* fab = model.FindFab("FAB");
+  for (const Product* product : model.ViewAllProducts()) {
+    starts += product->GetWaferStarts().size();
+    ASSERT_NE(product->GetRoute(fab), nullptr) << product->GetName();
+    steps += product->GetRoute(fab)->ViewSteps().size();
+  }
+  EXPECT_EQ(starts, 41757u);
+  EXPECT_EQ(steps, 926u);
+  const std::vector<WipLot*>& wip = model.ViewAllWipLots();
+  EXPECT_EQ(wip.size(), 2255u);
+  EXPECT_TRUE(std::is_sorted(wip.begin(), wip.end(), WipLotBefore));
+}
+
+}  // namespace
