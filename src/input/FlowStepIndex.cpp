@@ -136,6 +136,10 @@ AlternativeOption* FlowStepIndex::ResolveAlternativeOption(Route* route,
 
 BranchOption* FlowStepIndex::ResolveBranchOption(Route* route, const FlowStepNames& names) {
   if (!BothGiven(names.branch_group, names.branch_option)) return nullptr;
+  if (last_branch_option_ != nullptr && route == last_branch_route_ &&
+      names.branch_group == last_branch_group_ && names.branch_option == last_branch_option_name_) {
+    return last_branch_option_;  // its group step was made with it
+  }
   std::string key = OptionKey(route, names.branch_group, names.branch_option);
   BranchOption* option = FindOption(branch_options_, key);
   if (option == nullptr) {
@@ -150,15 +154,27 @@ BranchOption* FlowStepIndex::ResolveBranchOption(Route* route, const FlowStepNam
     group->SetStepType(Step::kBranchGroup);
     branch_group_steps_.emplace(MakeKey(RouteKey(route), group->GetName(), nullptr), group);
   }
+  last_branch_route_ = route;
+  last_branch_group_ = names.branch_group;
+  last_branch_option_name_ = names.branch_option;
+  last_branch_option_ = option;
   return option;
 }
 
 FlowSteps FlowStepIndex::ResolveFlowStep(Route* route, const FlowStepNames& names) {
   FlowSteps steps;
-  steps.head = model_.FindHeadStep(route, names.step);
-  if (steps.head == nullptr) {
-    steps.head = NewStep(names.step, route);
-    model_.AddHeadStep(steps.head);
+  // Head steps are filed only here, so the last one is still the one filed
+  // under its route and name.
+  if (last_head_ != nullptr && last_head_->GetRoute() == route && route != nullptr &&
+      last_head_->GetName() == names.step) {
+    steps.head = last_head_;
+  } else {
+    steps.head = model_.FindHeadStep(route, names.step);
+    if (steps.head == nullptr) {
+      steps.head = NewStep(names.step, route);
+      model_.AddHeadStep(steps.head);
+    }
+    last_head_ = steps.head;
   }
   AlternativeOption* alternative_option = ResolveAlternativeOption(route, names);
   BranchOption* branch_option = ResolveBranchOption(route, names);

@@ -141,6 +141,14 @@ class FlowStepIndex {
                       Route* route);
 
   ModelData& model_;
+  // The last head step and branch option resolved: the rows of a step follow
+  // each other and name the same ones. Both stay valid, as nothing here is
+  // ever unfiled.
+  Step* last_head_ = nullptr;
+  const Route* last_branch_route_ = nullptr;
+  std::string last_branch_group_;
+  std::string last_branch_option_name_;
+  BranchOption* last_branch_option_ = nullptr;
   // Members of the group steps that have more than kScanLimit of them:
   // (group step id, SUB_STEP or ALTERNATIVE_NO, option name).
   StepMap many_members_;

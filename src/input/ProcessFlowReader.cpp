@@ -174,6 +174,10 @@ class MainPass {
   void AddChoiceBin(const std::string& name, Step* route_step, Step* alternative_step,
                     double rate);
   void SettleRoutes();
+  // ModelData::FindOrAddOperation through a cache of the names met in the
+  // columns that repeat a few names on every row (the store's name map is
+  // large and keyed by long per-step names).
+  Operation* FindOrAddOperation(const std::string& name);
   bool ReceivedSteps(const Route* route) const {
     const auto slot = static_cast<unsigned>(route->GetId());
     return slot < routes_with_steps_.size() && routes_with_steps_[slot] != 0;
@@ -194,6 +198,12 @@ class MainPass {
   std::unordered_set<uint64_t> refilled_recipe_steps_;
   // (product id, group id) pairs whose group key is set.
   std::unordered_set<uint64_t> group_entries_seen_;
+  // (route id, group id) pairs whose products' group keys are all set.
+  std::unordered_set<uint64_t> route_groups_seen_;
+  uint64_t last_route_group_ = ~uint64_t{0};  // the last pair inserted there
+  const Route* products_route_ = nullptr;
+  std::vector<Product*> products_;  // of products_route_
+  std::unordered_map<std::string, Operation*> operations_;
   // The step keys of the last row: the alternatives of a route step follow
   // each other and mostly give the same keys.
   const Step* keyed_route_step_ = nullptr;
@@ -276,7 +286,7 @@ void MainPass::ReadRow(const TableRow& row) {
                                                numbers.sampling_rate, numbers.sampling_rate);
   data.scrap_rate =
       model_.MakeDistribution(row.Text(SCRAP_RATE_DIST), numbers.scrap_rate, numbers.scrap_rate);
-  data.rtd_variable = model_.FindOrAddOperation(row.Text(RTD_VAR));
+  data.rtd_variable = FindOrAddOperation(row.Text(RTD_VAR));
   SetStatVariables(row, route, steps, workcenter_text, data);
 
   const size_t earlier_alternatives = route_step->ViewSubSteps().size();
@@ -331,7 +341,13 @@ void MainPass::SetStatVariables(const TableRow& row, Route* route, const FlowSte
       &row.Text(STATS_VAR_1), &row.Text(STATS_VAR_2), &row.Text(STATS_VAR_3), nullptr,
       &workcenter_text};
   const bool step_keys = row.IsEmpty(STATS_VAR_3) && !workcenter_text.empty();
-  const std::vector<Product*> products = model_.GetRouteProducts(route);
+  // A route's products do not change during the pass; rows come grouped by
+  // route, so the list of the last route serves most rows.
+  if (route != products_route_) {
+    products_route_ = route;
+    products_ = model_.GetRouteProducts(route);
+  }
+  const std::vector<Product*>& products = products_;
   // The keys depend on the route step, the work centre and the sequence
   // cell only: a row that repeats the last row's three has nothing to add.
   const std::string& sequence = row.Text(OPERATION_SEQ_NR);
@@ -349,15 +365,23 @@ void MainPass::SetStatVariables(const TableRow& row, Route* route, const FlowSte
       // One key per product: route|head step|route step|product group|work centre|sequence.
       for (Product* product : products) {
         const ProductGroup* product_group = product->GetProductGroup(0);
-        const std::string key = route->GetName() + "|" + steps.head->GetName() + "|" +
-                                steps.route_step->GetName() + "|" +
-                                (product_group != nullptr ? product_group->GetName() : "") +
-                                "|" + workcenter_text + "|" + sequence;
+        std::string key = route->GetName();
+        key.append("|").append(steps.head->GetName());
+        key.append("|").append(steps.route_step->GetName()).append("|");
+        if (product_group != nullptr) key.append(product_group->GetName());
+        key.append("|").append(workcenter_text).append("|").append(sequence);
         model_.SetStepEntry(product, route, steps.route_step, model_.FindOrAddOperation(key));
       }
       continue;
     }
     if (slot == kGroupKeySlot) {
+      // Once a route met the group, every pair of its products with the
+      // group has been seen; the rows of one step mostly repeat the pair.
+      const uint64_t route_group = PairKey(route->GetId(), data.group->GetId());
+      if (route_group == last_route_group_ || !route_groups_seen_.insert(route_group).second) {
+        continue;
+      }
+      last_route_group_ = route_group;
       for (Product* product : products) {
         // The key of a pair is always the same name, so it is made once.
         if (!group_entries_seen_.insert(PairKey(product->GetId(), data.group->GetId())).second) {
@@ -370,7 +394,7 @@ void MainPass::SetStatVariables(const TableRow& row, Route* route, const FlowSte
     }
     const std::string* text = texts[slot];
     if (text != nullptr && !text->empty()) {
-      data.stat_variables[static_cast<size_t>(slot)] = model_.FindOrAddOperation(*text);
+      data.stat_variables[static_cast<size_t>(slot)] = FindOrAddOperation(*text);
     }
   }
   static_assert(kWorkcenterSlot == Step::kOperationSlotCount - 1);
@@ -405,6 +429,14 @@ void MainPass::AddChoiceBin(const std::string& name, Step* route_step, Step* alt
   // The bin's value is the alternative step's id: a draw picks the step.
   it->second->AddBin(rate, alternative_step->GetId(), alternative_step->GetId());
   alternative_step->SetAlternativeChoice(choice_variables_.at(route_step->GetId()));
+}
+
+Operation* MainPass::FindOrAddOperation(const std::string& name) {
+  auto it = operations_.find(name);
+  if (it != operations_.end()) return it->second;
+  Operation* operation = model_.FindOrAddOperation(name);
+  operations_.emplace(name, operation);
+  return operation;
 }
 
 void MainPass::SettleRoutes() {

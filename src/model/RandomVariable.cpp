@@ -5,14 +5,35 @@
 #include <utility>
 
 #include "model/IdCounter.h"
+#include "model/SlotPool.h"
 
 namespace {
 IdCounter randomVariableIds;
+
+// Never destroyed: the store may delete its variables during static
+// destruction.
+SlotPool& VariableSlots() {
+  static SlotPool* const pool = new SlotPool(sizeof(RandomVariable));
+  return *pool;
+}
 }  // namespace
 
 RandomVariable::RandomVariable(std::shared_ptr<Distribution> distribution)
     : distribution_(std::move(distribution)), id_(randomVariableIds.Next()) {
   assert(distribution_ != nullptr);
+}
+
+RandomVariable::RandomVariable(double constant)
+    : own_constant_(std::in_place, constant),
+      // An aliasing pointer with no owner: the constant lives and dies with
+      // the variable.
+      distribution_(std::shared_ptr<Distribution>(), &*own_constant_),
+      id_(randomVariableIds.Next()) {}
+
+void* RandomVariable::operator new(std::size_t size) { return VariableSlots().Allocate(size); }
+
+void RandomVariable::operator delete(void* slot, std::size_t size) {
+  VariableSlots().Release(slot, size);
 }
 
 double RandomVariable::Sample(std::mt19937& engine) {

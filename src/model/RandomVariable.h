@@ -2,7 +2,14 @@
 // A stochastic quantity of the model: a distribution plus the two numbers
 // kept from the table cells it was made from. Named distributions are shared
 // by every variable that names them, so a rescale of one acts on all of them.
+//
+// Most variables of a process flow are constants of their own (a rate or a
+// duration cell without a distribution): such a variable holds its constant
+// inside, so that it costs one small record. Variables come from a slot pool
+// (see SlotPool.h).
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "model/Distribution.h"
@@ -10,8 +17,13 @@
 class RandomVariable {
  public:
   explicit RandomVariable(std::shared_ptr<Distribution> distribution);
+  // A variable with a constant distribution of its own, held inside.
+  explicit RandomVariable(double constant);
   RandomVariable(const RandomVariable&) = delete;
   RandomVariable& operator=(const RandomVariable&) = delete;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* slot, std::size_t size);
 
   // Always finite: a value that overflows from extreme parameters reads as 0.
   double Sample(std::mt19937& engine);
@@ -30,7 +42,9 @@ class RandomVariable {
   void SetValue(double value) { value_ = value; }
 
  private:
-  std::shared_ptr<Distribution> distribution_;  // never null
+  std::optional<ConstantVariable> own_constant_;  // set only by the constant constructor
+  // Never null; points at own_constant_ (without owning it) when that is set.
+  std::shared_ptr<Distribution> distribution_;
   double nominal_value_ = 0;
   double value_ = 0;
   int id_;

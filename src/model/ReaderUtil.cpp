@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string_view>
 
 #include "kernel/RunStop.h"
 #include "platform/FilePath.h"
@@ -59,6 +60,11 @@ int DatePiece(const std::string& piece, const char* message) {
   if (!ParseIntCell(piece, value)) failureStop(message);
   return value;
 }
+
+// Decimal numbers of up to this many digits are read exactly without strtod.
+constexpr size_t kExactDigits = 15;
+constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 constexpr const char* kBadDate = "wrong format dd/mm/yyyy \n";
 constexpr const char* kBadTime = "wrong format hh:mm:ss_status\n";
@@ -133,13 +139,26 @@ std::vector<std::string> SplitCells(const std::string& line) {
 
 void SplitCells(const std::string& line, std::vector<std::string>& cells) {
   size_t count = 0;
+  // Unquote's work done on the piece's bounds, so that each cell is written
+  // once: trim, drop one leading quote, drop a trailing quote when it is the
+  // piece's only other one, trim again.
   const auto put = [&](size_t start, size_t length) {
-    if (count < cells.size()) {
-      cells[count].assign(line, start, length);
-    } else {
-      cells.emplace_back(line, start, length);
+    size_t begin = start;
+    size_t end = length == std::string::npos ? line.size() : start + length;
+    if (begin < end) {
+      while (begin < end && IsSpace(line[begin])) ++begin;
+      while (end > begin && IsSpace(line[end - 1])) --end;
+      if (begin < end && line[begin] == '"') ++begin;
+      const size_t quote = std::string_view(line).substr(begin, end - begin).find('"');
+      if (quote != std::string_view::npos && begin + quote + 1 == end) --end;
+      while (begin < end && IsSpace(line[begin])) ++begin;
+      while (end > begin && IsSpace(line[end - 1])) --end;
     }
-    Unquote(cells[count]);
+    if (count < cells.size()) {
+      cells[count].assign(line, begin, end - begin);
+    } else {
+      cells.emplace_back(line, begin, end - begin);
+    }
     ++count;
   };
   // As SplitAt: the piece after the last comma only when it is not empty.
@@ -191,7 +210,27 @@ bool ParseRealCell(const std::string& text, double& value) {
     const size_t word = begin + ((begin < text.size() && (text[begin] == '+' || text[begin] == '-')) ? 1 : 0);
     return !(StartsWithNoCase(text, word, "inf") || StartsWithNoCase(text, word, "nan"));
   }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+  const bool has_exponent = i < text.size() && (text[i] == 'e' || text[i] == 'E');
+  if (!has_exponent && digits <= kExactDigits) {
+    // Up to 15 digits the number is a whole number below 2^53 divided by a
+    // power of ten, both exact in a double: the one rounding of the division
+    // gives the correctly rounded value that strtod gives, without its cost.
+    uint64_t whole = 0;
+    size_t decimals = 0;
+    bool after_point = false;
+    for (size_t k = begin; k < i; ++k) {
+      if (IsDigit(text[k])) {
+        whole = whole * 10 + static_cast<uint64_t>(text[k] - '0');
+        if (after_point) ++decimals;
+      } else if (text[k] == '.') {
+        after_point = true;
+      }
+    }
+    const double magnitude = static_cast<double>(whole) / kPowersOfTen[decimals];
+    value = text[begin] == '-' ? -magnitude : magnitude;
+    return true;
+  }
+  if (has_exponent) {
     size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     if (j < text.size() && IsDigit(text[j])) {
@@ -271,21 +310,21 @@ void WriteWarningFile(const std::string& folder, const std::string& table,
 std::unique_ptr<RandomVariable> MakeDistribution(const std::string& text, double a, double b,
                                                  const NamedDistributions& named) {
   if (!std::isfinite(a) || !std::isfinite(b)) return nullptr;
-  std::shared_ptr<Distribution> distribution;
+  std::unique_ptr<RandomVariable> variable;
   if (text == "0") {
-    distribution = std::make_shared<ConstantVariable>(a);
+    variable = std::make_unique<RandomVariable>(a);  // a constant of its own
   } else if (text == "1") {
-    distribution = std::make_shared<UniformVariable>(0, b == 0 ? a : 1);
+    variable =
+        std::make_unique<RandomVariable>(std::make_shared<UniformVariable>(0, b == 0 ? a : 1));
   } else if (text == "2") {
-    distribution = std::make_shared<ExponentialVariable>(a);
+    variable = std::make_unique<RandomVariable>(std::make_shared<ExponentialVariable>(a));
   } else if (auto found = named.find(text); found != named.end() && found->second) {
-    distribution = found->second;
+    variable = std::make_unique<RandomVariable>(found->second);
   } else if (a > -1) {
-    distribution = std::make_shared<ConstantVariable>(a);
+    variable = std::make_unique<RandomVariable>(a);
   } else {
     return nullptr;
   }
-  auto variable = std::make_unique<RandomVariable>(std::move(distribution));
   variable->SetNominalValue(b);
   variable->SetValue(a);
   return variable;

@@ -11,10 +11,17 @@
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Route.h"
+#include "model/SlotPool.h"
 #include "model/Stage.h"
 
 namespace {
 IdCounter stepIds;
+
+// Never destroyed: the store may delete its steps during static destruction.
+SlotPool& StepSlots() {
+  static SlotPool* const pool = new SlotPool(sizeof(Step));
+  return *pool;
+}
 
 // Flow-modification lists are ordered by (start, end); the id breaks ties so
 // that the order never depends on the order of insertion.
@@ -67,7 +74,18 @@ bool AppendOnce(std::vector<Record*>& list, Record* record) {
 }  // namespace
 
 Step::Step(std::string name, Route* route)
-    : name_(std::move(name)), id_(NextId()), route_(route) {}
+    : name_(std::move(name)), route_(route), id_(NextId()) {}
+
+Step::~Step() = default;
+
+void* Step::operator new(std::size_t size) { return StepSlots().Allocate(size); }
+
+void Step::operator delete(void* slot, std::size_t size) { StepSlots().Release(slot, size); }
+
+Step::StepDetails& Step::Details() {
+  if (!details_) details_ = std::make_unique<StepDetails>();
+  return *details_;
+}
 
 int Step::NextId() { return stepIds.Next(); }
 
@@ -78,15 +96,18 @@ void Step::SetMaskLayer(int value) {
 }
 
 double Step::GetCycleTimeParam(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= cycle_time_params_.size()) {
+  if (!details_ || index < 0 ||
+      static_cast<size_t>(index) >= details_->cycle_time_params.size()) {
     return standard_lead_time_;
   }
-  return cycle_time_params_[static_cast<size_t>(index)];
+  return details_->cycle_time_params[static_cast<size_t>(index)];
 }
 
 double Step::GetSecondParam(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= second_params_.size()) return 0.0;
-  return second_params_[static_cast<size_t>(index)];
+  if (!details_ || index < 0 || static_cast<size_t>(index) >= details_->second_params.size()) {
+    return 0.0;
+  }
+  return details_->second_params[static_cast<size_t>(index)];
 }
 
 void Step::SetOperationSlot(int index, Operation* operation) {
@@ -138,7 +159,7 @@ Step* Step::FindMember(const std::string& name) const {
 
 void Step::SetRework(RandomVariable* rate, Route* route, Step* step, Route* return_route,
                      Step* return_step) {
-  rework_ = {rate, route, step, return_route, return_step};
+  Details().rework = {rate, route, step, return_route, return_step};
 }
 
 void Step::SetHold(RandomVariable* rate, RandomVariable* duration) {
@@ -158,26 +179,31 @@ void Step::SetScrap(RandomVariable* rate, int size) {
 
 void Step::AddFlowModification(FlowModification* modification) {
   if (modification == nullptr) return;
-  auto& periods =
-      modification->GetFunctionCode() == 0 ? off_flow_modifications_ : flow_modifications_;
+  StepDetails& details = Details();
+  auto& periods = modification->GetFunctionCode() == 0 ? details.off_flow_modifications
+                                                       : details.flow_modifications;
   periods.push_back(modification);
   std::stable_sort(periods.begin(), periods.end(), PeriodBefore);
 }
 
 int Step::IsAvailableAt(int64_t time, int64_t second_time) {
+  // A step that never had a flow modification runs normally.
+  if (!details_) return 1;
+  StepDetails& details = *details_;
   if (second_time < time) {
-    const bool none = flow_modifications_.empty() && off_flow_modifications_.empty() &&
-                      retired_flow_modifications_.empty();
+    const bool none = details.flow_modifications.empty() &&
+                      details.off_flow_modifications.empty() &&
+                      details.retired_flow_modifications.empty();
     return none ? 1 : 0;
   }
   // Windows of availability: before the first open one the step is closed.
   if (const FlowModification* open =
-          RetireEnded(flow_modifications_, retired_flow_modifications_, time)) {
+          RetireEnded(details.flow_modifications, details.retired_flow_modifications, time)) {
     if (open->GetStart() > time) return 0;
   }
   // Windows of unavailability.
   if (const FlowModification* off =
-          RetireEnded(off_flow_modifications_, retired_flow_modifications_, time)) {
+          RetireEnded(details.off_flow_modifications, details.retired_flow_modifications, time)) {
     return off->GetStart() > time ? 1 : 0;
   }
   return 1;
@@ -225,8 +251,22 @@ EquipmentTime* Step::FindEquipmentTime(const Product* product, const EquipmentGr
   return nullptr;
 }
 
-bool Step::AddBranchGroup(BranchOption* option) { return AppendOnce(branch_options_, option); }
+bool Step::AddBranchGroup(BranchOption* option) {
+  if (option == nullptr) return false;
+  return AppendOnce(Details().branch_options, option);
+}
 
 bool Step::AddAlternativeGroup(AlternativeOption* option) {
-  return AppendOnce(alternative_options_, option);
+  if (option == nullptr) return false;
+  return AppendOnce(Details().alternative_options, option);
+}
+
+const std::vector<BranchOption*>& Step::ViewBranchGroups() const {
+  static const std::vector<BranchOption*> none;
+  return details_ ? details_->branch_options : none;
+}
+
+const std::vector<AlternativeOption*>& Step::ViewAlternativeGroups() const {
+  static const std::vector<AlternativeOption*> none;
+  return details_ ? details_->alternative_options : none;
 }

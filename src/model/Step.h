@@ -11,7 +11,14 @@
 // - The flow-modification lists stay sorted by (start, end), ties by id.
 //
 // Every record the step points to is owned by the model store.
+//
+// A large process flow makes several steps per table row, so the record is
+// kept small: what only some steps have (rework, split rule, flow
+// modifications, cycle-time parameters, reticle needs, the options of a group
+// step) lives in a detail block made when first set, and steps are carved
+// from a slot pool (SlotPool.h).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,8 +75,12 @@ class Step {
   static constexpr int kOperationSlotCount = 5;
 
   Step(std::string name, Route* route);
+  ~Step();
   Step(const Step&) = delete;
   Step& operator=(const Step&) = delete;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* slot, std::size_t size);
 
   const std::string& GetName() const { return name_; }
   int GetId() const { return id_; }
@@ -112,13 +123,19 @@ class Step {
   double GetWorkload() const { return workload_; }
   void SetWorkload(double value) { workload_ = value; }
 
-  std::vector<double> GetCycleTimeParams() const { return cycle_time_params_; }
-  void SetCycleTimeParams(std::vector<double> values) { cycle_time_params_ = std::move(values); }
+  std::vector<double> GetCycleTimeParams() const {
+    return details_ ? details_->cycle_time_params : std::vector<double>();
+  }
+  void SetCycleTimeParams(std::vector<double> values) {
+    Details().cycle_time_params = std::move(values);
+  }
   // The standard lead time for an index outside the parameters.
   double GetCycleTimeParam(int index) const;
   // The parameters accumulated along the route up to this step.
-  std::vector<double> GetSecondParams() const { return second_params_; }
-  void SetSecondParams(std::vector<double> values) { second_params_ = std::move(values); }
+  std::vector<double> GetSecondParams() const {
+    return details_ ? details_->second_params : std::vector<double>();
+  }
+  void SetSecondParams(std::vector<double> values) { Details().second_params = std::move(values); }
   // 0.0 for an index outside the vector.
   double GetSecondParam(int index) const;
 
@@ -159,9 +176,9 @@ class Step {
   // Random decisions.
   void SetRework(RandomVariable* rate, Route* route, Step* step, Route* return_route,
                  Step* return_step);
-  const StepRework& GetRework() const { return rework_; }
-  SplitRule* GetSplitRule() const { return split_rule_; }
-  void SetSplitRule(SplitRule* value) { split_rule_ = value; }
+  StepRework GetRework() const { return details_ ? details_->rework : StepRework(); }
+  SplitRule* GetSplitRule() const { return details_ ? details_->split_rule : nullptr; }
+  void SetSplitRule(SplitRule* value) { Details().split_rule = value; }
   void SetHold(RandomVariable* rate, RandomVariable* duration);
   RandomVariable* GetHoldRate() const { return hold_rate_; }
   RandomVariable* GetHoldDuration() const { return hold_duration_; }
@@ -176,12 +193,14 @@ class Step {
   // which the step is available (before the first open window it is not); a
   // period of function code 0 is a window in which it is not.
   void AddFlowModification(FlowModification* modification);
-  std::vector<FlowModification*> GetFlowModifications() const { return flow_modifications_; }
+  std::vector<FlowModification*> GetFlowModifications() const {
+    return details_ ? details_->flow_modifications : std::vector<FlowModification*>();
+  }
   std::vector<FlowModification*> GetOffFlowModifications() const {
-    return off_flow_modifications_;
+    return details_ ? details_->off_flow_modifications : std::vector<FlowModification*>();
   }
   std::vector<FlowModification*> GetRetiredFlowModifications() const {
-    return retired_flow_modifications_;
+    return details_ ? details_->retired_flow_modifications : std::vector<FlowModification*>();
   }
   // 1 when the step runs normally at time, else 0. Periods that have ended
   // (end before time) move to the retired list for good, so calls must come
@@ -211,8 +230,12 @@ class Step {
   int64_t GetGroupTime() const { return group_time_; }
   void SetGroupTime(int64_t value) { group_time_ = value; }
 
-  std::shared_ptr<ReticleNeeds> GetReticleNeeds() const { return reticle_needs_; }
-  void SetReticleNeeds(std::shared_ptr<ReticleNeeds> value) { reticle_needs_ = std::move(value); }
+  std::shared_ptr<ReticleNeeds> GetReticleNeeds() const {
+    return details_ ? details_->reticle_needs : nullptr;
+  }
+  void SetReticleNeeds(std::shared_ptr<ReticleNeeds> value) {
+    Details().reticle_needs = std::move(value);
+  }
 
   // Links on the route (Route::AddStep keeps them).
   Step* GetPreviousStep() const { return previous_step_; }
@@ -226,16 +249,15 @@ class Step {
   void SetBranchOption(BranchOption* value) { branch_option_ = value; }
   // False (and nothing added) for null or an option already listed.
   bool AddBranchGroup(BranchOption* option);
-  std::vector<BranchOption*> GetBranchGroups() const { return branch_options_; }
-  const std::vector<BranchOption*>& ViewBranchGroups() const { return branch_options_; }
+  std::vector<BranchOption*> GetBranchGroups() const { return ViewBranchGroups(); }
+  // The list as it stands (a shared empty list on a step that lists none).
+  const std::vector<BranchOption*>& ViewBranchGroups() const;
   AlternativeOption* GetAlternativeOption() const { return alternative_option_; }
   void SetAlternativeOption(AlternativeOption* value) { alternative_option_ = value; }
   // False (and nothing added) for null or an option already listed.
   bool AddAlternativeGroup(AlternativeOption* option);
-  std::vector<AlternativeOption*> GetAlternativeGroups() const { return alternative_options_; }
-  const std::vector<AlternativeOption*>& ViewAlternativeGroups() const {
-    return alternative_options_;
-  }
+  std::vector<AlternativeOption*> GetAlternativeGroups() const { return ViewAlternativeGroups(); }
+  const std::vector<AlternativeOption*>& ViewAlternativeGroups() const;
 
   // Litho cluster: the start flag and the order inside the cluster (-1: the
   // step is no litho-cluster step).
@@ -265,60 +287,67 @@ class Step {
   static int NextId();
 
  private:
+  // What only some steps have; made on the first setter that needs it.
+  struct StepDetails {
+    std::vector<double> cycle_time_params;
+    std::vector<double> second_params;
+    StepRework rework;
+    SplitRule* split_rule = nullptr;
+    std::vector<FlowModification*> flow_modifications;      // function codes other than 0
+    std::vector<FlowModification*> off_flow_modifications;  // function code 0
+    std::vector<FlowModification*> retired_flow_modifications;
+    std::shared_ptr<ReticleNeeds> reticle_needs;
+    std::vector<BranchOption*> branch_options;  // of a group step
+    std::vector<AlternativeOption*> alternative_options;
+  };
+  StepDetails& Details();
+
+  // Members are ordered by size, so that the record has no padding holes.
   std::string name_;
-  int id_;
-  int position_ = -1;
+  Route* route_;
   BatchSetup* batch_setup_ = nullptr;
   Recipe* recipe_ = nullptr;
+  RecipeGroup* recipe_group_ = nullptr;
   EquipmentGroup* equipment_group_ = nullptr;
   Workcenter* workcenter_ = nullptr;
   Workcenter* next_workcenter_ = nullptr;
-  int step_type_ = kOutsideRoute;
-  Route* route_;
   Stage* stage_ = nullptr;
-  int mask_layer_ = 0;
+  Setup* setup_ = nullptr;
+  Operation* operation_ = nullptr;
+  std::array<Operation*, kOperationSlotCount> operation_slots_{};
   double odd_ = 0;
   double standard_lead_time_ = 0;
   double workload_ = 0;
-  std::vector<double> cycle_time_params_;
-  std::vector<double> second_params_;
-  Operation* operation_ = nullptr;
-  int operation_seq_nr_ = 0;
-  std::array<Operation*, kOperationSlotCount> operation_slots_{};
-  std::vector<Step*> sub_steps_;
+  int64_t group_time_ = 0;
+  int64_t minimum_wait_ = 0;
   RandomVariable* alternative_choice_ = nullptr;
-  Step* group_step_ = nullptr;
-  std::vector<Step*> members_;
-  StepRework rework_;
-  SplitRule* split_rule_ = nullptr;
   RandomVariable* hold_rate_ = nullptr;
   RandomVariable* hold_duration_ = nullptr;
   RandomVariable* sampling_rate_ = nullptr;
-  int sampling_size_ = 0;
   RandomVariable* scrap_rate_ = nullptr;
-  int scrap_size_ = 0;
-  Setup* setup_ = nullptr;
-  std::vector<FlowModification*> flow_modifications_;      // function codes other than 0
-  std::vector<FlowModification*> off_flow_modifications_;  // function code 0
-  std::vector<FlowModification*> retired_flow_modifications_;
-  std::shared_ptr<EquipmentTimeTable> times_by_equipment_;
-  std::shared_ptr<EquipmentTimeTable> times_by_group_;
-  int64_t group_time_ = 0;
-  std::shared_ptr<ReticleNeeds> reticle_needs_;
+  Step* group_step_ = nullptr;
   Step* previous_step_ = nullptr;
   Step* next_step_ = nullptr;
   BranchOption* branch_option_ = nullptr;
-  std::vector<BranchOption*> branch_options_;
   AlternativeOption* alternative_option_ = nullptr;
-  std::vector<AlternativeOption*> alternative_options_;
-  bool litho_cluster_start_ = false;
+  std::vector<Step*> sub_steps_;
+  std::vector<Step*> members_;
+  std::shared_ptr<EquipmentTimeTable> times_by_equipment_;
+  std::shared_ptr<EquipmentTimeTable> times_by_group_;
+  std::unique_ptr<StepDetails> details_;
+  int id_;
+  int position_ = -1;
+  int step_type_ = kOutsideRoute;
+  int mask_layer_ = 0;
+  int operation_seq_nr_ = 0;
+  int sampling_size_ = 0;
+  int scrap_size_ = 0;
   int litho_cluster_order_ = -1;
-  RecipeGroup* recipe_group_ = nullptr;
+  bool litho_cluster_start_ = false;
   bool optional_ = false;
   bool not_valid_ = false;
   bool main_ = true;
   bool litho_ = false;
   bool alternative_by_rate_ = false;
   bool dedicated_ = true;
-  int64_t minimum_wait_ = 0;
 };

@@ -58,4 +58,25 @@ TEST(RandomVariable, SamplesThatOverflowReadAsZero) {
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(std::isfinite(v.Sample(engine)));
 }
 
+// A variable made with a constant holds its constant itself: the constant
+// scales with it, takes its id from the distributions' counter, and dies
+// with the variable.
+TEST(RandomVariable, OwnConstantBehavesAsASharedOne) {
+  IdCounter::ResetAll();
+  auto owned = std::make_unique<RandomVariable>(2.5);
+  RandomVariable shared(std::make_shared<ConstantVariable>(2.5));
+  EXPECT_EQ(owned->GetType(), DIST_CONSTANT);
+  EXPECT_EQ(owned->GetDistribution()->GetId(), 0);
+  EXPECT_EQ(shared.GetDistribution()->GetId(), 1);
+  EXPECT_EQ(owned->GetId(), 0);
+  std::mt19937 engine(5489u);
+  EXPECT_EQ(owned->Sample(engine), 2.5);
+  EXPECT_EQ(engine(), std::mt19937(5489u)());  // a constant draws nothing
+  owned->Scale(60);
+  EXPECT_TRUE(owned->GetDistribution()->GetScaled());
+  EXPECT_EQ(owned->Sample(engine), 150);
+  EXPECT_EQ(owned->GetValue(), 0);  // the kept numbers stay the table's
+  owned.reset();                    // the sanitizer build checks the release
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -139,6 +140,48 @@ TEST(ParseRealCell, RefusesValuesThatAreNotFinite) {
     EXPECT_FALSE(ParseRealCell(text, value)) << text;
     EXPECT_EQ(value, 0);
   }
+}
+
+// Short decimal numbers skip strtod; the value must be the very double that
+// strtod gives, sign of zero included, on either side of the 15-digit limit.
+TEST(ParseRealCell, ShortNumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> texts = {"0",       "-0",     "+0.0",    "0.1",     "-0.3",
+                                    "120.5",   "12.5x",  " 7.25",   "000123.450",
+                                    "0.000001", "123456789012345", "1234567890.12345",
+                                    "9999999999999999", "0.1234567890123456", "5.", ".5",
+                                    "3.14159265358979", "-2.718281828459045"};
+  std::mt19937_64 engine(7);
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t whole = engine() % 1000000000000000ULL >> (engine() % 50);
+    std::string digits = std::to_string(whole);
+    const size_t point = engine() % (digits.size() + 1);
+    digits.insert(point, ".");
+    texts.push_back((engine() % 2 != 0 ? "-" : "") + digits);
+  }
+  for (const std::string& text : texts) {
+    double value = 42;
+    ASSERT_TRUE(ParseRealCell(text, value)) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+  }
+}
+
+// Cells lose their white space and one pair of quotes as Unquote takes them,
+// each cell on its own however the line around it is quoted.
+TEST(SplitCells, UnquotesEachCellOnItsOwn) {
+  const std::string line = " a ,\" b \",\"\",\"c\"d\",e\", \" ,\"x\"\"\",  ,\"\"\"";
+  const std::vector<std::string> pieces = SplitAt(line, ',');
+  std::vector<std::string> cells = {"stale", "cells", "to", "reuse"};
+  SplitCells(line, cells);
+  ASSERT_EQ(cells.size(), pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string expected = pieces[i];
+    Unquote(expected);
+    EXPECT_EQ(cells[i], expected) << "[" << pieces[i] << "]";
+  }
+  EXPECT_EQ(cells[1], "b");
+  EXPECT_EQ(cells[3], "c\"d\"");
 }
 
 // Every test of this fixture runs in a local zone far from UTC.

@@ -363,4 +363,37 @@ TEST_F(StepTest, FreshStepHasItsInitialValues) {
   for (Operation* slot : step.GetOperationSlots()) EXPECT_EQ(slot, nullptr);
 }
 
+// The parts only some steps have read as empty until set, and setting one
+// leaves the others empty; a step can be made and deleted through the store's
+// path (operator new and delete of the pool) any number of times.
+TEST_F(StepTest, RareValuesReadEmptyUntilSet) {
+  auto step = std::make_unique<Step>("S", nullptr);
+  EXPECT_EQ(step->GetRework().route, nullptr);
+  EXPECT_EQ(step->GetSplitRule(), nullptr);
+  EXPECT_TRUE(step->GetCycleTimeParams().empty());
+  EXPECT_TRUE(step->GetFlowModifications().empty());
+  EXPECT_TRUE(step->ViewBranchGroups().empty());
+  EXPECT_TRUE(step->ViewAlternativeGroups().empty());
+  EXPECT_EQ(step->GetReticleNeeds(), nullptr);
+  EXPECT_EQ(step->IsAvailableAt(10, 20), 1);
+  EXPECT_EQ(step->IsAvailableAt(20, 10), 1);
+  EXPECT_FALSE(step->AddBranchGroup(nullptr));
+
+  Route route("R", nullptr);
+  Step back("B", &route);
+  step->SetRework(nullptr, &route, &back, nullptr, nullptr);
+  EXPECT_EQ(step->GetRework().route, &route);
+  EXPECT_EQ(step->GetRework().step, &back);
+  EXPECT_TRUE(step->GetSecondParams().empty());
+  EXPECT_TRUE(step->ViewBranchGroups().empty());
+  EXPECT_EQ(step->IsAvailableAt(10, 20), 1);
+  EXPECT_EQ(step->GetCycleTimeParam(0), step->GetStandardLeadTime());
+
+  std::vector<std::unique_ptr<Step>> many;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 5000; ++i) many.push_back(std::make_unique<Step>("M", nullptr));
+    many.clear();
+  }
+}
+
 }  // namespace
