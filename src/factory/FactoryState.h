@@ -41,11 +41,14 @@ class Equipment;
 class EquipmentGroup;
 class Lot;
 class ModelData;
+class Product;
 class QueueLot;
 class RecipeGroup;
 class Reticle;
+class Route;
 class RuleAttribute;
 class Step;
+class Workcenter;
 
 // Built-in dispatch rules that RankLotQueue applies.
 enum DispatchRuleCode : int {
@@ -233,18 +236,400 @@ class FactoryState : public EquipmentStateView {
 
   // ===========================================================================
   // Lot queues, positions, processing lists, queue refresh and push-pull
-  // (FactoryStateQueues.cpp)
+  // (FactoryStateQueues.cpp, FactoryStateRefresh.cpp)
   // ===========================================================================
+
+  // Where every lot is. Lists keep arrival order: a lot joins at the end, a
+  // lot with the rejoined flag at the front of the group queue and of each
+  // equipment queue. Nothing here reorders a queue (the ranking does). A
+  // removal from a queue takes the lot's first occurrence only.
+  //
+  // Each lot knows the node it holds in every queue and equipment list it
+  // is in, so joining, leaving and the membership tests cost O(1) whatever
+  // the queue's length. The lists handed out for writing (the dispatch
+  // queue, a push-pull wait list) may be reordered by their users (sort,
+  // splice within the list), never filled or emptied: lots enter and leave
+  // them only through the operations below.
+  //
+  // A shared-queue (homogeneous) equipment has no own queue: it dispatches
+  // from the queue of its single group. Asked for its queue while in no
+  // group or in several, it prints "ERROR: <now>,GetLotQueue Homogenous
+  // equipment, more than one EG,<equipment>,<groups>" and stops the run.
+
+  // A lot arrives at a group: counted into the kanbans its step starts (and
+  // refused every queue when the agent's route dedication keeps it away from
+  // the group, pipe interface on), appended to its step's work-centre queue
+  // and to the group queue, and to the own queue of every equipment of the
+  // group that may take it (not shared-queue, dedication allows it, in
+  // schedule mode only schedule equipment with a rule attribute for the lot,
+  // and with a preemption equipment `equipment` given only that one among
+  // the others); those are marked for re-ranking. Then the push-pull wait
+  // (push-pull option), the dispatch class outside schedule mode, and the
+  // lot's fast equipment. Does not test whether the lot already waits.
+  void EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipment);
+  // Puts the lot into the equipment's own queue (front when rejoined) and
+  // the equipment into the lot's set of queueing equipment.
+  void AddToEquipmentQueue(Equipment* equipment, Lot* lot);
+  // Takes the lot out of the equipment's own queue and drops its fast
+  // equipment; its set of queueing equipment stays as it is.
+  void RemoveFromEquipmentQueue(Equipment* equipment, Lot* lot);
+  // The lot leaves its group's queue (a group id that names no group: the
+  // lowest group queue that holds it), its work-centre queue, its kanban
+  // counts and every equipment queue; its agent decisions are cleared. It
+  // stays in the factory and with its holding equipment. A kanban the lot
+  // was never counted into prints "<kanban> : WIP counting error, more
+  // leaving than incoming into the kanban,<lot>" and stops the run, unless
+  // the pipe interface is on (the count becomes 0).
+  void WithdrawLot(Lot* lot);
+  // Discards a lot of a finished family: takes it out of every table of
+  // the state and destroys it. Its kanban counts stay as they are. A
+  // detached copy (Lot::Clone) of a lot in the factory is only destroyed.
+  void DequeueLot(Lot* lot);
+  // A lot leaves the factory: takes it out of every table of the state and
+  // destroys it. A lot that is not in the factory is left alone (and not
+  // destroyed).
+  void RemoveLot(Lot* lot);
+  // A new lot enters the factory: its route's and product's lot sets, the
+  // product's release count and last release time, and with
+  // `add_workload` the product's per-lot workload in its workload group.
+  void SetLotPosition(Lot* lot, bool add_workload);
+  // Moves the lot between the route lot sets when the route differs from
+  // the lot's; the caller sets the lot's route id afterwards.
+  void MoveLotToRoute(Lot* lot, const Route* route);
+  // The product twin of MoveLotToRoute.
+  void MoveLotToProduct(Lot* lot, const Product* product);
+  bool IsLotInFactory(const Lot* lot) const;
+  int32_t CountLotsInFactory() const;
+  // `lots` becomes a copy of the lots in the factory.
+  void GetAllLotPositions(LotSet& lots) const;
+  // Copies of a route's and a product's lots; empty for a null record.
+  LotSet GetRouteLots(const Route* route) const;
+  LotSet GetProductLots(const Product* product) const;
+  // 0 for a null or unknown product.
+  int64_t GetProductLastReleaseTime(const Product* product) const;
+  uint64_t GetProductReleaseCount(const Product* product) const;
+  void ResetProductReleaseCount(const Product* product);
+  // Adds the product's per-lot workload to its workload group's entry.
+  void AddProductWorkload(const Product* product);
+  // When the group of the lot's step is its product's workload group and the
+  // product has an entry there: lowers it by the step's workload, not below
+  // 0.
+  void ReduceProductWorkload(const Lot* lot);
+  // The product's workload in its workload group; 0.0 when none.
+  double GetGroupItemValue(const Product* product) const;
+
+  // Lots per stage id.
+  void CountLotAtStage(int32_t stage_id);
+  // Lowers the count by one; a missing or non-positive count becomes 0.
+  void DecrementStageLotCount(int32_t stage_id);
+  int32_t GetStageLotCount(int32_t stage_id) const;  // 0 when absent
+  // The stage id as decimal text; 0 for text that is not a whole number.
+  int32_t GetStageLotCountByText(const std::string& stage_id) const;
+  // Kanban name -> lots counted into it (a copy).
+  std::map<std::string, int32_t> GetKanbanWipCounts() const;
+
+  // The lots an equipment holds and processes.
+  // Records the equipment as the lot's holder and appends the lot to the
+  // equipment's held lots.
+  void AddLotToEquipment(Lot* lot, Equipment* equipment);
+  // The lot's holder is cleared (null) and the lot leaves the equipment's
+  // held lots.
+  void RemoveLotFromEquipment(Lot* lot, Equipment* equipment);
+  Equipment* GetLotEquipment(const Lot* lot) const;  // null when none
+  void AddProcessingLot(Lot* lot, Equipment* equipment);
+  // The lots the equipment holds that are not processing, in arrival order.
+  LotList GetEquipmentLots(const Equipment* equipment) const;
+  // Copy of the equipment's processing lots, in start order.
+  LotList GetProcessingLots(const Equipment* equipment) const;
+  // A lot's processing on the equipment ends: it leaves the processing list
+  // (every occurrence), the equipment's free time rises to now_, and the
+  // processed-lot history records it.
+  void RecordLotProcessed(Lot* lot, Equipment* equipment);
+
+  // Queues, read-only and without a copy; empty for a null or unknown
+  // record. Valid until the queue changes. The manufacturing manager's queue
+  // traces read them.
+  const LotList& ViewGroupQueue(const EquipmentGroup* group) const;
+  const LotList& ViewEquipmentQueue(const Equipment* equipment) const;  // its own queue
+  const LotList& ViewWorkcenterQueue(const Workcenter* workcenter) const;
+  const LotList& ViewProcessingLots(const Equipment* equipment) const;
+  const LotList& ViewContainedLots(const Equipment* equipment) const;
+  // Copies and counts of a group's queue; 0 for a null group.
+  void GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) const;
+  int32_t GetGroupQueueSize(const EquipmentGroup* group) const;
+  int32_t GetGroupQueueQuantity(const EquipmentGroup* group) const;  // wafers
+  LotList GetWorkcenterLotQueue(const Workcenter* workcenter) const;
+  int32_t GetWorkcenterQueueSize(const Workcenter* workcenter) const;
+  int32_t GetWorkcenterQueueQuantity(const Workcenter* workcenter) const;
+  // Whether the lot waits in the queue of its current group; false for null.
+  bool IsLotInGroupQueue(const Lot* lot) const;
+  // Whether the lot waits in some equipment's own queue.
+  bool IsLotInEquipmentQueue(const Lot* lot) const;
+  // The number of equipment in whose own queues the lot waits.
+  int32_t GetLotRankedCount(const Lot* lot) const;
+
+  // The queue an equipment dispatches from: its own, or its group's for a
+  // shared-queue equipment. Set before every ranking.
+  void SetCurrentLotQueue(Equipment* equipment);
+  // `lots` becomes a copy of that queue; GetLotQueueSize its length.
+  void GetLotQueue(Equipment* equipment, LotList& lots) const;
+  int32_t GetLotQueueSize(Equipment* equipment) const;
+  // The same length, but 0 for a shared-queue equipment in no group.
+  int32_t CountLotQueue(Equipment* equipment) const;
+  // The queue last set by SetCurrentLotQueue (null before): a copy, and the
+  // list itself for the plug-in policies (reorder only).
+  LotList GetCurrentLotQueue(const Equipment* equipment) const;
+  LotList* GetCurrentQueuePointer(const Equipment* equipment) const;
+  // The lots of that queue that the last ranking marked as mismatched now.
+  LotList GetLotsRankedNow(const Equipment* equipment) const;
+  void SetRerankFlag(const Equipment* equipment, bool on);
+  bool IsRerankFlagSet(const Equipment* equipment) const;
+
+  // One pointer value per equipment; Get answers `fallback` when none.
+  void SetEquipmentValue(const Equipment* equipment, void* value);
+  void* GetEquipmentValue(const Equipment* equipment, void* fallback) const;
+  void EraseEquipmentValue(const Equipment* equipment);
+
+  // --- queue refresh and push-pull (FactoryStateRefresh.cpp) ---
+  // A lot at a push-pull step (an alternative step stands for its route
+  // step) waits in the list of the first segment's pull index there, once,
+  // with its push-pull marker set; with DISPATCH_TRACE on (or no output
+  // switches) each registration prints "===PushPullSignalSet===,<now>,<lot
+  // name>,<lot id>,<pull index>".
+
+  // Inserts `count` empty wait lists at the front (the build sizes the
+  // table with one list per push-pull entry when the option is on).
+  void InitPushPullWaitLists(int32_t count);
+  int32_t CountPushPullWaitLists() const;
+  // A pull index's wait list; null outside the table. Read or reorder only.
+  LotList* GetPushPullWaitList(int32_t pull_index);
+  const LotList& ViewPushPullWaitList(int32_t pull_index) const;
+  // After a group or dedication change: a shared-queue equipment is left
+  // alone; any other loses the lots it may no longer run
+  // (RemoveUndedicatedLots), takes the lots of each of its groups it may
+  // now run (ComputePushPullSignalSet) and is marked for re-ranking.
+  void RefreshEquipment(Equipment* equipment);
+  // The lots of the equipment's own queue that the dedication no longer
+  // allows leave it (and their push-pull wait); they stay in their group's
+  // queue.
+  void RemoveUndedicatedLots(Equipment* equipment);
+  // Registers the push-pull waits of the group's queued lots and brings
+  // into the equipment's own queue those it may run and does not hold yet:
+  // dedication allows them, a schedule equipment only with a rule attribute
+  // for the lot (whose priority and values the lot takes), a non-schedule
+  // equipment none while the group is in schedule mode.
+  void ComputePushPullSignalSet(Equipment* equipment, EquipmentGroup* group);
+  // Each equipment of the group in dispatch preference order is marked for
+  // re-ranking and purged and refilled from the group, up to the first
+  // shared-queue equipment, which ends the walk.
+  void RefreshGroup(EquipmentGroup* group);
 
   // ===========================================================================
   // Equipment states, downs, chambers, setups and reticles
   // (FactoryStateEquipment.cpp)
   // ===========================================================================
+  // State codes, their texts and the up rule: factory/EquipmentState.h. A
+  // null equipment, chamber or reticle, or an id outside the tables, changes
+  // nothing and reads as the default.
+
+  // Sets or clears the up bit as `up` says and, by code: IDLE, BUSY and
+  // PENDING_DOWN store their text; a down state (2 to 7) stores its down
+  // kind's name and records the down from now_ for `duration` seconds; any
+  // other code stores nothing. When the up bit changed, re-chooses the fast
+  // equipment of every lot in the equipment's own queue.
+  // The caller's lot (or down event) is not needed here: a caller that holds
+  // a down passes its duration, any other passes 0; `up` is IsUpState(code).
+  void SetEquipmentState(Equipment* equipment, bool up, int code, int64_t duration = 0);
+  // Records the latest down of the kind (DownKind; "NOT_DEFINED" outside the
+  // codes) under "<equipment name>_<kind name>": start, duration and end =
+  // start + duration (held at the int64 bounds), replacing the previous one.
+  void RecordEquipmentDown(Equipment* equipment, int kind, int64_t start, int64_t duration);
+  // Replaces only the end of the latest down of the kind: a waiting down
+  // that starts late ends later than recorded.
+  void SetEquipmentDownEnd(const Equipment* equipment, int kind, int64_t end);
+  // The three down tables, in key order; entries are never removed.
+  const std::map<std::string, int64_t>& ViewEquipmentDownStarts() const {
+    return equipment_down_start_;
+  }
+  const std::map<std::string, int64_t>& ViewEquipmentDownDurations() const {
+    return equipment_down_duration_;
+  }
+  const std::map<std::string, int64_t>& ViewEquipmentDownEnds() const {
+    return equipment_down_end_;
+  }
+  // The current state text; empty before the first state. Valid for the
+  // rest of the run (the text changes in place with the state).
+  const std::string& GetEquipmentStateText(const Equipment* equipment) const;
+
+  // Sets or clears the chamber's up bit. The table grows on demand (new
+  // chambers read as up); when the bit changed, re-chooses the fast
+  // equipment of every lot in the own queue of the chamber's equipment.
+  void SetChamberState(const Chamber* chamber, bool up);
+  // False for a chamber beyond the table.
+  bool IsChamberUp(const Chamber* chamber) const;
+
+  // The next free time, never earlier than now_; 0 for an unknown equipment.
+  int64_t GetEquipmentFreeTime(const Equipment* equipment) const;
+  // The stored free time as it stands (the busy-until time the equipment
+  // models compare with); 0 for an unknown equipment.
+  int64_t GetStoredEquipmentFreeTime(const Equipment* equipment) const;
+  // Stores the time when `force` is set, else only when it is later than the
+  // stored one.
+  void SetEquipmentFreeTime(const Equipment* equipment, int64_t time, bool force);
+
+  // Stores the current setup and the recipe of the lot that brought it (-1
+  // for the setup the equipment starts with). The equipment models call it
+  // at construction and whenever a lot brings a new setup.
+  void InitEquipmentSetup(const Equipment* equipment, int setup_id, int recipe_id);
+  // -1 when the equipment has none.
+  int GetEquipmentSetupId(const Equipment* equipment) const;
+  int GetEquipmentSetupRecipe(const Equipment* equipment) const;
+
+  // Reticles. A holder keeps a reticle, with use count 0, after its last lot
+  // released it; it loses the reticle only when another equipment grabs it
+  // while every copy is held.
+  //
+  // The reticle the lot needs on the equipment: the model's default reticle
+  // when its step needs none; else the first needed one that the equipment
+  // holds already or of which a copy is free (fewer users than copies);
+  // null when every copy is in use elsewhere.
+  Reticle* SelectReticle(const Lot* lot, const Equipment* equipment);
+  // Adds one use of the reticle on the equipment. When every copy is held
+  // and the equipment holds none, the copy moves from the idle holder of the
+  // lowest id, which is returned (null otherwise). With no idle holder it
+  // prints "<equipment> not able to grab reticle <reticle>" and throws
+  // ReticleError (factory/ReticleError.h), which no equipment model catches:
+  // the run ends through the entry routine's handler.
+  Equipment* GrabReticle(Equipment* equipment, Reticle* reticle);
+  // Takes back one use (a count of 0 stays 0). A reticle the equipment does
+  // not hold prints "<reticle> reticle not in equipment <equipment>" and
+  // throws ReticleError for the equipment model to report.
+  void ReleaseReticle(const Equipment* equipment, const Reticle* reticle);
+  // Holders with a use count above 0.
+  unsigned CountReticleUsers(const Reticle* reticle) const;
+  // True also when the model has no reticle under the id.
+  bool EquipmentHoldsReticle(const Equipment* equipment, int reticle_id) const;
+  // The holders of a reticle with their use counts, by equipment id; null
+  // when nobody ever held it.
+  const RecordMap<Equipment, uint32_t>* ViewReticleHolders(const Reticle* reticle) const;
+
+  // Once per down name that contains "LT_SCHEDULE_DOWN_ALL": moves the
+  // release time and the due date of every lot in the factory by `duration`.
+  // A name seen before, or without that text, changes nothing.
+  void UpdateDueDateByDown(const std::string& down_name, int64_t duration);
 
   // ===========================================================================
   // Time windows, load bins, processed-lot history and dispatching scores
   // (FactoryStateTimeWindows.cpp, FactoryStateHistory.cpp)
   // ===========================================================================
+  // A time-window entry is one schedule row (RuleAttribute with a lot name)
+  // registered for a lot on the row's equipment at the row's step. Its state:
+  // kEntryNotDue, kEntryDue, or the simulation time (> 1) at which the lot
+  // started processing there. Only due and started entries count towards the
+  // equipment's time-window load. A lot is in its batch's due set from
+  // TimeWindowLotArrived until TimeWindowLotStarted or TimeWindowLotLeft.
+  //
+  // Steps handed to the operations below stand for their route step when
+  // they are an alternative step of one; entries are keyed by the row's own
+  // step. A lot without entries, or a step without an entry, changes
+  // nothing and prints nothing.
+  static constexpr int64_t kEntryNotDue = 0;
+  static constexpr int64_t kEntryDue = 1;
+
+  // Creates or resets the entry (lot, equipment, row step) with state
+  // kEntryNotDue and files the row under its batch and the lot's name; the
+  // batch's equipment becomes this one. On an equipment with load bins the
+  // lot also gets a forecast arrival of 0 there unless it has one. A later
+  // row for the same key replaces the earlier one. Recomputes nothing. A
+  // row without equipment or step, or a null lot, is skipped.
+  void RegisterLotTimeWindows(Equipment* equipment, Lot* lot, RuleAttribute* row);
+  // Marks the lot due at the step on every equipment with an entry there
+  // (from any state) and enters it into each entry's batch due set.
+  void TimeWindowLotArrived(Lot* lot, const Step* step);
+  // A due entry at the step becomes started at start_time (> 1) and the lot
+  // leaves the batch's due set; entries in any other state stay as they are.
+  void TimeWindowLotStarted(Lot* lot, const Step* step, int64_t start_time);
+  // Every entry at the step becomes kEntryNotDue, whatever its state, and
+  // the lot leaves their batches' due sets.
+  void TimeWindowLotLeft(Lot* lot, const Step* step);
+  // Takes a lot that leaves the factory out of every time-window table:
+  // its entries, its batch due sets and its arrival forecast (the lot is
+  // destroyed right after, and no table may reach it). Only with the
+  // schedule option on, its name also leaves the tables keyed by lot name
+  // (whichever lot registered under that name). Recomputes the equipment
+  // whose entries it removed.
+  void RemoveLotTimeWindows(Lot* lot);
+  // Recomputes the time-window load of each equipment of the set, in id
+  // order, and the carried bin loads of those with load bins. A batch is
+  // counted once for the whole call: for the first entry met, on the first
+  // equipment. A due entry counts its expected interval time plus the setup
+  // change from the equipment's current setup; a started one the interval
+  // time still left (never below 0). On an equipment with load bins a
+  // counted entry whose lot has no forecast bin there prints
+  // "TW_BIN_WARNING,<lot>,<equipment>,NOTFOUND" and adds only to the total.
+  // A bin's load above the bin width carries into the next loaded bin. One
+  // detached lot copy per counted batch. Needs the model.
+  void UpdateTimeWindowBins(const EquipmentSet& equipment);
+
+  // The equipment of the lot's entry at the step (the last one in id order
+  // when several have one); null when none.
+  Equipment* GetTimeWindowEquipment(const Lot* lot, int step_id) const;
+  // The batch id of that entry; -1 when none.
+  int QueryLotTimeWindow(const Lot* lot, int step_id) const;
+  // The state of one entry; -1 when there is no such entry.
+  int64_t GetTimeWindowEntryState(const Equipment* equipment, const Lot* lot,
+                                  const Step* step) const;
+  // The last computed load, in seconds; 0 when none.
+  int64_t GetEquipmentTimeWindowValue(const Equipment* equipment) const;
+  // True when a batch of the lot already has due lots and this lot is not
+  // among them.
+  bool IsLotAwaitedByBatch(const Lot* lot) const;
+  // Whether an equipment of the lot's entries is in the group with that id.
+  bool HasTimeWindowEntryInGroup(const Lot* lot, int group_index) const;
+  // Whether an equipment of the lot's entries has another id.
+  bool HasTimeWindowEntryOnOtherEquipment(const Lot* lot, int equipment_id) const;
+  // False when some other lot of a batch linked to the lot's name, whose
+  // batch runs on an equipment of the group with that id and which has not
+  // yet passed the batch's step, is scheduled on an equipment whose load
+  // exceeds the limit; true otherwise.
+  bool QueryTimeWindowLoad(const Lot* lot, int group_index, int64_t limit) const;
+  // The group's workload divided by its equipment count (whole seconds); 0
+  // for an unknown group, a workload not above 0 or a group without
+  // equipment.
+  int64_t GetGroupAverageWorkload(int group_index) const;
+  // Adds (or takes away, not below 0) the lot's expected interval time at
+  // the step on the first equipment of the step's group, by id, to that
+  // group's workload.
+  void UpdateGroupWorkload(const Step* step, const Lot* lot, bool add);
+  // The forecast bin of the lot on the equipment; -1 when none.
+  int GetLotTimeWindowBin(const Lot* lot, const Equipment* equipment) const;
+  // The equipment's numbered bins of the latest forecast; 0 when none.
+  int CountEquipmentTimeWindowBins(const Equipment* equipment) const;
+  // The carried load of one bin; 0 when none.
+  int64_t GetTimeWindowBinLoad(int bin, const Equipment* equipment) const;
+
+  // --- processed-lot history and dispatching scores (FactoryStateHistory.cpp)
+  static constexpr size_t kProcessedLotHistoryLimit = 100;  // rows kept per group
+
+  // The history step of a lot's processing end on the equipment: with the
+  // pipe interface on and the lot's history flag set, appends the lot's
+  // processed-lot row to the history of its step's equipment group, dropping
+  // the group's oldest row once it holds kProcessedLotHistoryLimit rows. A
+  // lot whose step or group is unknown is not recorded.
+  void RecordProcessedLotHistory(const Lot* lot, const Equipment* equipment);
+  // The group's last `count` rows, newest first, as one QueueLot
+  // (factory/QueueLot.h); empty for a group without history and for a count
+  // below 1.
+  QueueLot GetProcessedLots(const EquipmentGroup* group, int32_t count) const;
+
+  // Stores the agent's score for the lot at the step; false, keeping the
+  // first score, when the lot has one there already (or lot or step is
+  // null).
+  bool SetLotDispatchScore(const Lot* lot, Step* step, double score);
+  void ClearLotDispatchScores(const Lot* lot);
+  // The lot's score at its current step (an alternative step's group step);
+  // 0.0 when none.
+  double GetLotDispatchScore(const Lot* lot) const;
 
  private:
   friend class FactoryStateTestAccess;
@@ -386,4 +771,64 @@ class FactoryState : public EquipmentStateView {
   // Working state of the areas, kept after the fixed order above.
   // ===========================================================================
   bool mem_profile_started_ = false;  // the header of mem_profile.csv is written
+
+  // --- lot queues and positions (FactoryStateQueues.cpp) ---
+  // The lists whose nodes each lot knows (see the queue area above). The
+  // push-pull wait lists are not among them: they are handed out for
+  // writing, so their lots are found by value.
+  enum class ListKind : uint8_t {
+    kGroupQueue,
+    kWorkcenterQueue,
+    kEquipmentQueue,
+    kContained,
+    kProcessing,
+  };
+  // One node of a lot: in which list (kind and record id) and where.
+  struct ListSlot {
+    ListKind kind;
+    int32_t index;
+    LotList::iterator node;
+  };
+  LotList* ListAt(ListKind kind, int32_t index);
+  const LotList* ListAt(ListKind kind, int32_t index) const;
+  // Puts the lot at either end of the list and records the node; ignored
+  // for a list outside the tables.
+  void InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front);
+  // Removes the lot's first occurrence in the list; false when it is not
+  // there.
+  bool EraseFirstFromList(ListKind kind, int32_t index, const Lot* lot);
+  // Removes every occurrence.
+  void EraseAllFromList(ListKind kind, int32_t index, const Lot* lot);
+  bool ListHolds(ListKind kind, int32_t index, const Lot* lot) const;
+  // Forgets the slot of the node and erases the node from its list.
+  void EraseSlot(std::vector<ListSlot>& slots, size_t at);
+  // The queue a shared-queue or own-queue equipment dispatches from; null
+  // only for a shared-queue equipment in no group when `none_if_no_group`,
+  // any other count of groups but one stops the run.
+  LotList* DispatchQueueOf(const Equipment* equipment, bool none_if_no_group) const;
+  [[noreturn]] void StopSharedQueue(const Equipment* equipment, size_t groups) const;
+  // The kanbans of the lot's step, an alternative step standing for its
+  // route step; counted in and out by name.
+  void CountLotIntoKanbans(Lot* lot);
+  void CountLotOutOfKanbans(Lot* lot);
+  // The dispatch class of a lot queued outside schedule mode.
+  void SetDispatchClassFromRules(Lot* lot) const;
+  // A schedule equipment's row for the lot now: the lot takes its priority
+  // as dispatch class and its values; false, changing nothing, when none.
+  bool TakeScheduleRow(Lot* lot, const Equipment* equipment) const;
+  // Push-pull: the wait registration of a lot (see the refresh area) and
+  // the removal of a lot from the wait list of its step.
+  void RegisterPushPullWait(Lot* lot);
+  void RemovePushPullWait(Lot* lot);
+  // The one cleanup of a lot that is destroyed: every list, map and table
+  // of the state, its family links; then the lot is deleted.
+  void DestroyLot(Lot* lot);
+
+  // Lot id -> the nodes it holds in the lists of ListKind.
+  LotIdMap<std::vector<ListSlot>> lot_list_slots_;
+  // Lot id -> the pull indices of the wait lists it was put into.
+  LotIdMap<std::vector<int32_t>> lot_pushpull_index_;
+  // The group's equipment during EnqueueLot; kept to spare an allocation
+  // per arrival.
+  std::vector<Equipment*> enqueue_equipment_;
 };

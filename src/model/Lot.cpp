@@ -467,6 +467,11 @@ std::vector<std::string> Lot::GetWaitingKanbans() const {
   return kanbans_.ptr == nullptr ? std::vector<std::string>() : kanbans_.ptr->waited;
 }
 
+const std::vector<std::string>& Lot::ViewWaitingKanbans() const {
+  static const std::vector<std::string> none;
+  return kanbans_.ptr == nullptr ? none : kanbans_.ptr->waited;
+}
+
 // --- rule-attribute values ----------------------------------------------------------------
 
 std::map<int, double> Lot::GetRuleAttributeValues() const {
@@ -504,6 +509,11 @@ void Lot::AddChild(Lot* child) { Local().children.push_back(child); }
 
 std::vector<Lot*> Lot::GetChildren() const {
   return local_.ptr == nullptr ? std::vector<Lot*>() : local_.ptr->children;
+}
+
+const std::vector<Lot*>& Lot::ViewChildren() const {
+  static const std::vector<Lot*> none;
+  return local_.ptr == nullptr ? none : local_.ptr->children;
 }
 
 void Lot::ClearChildren() {

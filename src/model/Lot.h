@@ -165,6 +165,16 @@ class Lot {
   bool IsFinished() const { return finished_; }
   void SetFinished(bool finished) { finished_ = finished; }
 
+  // Whether the end of the lot's processing goes into its group's
+  // processed-lot history; set at creation, the equipment models clear and
+  // set it around processing.
+  bool IsRecordingHistory() const { return recording_history_; }
+  void SetRecordingHistory(bool on) { recording_history_ = on; }
+  // The dispatching score the lot carries into the agent's lot rows; 0.0 at
+  // creation.
+  double GetDispatchingScore() const { return dispatching_score_; }
+  void SetDispatchingScore(double score) { dispatching_score_ = score; }
+
   // Times.
   int64_t GetReleaseTime() const { return release_time_; }
   void SetReleaseTime(int64_t time) { release_time_ = time; }
@@ -289,6 +299,8 @@ class Lot {
   // Removes every occurrence of the name.
   void RemoveWaitingKanban(const std::string& name);
   std::vector<std::string> GetWaitingKanbans() const;
+  // The same list without a copy.
+  const std::vector<std::string>& ViewWaitingKanbans() const;
 
   bool GetPushPullMarker() const { return push_pull_marker_; }
   void SetPushPullMarker(bool marker) { push_pull_marker_ = marker; }
@@ -311,6 +323,8 @@ class Lot {
   void SetParent(Lot* parent) { parent_ = parent; }
   void AddChild(Lot* child);
   std::vector<Lot*> GetChildren() const;
+  // The same list without a copy.
+  const std::vector<Lot*>& ViewChildren() const;
   void ClearChildren();
 
   // Copied into every statistics record of the lot.
@@ -407,6 +421,8 @@ class Lot {
   int kanban_state_ = 1;
   bool push_pull_marker_ = false;
   double statistics_weight_ = 1.0;
+  bool recording_history_ = true;
+  double dispatching_score_ = 0.0;
 
   BlockPtr<ReworkData> rework_;
   BlockPtr<SplitData> split_;

@@ -22,9 +22,13 @@ int64_t usedPageFileBytes() {
 }
 
 std::string localTimeText(const char* format) {
-  std::time_t now = std::time(nullptr);
+  return localTimeTextAt(static_cast<int64_t>(std::time(nullptr)), format);
+}
+
+std::string localTimeTextAt(int64_t seconds, const char* format) {
+  const auto when = static_cast<std::time_t>(seconds);
   std::tm local{};
-  localtime_r(&now, &local);
+  if (localtime_r(&when, &local) == nullptr) return std::string();
   char buf[128];
   size_t n = std::strftime(buf, sizeof buf, format, &local);
   return std::string(buf, n);

@@ -11,5 +11,8 @@ int64_t usedPageFileBytes();
 
 // The current local wall-clock time formatted with strftime (localtime_r).
 std::string localTimeText(const char* format);
+// A given time in seconds since the epoch, formatted the same way in local
+// time; empty when the C library cannot convert it.
+std::string localTimeTextAt(int64_t seconds, const char* format);
 
 }  // namespace platform

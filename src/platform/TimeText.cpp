@@ -1,4 +1,4 @@
-#include "ipc/TimeText.h"
+#include "platform/TimeText.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ipc/IpcChannel.h"
-#include "ipc/TimeText.h"
+#include "platform/TimeText.h"
 #include "kernel/Console.h"
 #include "stats/StatUtil.h"
 

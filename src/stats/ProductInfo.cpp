@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "ipc/IpcChannel.h"
-#include "ipc/TimeText.h"
+#include "platform/TimeText.h"
 #include "kernel/Console.h"
 #include "model/ReaderUtil.h"
 #include "stats/LotStatInfo.h"

@@ -3,6 +3,8 @@
 // but that other areas of the state fill (queues, the up bits, the ranked
 // queue entries), so that a test can set them up directly.
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "factory/FactoryState.h"
 #include "model/Equipment.h"
@@ -30,6 +32,52 @@ class FactoryStateTestAccess {
     state_.equipment_queuelot_ranked_[lot.GetId()].insert(equipment);
   }
   void SetStageCount(int32_t stage_id, int32_t count) { state_.stage_lot_count_[stage_id] = count; }
+
+  // Time-window tables that the arrival forecast and the setup area fill.
+  void SetLotTimeWindowBin(Lot* lot, Equipment* equipment, int32_t bin) {
+    state_.lot_timewindow_bin_[lot][equipment] = bin;
+  }
+  void SetCurrentSetupId(Equipment* equipment, int32_t setup_id) {
+    state_.equipment_current_setupid_[equipment] = setup_id;
+  }
+  bool IsDue(int32_t batch, const Lot* lot) const {
+    auto due = state_.batch_due_lot_.find(batch);
+    return due != state_.batch_due_lot_.end() && due->second.count(const_cast<Lot*>(lot)) != 0;
+  }
+  bool HasDueBatch(int32_t batch) const { return state_.batch_due_lot_.count(batch) != 0; }
+  bool HasForecastArrival(const Lot* lot, const Equipment* equipment) const {
+    auto of_lot = state_.lot_forecast_arrival_.find(const_cast<Lot*>(lot));
+    return of_lot != state_.lot_forecast_arrival_.end() &&
+           of_lot->second.count(const_cast<Equipment*>(equipment)) != 0;
+  }
+  // Whether any time-window table still holds the lot (by record or name).
+  bool TimeWindowTablesHold(const Lot* lot) const {
+    Lot* key = const_cast<Lot*>(lot);
+    for (const auto& due : state_.batch_due_lot_) {
+      if (due.second.count(key) != 0) return true;
+    }
+    for (const auto& states : state_.equipment_timewindow_lot_state_) {
+      if (states.count(key) != 0) return true;
+    }
+    for (const auto& named : state_.timewindow_lot_by_name_) {
+      if (named.second == lot) return true;
+    }
+    return state_.lot_timewindow_entry_.count(key) != 0 ||
+           state_.lot_forecast_arrival_.count(key) != 0 ||
+           state_.lot_timewindow_bin_.count(key) != 0;
+  }
+  bool BatchFilesName(int32_t batch, const std::string& lot_name) const {
+    auto rows = state_.batch_lot_entry_.find(batch);
+    return rows != state_.batch_lot_entry_.end() && rows->second.count(lot_name) != 0;
+  }
+  // The carried bin loads of the equipment; null when it has no bin map.
+  const std::map<int32_t, int64_t>* BinLoads(const Equipment* equipment) const {
+    auto loads = state_.equipment_timewindow_bin_load_.find(const_cast<Equipment*>(equipment));
+    return loads != state_.equipment_timewindow_bin_load_.end() ? &loads->second : nullptr;
+  }
+  // The lot is in the factory (the position table).
+  void Place(Lot* lot) { state_.current_lot_position_.emplace(lot->GetId(), lot); }
+  size_t ChamberBits() const { return state_.chamber_up_.size(); }
 
  private:
   static size_t Id(const Equipment& equipment) { return static_cast<size_t>(equipment.GetId()); }

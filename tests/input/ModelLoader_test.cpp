@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/WorkingDirectory.h"
 #include "ReaderTestSupport.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
@@ -27,22 +28,6 @@ namespace {
 
 const std::string kExampleFolder = std::string(ZELMORIA_FIXTURES) + "/../../examples/minimal";
 const char* const kSharedModelFolder = "/work/shared/models/smt2020-hvlm";
-
-// Configured table paths are relative to the working directory, so a load
-// runs from inside its model folder; the previous directory comes back after.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& path)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 class ModelLoaderTest : public ReaderTest {
  protected:

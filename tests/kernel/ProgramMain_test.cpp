@@ -1,8 +1,80 @@
+// The entry routine end to end on a copy of the example model: the banner
+// without a model, the run's log lines in their order, the end-of-run
+// plug-in hook, and a failed load that reports failure.
 #include "kernel/run/ProgramMain.h"
 
-#include "KernelTestSupport.h"
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
 
-TEST(ProgramMainTest, NoArgumentPrintsBannerAndSucceeds) {
+#include "../stats/ScratchFolder.h"
+#include "../support/WorkingDirectory.h"
+#include "KernelTestSupport.h"
+#include "factory/FactoryState.h"
+#include "kernel/run/LogLine.h"
+#include "model/ModelData.h"
+#include "model/OutputSwitches.h"
+#include "stats/StatManager.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+const std::filesystem::path kExample =
+    std::filesystem::path(ZELMORIA_FIXTURES) / ".." / ".." / "examples" / "minimal";
+
+struct RunResult {
+  int code = -1;
+  std::string output;
+};
+
+class ProgramMainTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(kExample, folder_.Path(), std::filesystem::copy_options::recursive);
+    ModelData::ResetForTests();
+    FactoryState::ResetForTests();
+    StatManager::ResetForTests(folder_.Path());
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+  }
+  void TearDown() override {
+    ModelData::ResetForTests();
+    FactoryState::ResetForTests();
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+  }
+
+  RunResult Run() {
+    WorkingDirectory inside(folder_.Path());
+    std::string name = "zelmoria";
+    std::string model = folder_.Path();
+    char* argv[] = {name.data(), model.data(), nullptr};
+    RunResult result;
+    testing::internal::CaptureStdout();
+    result.code = program_main(2, argv);
+    result.output = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  // Replaces the value of one model_config parameter.
+  void SetModelParameter(const std::string& key, const std::string& value) {
+    const std::string path = folder_.Path() + "/model_config.csv";
+    std::ifstream in(path);
+    std::string line, text;
+    while (std::getline(in, line)) {
+      if (line.rfind(key + ",", 0) == 0) line = key + "," + value;
+      text += line + "\n";
+    }
+    in.close();
+    std::ofstream(path) << text;
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST(ProgramMainBannerTest, NoArgumentPrintsBannerAndSucceeds) {
   char name[] = "zelmoria";
   char* argv[] = {name, nullptr};
   testing::internal::CaptureStdout();
@@ -11,3 +83,60 @@ TEST(ProgramMainTest, NoArgumentPrintsBannerAndSucceeds) {
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("2.1.3353.12433\n"), std::string::npos);
 }
+
+TEST_F(ProgramMainTest, ExampleRunLogsItsThreeClosingLinesInOrder) {
+  const RunResult run = Run();
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::regex closing(
+      "==== Complete Simulation Run : \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n"
+      "(.*\n)*"
+      "==== Complete Statistic Calculation : [-0-9: ]+\n"
+      "==== Exit Zelmoria : [-0-9: ]+\n$");
+  EXPECT_TRUE(std::regex_search(run.output, closing)) << run.output;
+}
+
+struct PlugInCase {
+  const char* library;
+  bool hooked;
+};
+
+class ProgramMainPlugInTest : public ProgramMainTest,
+                              public testing::WithParamInterface<PlugInCase> {};
+
+TEST_P(ProgramMainPlugInTest, EndOfRunHookIsCalledOnlyWhenThePlugInHasIt) {
+  SetModelParameter("DISPATCH_DLL", std::string(ZELMORIA_TEST_PLUGIN_DIR) + "/" + GetParam().library);
+  const RunResult run = Run();
+  EXPECT_EQ(run.code, 0) << run.output;
+  const size_t hook = run.output.find("plug-in: complete simulation hook, model set, factory set");
+  EXPECT_EQ(hook != std::string::npos, GetParam().hooked) << run.output;
+  if (GetParam().hooked) EXPECT_LT(hook, run.output.find("==== Complete Simulation Run"));
+  EXPECT_NE(run.output.find("==== Exit Zelmoria"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, ProgramMainPlugInTest,
+                         testing::Values(PlugInCase{"libzm_test_complete_hook.so", true},
+                                         PlugInCase{"libzm_test_no_hook.so", false}));
+
+TEST_F(ProgramMainTest, AModelThatCannotBeLoadedEndsInFailure) {
+  std::filesystem::remove(folder_.Path() + "/VORTELIX.cfg");
+  const RunResult run = Run();
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_EQ(run.output.find("==== Exit Zelmoria"), std::string::npos);
+}
+
+TEST(LogLineTest, MemoryFigureFollowsTheTimeMemorySwitch) {
+  ModelData::ResetForTests();
+  const std::regex plain("==== Step : \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n");
+  const std::regex withMemory("==== Step : \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,MEMORY:\\d+\n");
+  // No switch table read: the figure is shown.
+  EXPECT_TRUE(std::regex_match(formatLogLine("Step"), withMemory));
+  auto switches = std::make_unique<OutputSwitches>();
+  OutputSwitches* raw = switches.get();
+  ModelData::GetInstance()->SetOutputSwitches(std::move(switches));
+  EXPECT_TRUE(std::regex_match(formatLogLine("Step"), plain));
+  raw->SetOn(SWITCH_TRACE_TIME_MEMORY);
+  EXPECT_TRUE(std::regex_match(formatLogLine("Step"), withMemory));
+  ModelData::ResetForTests();
+}
+
+}  // namespace

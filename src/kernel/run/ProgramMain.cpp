@@ -1,31 +1,120 @@
 #include "kernel/run/ProgramMain.h"
 
+#include <string>
+
+#include "SimulatorModelAPI.h"
+#include "factory/FactoryState.h"
+#include "ipc/IpcChannel.h"
 #include "kernel/Console.h"
+#include "kernel/LPManager.h"
 #include "kernel/RunStop.h"
-#include "kernel/run/KernelDemo.h"
+#include "kernel/SimEventType.h"
+#include "kernel/run/LogLine.h"
+#include "kernel/run/ManufManager.h"
+#include "kernel/run/StatWriterThread.h"
+#include "model/ModelData.h"
+#include "platform/Clock.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/FatalSignals.h"
+#include "stats/StatManager.h"
+#include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
 
 namespace {
-void clearTraceBeforeStop() { TraceManager::GetInstance().ClearTrace(); }
+
+void clearTrace() { TraceManager::GetInstance().ClearTrace(); }
+
+// The plug-in's end-of-run hook, SimulatorEventHook::HookCompleteSimulation
+// (SimulatorModelAPI*), by its mangled name. A library or hook that cannot be
+// found is skipped: the run still finishes normally.
+void callCompleteSimulationHook(const ModelData& model) {
+  if (!model.HasDispatchPlugin()) return;
+  platform::DynamicLibrary library;
+  const std::string path =
+      platform::resolvePluginPath(model.GetModelFolder(), model.GetDispatchDll());
+  if (!library.Open(path)) return;
+  using Hook = void (*)(SimulatorModelAPI*);
+  auto hook = reinterpret_cast<Hook>(
+      library.Find("_ZN18SimulatorEventHook22HookCompleteSimulationEP17SimulatorModelAPI"));
+  if (hook != nullptr) hook(&SimulatorModelAPI::Instance());
+}
+
+int runModel(const std::string& outputFolder) {
+  ModelData* model = ModelData::GetInstance();
+  model->Load(outputFolder);
+
+  FactoryState* factory = FactoryState::Get();
+  factory->SetModelData(model);
+  factory->SetDedicationManager(model->GetDedicationManager());
+  SimulatorModelAPI& api = SimulatorModelAPI::Instance();
+  api.model_data_ = model;
+  api.factory_state_ = factory;
+
+  StatManager& stats = StatManager::GetInstance();
+  TraceManager& trace = TraceManager::GetInstance();
+  trace.SetModelFolder(outputFolder);
+
+  // Declared here, inside the caller's try block: a stop or an exception
+  // from here on stops and joins the thread while the stack unwinds.
+  StatWriterThread writer(trace, stats);
+  writer.Start();
+
+  LPManager::init();
+  LPManager::setEndTime(model->GetEndTime());
+  stats.Initialize(model->GetStartTime(), model->GetEndTime(), model->IsStatisticsReset(),
+                   model->IsReportIncludePartialCompleteLot());
+
+  // One object per litho cluster, equipment and group, and the five
+  // factory-wide controllers. The tables are indexed by id, so their length
+  // is the highest id plus one.
+  const int maxSimObj = static_cast<int>(model->ViewAllLithoClusters().size()) +
+                        model->GetEquipmentCount() + model->GetGroupCount() + 5;
+  if (maxSimObj <= 0) {
+    failureStop(formatText("Invaild maxSimObj=%d detected !!!\n", maxSimObj));
+  }
+  LPManager::setMaxSimObj(maxSimObj);
+  registerSimEventTypes();
+
+  ManufManager manager;
+  manager.Build();
+
+  IpcChannel::Init(IpcChannel::Instance(), model, FactoryState::Get(), &manager);
+  LPManager::run();
+
+  callCompleteSimulationHook(*model);
+  logLine("Complete Simulation Run");
+
+  writer.Finish();
+  trace.ClearTrace();
+  manager.WriteEventCounts();
+
+  stats.FinishRun(factory->GetNow());
+  logLine("Complete Statistic Calculation");
+  if (IpcChannel::IsPipeInterfaceOn()) {
+    IpcChannel& channel = IpcChannel::Instance();
+    channel.SendSimuEvent(SIMU_EVENT_COMPLETE_SIMULATION, "");
+    channel.SendRequest("", "finished_kpi_send");
+  }
+  logLine("Exit Zelmoria");
+  return EXIT_CODE_NORMAL;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
-  setStopHook(clearTraceBeforeStop);
+  platform::installFatalHandlers(clearTrace);
+  setStopHook(clearTrace);
   if (argc < 2) {
     consoleWrite("Zelmoria fab simulator, revision 2.1.3353.12433\n");
     return EXIT_CODE_NORMAL;
   }
+  StatRecord::SetProgramStartTime(platform::wallClockSeconds());
   try {
-    // Loading a model folder and building the factory come later; until
-    // then the run exercises the event kernel on its own.
-    consolePrintf("model folder %s: the factory build is not available yet, running the kernel demo\n",
-                  argv[1]);
-    runKernelDemo(7 * 24 * 3600);
-    return EXIT_CODE_NORMAL;
+    return runModel(argv[1]);
   } catch (const RunStop& stop) {
     return stop.code();
   } catch (...) {
-    TraceManager::GetInstance().ClearTrace();
+    clearTrace();
     consoleWrite("exception occurred, simulator terminate\n");
     return EXIT_CODE_FAILURE;
   }

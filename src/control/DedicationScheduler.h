@@ -1,0 +1,25 @@
+#pragma once
+// The simulation object that starts and ends the dedications of the model.
+//
+// Stand-in: the constructor and the event acceptance of every simulation
+// object (clock, signal suspension, event count), until the dedication
+// model is built.
+#include "kernel/SimObj.h"
+#include "kernel/run/ManufManager.h"
+
+class DedicationScheduler : public SimObj {
+ public:
+  explicit DedicationScheduler(ManufManager* manager) : manager_(manager) {}
+
+  const EventCountMap& GetEventCounts() const { return event_counts_; }
+
+  // Stand-in: schedules nothing yet.
+  void ScheduleDedicationChanges();
+
+  void handleEvent(SimEvent* ev) override;
+  void endOfStep() override { setEndOfStepFlag(false); }
+
+ private:
+  ManufManager* manager_;
+  EventCountMap event_counts_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The simulation object that starts and ends the operator shifts and their
+// breaks. It owns one random stream, which gets its starting state when the
+// object is constructed (scope "ShiftProcessor", named after the object id
+// it has then, -1, since it is registered afterwards).
+//
+// Stand-in: the constructor with its stream and the event acceptance of
+// every simulation object, until the shift model is built.
+#include "kernel/SimObj.h"
+#include "kernel/run/ManufManager.h"
+#include "model/RandomStream.h"
+
+class ShiftProcessor : public SimObj {
+ public:
+  explicit ShiftProcessor(ManufManager* manager);
+
+  RandomStream& GetRandomStream() { return stream_; }
+
+  // Stand-in: schedules no shift start yet.
+  void ScheduleShiftStarts();
+
+  // Accepts the event (clock, signal suspension) and gives it back.
+  void handleEvent(SimEvent* ev) override;
+  void endOfStep() override { setEndOfStepFlag(false); }
+
+ private:
+  ManufManager* manager_;
+  RandomStream stream_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The model of a batch cluster tool with chambers (processor type 5).
+//
+// Stand-in: the constructor, the warm-start call and the end-of-instant
+// signal count, until the batch cluster tool model is built.
+#include "equipment/Machine.h"
+
+class BatchClusterProcessor : public Machine {
+ public:
+  BatchClusterProcessor(Equipment* equipment, ManufManager* manager)
+      : Machine(equipment, manager) {}
+
+  // Stand-in: the start-of-run lots are not placed yet.
+  void StartInitialWipBatches();
+
+  // Counts itself with the signal guard, then clears its flag.
+  void endOfStep() override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The simulation object of one litho cluster: the equipment of the cluster
+// work as one chain, and the chain decides when its members dispatch.
+//
+// Stand-in: the constructor, the event acceptance of every simulation object
+// and the end-of-instant signal count, until the chain model is built.
+#include "kernel/SimObj.h"
+#include "kernel/run/ManufManager.h"
+
+class LithoCluster;
+
+class ChainProcessor : public SimObj {
+ public:
+  ChainProcessor(LithoCluster* cluster, ManufManager* manager)
+      : cluster_(cluster), manager_(manager) {}
+
+  LithoCluster* GetLithoCluster() const { return cluster_; }
+
+  // Accepts the event (clock, signal suspension) and gives it back.
+  void handleEvent(SimEvent* ev) override;
+  // Counts itself with the signal guard, then clears its flag.
+  void endOfStep() override;
+
+ private:
+  LithoCluster* cluster_;
+  ManufManager* manager_;
+};

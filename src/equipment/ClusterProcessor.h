@@ -1,0 +1,14 @@
+#pragma once
+// The model of a cluster tool with chambers (processor type 4).
+//
+// Stand-in: the constructor and the end-of-instant signal count, until the
+// cluster tool model is built.
+#include "equipment/Machine.h"
+
+class ClusterProcessor : public Machine {
+ public:
+  ClusterProcessor(Equipment* equipment, ManufManager* manager) : Machine(equipment, manager) {}
+
+  // Counts itself with the signal guard, then clears its flag.
+  void endOfStep() override;
+};

@@ -1,0 +1,235 @@
+// Equipment states and downs, chamber bits, next free times, setups, the
+// reticle holder tables and the due-date shift of factory-wide downs.
+#include <limits>
+#include <string>
+
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "factory/ReticleError.h"
+#include "kernel/Console.h"
+#include "model/Chamber.h"
+#include "model/DownKind.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Reticle.h"
+
+namespace {
+
+// a + b, held at the int64 bounds instead of overflowing: durations come
+// from data and distributions.
+int64_t AddClamped(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+std::string DownKey(const Equipment& equipment, int kind) {
+  std::string key = equipment.GetName();
+  key += '_';
+  key += DownKindName(kind);
+  return key;
+}
+
+}  // namespace
+
+// --- equipment states and downs ----------------------------------------------
+
+void FactoryState::SetEquipmentState(Equipment* equipment, bool up, int code, int64_t duration) {
+  if (equipment == nullptr) return;
+  const bool was_up = BitOf(equipment_up_, equipment);
+  SetBitOf(equipment_up_, equipment, up);
+
+  if (IsDownState(code)) {
+    const int kind = DownKindOfState(code);
+    equipment_state_text_[equipment->GetId()] = DownKindName(kind);
+    RecordEquipmentDown(equipment, kind, now_, duration);
+  } else if (code == EQUIPMENT_IDLE || code == EQUIPMENT_BUSY ||
+             code == EQUIPMENT_PENDING_DOWN) {
+    // Assigned in place: the short texts need no allocation on the frequent
+    // IDLE/BUSY changes.
+    equipment_state_text_[equipment->GetId()] = EquipmentStateName(code);
+  }
+
+  if (BitOf(equipment_up_, equipment) != was_up) {
+    // UpdateLotFastEquipment changes no queue, so the queue is walked as it
+    // stands.
+    if (const LotList* queue = SlotOf(equipment_queuelot_, equipment)) {
+      for (Lot* lot : *queue) UpdateLotFastEquipment(lot);
+    }
+  }
+}
+
+void FactoryState::RecordEquipmentDown(Equipment* equipment, int kind, int64_t start,
+                                       int64_t duration) {
+  if (equipment == nullptr) return;
+  const std::string key = DownKey(*equipment, kind);
+  equipment_down_duration_[key] = duration;
+  equipment_down_start_[key] = start;
+  equipment_down_end_[key] = AddClamped(start, duration);
+}
+
+void FactoryState::SetEquipmentDownEnd(const Equipment* equipment, int kind, int64_t end) {
+  if (equipment == nullptr) return;
+  equipment_down_end_[DownKey(*equipment, kind)] = end;
+}
+
+const std::string& FactoryState::GetEquipmentStateText(const Equipment* equipment) const {
+  static const std::string kNone;
+  if (equipment == nullptr) return kNone;
+  auto text = equipment_state_text_.find(equipment->GetId());
+  return text != equipment_state_text_.end() ? text->second : kNone;
+}
+
+// --- chambers ------------------------------------------------------------------
+
+void FactoryState::SetChamberState(const Chamber* chamber, bool up) {
+  if (chamber == nullptr || chamber->GetId() < 0) return;
+  const auto id = static_cast<size_t>(chamber->GetId());
+  // Grows by id + 1 bits, all up, as the table has always grown.
+  if (id >= chamber_up_.size()) chamber_up_.resize(chamber_up_.size() + id + 1, true);
+  const bool was_up = chamber_up_[id];
+  chamber_up_[id] = up;
+  if (was_up == up) return;
+  if (const LotList* queue = SlotOf(equipment_queuelot_, chamber->GetEquipment())) {
+    for (Lot* lot : *queue) UpdateLotFastEquipment(lot);
+  }
+}
+
+bool FactoryState::IsChamberUp(const Chamber* chamber) const { return BitOf(chamber_up_, chamber); }
+
+// --- next free time ------------------------------------------------------------
+
+int64_t FactoryState::GetEquipmentFreeTime(const Equipment* equipment) const {
+  const int64_t* time = SlotOf(equipment_free_time_, equipment);
+  if (time == nullptr) return 0;
+  return *time > now_ ? *time : now_;
+}
+
+int64_t FactoryState::GetStoredEquipmentFreeTime(const Equipment* equipment) const {
+  const int64_t* time = SlotOf(equipment_free_time_, equipment);
+  return time != nullptr ? *time : 0;
+}
+
+void FactoryState::SetEquipmentFreeTime(const Equipment* equipment, int64_t time, bool force) {
+  int64_t* stored = SlotOf(equipment_free_time_, equipment);
+  if (stored == nullptr) return;
+  if (force || *stored < time) *stored = time;
+}
+
+// --- setups --------------------------------------------------------------------
+
+void FactoryState::InitEquipmentSetup(const Equipment* equipment, int setup_id, int recipe_id) {
+  if (equipment == nullptr) return;
+  equipment_current_setupid_[Key(equipment)] = setup_id;
+  equipment_current_recipeid_[Key(equipment)] = recipe_id;
+}
+
+int FactoryState::GetEquipmentSetupId(const Equipment* equipment) const {
+  auto entry = equipment_current_setupid_.find(Key(equipment));
+  return entry != equipment_current_setupid_.end() ? entry->second : -1;
+}
+
+int FactoryState::GetEquipmentSetupRecipe(const Equipment* equipment) const {
+  auto entry = equipment_current_recipeid_.find(Key(equipment));
+  return entry != equipment_current_recipeid_.end() ? entry->second : -1;
+}
+
+// --- reticles ------------------------------------------------------------------
+
+const FactoryState::RecordMap<Equipment, uint32_t>* FactoryState::ViewReticleHolders(
+    const Reticle* reticle) const {
+  auto holders = equipment_current_reticle_.find(Key(reticle));
+  return holders != equipment_current_reticle_.end() ? &holders->second : nullptr;
+}
+
+unsigned FactoryState::CountReticleUsers(const Reticle* reticle) const {
+  const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(reticle);
+  if (holders == nullptr) return 0;
+  unsigned users = 0;
+  for (const auto& holder : *holders) {
+    if (holder.second > 0) ++users;
+  }
+  return users;
+}
+
+bool FactoryState::EquipmentHoldsReticle(const Equipment* equipment, int reticle_id) const {
+  const Reticle* reticle = model_data_ != nullptr ? model_data_->GetReticle(reticle_id) : nullptr;
+  if (reticle == nullptr) return true;
+  const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(reticle);
+  return holders != nullptr && holders->count(Key(equipment)) != 0;
+}
+
+Reticle* FactoryState::SelectReticle(const Lot* lot, const Equipment* equipment) {
+  if (model_data_ == nullptr) return nullptr;
+  // Steps without reticle needs, the usual case, cost no allocation here.
+  const std::vector<Reticle*> candidates = model_data_->GetLotReticles(lot);
+  if (candidates.empty()) return model_data_->GetDefaultReticle();
+  for (Reticle* candidate : candidates) {
+    if (model_data_->GetReticle(candidate->GetId()) == nullptr) return candidate;
+    const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(candidate);
+    if (holders != nullptr && holders->count(Key(equipment)) != 0) return candidate;
+    // A negative quantity never equals a count: such a reticle is never
+    // short.
+    if (static_cast<int64_t>(CountReticleUsers(candidate)) != candidate->GetQuantity()) {
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
+Equipment* FactoryState::GrabReticle(Equipment* equipment, Reticle* reticle) {
+  if (reticle == nullptr || equipment == nullptr) return nullptr;
+  Equipment* previous_holder = nullptr;
+  auto table = equipment_current_reticle_.find(reticle);
+  if (table != equipment_current_reticle_.end()) {
+    RecordMap<Equipment, uint32_t>& holders = table->second;
+    if (static_cast<int64_t>(holders.size()) == reticle->GetQuantity() &&
+        holders.count(equipment) == 0) {
+      auto idle = holders.begin();
+      while (idle != holders.end() && idle->second != 0) ++idle;
+      if (idle == holders.end()) {
+        const std::string text =
+            equipment->GetName() + " not able to grab reticle " + reticle->GetName();
+        consoleWrite(text + "\n");
+        throw ReticleError(text);
+      }
+      previous_holder = idle->first;
+      holders.erase(idle);
+      holders.emplace(equipment, 0);
+    }
+  }
+  uint32_t& uses = equipment_current_reticle_[reticle][equipment];
+  if (uses < std::numeric_limits<uint32_t>::max()) ++uses;
+  return previous_holder;
+}
+
+void FactoryState::ReleaseReticle(const Equipment* equipment, const Reticle* reticle) {
+  if (reticle == nullptr) return;
+  auto table = equipment_current_reticle_.find(Key(reticle));
+  if (table != equipment_current_reticle_.end()) {
+    auto holder = table->second.find(Key(equipment));
+    if (holder != table->second.end()) {
+      if (holder->second > 0) --holder->second;
+      return;
+    }
+  }
+  const std::string text = reticle->GetName() + " reticle not in equipment " +
+                           (equipment != nullptr ? equipment->GetName() : std::string());
+  consoleWrite(text + "\n");
+  throw ReticleError(text);
+}
+
+// --- due-date shift ------------------------------------------------------------
+
+void FactoryState::UpdateDueDateByDown(const std::string& down_name, int64_t duration) {
+  if (down_name.find("LT_SCHEDULE_DOWN_ALL") == std::string::npos) return;
+  // Only the first down of a name shifts the dates.
+  if (!updateduedatebydownname_.insert(down_name).second) return;
+  for (const auto& entry : current_lot_position_) {
+    Lot* lot = entry.second;
+    if (lot == nullptr) continue;
+    lot->SetReleaseTime(AddClamped(lot->GetReleaseTime(), duration));
+    lot->SetDueDate(AddClamped(lot->GetDueDate(), duration));
+  }
+}

@@ -1,0 +1,696 @@
+// Lot queues of groups, work centres and equipment, the lots in the factory
+// with their route, product, stage and kanban counts, the lots each equipment
+// holds and processes, and the one cleanup of a lot that is destroyed.
+//
+// Node index. Queue operations run for every lot at every step, so a lot
+// must leave a queue without a search through it. Every lot keeps, in
+// lot_list_slots_, the list node it holds in each queue and equipment list
+// it is in: a lot is in a handful of lists (its group, its work centre, the
+// equipment that may run it, its holder), so finding a node is a walk over
+// those few slots, independent of the queues' lengths. std::list keeps its
+// iterators valid through sort and splice, so the rankings that reorder the
+// queues in place leave the index intact. A lot held twice in one list (no
+// operation prevents it) is the one case that looks at the list itself, to
+// find the first occurrence.
+#include <algorithm>
+#include <charconv>
+#include <cinttypes>
+
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/DedicationManager.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Kanban.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/OutputSwitches.h"
+#include "model/Product.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/Step.h"
+#include "model/Workcenter.h"
+
+namespace {
+
+const FactoryState::LotList kNoLots;
+
+// An alternative step stands for its route step in the kanban and push-pull
+// tables.
+const Step* AsRouteStep(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+// The dispatch class of a rule-attribute priority outside schedule mode.
+int DispatchClassOf(int priority) {
+  switch (priority) {
+    case 0: return 11;
+    case 3: return 14;
+    case 4: return 15;
+    default: return Lot::kDefaultPriority;
+  }
+}
+
+int32_t IdOf(const Equipment* equipment) { return equipment->GetId(); }
+
+}  // namespace
+
+// --- node index --------------------------------------------------------------
+
+FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) {
+  return const_cast<LotList*>(static_cast<const FactoryState*>(this)->ListAt(kind, index));
+}
+
+const FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) const {
+  const std::vector<LotList>* lists = nullptr;
+  switch (kind) {
+    case ListKind::kGroupQueue: lists = &equipmentgroup_queuelot_; break;
+    case ListKind::kWorkcenterQueue: lists = &workcenter_queuelot_; break;
+    case ListKind::kEquipmentQueue: lists = &equipment_queuelot_; break;
+    case ListKind::kContained: lists = &equipment_contain_lot_; break;
+    case ListKind::kProcessing: lists = &equipment_processinglot_; break;
+  }
+  if (lists == nullptr || index < 0 || static_cast<size_t>(index) >= lists->size()) return nullptr;
+  return &(*lists)[static_cast<size_t>(index)];
+}
+
+void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front) {
+  LotList* list = ListAt(kind, index);
+  if (list == nullptr) return;
+  const LotList::iterator node = list->insert(at_front ? list->begin() : list->end(), lot);
+  lot_list_slots_[lot->GetId()].push_back(ListSlot{kind, index, node});
+}
+
+void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
+  LotList* list = ListAt(slots[at].kind, slots[at].index);
+  list->erase(slots[at].node);
+  slots[at] = slots.back();
+  slots.pop_back();
+}
+
+bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* lot) {
+  auto entry = lot_list_slots_.find(lot->GetId());
+  if (entry == lot_list_slots_.end()) return false;
+  std::vector<ListSlot>& slots = entry->second;
+  size_t found = slots.size();
+  size_t matches = 0;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].kind == kind && slots[i].index == index) {
+      if (matches == 0) found = i;
+      ++matches;
+    }
+  }
+  if (matches == 0) return false;
+  if (matches > 1) {
+    // Held more than once: the first occurrence in list order goes.
+    const LotList* list = ListAt(kind, index);
+    const auto first = std::find(list->begin(), list->end(), lot);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i].kind == kind && slots[i].index == index && slots[i].node == first) {
+        found = i;
+        break;
+      }
+    }
+  }
+  EraseSlot(slots, found);
+  if (slots.empty()) lot_list_slots_.erase(entry);
+  return true;
+}
+
+void FactoryState::EraseAllFromList(ListKind kind, int32_t index, const Lot* lot) {
+  auto entry = lot_list_slots_.find(lot->GetId());
+  if (entry == lot_list_slots_.end()) return;
+  std::vector<ListSlot>& slots = entry->second;
+  for (size_t i = slots.size(); i-- > 0;) {
+    if (slots[i].kind == kind && slots[i].index == index) EraseSlot(slots, i);
+  }
+  if (slots.empty()) lot_list_slots_.erase(entry);
+}
+
+bool FactoryState::ListHolds(ListKind kind, int32_t index, const Lot* lot) const {
+  auto entry = lot_list_slots_.find(lot->GetId());
+  if (entry == lot_list_slots_.end()) return false;
+  for (const ListSlot& slot : entry->second) {
+    if (slot.kind == kind && slot.index == index) return true;
+  }
+  return false;
+}
+
+// --- queues ------------------------------------------------------------------
+
+void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipment) {
+  if (lot == nullptr || group == nullptr) return;
+  CountLotIntoKanbans(lot);
+
+  const bool pipe = model_data_ != nullptr && model_data_->GetOption(OPTION_PIPE);
+  if (pipe &&
+      !model_data_->GetRouteDedicationFlag(model_data_->GetRoute(lot->GetRouteId()),
+                                           model_data_->GetRecipe(lot->GetRecipeId()), group)) {
+    return;  // the agent keeps the lot's route and recipe away from the group
+  }
+
+  const Step* step = StepOf(lot);
+  if (step != nullptr && step->GetWorkcenter() != nullptr) {
+    InsertIntoList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot, false);
+  }
+  const bool rejoined = lot->GetRejoin() != 0;
+  InsertIntoList(ListKind::kGroupQueue, group->GetId(), lot, rejoined);
+
+  enqueue_equipment_.clear();
+  AppendGroupEquipment(group, enqueue_equipment_);
+  bool schedule_mode = false;
+  if (model_data_ != nullptr && model_data_->GetOption(OPTION_SCHEDULE_DISPATCH)) {
+    schedule_mode = std::any_of(enqueue_equipment_.begin(), enqueue_equipment_.end(),
+                                [](const Equipment* e) { return e->IsSchedulePolicy(); });
+  }
+
+  if (model_data_ != nullptr && step != nullptr) {
+    for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+    }
+  }
+
+  const bool preempting = equipment != nullptr && equipment->IsPreemption();
+  for (Equipment* candidate : enqueue_equipment_) {
+    if (candidate->IsHomogeneous()) continue;
+    if (dedication_manager_ != nullptr && !dedication_manager_->IsAllowed(lot, candidate)) continue;
+    if (!candidate->IsSchedulePolicy()) {
+      if (schedule_mode) continue;
+      if (preempting && candidate != equipment) continue;
+    } else if (!TakeScheduleRow(lot, candidate)) {
+      continue;
+    }
+    AddToEquipmentQueue(candidate, lot);
+    MarkForRerank(candidate);
+  }
+
+  RegisterPushPullWait(lot);
+  if (!schedule_mode) SetDispatchClassFromRules(lot);
+  UpdateLotFastEquipment(lot);
+}
+
+bool FactoryState::TakeScheduleRow(Lot* lot, const Equipment* equipment) const {
+  const RuleAttribute* row =
+      model_data_ != nullptr
+          ? model_data_->GetRuleAttributeStore().FindRuleAttribute(*lot, equipment, now_)
+          : nullptr;
+  if (row == nullptr) return false;
+  lot->SetRuleAttributePriority(row->GetPriority());
+  lot->SetRuleAttributeValues(row->GetParams());
+  return true;
+}
+
+void FactoryState::SetDispatchClassFromRules(Lot* lot) const {
+  const int priority =
+      model_data_ != nullptr
+          ? model_data_->GetRuleAttributeStore().MatchesRuleAttribute(*lot, nullptr, now_)
+          : RuleAttribute::kNoMatch;
+  lot->SetRuleAttributePriority(DispatchClassOf(priority));
+}
+
+void FactoryState::AddToEquipmentQueue(Equipment* equipment, Lot* lot) {
+  if (equipment == nullptr || lot == nullptr) return;
+  InsertIntoList(ListKind::kEquipmentQueue, IdOf(equipment), lot, lot->GetRejoin() != 0);
+  equipment_queuelot_ranked_[lot->GetId()].insert(equipment);
+}
+
+void FactoryState::RemoveFromEquipmentQueue(Equipment* equipment, Lot* lot) {
+  if (equipment == nullptr || lot == nullptr) return;
+  EraseFirstFromList(ListKind::kEquipmentQueue, IdOf(equipment), lot);
+  current_lot_fast_eq_.erase(lot->GetId());
+}
+
+void FactoryState::WithdrawLot(Lot* lot) {
+  if (lot == nullptr) return;
+  if (!EraseFirstFromList(ListKind::kGroupQueue, lot->GetGroupId(), lot) &&
+      ListAt(ListKind::kGroupQueue, lot->GetGroupId()) == nullptr) {
+    // The lot's group id names no group: the lot must still leave the group
+    // queue it waits in, or an equipment would take it a second time.
+    for (size_t g = 0; g < equipmentgroup_queuelot_.size(); ++g) {
+      if (EraseFirstFromList(ListKind::kGroupQueue, static_cast<int32_t>(g), lot)) break;
+    }
+  }
+  const Step* step = StepOf(lot);
+  if (step != nullptr && step->GetWorkcenter() != nullptr) {
+    EraseFirstFromList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot);
+  }
+  CountLotOutOfKanbans(lot);
+  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
+  if (ranked != equipment_queuelot_ranked_.end()) {
+    for (Equipment* equipment : ranked->second) {
+      EraseFirstFromList(ListKind::kEquipmentQueue, IdOf(equipment), lot);
+    }
+    equipment_queuelot_ranked_.erase(ranked);
+  }
+  current_lot_fast_eq_.erase(lot->GetId());
+  lot->ClearDecisions();
+}
+
+void FactoryState::DequeueLot(Lot* lot) {
+  if (lot == nullptr) return;
+  DestroyLot(lot);
+}
+
+void FactoryState::RemoveLot(Lot* lot) {
+  if (lot == nullptr) return;
+  auto placed = current_lot_position_.find(lot->GetId());
+  if (placed == current_lot_position_.end() || placed->second != lot) return;
+  DestroyLot(lot);
+}
+
+void FactoryState::DestroyLot(Lot* lot) {
+  const int32_t id = lot->GetId();
+  auto placed = current_lot_position_.find(id);
+  if (placed != current_lot_position_.end() && placed->second != lot) {
+    // A detached copy under the id of a lot of the factory: the tables are
+    // the other lot's.
+    delete lot;
+    return;
+  }
+  RemoveLotTimeWindows(lot);
+
+  // Every queue and equipment list, through the lot's own nodes.
+  auto slots = lot_list_slots_.find(id);
+  if (slots != lot_list_slots_.end()) {
+    for (size_t i = slots->second.size(); i-- > 0;) EraseSlot(slots->second, i);
+    lot_list_slots_.erase(slots);
+  }
+  // The push-pull wait lists it was put into (every occurrence).
+  auto waits = lot_pushpull_index_.find(id);
+  if (waits != lot_pushpull_index_.end()) {
+    for (int32_t pull : waits->second) {
+      if (LotList* list = GetPushPullWaitList(pull)) list->remove(lot);
+    }
+    lot_pushpull_index_.erase(waits);
+  }
+  equipment_queuelot_ranked_.erase(id);
+  current_lot_fast_eq_.erase(id);
+  current_lot_inequipment_.erase(id);
+  const bool in_factory = current_lot_position_.erase(id) != 0;
+
+  // Route and product sets under the lot's ids; a lot of the factory that
+  // moved without the matching Move call is looked for in the others.
+  const int32_t route = lot->GetRouteId();
+  const bool in_route = route >= 0 && static_cast<size_t>(route) < route_lot_.size() &&
+                        route_lot_[static_cast<size_t>(route)].erase(lot) != 0;
+  if (!in_route && in_factory) {
+    for (LotSet& lots : route_lot_) {
+      if (lots.erase(lot) != 0) break;
+    }
+  }
+  const int32_t product = lot->GetProductId();
+  const bool in_product = product >= 0 && static_cast<size_t>(product) < product_lot_.size() &&
+                          product_lot_[static_cast<size_t>(product)].erase(id) != 0;
+  if (!in_product && in_factory) {
+    for (IdHashSet<Lot>& lots : product_lot_) {
+      if (lots.erase(id) != 0) break;
+    }
+  }
+  ClearLotDispatchScores(lot);
+
+  // Family links: a child's parent and a parent's child list may not keep
+  // the lot.
+  for (Lot* child : lot->GetChildren()) {
+    if (child != nullptr && child->GetParent() == lot) child->SetParent(nullptr);
+  }
+  if (Lot* parent = lot->GetParent()) {
+    std::vector<Lot*> siblings = parent->GetChildren();
+    if (std::find(siblings.begin(), siblings.end(), lot) != siblings.end()) {
+      parent->ClearChildren();
+      for (Lot* sibling : siblings) {
+        if (sibling != lot) parent->AddChild(sibling);
+      }
+    }
+  }
+  delete lot;
+}
+
+// --- positions ---------------------------------------------------------------
+
+void FactoryState::SetLotPosition(Lot* lot, bool add_workload) {
+  if (lot == nullptr) return;
+  current_lot_position_[lot->GetId()] = lot;
+  const int32_t route = lot->GetRouteId();
+  if (route >= 0 && static_cast<size_t>(route) < route_lot_.size()) {
+    route_lot_[static_cast<size_t>(route)].insert(lot);
+  }
+  const int32_t product = lot->GetProductId();
+  if (product >= 0 && static_cast<size_t>(product) < product_lot_.size()) {
+    const size_t slot = static_cast<size_t>(product);
+    product_lot_[slot][lot->GetId()] = lot;
+    ++product_release_count_[slot];
+    product_last_release_time_[slot] = now_;
+  }
+  if (add_workload && model_data_ != nullptr) {
+    AddProductWorkload(model_data_->GetProduct(product));
+  }
+}
+
+void FactoryState::MoveLotToRoute(Lot* lot, const Route* route) {
+  if (lot == nullptr || route == nullptr || route->GetId() == lot->GetRouteId()) return;
+  if (LotSet* from =
+          lot->GetRouteId() >= 0 && static_cast<size_t>(lot->GetRouteId()) < route_lot_.size()
+              ? &route_lot_[static_cast<size_t>(lot->GetRouteId())]
+              : nullptr) {
+    from->erase(lot);
+  }
+  if (LotSet* to = SlotOf(route_lot_, route)) to->insert(lot);
+}
+
+void FactoryState::MoveLotToProduct(Lot* lot, const Product* product) {
+  if (lot == nullptr || product == nullptr || product->GetId() == lot->GetProductId()) return;
+  const int32_t from = lot->GetProductId();
+  if (from >= 0 && static_cast<size_t>(from) < product_lot_.size()) {
+    product_lot_[static_cast<size_t>(from)].erase(lot->GetId());
+  }
+  if (IdHashSet<Lot>* to = SlotOf(product_lot_, product)) (*to)[lot->GetId()] = lot;
+}
+
+bool FactoryState::IsLotInFactory(const Lot* lot) const {
+  return lot != nullptr && current_lot_position_.count(lot->GetId()) != 0;
+}
+
+int32_t FactoryState::CountLotsInFactory() const {
+  return static_cast<int32_t>(current_lot_position_.size());
+}
+
+void FactoryState::GetAllLotPositions(LotSet& lots) const {
+  lots.clear();
+  for (const auto& entry : current_lot_position_) lots.insert(entry.second);
+}
+
+FactoryState::LotSet FactoryState::GetRouteLots(const Route* route) const {
+  const LotSet* lots = SlotOf(route_lot_, route);
+  return lots != nullptr ? *lots : LotSet();
+}
+
+FactoryState::LotSet FactoryState::GetProductLots(const Product* product) const {
+  LotSet copy;
+  if (const IdHashSet<Lot>* lots = SlotOf(product_lot_, product)) {
+    for (const auto& entry : *lots) copy.insert(entry.second);
+  }
+  return copy;
+}
+
+int64_t FactoryState::GetProductLastReleaseTime(const Product* product) const {
+  const int64_t* time = SlotOf(product_last_release_time_, product);
+  return time != nullptr ? *time : 0;
+}
+
+uint64_t FactoryState::GetProductReleaseCount(const Product* product) const {
+  const uint64_t* count = SlotOf(product_release_count_, product);
+  return count != nullptr ? *count : 0;
+}
+
+void FactoryState::ResetProductReleaseCount(const Product* product) {
+  if (uint64_t* count = SlotOf(product_release_count_, product)) *count = 0;
+}
+
+void FactoryState::AddProductWorkload(const Product* product) {
+  if (product == nullptr) return;
+  if (auto* workloads = SlotOf(equipmentgroup_product_workload_, product->GetWorkloadGroup())) {
+    (*workloads)[product->GetId()] += product->GetWorkloadTotal();
+  }
+}
+
+void FactoryState::ReduceProductWorkload(const Lot* lot) {
+  if (lot == nullptr || model_data_ == nullptr) return;
+  const Product* product = model_data_->GetProduct(lot->GetProductId());
+  const Step* step = StepOf(lot);
+  if (product == nullptr || step == nullptr || product->GetWorkloadGroup() == nullptr ||
+      step->GetEquipmentGroup() != product->GetWorkloadGroup()) {
+    return;
+  }
+  auto* workloads = SlotOf(equipmentgroup_product_workload_, product->GetWorkloadGroup());
+  if (workloads == nullptr) return;
+  auto entry = workloads->find(product->GetId());
+  if (entry == workloads->end()) return;
+  entry->second = std::max(0.0, entry->second - step->GetWorkload());
+}
+
+double FactoryState::GetGroupItemValue(const Product* product) const {
+  if (product == nullptr) return 0.0;
+  const auto* workloads = SlotOf(equipmentgroup_product_workload_, product->GetWorkloadGroup());
+  if (workloads == nullptr) return 0.0;
+  auto entry = workloads->find(product->GetId());
+  return entry != workloads->end() ? entry->second : 0.0;
+}
+
+void FactoryState::CountLotAtStage(int32_t stage_id) { ++stage_lot_count_[stage_id]; }
+
+void FactoryState::DecrementStageLotCount(int32_t stage_id) {
+  int32_t& count = stage_lot_count_[stage_id];
+  count = count > 0 ? count - 1 : 0;
+}
+
+int32_t FactoryState::GetStageLotCount(int32_t stage_id) const {
+  auto entry = stage_lot_count_.find(stage_id);
+  return entry != stage_lot_count_.end() ? entry->second : 0;
+}
+
+int32_t FactoryState::GetStageLotCountByText(const std::string& stage_id) const {
+  int32_t id = 0;
+  const char* end = stage_id.data() + stage_id.size();
+  const auto parsed = std::from_chars(stage_id.data(), end, id);
+  if (parsed.ec != std::errc() || parsed.ptr != end) return 0;
+  return GetStageLotCount(id);
+}
+
+// --- kanbans -----------------------------------------------------------------
+
+void FactoryState::CountLotIntoKanbans(Lot* lot) {
+  const Step* step = AsRouteStep(StepOf(lot));
+  if (step == nullptr) return;
+  for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {
+    if (!lot->IsInKanban(kanban->GetName())) ++kanban_wip_count_[kanban->GetName()];
+  }
+}
+
+void FactoryState::CountLotOutOfKanbans(Lot* lot) {
+  const Step* step = AsRouteStep(StepOf(lot));
+  if (step == nullptr) return;
+  for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {
+    const std::string& name = kanban->GetName();
+    if (lot->IsInKanban(name)) continue;
+    auto count = kanban_wip_count_.find(name);
+    if (count != kanban_wip_count_.end() && count->second > 0) {
+      --count->second;
+    } else if (model_data_->GetOption(OPTION_PIPE)) {
+      kanban_wip_count_[name] = 0;
+    } else {
+      failureStop(name + " : WIP counting error, more leaving than incoming into the kanban," +
+                  lot->GetName() + "\n");
+    }
+  }
+}
+
+std::map<std::string, int32_t> FactoryState::GetKanbanWipCounts() const {
+  return kanban_wip_count_;
+}
+
+// --- held and processing lots ------------------------------------------------
+
+void FactoryState::AddLotToEquipment(Lot* lot, Equipment* equipment) {
+  if (lot == nullptr || equipment == nullptr) return;
+  current_lot_inequipment_[lot->GetId()] = equipment;
+  InsertIntoList(ListKind::kContained, IdOf(equipment), lot, false);
+}
+
+void FactoryState::RemoveLotFromEquipment(Lot* lot, Equipment* equipment) {
+  if (lot == nullptr) return;
+  current_lot_inequipment_[lot->GetId()] = nullptr;
+  if (equipment != nullptr) EraseFirstFromList(ListKind::kContained, IdOf(equipment), lot);
+}
+
+Equipment* FactoryState::GetLotEquipment(const Lot* lot) const {
+  if (lot == nullptr) return nullptr;
+  auto entry = current_lot_inequipment_.find(lot->GetId());
+  return entry != current_lot_inequipment_.end() ? entry->second : nullptr;
+}
+
+void FactoryState::AddProcessingLot(Lot* lot, Equipment* equipment) {
+  if (lot == nullptr || equipment == nullptr) return;
+  InsertIntoList(ListKind::kProcessing, IdOf(equipment), lot, false);
+}
+
+FactoryState::LotList FactoryState::GetEquipmentLots(const Equipment* equipment) const {
+  LotList held;
+  if (equipment == nullptr) return held;
+  for (Lot* lot : ViewContainedLots(equipment)) {
+    if (!ListHolds(ListKind::kProcessing, IdOf(equipment), lot)) held.push_back(lot);
+  }
+  return held;
+}
+
+FactoryState::LotList FactoryState::GetProcessingLots(const Equipment* equipment) const {
+  return ViewProcessingLots(equipment);
+}
+
+void FactoryState::RecordLotProcessed(Lot* lot, Equipment* equipment) {
+  if (lot == nullptr || equipment == nullptr) return;
+  EraseAllFromList(ListKind::kProcessing, IdOf(equipment), lot);
+  if (int64_t* free_time = SlotOf(equipment_free_time_, equipment)) {
+    if (*free_time < now_) *free_time = now_;
+  }
+  RecordProcessedLotHistory(lot, equipment);
+}
+
+// --- views and counts --------------------------------------------------------
+
+const FactoryState::LotList& FactoryState::ViewGroupQueue(const EquipmentGroup* group) const {
+  const LotList* list = SlotOf(equipmentgroup_queuelot_, group);
+  return list != nullptr ? *list : kNoLots;
+}
+
+const FactoryState::LotList& FactoryState::ViewEquipmentQueue(const Equipment* equipment) const {
+  const LotList* list = SlotOf(equipment_queuelot_, equipment);
+  return list != nullptr ? *list : kNoLots;
+}
+
+const FactoryState::LotList& FactoryState::ViewWorkcenterQueue(const Workcenter* workcenter) const {
+  const LotList* list = SlotOf(workcenter_queuelot_, workcenter);
+  return list != nullptr ? *list : kNoLots;
+}
+
+const FactoryState::LotList& FactoryState::ViewProcessingLots(const Equipment* equipment) const {
+  const LotList* list = SlotOf(equipment_processinglot_, equipment);
+  return list != nullptr ? *list : kNoLots;
+}
+
+const FactoryState::LotList& FactoryState::ViewContainedLots(const Equipment* equipment) const {
+  const LotList* list = SlotOf(equipment_contain_lot_, equipment);
+  return list != nullptr ? *list : kNoLots;
+}
+
+void FactoryState::GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) const {
+  lots = ViewGroupQueue(group);
+}
+
+int32_t FactoryState::GetGroupQueueSize(const EquipmentGroup* group) const {
+  return static_cast<int32_t>(ViewGroupQueue(group).size());
+}
+
+int32_t FactoryState::GetGroupQueueQuantity(const EquipmentGroup* group) const {
+  int32_t wafers = 0;
+  for (const Lot* lot : ViewGroupQueue(group)) wafers += lot->GetQuantity();
+  return wafers;
+}
+
+FactoryState::LotList FactoryState::GetWorkcenterLotQueue(const Workcenter* workcenter) const {
+  return ViewWorkcenterQueue(workcenter);
+}
+
+int32_t FactoryState::GetWorkcenterQueueSize(const Workcenter* workcenter) const {
+  return static_cast<int32_t>(ViewWorkcenterQueue(workcenter).size());
+}
+
+int32_t FactoryState::GetWorkcenterQueueQuantity(const Workcenter* workcenter) const {
+  int32_t wafers = 0;
+  for (const Lot* lot : ViewWorkcenterQueue(workcenter)) wafers += lot->GetQuantity();
+  return wafers;
+}
+
+bool FactoryState::IsLotInGroupQueue(const Lot* lot) const {
+  return lot != nullptr && ListHolds(ListKind::kGroupQueue, lot->GetGroupId(), lot);
+}
+
+bool FactoryState::IsLotInEquipmentQueue(const Lot* lot) const {
+  if (lot == nullptr) return false;
+  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
+  return ranked != equipment_queuelot_ranked_.end() && !ranked->second.empty();
+}
+
+int32_t FactoryState::GetLotRankedCount(const Lot* lot) const {
+  if (lot == nullptr) return 0;
+  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
+  return ranked != equipment_queuelot_ranked_.end() ? static_cast<int32_t>(ranked->second.size())
+                                                    : 0;
+}
+
+// --- the queue an equipment dispatches from ----------------------------------
+
+void FactoryState::StopSharedQueue(const Equipment* equipment, size_t groups) const {
+  failureStop(formatText("ERROR: %s,GetLotQueue Homogenous equipment, more than one EG,%s,%zu\n",
+                         FormatSimTime(now_).c_str(), equipment->GetName().c_str(), groups));
+}
+
+FactoryState::LotList* FactoryState::DispatchQueueOf(const Equipment* equipment,
+                                                     bool none_if_no_group) const {
+  if (equipment == nullptr) return nullptr;
+  auto* self = const_cast<FactoryState*>(this);
+  if (!equipment->IsHomogeneous()) return SlotOf(self->equipment_queuelot_, equipment);
+  const GroupSet& groups = ViewEquipmentGroups(equipment);
+  if (groups.empty() && none_if_no_group) return nullptr;
+  if (groups.size() != 1) StopSharedQueue(equipment, groups.size());
+  return SlotOf(self->equipmentgroup_queuelot_, *groups.begin());
+}
+
+void FactoryState::SetCurrentLotQueue(Equipment* equipment) {
+  if (LotList** entry = SlotOf(equipment_current_queue_, equipment)) {
+    *entry = DispatchQueueOf(equipment, false);
+  }
+}
+
+void FactoryState::GetLotQueue(Equipment* equipment, LotList& lots) const {
+  const LotList* queue = DispatchQueueOf(equipment, false);
+  lots = queue != nullptr ? *queue : kNoLots;
+}
+
+int32_t FactoryState::GetLotQueueSize(Equipment* equipment) const {
+  const LotList* queue = DispatchQueueOf(equipment, false);
+  return queue != nullptr ? static_cast<int32_t>(queue->size()) : 0;
+}
+
+int32_t FactoryState::CountLotQueue(Equipment* equipment) const {
+  const LotList* queue = DispatchQueueOf(equipment, true);
+  return queue != nullptr ? static_cast<int32_t>(queue->size()) : 0;
+}
+
+FactoryState::LotList FactoryState::GetCurrentLotQueue(const Equipment* equipment) const {
+  const LotList* queue = GetCurrentQueuePointer(equipment);
+  return queue != nullptr ? *queue : LotList();
+}
+
+FactoryState::LotList* FactoryState::GetCurrentQueuePointer(const Equipment* equipment) const {
+  LotList* const* entry = SlotOf(equipment_current_queue_, equipment);
+  return entry != nullptr ? *entry : nullptr;
+}
+
+FactoryState::LotList FactoryState::GetLotsRankedNow(const Equipment* equipment) const {
+  LotList marked;
+  if (const LotList* queue = GetCurrentQueuePointer(equipment)) {
+    for (Lot* lot : *queue) {
+      if (lot->GetMismatchTime() == now_) marked.push_back(lot);
+    }
+  }
+  return marked;
+}
+
+void FactoryState::SetRerankFlag(const Equipment* equipment, bool on) {
+  SetBitOf(equipment_rerank_, equipment, on);
+}
+
+bool FactoryState::IsRerankFlagSet(const Equipment* equipment) const {
+  return BitOf(equipment_rerank_, equipment);
+}
+
+// --- per-equipment values ----------------------------------------------------
+
+void FactoryState::SetEquipmentValue(const Equipment* equipment, void* value) {
+  if (equipment != nullptr) equipment_value_map_[Key(equipment)] = value;
+}
+
+void* FactoryState::GetEquipmentValue(const Equipment* equipment, void* fallback) const {
+  auto entry = equipment_value_map_.find(Key(equipment));
+  return entry != equipment_value_map_.end() ? entry->second : fallback;
+}
+
+void FactoryState::EraseEquipmentValue(const Equipment* equipment) {
+  equipment_value_map_.erase(Key(equipment));
+}

@@ -1,0 +1,6 @@
+#include "SimulatorModelAPI.h"
+
+SimulatorModelAPI& SimulatorModelAPI::Instance() {
+  static SimulatorModelAPI api;
+  return api;
+}

@@ -1,0 +1,662 @@
+#include "kernel/run/ManufManager.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "control/DedicationScheduler.h"
+#include "control/DownScheduler.h"
+#include "control/EquipmentGrouper.h"
+#include "control/LotRelease.h"
+#include "control/MachineSet.h"
+#include "control/ShiftProcessor.h"
+#include "equipment/BatchClusterProcessor.h"
+#include "equipment/BatchProcessor.h"
+#include "equipment/ChainProcessor.h"
+#include "equipment/ClusterProcessor.h"
+#include "equipment/Machine.h"
+#include "equipment/UnitProcessor.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/LPManager.h"
+#include "kernel/RunStop.h"
+#include "model/AlternativeOption.h"
+#include "model/BatchSetup.h"
+#include "model/BranchOption.h"
+#include "model/Chamber.h"
+#include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Kanban.h"
+#include "model/LithoCluster.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Operation.h"
+#include "model/OperatorGroup.h"
+#include "model/OutputSwitches.h"
+#include "model/Product.h"
+#include "model/ProductChain.h"
+#include "model/ProductGroup.h"
+#include "model/Recipe.h"
+#include "model/Reticle.h"
+#include "model/Route.h"
+#include "model/Setup.h"
+#include "model/Shift.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+#include "model/Workcenter.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/FilePath.h"
+#include "stats/RollingStat.h"
+#include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+// The plug-in stays loaded until the process ends: the equipment models and
+// the entry routine may still hold its functions when the manager is gone.
+platform::DynamicLibrary& DispatchPluginLibrary() {
+  static platform::DynamicLibrary library;
+  return library;
+}
+
+// The entry points the build looks up, under their mangled names.
+constexpr const char* kClearBatchValueSymbol = "_ZN14DispatchPolicy15ClearBatchValueEP3Lot";
+constexpr const char* kClearValueSymbol = "_ZN14DispatchPolicy10ClearValueEP3Lot";
+
+// The scopes of the seven route streams, in the order they are attached.
+struct RouteStreamScope {
+  int kind;
+  const char* scope;
+};
+constexpr RouteStreamScope kRouteStreamScopes[] = {
+    {ROUTE_STREAM_SPLIT, "ManfufManager.Split"},
+    {ROUTE_STREAM_SCRAP, "ManfufManager.Scrap"},
+    {ROUTE_STREAM_SAMPLING, "ManfufManager.Sampling"},
+    {ROUTE_STREAM_REWORK, "ManfufManager.Rework"},
+    {ROUTE_STREAM_HOLD, "ManfufManager.Hold"},
+    {ROUTE_STREAM_ALTERNATIVE_STEP, "ManfufManager.AlternativeStep"},
+    {ROUTE_STREAM_BRANCH_OPTION, "ManfufManager.BranchOption"},
+};
+
+// The down types of the statistics registry, by down kind code.
+constexpr const char* kDownTypeNames[] = {"SD", "ENG", "UD", "NST", "TG", "CR"};
+
+const std::string& NameOrEmpty(const Fab* fab) {
+  static const std::string empty;
+  return fab ? fab->GetName() : empty;
+}
+
+// Entries a per-record vector needs for every record of the list: the
+// list's length, or more when an id lies beyond it.
+template <class Record>
+size_t SlotCount(const std::vector<Record*>& records) {
+  size_t count = records.size();
+  for (const Record* record : records) {
+    if (record && record->GetId() >= 0)
+      count = std::max(count, static_cast<size_t>(record->GetId()) + 1);
+  }
+  return count;
+}
+
+template <class Record>
+int32_t IdOrNone(const Record* record) {
+  return record ? record->GetId() : -1;
+}
+
+// A slot of a per-record vector; null for an id outside it.
+template <class Slots>
+auto SlotAt(Slots& slots, int32_t id) -> decltype(&slots[0]) {
+  return id >= 0 && static_cast<size_t>(id) < slots.size() ? &slots[static_cast<size_t>(id)]
+                                                           : nullptr;
+}
+
+// The name kinds that both registries take, and those of one side only.
+enum RegistryTarget { BOTH_REGISTRIES, TRACE_ONLY, STATISTICS_ONLY };
+
+void RegisterName(int32_t kind, int32_t id, const std::string& name,
+                  RegistryTarget target = BOTH_REGISTRIES) {
+  if (target != STATISTICS_ONLY) TraceManager::GetInstance().SetName(kind, id, name);
+  if (target != TRACE_ONLY) StatManager::GetInstance().SetName(kind, id, name);
+}
+
+template <class Record>
+void RegisterNames(int32_t kind, const std::vector<Record*>& records,
+                   RegistryTarget target = BOTH_REGISTRIES) {
+  for (const Record* record : records) {
+    if (record) RegisterName(kind, record->GetId(), record->GetName(), target);
+  }
+}
+
+// The time-window cells of a step: a member of a group step is written as
+// the group step (step) and itself (sub-step), any other step as itself.
+std::pair<std::string, std::string> WindowStepNames(const Step* step) {
+  if (step == nullptr) return {};
+  if (const Step* group = step->GetGroupStep()) return {group->GetName(), step->GetName()};
+  return {step->GetName(), std::string()};
+}
+
+// Writes the rows of one section of the event-count report.
+void AppendEventCountRows(std::string& rows, const std::string& entity, const std::string& name,
+                          const EventCountMap& counts) {
+  for (const auto& [type, count] : counts) {
+    rows += entity + "," + name + "," + SimEvent::GetTypeName(static_cast<uint32_t>(type)) + "," +
+            std::to_string(count) + "\n";
+  }
+}
+
+// "<id>;" per lot, in list order.
+void AppendLotIds(std::string& text, const FactoryState::LotList& lots) {
+  for (const Lot* lot : lots) text += std::to_string(lot->GetId()) + ";";
+}
+
+}  // namespace
+
+ManufManager::ManufManager() = default;
+
+ManufManager::~ManufManager() = default;
+
+// ---------------------------------------------------------------------------
+// Build
+// ---------------------------------------------------------------------------
+
+void ManufManager::Build() {
+  if (built_) return;
+  built_ = true;
+  ModelData& model = *ModelData::GetInstance();
+
+  for (const Kanban* kanban : model.ViewAllKanbans()) {
+    if (kanban == nullptr || kanban_free_.count(kanban->GetName()) != 0) continue;
+    kanban_free_[kanban->GetName()] = kanban->GetMaxLots();
+    kanban_capacity_[kanban->GetName()] = kanban->GetMaxLots();
+  }
+
+  FactoryState& factory = *FactoryState::Get();
+  factory.Init(static_cast<int32_t>(SlotCount(model.ViewAllEquipment())),
+               static_cast<int32_t>(SlotCount(model.ViewAllEquipmentGroups())),
+               model.GetRouteCount());
+  if (model.GetOption(OPTION_PUSH_PULL)) factory.InitPushPullWaitLists(model.GetPushPullCount());
+
+  group_flags_.assign(SlotCount(model.ViewAllEquipmentGroups()), false);
+
+  RegisterModelObjects();
+  CreateSimObjects();
+  LoadDispatchPlugin();
+}
+
+template <class Object>
+Object* ManufManager::AddSimObject(std::unique_ptr<Object> object) {
+  Object* raw = object.get();
+  LPManager::add_simObj(raw);
+  sim_objects_.push_back(std::move(object));
+  return raw;
+}
+
+void ManufManager::CreateSimObjects() {
+  // The shift processor's stream is attached in its constructor, while its
+  // id is still -1.
+  shift_processor_ = AddSimObject(std::make_unique<ShiftProcessor>(this));
+  shift_processor_->ScheduleShiftStarts();
+
+  equipment_grouper_ = AddSimObject(std::make_unique<EquipmentGrouper>(this));
+  equipment_grouper_->ScheduleInitialEvents();
+  equipment_grouper_->ScheduleDailyCheck();
+
+  dedication_scheduler_ = AddSimObject(std::make_unique<DedicationScheduler>(this));
+  dedication_scheduler_->ScheduleDedicationChanges();
+
+  lot_release_ = AddSimObject(std::make_unique<LotRelease>(this));
+
+  const ModelData& model = *ModelData::GetInstance();
+  machine_sets_.assign(SlotCount(model.ViewAllEquipmentGroups()), nullptr);
+  for (EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
+    MachineSet* set = AddSimObject(std::make_unique<MachineSet>(group, this));
+    if (MachineSet** slot = SlotAt(machine_sets_, group->GetId())) *slot = set;
+    set->ScheduleToggleCheck();
+  }
+
+  CreateMachines();
+  CreateChainProcessors();
+
+  down_scheduler_ = AddSimObject(std::make_unique<DownScheduler>(this));
+
+  const size_t objects = static_cast<size_t>(down_scheduler_->getId()) + 1;
+  signal_guard_.assign(objects, SignalGuardEntry{});
+  ready_set_.assign(objects, true);
+
+  lot_release_->CreateWipLots();
+  lot_release_->CreateSnapshotWipLots();
+  StartWarmBatches();
+  lot_release_->ScheduleWaferStarts();
+  ScheduleReportIntervals();
+
+  down_scheduler_->ScheduleDowns();
+  down_scheduler_->ScheduleUnscheduledDowns();
+  down_scheduler_->ScheduleCapacityReductions();
+}
+
+void ManufManager::CreateMachines() {
+  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  const std::vector<Equipment*>& equipment_list = model.ViewAllEquipment();
+  machines_.assign(SlotCount(equipment_list), nullptr);
+  equipment_state_.assign(SlotCount(equipment_list), EQUIPMENT_IDLE);
+  for (Equipment* equipment : equipment_list) {
+    if (uint8_t* state = SlotAt(equipment_state_, equipment->GetId())) *state = EQUIPMENT_IDLE;
+    // Up and "IDLE"; lots already queued at a newly up equipment choose
+    // their fast equipment again.
+    factory.SetEquipmentState(equipment, true, EQUIPMENT_IDLE);
+
+    std::unique_ptr<Machine> machine;
+    switch (equipment->GetProcessorType()) {
+      case 0:
+      case 1:
+      case 2:
+        machine = std::make_unique<UnitProcessor>(equipment, this);
+        break;
+      case 3:
+        machine = std::make_unique<BatchProcessor>(equipment, this);
+        break;
+      case 4:
+        machine = std::make_unique<ClusterProcessor>(equipment, this);
+        break;
+      case 5:
+        machine = std::make_unique<BatchClusterProcessor>(equipment, this);
+        break;
+      default:
+        failureStop("Unable to find the right processor InitModel\n");
+    }
+    Machine* added = AddSimObject(std::move(machine));
+    if (Machine** slot = SlotAt(machines_, equipment->GetId())) *slot = added;
+    added->ScheduleForecastLotArrivals();
+    added->ScheduleDispatchRuleChanges();
+  }
+}
+
+void ManufManager::CreateChainProcessors() {
+  const ModelData& model = *ModelData::GetInstance();
+  chain_processors_.assign(SlotCount(model.ViewAllLithoClusters()), nullptr);
+  for (LithoCluster* cluster : model.ViewAllLithoClusters()) {
+    ChainProcessor* chain = AddSimObject(std::make_unique<ChainProcessor>(cluster, this));
+    if (ChainProcessor** slot = SlotAt(chain_processors_, cluster->GetId())) *slot = chain;
+    // The chain decides when its members dispatch.
+    for (const Equipment* equipment : cluster->GetEquipment()) {
+      if (Machine* machine = equipment ? GetMachine(equipment->GetId()) : nullptr) {
+        machine->SetDispatchAllowed(false);
+      }
+    }
+  }
+}
+
+void ManufManager::StartWarmBatches() {
+  for (const Equipment* equipment : ModelData::GetInstance()->ViewAllEquipment()) {
+    Machine* machine = machines_[static_cast<size_t>(equipment->GetId())];
+    switch (equipment->GetProcessorType()) {
+      case 0:
+      case 1:
+      case 2:
+      case 4:
+        break;
+      case 3:
+        static_cast<BatchProcessor*>(machine)->StartInitialWipBatches();
+        break;
+      case 5:
+        static_cast<BatchClusterProcessor*>(machine)->StartInitialWipBatches();
+        break;
+      default:
+        failureStop("Unable to find the right processor InitModel for warm start\n");
+    }
+  }
+}
+
+void ManufManager::ScheduleReportIntervals() {
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t start = model.GetStartTime();
+  const int64_t report_start = model.GetReportStartTime();
+  const int64_t hours = model.GetReportIntervalHours();
+  const int64_t first_end = model.GetFirstReportEnd();
+  constexpr int64_t kDay = 86400;
+  if (hours != 24) {
+    lot_release_->ScheduleIntervalEvent(start == report_start ? report_start + kDay - 1 : first_end,
+                                        kDay, REPORT_INTERVAL_DAILY);
+  }
+  lot_release_->ScheduleIntervalEvent(first_end, hours * 3600, REPORT_INTERVAL_PERIOD);
+  lot_release_->ScheduleIntervalEvent(first_end, kDay, REPORT_INTERVAL_DAY);
+  if (model.GetOption(OPTION_PIPE)) {
+    lot_release_->ScheduleIntervalEvent(start, hours * 3600, REPORT_INTERVAL_AGENT_STEP);
+  }
+}
+
+void ManufManager::LoadDispatchPlugin() {
+  const ModelData& model = *ModelData::GetInstance();
+  if (!model.HasDispatchPlugin()) return;
+  platform::DynamicLibrary& library = DispatchPluginLibrary();
+  if (!library.Open(platform::resolvePluginPath(model.GetModelFolder(), model.GetDispatchDll()))) {
+    return;
+  }
+  clear_batch_value_ = reinterpret_cast<ClearLotFunction>(library.Find(kClearBatchValueSymbol));
+  clear_value_ = reinterpret_cast<ClearLotFunction>(library.Find(kClearValueSymbol));
+}
+
+// ---------------------------------------------------------------------------
+// Lookups and small tables
+// ---------------------------------------------------------------------------
+
+Machine* ManufManager::GetMachine(int32_t equipment_id) const {
+  if (Machine* const* slot = SlotAt(machines_, equipment_id)) return *slot;
+  consolePrintf("Invalid eqpt id %d\n", equipment_id);
+  return nullptr;
+}
+
+MachineSet* ManufManager::GetMachineSet(int32_t group_id) const {
+  if (MachineSet* const* slot = SlotAt(machine_sets_, group_id)) return *slot;
+  consolePrintf("Invalid eqpt group id %d\n", group_id);
+  return nullptr;
+}
+
+ChainProcessor* ManufManager::GetChainProcessor(int32_t cluster_id) const {
+  if (ChainProcessor* const* slot = SlotAt(chain_processors_, cluster_id)) return *slot;
+  consolePrintf("Invalid eqpt id %d\n", cluster_id);
+  return nullptr;
+}
+
+SimObj* ManufManager::GetSimObject(int32_t object_id) const {
+  // Objects are kept in id order from the first one built.
+  if (sim_objects_.empty()) return nullptr;
+  const int64_t index = int64_t{object_id} - sim_objects_.front()->getId();
+  if (index < 0 || index >= static_cast<int64_t>(sim_objects_.size())) return nullptr;
+  return sim_objects_[static_cast<size_t>(index)].get();
+}
+
+void ManufManager::SetEquipmentState(Equipment* equipment, int code, int64_t down_duration) {
+  if (equipment == nullptr) return;
+  if (uint8_t* state = SlotAt(equipment_state_, equipment->GetId())) {
+    *state = static_cast<uint8_t>(code);
+  }
+  FactoryState::Get()->SetEquipmentState(equipment, IsUpState(code), code,
+                                         IsDownState(code) ? down_duration : 0);
+}
+
+int ManufManager::GetEquipmentState(const Equipment* equipment) const {
+  if (equipment == nullptr) return EQUIPMENT_IDLE;
+  const uint8_t* state = SlotAt(equipment_state_, equipment->GetId());
+  return state ? int{*state} : int{EQUIPMENT_IDLE};
+}
+
+void ManufManager::SetReady(int32_t object_id, bool on) {
+  if (object_id >= 0 && static_cast<size_t>(object_id) < ready_set_.size()) {
+    ready_set_[static_cast<size_t>(object_id)] = on;
+  }
+}
+
+bool ManufManager::IsReady(int32_t object_id) const {
+  return object_id >= 0 && static_cast<size_t>(object_id) < ready_set_.size() &&
+         ready_set_[static_cast<size_t>(object_id)];
+}
+
+void ManufManager::SetGroupFlag(int32_t group_id, bool on) {
+  if (group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size()) {
+    group_flags_[static_cast<size_t>(group_id)] = on;
+  }
+}
+
+bool ManufManager::GetGroupFlag(int32_t group_id) const {
+  return group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size() &&
+         group_flags_[static_cast<size_t>(group_id)];
+}
+
+int32_t ManufManager::GetKanbanFree(const std::string& name) const {
+  const auto it = kanban_free_.find(name);
+  return it == kanban_free_.end() ? -1 : it->second;
+}
+
+int32_t ManufManager::GetKanbanCapacity(const std::string& name) const {
+  const auto it = kanban_capacity_.find(name);
+  return it == kanban_capacity_.end() ? -1 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Event-count report, signal guard and queue traces
+// ---------------------------------------------------------------------------
+
+void ManufManager::WriteEventCounts() const {
+  const ModelData& model = *ModelData::GetInstance();
+  if (!model.IsTraceOutputOn(SWITCH_STAT_SIMULATOR)) return;
+  std::ofstream out(platform::joinPath(model.GetModelFolder(), "stat_simulator_event.csv"),
+                    std::ios::binary | std::ios::trunc);
+  if (!out) return;
+  out << "ENTITY,ENTITY_NAME,EVENT_NAME,SIM_NUM_EVENT\n";
+
+  std::string rows;
+  for (const EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
+    const MachineSet* const* set = SlotAt(machine_sets_, group->GetId());
+    if (set && *set) AppendEventCountRows(rows, "EG", group->GetName(), (*set)->GetEventCounts());
+  }
+  out << rows;
+  rows.clear();
+  for (const Equipment* equipment : model.ViewAllEquipment()) {
+    const Machine* const* machine = SlotAt(machines_, equipment->GetId());
+    if (machine && *machine) {
+      AppendEventCountRows(rows, "EQ", equipment->GetName(), (*machine)->GetEventCounts());
+    }
+  }
+  out << rows;
+  rows.clear();
+  // The single objects repeat their entity text as their name.
+  const std::pair<const char*, const EventCountMap*> singles[] = {
+      {"DOWN", down_scheduler_ ? &down_scheduler_->GetEventCounts() : nullptr},
+      {"LR", lot_release_ ? &lot_release_->GetEventCounts() : nullptr},
+      {"EMAP", equipment_grouper_ ? &equipment_grouper_->GetEventCounts() : nullptr},
+      {"DEDI", dedication_scheduler_ ? &dedication_scheduler_->GetEventCounts() : nullptr},
+  };
+  for (const auto& [entity, counts] : singles) {
+    if (counts == nullptr) continue;
+    AppendEventCountRows(rows, entity, entity, *counts);
+    out << rows;
+    rows.clear();
+  }
+}
+
+bool ManufManager::CheckSignal(int32_t object_id, int64_t time) {
+  const int64_t now = FactoryState::Get()->GetNow();
+  if (time < now) {
+    failureStop(formatText("ERROR : simulator signal flow backward %d:%" PRId64 ":%" PRId64 "\n",
+                           object_id, now, time));
+  }
+  SignalGuardEntry* entry = SlotAt(signal_guard_, object_id);
+  if (entry == nullptr) {
+    consolePrintf("ERROR : reference to non exist sim obj %d\n", object_id);
+    return false;
+  }
+  if (time == entry->time) return signals_suspended_ == 0 && entry->count < kSignalLimit;
+  entry->time = time;
+  entry->count = 0;
+  return true;
+}
+
+void ManufManager::AcceptEvent(const SimEvent& ev, std::string_view caller, EventCountMap* counts) {
+  FactoryState::Get()->AdvanceTime(ev.time, caller);
+  SuspendSignals();
+  if (counts) ++(*counts)[static_cast<int32_t>(ev.type)];
+}
+
+void ManufManager::CountSignal(int32_t object_id) {
+  signals_suspended_ = 0;
+  if (SignalGuardEntry* entry = SlotAt(signal_guard_, object_id)) ++entry->count;
+}
+
+void ManufManager::TraceGroupQueues() const {
+  const FactoryState& factory = *FactoryState::Get();
+  TraceManager& trace = TraceManager::GetInstance();
+  for (const EquipmentGroup* group : ModelData::GetInstance()->ViewAllEquipmentGroups()) {
+    TraceLotQueueRow row;
+    row.time = factory.GetNow();
+    row.text1 = group->GetName();
+    AppendLotIds(row.text2, factory.ViewGroupQueue(group));
+    trace.WriteTraceLotQueue(row);
+  }
+}
+
+void ManufManager::TraceEquipmentLots() const {
+  const FactoryState& factory = *FactoryState::Get();
+  TraceManager& trace = TraceManager::GetInstance();
+  for (const EquipmentGroup* group : ModelData::GetInstance()->ViewAllEquipmentGroups()) {
+    for (const Equipment* equipment : factory.GetGroupEquipment(group)) {
+      TraceLotProcessRow row;
+      row.time = factory.GetNow();
+      row.text1 = group->GetName();
+      row.text2 = equipment->GetName();
+      AppendLotIds(row.text3, factory.ViewProcessingLots(equipment));
+      trace.WriteTraceLotProcess(row);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Statistics registrations and route random streams
+// ---------------------------------------------------------------------------
+
+ManufManager::RouteStreams* ManufManager::StreamTable(int kind) {
+  switch (kind) {
+    case ROUTE_STREAM_SPLIT:
+      return &split_streams_;
+    case ROUTE_STREAM_SCRAP:
+      return &scrap_streams_;
+    case ROUTE_STREAM_SAMPLING:
+      return &sampling_streams_;
+    case ROUTE_STREAM_REWORK:
+      return &rework_streams_;
+    case ROUTE_STREAM_HOLD:
+      return &hold_streams_;
+    case ROUTE_STREAM_ALTERNATIVE_STEP:
+      return &alternative_step_streams_;
+    case ROUTE_STREAM_BRANCH_OPTION:
+      return &branch_option_streams_;
+    default:
+      return nullptr;
+  }
+}
+
+void ManufManager::AttachRouteStreams(const Route* route) {
+  const auto id = static_cast<size_t>(route->GetId());
+  ModelData& model = *ModelData::GetInstance();
+  for (const RouteStreamScope& entry : kRouteStreamScopes) {
+    RouteStreams& table = *StreamTable(entry.kind);
+    if (table.size() <= id) table.resize(id + 1);
+    if (!table[id]) table[id] = std::make_unique<RandomStream>();
+    table[id]->Attach(model, entry.scope, route->GetName());
+  }
+}
+
+RandomStream& ManufManager::GetRandomStream(const Route* route, int kind) {
+  RouteStreams* table = StreamTable(kind);
+  if (table && route) {
+    if (std::unique_ptr<RandomStream>* slot = SlotAt(*table, route->GetId()); slot && *slot) {
+      return **slot;
+    }
+  }
+  failureStop(formatText("%d,%s, not found in getting random stream from manufmanager\n", kind,
+                         route ? route->GetName().c_str() : ""));
+}
+
+void ManufManager::RegisterModelObjects() {
+  StatManager::GetInstance().SwitchOutputs(*ModelData::GetInstance());
+  RegisterStatistics();
+}
+
+void ManufManager::RegisterStatistics() {
+  const ModelData& model = *ModelData::GetInstance();
+  StatManager& stats = StatManager::GetInstance();
+
+  for (const Fab* fab : model.ViewAllFabs()) {
+    RegisterName(STAT_NAME_FAB, fab->GetId(), fab->GetName());
+    stats.RegisterFab(fab->GetId(), fab->GetName());
+    // With several fabs the last one holds the rolling statistics.
+    stats.GetRollingStat()->SetFab(fab->GetId());
+  }
+  for (const Product* product : model.ViewAllProducts()) {
+    RegisterName(STAT_NAME_PRODUCT, product->GetId(), product->GetName());
+    stats.GetRollingStat()->AddProduct(product->GetId(), IdOrNone(product->GetProductGroup(0)),
+                                       product->GetTotalRawProcessTime(),
+                                       product->GetNonOptionalSteps(), product->IsReturnProduct());
+  }
+  RegisterNames(STAT_NAME_PRODUCT_CHAIN, model.ViewAllProductChains());
+  for (const Route* route : model.ViewAllRoutes()) {
+    RegisterName(STAT_NAME_ROUTE, route->GetId(), route->GetName());
+    AttachRouteStreams(route);
+  }
+  for (const Step* step : model.ViewAllSteps()) {
+    const bool placeholder = step->GetName() == "DEFAULT_NO_VALUE";
+    RegisterName(STAT_NAME_STEP, step->GetId(), placeholder ? std::string() : step->GetName());
+  }
+  for (const auto& [number, name] : model.GetLotNameTable(LOT_NAME)) {
+    RegisterName(STAT_NAME_LOT, number, name);
+  }
+  for (const auto& [number, name] : model.GetLotNameTable(LOT_TYPE_NAME)) {
+    RegisterName(STAT_NAME_LOT_TYPE, number, name);
+    stats.RegisterLotType(number, name);
+  }
+  for (const EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
+    RegisterName(STAT_NAME_EQPT_GROUP, group->GetId(), group->GetName());
+    stats.RegisterEqptGroup(group->GetId(), group->GetName(), NameOrEmpty(group->GetFab()));
+  }
+  RegisterNames(STAT_NAME_RECIPE, model.ViewAllRecipes());
+  RegisterNames(STAT_NAME_SETUP, model.ViewAllSetups());
+  RegisterNames(STAT_NAME_BATCH_SETUP, model.ViewAllBatchSetups());
+  RegisterNames(STAT_NAME_RETICLE, model.ViewAllReticles());
+  RegisterNames(STAT_NAME_KANBAN, model.ViewAllKanbans());
+  RegisterNames(STAT_NAME_LITHO_CLUSTER, model.ViewAllLithoClusters());
+  RegisterNames(STAT_NAME_SHIFT, model.ViewAllShifts());
+  RegisterNames(STAT_NAME_OPERATOR_GROUP, model.ViewAllOperatorGroups());
+  for (const TimeWindow* window : model.ViewAllTimeWindows()) {
+    RegisterName(STAT_NAME_TIME_WINDOW, window->GetId(), window->GetName());
+    const auto [start_step, start_sub_step] = WindowStepNames(window->GetStartStep());
+    const auto [end_step, end_sub_step] = WindowStepNames(window->GetEndStep());
+    stats.RegisterTimeWindow(window->GetId(), window->GetName(),
+                             window->GetRoute() ? window->GetRoute()->GetName() : std::string(),
+                             start_step, start_sub_step, end_step, end_sub_step,
+                             window->GetTimeConstraint());
+  }
+  for (const Operation* operation : model.ViewAllOperations()) {
+    RegisterName(STAT_NAME_STAT_VARIABLE_VALUE, operation->GetId(), operation->GetName());
+    stats.RegisterStatVariableValue(operation->GetId(), operation->GetName(), std::string());
+  }
+  // Chamber ids per equipment, in chamber-list order; an equipment without
+  // chambers is registered with an empty list.
+  std::vector<std::vector<int32_t>> chamber_ids(SlotCount(model.ViewAllEquipment()));
+  std::vector<bool> listed(chamber_ids.size(), false);
+  for (const Equipment* equipment : model.ViewAllEquipment()) {
+    RegisterName(STAT_NAME_EQUIPMENT, equipment->GetId(), equipment->GetName());
+    listed[static_cast<size_t>(equipment->GetId())] = true;
+  }
+  for (int32_t kind = 0; kind < static_cast<int32_t>(std::size(kDownTypeNames)); ++kind) {
+    RegisterName(STAT_NAME_DOWN_KIND, kind, kDownTypeNames[kind], STATISTICS_ONLY);
+  }
+  for (const Chamber* chamber : model.ViewAllChambers()) {
+    RegisterName(STAT_NAME_CHAMBER, chamber->GetId(), chamber->GetName());
+    const int32_t owner = IdOrNone(chamber->GetEquipment());
+    if (owner >= 0 && static_cast<size_t>(owner) < listed.size() && listed[owner]) {
+      chamber_ids[static_cast<size_t>(owner)].push_back(chamber->GetId());
+    }
+  }
+  RegisterNames(STAT_NAME_EQPT_COUNTER, model.ViewAllEquipmentCounters());
+  RegisterNames(STAT_NAME_BRANCH_OPTION, model.ViewAllBranchOptions(), TRACE_ONLY);
+  RegisterNames(STAT_NAME_ALT_OPTION, model.ViewAllAlternativeOptions(), TRACE_ONLY);
+  RegisterNames(STAT_NAME_STAGE, model.ViewAllStages());
+  RegisterNames(STAT_NAME_WORK_CENTER, model.ViewAllWorkcenters());
+  for (const auto& [level, groups] : model.GetAllProductGroups()) {
+    RegisterNames(STAT_NAME_PRODUCT_GROUP, groups);
+  }
+
+  for (const Equipment* equipment : model.ViewAllEquipment()) {
+    const auto id = static_cast<size_t>(equipment->GetId());
+    stats.RegisterEquipment(equipment->GetId(), IdOrNone(equipment->GetFab()), chamber_ids[id]);
+  }
+}

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "FactoryStateTestAccess.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "factory/ReticleError.h"
+#include "kernel/RunStop.h"
+#include "model/Chamber.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelConfig.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/Recipe.h"
+#include "model/Reticle.h"
+#include "model/Route.h"
+#include "model/Step.h"
+
+namespace {
+
+constexpr int64_t kStart = 500;
+
+// Equipment E0..E7 (ids 0..7), one route with one step, the clock at 1000.
+class FactoryStateEquipmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    Model().CreateDefaultObjects();
+    auto config = std::make_unique<ModelConfig>();
+    config->SetStartTime(kStart);
+    Model().SetModelConfig(std::move(config));
+    route_ = new Route("R1", nullptr);
+    Model().AddRoute(route_);
+    step_ = new Step("S1", route_);
+    Model().AddStep(step_);
+    route_->AddStep(step_);
+    for (int i = 0; i < 8; ++i) {
+      equipment_.push_back(new Equipment("E" + std::to_string(i)));
+      equipment_.back()->SetEquipmentType(2);
+      Model().AddEquipment(equipment_.back());
+    }
+    state_.SetModelData(&Model());
+    state_.Init(8, 0, 1);
+    state_.AdvanceTime(1000, "test");
+  }
+  void TearDown() override { ModelData::ResetForTests(); }
+
+  static ModelData& Model() { return *ModelData::GetInstance(); }
+
+  Lot* NewLot(const std::string& name, int64_t release = 0, int64_t due = 0, int product_id = 0,
+              int recipe_id = 0) {
+    lots_.push_back(std::make_unique<Lot>(product_id, route_->GetId(), step_->GetId(), recipe_id,
+                                          25, release, due, name, "P"));
+    return lots_.back().get();
+  }
+
+  FactoryState state_;
+  FactoryStateTestAccess access_{state_};
+  Route* route_ = nullptr;
+  Step* step_ = nullptr;
+  std::vector<Equipment*> equipment_;
+  std::vector<std::unique_ptr<Lot>> lots_;
+};
+
+// --- states and downs ----------------------------------------------------------
+
+TEST_F(FactoryStateEquipmentTest, EachCodeStoresItsTextAndRecordsItsDown) {
+  const struct {
+    int code;
+    const char* text;  // stored text; null: the code stores none
+    const char* key;   // down recorded; null: none
+  } cases[] = {
+      {EQUIPMENT_IDLE, "IDLE", nullptr},
+      {EQUIPMENT_BUSY, "BUSY", nullptr},
+      {EQUIPMENT_SD, "SD", "E1_SD"},
+      {EQUIPMENT_UD, "UD", "E1_UD"},
+      {EQUIPMENT_ENG, "ENG", "E1_ENG"},
+      {EQUIPMENT_NST, "NST", "E1_NST"},
+      {EQUIPMENT_TG, "TG", "E1_TG"},
+      {EQUIPMENT_CR, "CR", "E1_CR"},
+      {EQUIPMENT_PENDING_DOWN, "PENDING_DOWN", nullptr},
+      {9, nullptr, nullptr},
+      {-1, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    FactoryState state;
+    state.SetModelData(&Model());
+    state.Init(8, 0, 1);
+    state.AdvanceTime(1000, "test");
+    Equipment* e1 = equipment_[1];
+    state.SetEquipmentState(e1, IsUpState(c.code), c.code, 600);
+
+    EXPECT_EQ(state.GetEquipmentStateText(e1), c.text != nullptr ? c.text : "") << c.code;
+    EXPECT_EQ(EquipmentStateName(c.code), c.text != nullptr ? c.text : "") << c.code;
+    EXPECT_EQ(state.IsEquipmentUp(e1), c.code < EQUIPMENT_SD || c.code > EQUIPMENT_CR) << c.code;
+    if (c.key == nullptr) {
+      EXPECT_TRUE(state.ViewEquipmentDownStarts().empty()) << c.code;
+      EXPECT_TRUE(state.ViewEquipmentDownEnds().empty()) << c.code;
+      continue;
+    }
+    ASSERT_EQ(state.ViewEquipmentDownStarts().size(), 1u) << c.code;
+    EXPECT_EQ(state.ViewEquipmentDownStarts().at(c.key), 1000) << c.code;
+    EXPECT_EQ(state.ViewEquipmentDownDurations().at(c.key), 600) << c.code;
+    EXPECT_EQ(state.ViewEquipmentDownEnds().at(c.key), 1600) << c.code;
+  }
+}
+
+TEST_F(FactoryStateEquipmentTest, AnUnknownCodeKeepsTheTextAndSetsOnlyTheUpBit) {
+  Equipment* e1 = equipment_[1];
+  state_.SetEquipmentState(e1, true, EQUIPMENT_BUSY);
+  state_.SetEquipmentState(e1, false, 9, 600);
+  EXPECT_EQ(state_.GetEquipmentStateText(e1), "BUSY");
+  EXPECT_FALSE(state_.IsEquipmentUp(e1));
+  EXPECT_TRUE(state_.ViewEquipmentDownStarts().empty());
+}
+
+TEST_F(FactoryStateEquipmentTest, ALaterDownOfTheSameKindReplacesTheRecord) {
+  Equipment* e1 = equipment_[1];
+  state_.SetEquipmentState(e1, false, EQUIPMENT_UD, 600);
+  state_.AdvanceTime(5000, "test");
+  state_.SetEquipmentState(e1, false, EQUIPMENT_UD, 60);
+  state_.SetEquipmentState(e1, false, EQUIPMENT_SD, 30);
+  EXPECT_EQ(state_.ViewEquipmentDownStarts().at("E1_UD"), 5000);
+  EXPECT_EQ(state_.ViewEquipmentDownDurations().at("E1_UD"), 60);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_UD"), 5060);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_SD"), 5030);
+  EXPECT_EQ(state_.ViewEquipmentDownStarts().size(), 2u);
+
+  // A waiting down that starts late moves only its end.
+  state_.SetEquipmentDownEnd(e1, DOWN_UD, 9000);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_UD"), 9000);
+  EXPECT_EQ(state_.ViewEquipmentDownStarts().at("E1_UD"), 5000);
+}
+
+TEST_F(FactoryStateEquipmentTest, RecordEquipmentDownNamesOddKindsAndHoldsTheEndInRange) {
+  Equipment* e2 = equipment_[2];
+  state_.RecordEquipmentDown(e2, 17, 100, 5);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E2_NOT_DEFINED"), 105);
+  // A duration from a wild distribution draw must not overflow the end.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  state_.RecordEquipmentDown(e2, DOWN_TG, 100, kMax);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E2_TG"), kMax);
+  state_.RecordEquipmentDown(nullptr, DOWN_TG, 100, 5);
+  state_.SetEquipmentState(nullptr, false, EQUIPMENT_UD, 5);
+  EXPECT_EQ(state_.ViewEquipmentDownEnds().size(), 2u);
+  EXPECT_EQ(state_.GetEquipmentStateText(nullptr), "");
+}
+
+// E1 is the only select-fast candidate of a lot in its own queue; the lot's
+// fast equipment shows when the factory state re-chose it.
+class EquipmentFastRefreshTest : public FactoryStateEquipmentTest {
+ protected:
+  void SetUp() override {
+    FactoryStateEquipmentTest::SetUp();
+    e1_ = equipment_[1];
+    e1_->SetSelectFast(true);
+    lot_ = NewLot("L");
+    access_.OwnQueue(*e1_).push_back(lot_);
+    access_.Rank(*lot_, e1_);
+  }
+  bool Fast() const { return state_.IsLotFastEquipment(lot_, e1_); }
+  Equipment* e1_ = nullptr;
+  Lot* lot_ = nullptr;
+};
+
+TEST_F(EquipmentFastRefreshTest, OnlyAChangeOfTheUpBitRechoosesTheFastEquipment) {
+  state_.SetEquipmentState(e1_, false, EQUIPMENT_SD, 10);  // was down already
+  EXPECT_FALSE(Fast());
+  state_.SetEquipmentState(e1_, true, EQUIPMENT_IDLE);  // comes up
+  EXPECT_TRUE(Fast());
+
+  // IDLE to BUSY keeps the bit: the entry is not recomputed, even though E1
+  // no longer qualifies.
+  e1_->SetSelectFast(false);
+  state_.SetEquipmentState(e1_, true, EQUIPMENT_BUSY);
+  EXPECT_TRUE(Fast());
+  state_.SetEquipmentState(e1_, true, 9);
+  EXPECT_TRUE(Fast());
+  // An unknown code still moves the bit, and the bit change refreshes.
+  state_.SetEquipmentState(e1_, false, 9);
+  EXPECT_FALSE(Fast());
+}
+
+TEST_F(EquipmentFastRefreshTest, AChamberChangeRechoosesForItsEquipmentQueue) {
+  access_.SetUp(*e1_, true);
+  Chamber c0("C0", e1_, 1);
+  state_.SetChamberState(&c0, true);  // new chambers read as up: no change
+  EXPECT_FALSE(Fast());
+  state_.SetChamberState(&c0, false);
+  EXPECT_TRUE(Fast());
+}
+
+// --- chambers ------------------------------------------------------------------
+
+TEST_F(FactoryStateEquipmentTest, TheChamberTableGrowsOnDemandWithChambersUp) {
+  std::vector<std::unique_ptr<Chamber>> chambers;
+  for (int i = 0; i < 7; ++i) {
+    chambers.push_back(std::make_unique<Chamber>("C" + std::to_string(i), equipment_[0], i + 1));
+  }
+  ASSERT_EQ(chambers[5]->GetId(), 5);
+  state_.SetChamberState(chambers[5].get(), false);
+  EXPECT_EQ(access_.ChamberBits(), 6u);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(state_.IsChamberUp(chambers[i].get())) << i;
+  EXPECT_FALSE(state_.IsChamberUp(chambers[5].get()));
+  EXPECT_FALSE(state_.IsChamberUp(chambers[6].get()));  // beyond the table
+  state_.SetChamberState(chambers[5].get(), true);
+  EXPECT_TRUE(state_.IsChamberUp(chambers[5].get()));
+  EXPECT_FALSE(state_.IsChamberUp(nullptr));
+  state_.SetChamberState(nullptr, true);
+  EXPECT_EQ(access_.ChamberBits(), 6u);
+}
+
+// --- free times and setups -----------------------------------------------------
+
+TEST_F(FactoryStateEquipmentTest, TheFreeTimeOnlyRisesUnlessForcedAndNeverReadsBeforeNow) {
+  Equipment* e = equipment_[3];
+  EXPECT_EQ(state_.GetStoredEquipmentFreeTime(e), kStart);  // Init's start time
+  EXPECT_EQ(state_.GetEquipmentFreeTime(e), 1000);           // raised to now
+  const struct {
+    int64_t time;
+    bool force;
+    int64_t stored;
+  } steps[] = {
+      {2000, false, 2000}, {1500, false, 2000}, {1500, true, 1500}, {700, true, 700}, {900, false, 900},
+  };
+  for (const auto& s : steps) {
+    state_.SetEquipmentFreeTime(e, s.time, s.force);
+    EXPECT_EQ(state_.GetStoredEquipmentFreeTime(e), s.stored) << s.time;
+    EXPECT_EQ(state_.GetEquipmentFreeTime(e), std::max<int64_t>(s.stored, 1000)) << s.time;
+  }
+  // Unknown equipment: reads 0, writes ignored.
+  Equipment outside("E99");
+  state_.SetEquipmentFreeTime(&outside, 5000, true);
+  EXPECT_EQ(state_.GetEquipmentFreeTime(&outside), 0);
+  EXPECT_EQ(state_.GetEquipmentFreeTime(nullptr), 0);
+}
+
+TEST_F(FactoryStateEquipmentTest, SetupEntriesReadMinusOneUntilSet) {
+  Equipment* e = equipment_[4];
+  EXPECT_EQ(state_.GetEquipmentSetupId(e), -1);
+  EXPECT_EQ(state_.GetEquipmentSetupRecipe(e), -1);
+  state_.InitEquipmentSetup(e, 7, -1);  // the setup it starts with
+  EXPECT_EQ(state_.GetEquipmentSetupId(e), 7);
+  EXPECT_EQ(state_.GetEquipmentSetupRecipe(e), -1);
+  state_.InitEquipmentSetup(e, 3, 12);  // a lot of recipe 12 brought setup 3
+  EXPECT_EQ(state_.GetEquipmentSetupId(e), 3);
+  EXPECT_EQ(state_.GetEquipmentSetupRecipe(e), 12);
+  EXPECT_EQ(state_.GetEquipmentSetupId(equipment_[5]), -1);
+  state_.InitEquipmentSetup(nullptr, 1, 1);
+  EXPECT_EQ(state_.GetEquipmentSetupId(nullptr), -1);
+}
+
+// --- reticles ------------------------------------------------------------------
+
+class FactoryStateReticleTest : public FactoryStateEquipmentTest {
+ protected:
+  Reticle* AddReticle(const std::string& name, int quantity) {
+    auto* reticle = new Reticle(name, quantity);
+    Model().AddReticle(reticle);
+    return reticle;
+  }
+  // "E3:0 E7:1": the holders with their use counts.
+  std::string Holders(const Reticle* reticle) const {
+    const auto* holders = state_.ViewReticleHolders(reticle);
+    if (holders == nullptr) return "none";
+    std::string text;
+    for (const auto& holder : *holders) {
+      text += holder.first->GetName() + ":" + std::to_string(holder.second) + " ";
+    }
+    return text;
+  }
+  Equipment* E(int i) { return equipment_[static_cast<size_t>(i)]; }
+};
+
+TEST_F(FactoryStateReticleTest, AGrabTakesTheLastCopyFromAnIdleHolder) {
+  Reticle* r = AddReticle("R1", 1);
+  EXPECT_EQ(state_.GrabReticle(E(3), r), nullptr);
+  state_.ReleaseReticle(E(3), r);
+  EXPECT_EQ(Holders(r), "E3:0 ");
+  EXPECT_EQ(state_.CountReticleUsers(r), 0u);
+
+  EXPECT_EQ(state_.GrabReticle(E(7), r), E(3));
+  EXPECT_EQ(Holders(r), "E7:1 ");
+  EXPECT_EQ(state_.CountReticleUsers(r), 1u);
+  // A second lot on the same holder just adds a use.
+  EXPECT_EQ(state_.GrabReticle(E(7), r), nullptr);
+  EXPECT_EQ(Holders(r), "E7:2 ");
+  EXPECT_EQ(state_.GrabReticle(E(7), nullptr), nullptr);
+}
+
+TEST_F(FactoryStateReticleTest, TheIdleHolderOfTheLowestIdGivesUpTheCopy) {
+  Reticle* r = AddReticle("R2", 2);
+  state_.GrabReticle(E(5), r);
+  EXPECT_EQ(state_.GrabReticle(E(2), r), nullptr);  // a copy was still free
+  state_.ReleaseReticle(E(5), r);
+  EXPECT_EQ(state_.GrabReticle(E(6), r), E(5));  // E2 is busy: E5 gives it up
+  EXPECT_EQ(Holders(r), "E2:1 E6:1 ");
+  state_.ReleaseReticle(E(2), r);
+  state_.ReleaseReticle(E(6), r);
+  EXPECT_EQ(state_.GrabReticle(E(7), r), E(2));  // both idle: the lower id
+  EXPECT_EQ(Holders(r), "E6:0 E7:1 ");
+}
+
+TEST_F(FactoryStateReticleTest, AGrabWithEveryCopyInUseStopsWithTheTableUnchanged) {
+  Reticle* r = AddReticle("R1", 1);
+  state_.GrabReticle(E(3), r);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(state_.GrabReticle(E(7), r), ReticleError);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "E7 not able to grab reticle R1\n");
+  EXPECT_EQ(Holders(r), "E3:1 ");
+  // Not a RunStop: the entry routine's generic handler ends the run.
+  static_assert(!std::is_base_of_v<RunStop, ReticleError>);
+}
+
+TEST_F(FactoryStateReticleTest, ReleasesStopAtZeroAndAStrangerIsRefused) {
+  Reticle* r = AddReticle("R1", 2);
+  state_.GrabReticle(E(3), r);
+  testing::internal::CaptureStdout();
+  state_.ReleaseReticle(E(3), r);
+  state_.ReleaseReticle(E(3), r);  // a second release changes nothing
+  state_.ReleaseReticle(E(3), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Holders(r), "E3:0 ");
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(state_.ReleaseReticle(E(4), r), ReticleError);
+  Reticle* never = AddReticle("R9", 1);
+  EXPECT_THROW(state_.ReleaseReticle(E(4), never), ReticleError);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "R1 reticle not in equipment E4\nR9 reticle not in equipment E4\n");
+  EXPECT_EQ(Holders(r), "E3:0 ");
+  EXPECT_EQ(Holders(never), "none");
+}
+
+TEST_F(FactoryStateReticleTest, EquipmentHoldsReticleAnswersTrueForUnknownIds) {
+  Reticle* r = AddReticle("R1", 1);
+  EXPECT_TRUE(state_.EquipmentHoldsReticle(E(1), 999));
+  EXPECT_FALSE(state_.EquipmentHoldsReticle(E(1), r->GetId()));
+  state_.GrabReticle(E(1), r);
+  state_.ReleaseReticle(E(1), r);
+  EXPECT_TRUE(state_.EquipmentHoldsReticle(E(1), r->GetId()));
+  EXPECT_FALSE(state_.EquipmentHoldsReticle(E(2), r->GetId()));
+}
+
+// A lot of product P at step S1 with recipe RCP; the step's needs for P are
+// set per case.
+class SelectReticleTest : public FactoryStateReticleTest {
+ protected:
+  void SetUp() override {
+    FactoryStateReticleTest::SetUp();
+    product_ = new Product("P", nullptr, nullptr, 0);
+    Model().AddProduct(product_);
+    recipe_ = new Recipe("RCP");
+    Model().AddRecipe(recipe_);
+    lot_ = NewLot("L", 0, 0, product_->GetId(), recipe_->GetId());
+  }
+  void Needs(std::initializer_list<Reticle*> reticles) {
+    auto needs = std::make_shared<ReticleNeeds>();
+    for (Reticle* r : reticles) (*needs)[product_->GetId()].insert(r);
+    step_->SetReticleNeeds(needs);
+  }
+  Product* product_ = nullptr;
+  Recipe* recipe_ = nullptr;
+  Lot* lot_ = nullptr;
+};
+
+TEST_F(SelectReticleTest, ChoosesTheFirstReticleHeldHereOrWithAFreeCopy) {
+  EXPECT_EQ(state_.SelectReticle(lot_, E(1)), Model().GetDefaultReticle());  // needs none
+
+  Reticle* none = AddReticle("R0", 0);  // no copies at all
+  Reticle* one = AddReticle("R1", 1);
+  Reticle* two = AddReticle("R2", 2);
+  Needs({none, one, two});
+  EXPECT_EQ(state_.SelectReticle(lot_, E(1)), one);  // R0 is never chosen
+
+  state_.GrabReticle(E(2), one);
+  EXPECT_EQ(state_.SelectReticle(lot_, E(1)), two);
+  EXPECT_EQ(state_.SelectReticle(lot_, E(2)), one);  // E2 holds it already
+  state_.GrabReticle(E(3), two);
+  state_.GrabReticle(E(4), two);
+  EXPECT_EQ(state_.SelectReticle(lot_, E(1)), nullptr);  // every copy in use
+  // An idle copy counts as free.
+  state_.ReleaseReticle(E(3), two);
+  EXPECT_EQ(state_.SelectReticle(lot_, E(1)), two);
+  EXPECT_EQ(state_.GrabReticle(E(1), two), E(3));
+}
+
+// --- due-date shift ------------------------------------------------------------
+
+TEST_F(FactoryStateEquipmentTest, AFactoryWideDownShiftsEveryLotOncePerName) {
+  Lot* a = NewLot("A", 100, 1000);
+  Lot* b = NewLot("B", 200, 2000);
+  access_.Place(a);
+  access_.Place(b);
+  const struct {
+    const char* name;
+    int64_t duration;
+    int64_t a_release, a_due, b_release, b_due;
+  } calls[] = {
+      {"PM_LT_SCHEDULE_DOWN_ALL_WEEK1", 50, 150, 1050, 250, 2050},
+      {"PM_LT_SCHEDULE_DOWN_ALL_WEEK1", 50, 150, 1050, 250, 2050},  // seen before
+      {"LT_SCHEDULE_DOWN_ALL", 10, 160, 1060, 260, 2060},           // another name
+      {"PM_WEEK2", 10, 160, 1060, 260, 2060},                        // not factory-wide
+      {"pm_lt_schedule_down_all", 10, 160, 1060, 260, 2060},         // case matters
+  };
+  for (const auto& c : calls) {
+    state_.UpdateDueDateByDown(c.name, c.duration);
+    EXPECT_EQ(a->GetReleaseTime(), c.a_release) << c.name;
+    EXPECT_EQ(a->GetDueDate(), c.a_due) << c.name;
+    EXPECT_EQ(b->GetReleaseTime(), c.b_release) << c.name;
+    EXPECT_EQ(b->GetDueDate(), c.b_due) << c.name;
+  }
+}
+
+}  // namespace

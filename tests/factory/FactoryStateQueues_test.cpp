@@ -1,0 +1,867 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FactoryStateTestAccess.h"
+#include "factory/FactoryState.h"
+#include "factory/QueueLot.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/DedicationManager.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Kanban.h"
+#include "model/Lot.h"
+#include "model/ModelConfig.h"
+#include "model/ModelData.h"
+#include "model/OutputSwitches.h"
+#include "model/Product.h"
+#include "model/PushPull.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/Step.h"
+#include "model/Workcenter.h"
+
+namespace {
+
+constexpr int64_t kNow = 86400;  // 1970-01-02 00:00:00
+
+// Route R1: S1 at group G0 (equipment E0, E1, E2; work centre W1), S2 at
+// group G1 (E3), S3 at G1 as an alternative step of S2. Recipe RA at every
+// step, product P1 with workload group G1. Lots are made with new: the state
+// destroys those it removes, the fixture the rest.
+class FactoryStateQueuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    Model().CreateDefaultObjects();
+    auto config = std::make_unique<ModelConfig>();
+    config->SetStartTime(0);
+    config->SetEndTime(10 * kNow);
+    Model().SetModelConfig(std::move(config));
+    route_ = Add(new Route("R1", nullptr), &ModelData::AddRoute);
+    g0_ = Add(new EquipmentGroup(nullptr, nullptr, "G0"), &ModelData::AddEquipmentGroup);
+    g1_ = Add(new EquipmentGroup(nullptr, nullptr, "G1"), &ModelData::AddEquipmentGroup);
+    for (int i = 0; i < 4; ++i) {
+      e_.push_back(Add(new Equipment("E" + std::to_string(i)), &ModelData::AddEquipment));
+      e_.back()->SetEquipmentType(2);
+    }
+    recipe_ = Add(new Recipe("RA"), &ModelData::AddRecipe);
+    product_ = Add(new Product("P1", nullptr, nullptr, 0), &ModelData::AddProduct);
+    product_->SetWorkloadGroup(g1_);
+    product_->SetWorkloadTotal(2.5);
+    Model().AppendToList(product_);
+    w1_ = Add(new Workcenter("W1"), &ModelData::AddWorkcenter);
+    Model().AppendToList(w1_);
+    s1_ = AddStep("S1", g0_);
+    s1_->SetWorkcenter(w1_);
+    // S1 is a route step under its head step: schedule rows name the pair.
+    auto* head = new Step("S1", route_);
+    Model().AddStep(head);
+    s1_->SetStepType(Step::kInRoute);
+    s1_->SetGroupStep(head);
+    s2_ = AddStep("S2", g1_);
+    s2_->SetWorkload(1.0);
+    s3_ = AddStep("S3", g1_);
+    s3_->SetStepType(Step::kSubStep);
+    s3_->SetGroupStep(s2_);
+    dedication_ = std::make_unique<DedicationManager>(&Model());
+    for (const Step* step : {s1_, s2_, s3_}) dedication_->AddGroupRecipe(step);
+
+    state_.SetModelData(&Model());
+    state_.SetDedicationManager(dedication_.get());
+    state_.Init(4, 2, Model().GetRouteCount());
+    state_.AdvanceTime(kNow, "test");
+    for (int i = 0; i < 3; ++i) state_.AddEquipmentToGroup(nullptr, e_[i], g0_);
+    state_.AddEquipmentToGroup(nullptr, e_[3], g1_);
+  }
+  void TearDown() override {
+    for (Lot* lot : live_) delete lot;
+    dedication_.reset();
+    ModelData::ResetForTests();
+  }
+
+  static ModelData& Model() { return *ModelData::GetInstance(); }
+  template <class Record>
+  static Record* Add(Record* record, void (ModelData::*add)(Record*)) {
+    (Model().*add)(record);
+    return record;
+  }
+  Step* AddStep(const std::string& name, EquipmentGroup* group) {
+    auto* step = new Step(name, route_);
+    step->SetEquipmentGroup(group);
+    step->SetRecipe(recipe_);
+    Model().AddStep(step);
+    route_->AddStep(step);
+    return step;
+  }
+
+  // A lot at the step, in the group of the step.
+  Lot* NewLot(const std::string& name, const Step* step = nullptr, int quantity = 25) {
+    if (step == nullptr) step = s1_;
+    auto* lot = new Lot(product_->GetId(), route_->GetId(), step->GetId(), recipe_->GetId(),
+                        quantity, 0, 0, name, "P");
+    lot->SetGroupId(step->GetEquipmentGroup()->GetId());
+    live_.insert(lot);
+    return lot;
+  }
+  void Remove(Lot* lot) {
+    live_.erase(lot);
+    state_.RemoveLot(lot);
+  }
+  void Dequeue(Lot* lot) {
+    live_.erase(lot);
+    state_.DequeueLot(lot);
+  }
+  void Blacklist(Equipment* equipment) {
+    dedication_->AddBlacklistEntry(equipment, nullptr, recipe_, Model().GetDefaultProduct(),
+                                   Model().GetDefaultRoute(), Model().GetDefaultStage(), 0,
+                                   100 * kNow);
+    dedication_->ApplyDedication(dedication_->GetPendingChanges().back());
+  }
+  Kanban* AddKanban(const std::string& name, Step* at) {
+    auto* kanban = new Kanban(name, route_, at, at, 10);
+    Model().AddKanban(kanban);
+    Model().AddKanbanStartingAt(at, kanban);
+    return kanban;
+  }
+  // A push-pull segment starting at the step; the wait lists are sized.
+  int AddPushPull(Step* at) {
+    auto* segment = new PushPull("PP");  // its pull index is its id
+    Model().AddPushPull(segment);
+    Model().AddPushPullStartingAt(at, segment);
+    Model().SetOption(OPTION_PUSH_PULL, true);
+    state_.InitPushPullWaitLists(segment->GetPullId() + 1 - state_.CountPushPullWaitLists());
+    return segment->GetPullId();
+  }
+  // A rule attribute that every lot matches, or only the named lot.
+  void AddRule(int priority, const std::string& lot = "") {
+    auto rule = std::make_unique<RuleAttribute>("RULE", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, lot, 0, 100 * kNow, priority, 0, 0, false);
+    RuleAttribute* record = Model().GetRuleAttributeStore().Add(std::move(rule));
+    if (lot.empty()) {
+      Model().GetRuleAttributeStore().FileUnnamed(record);
+    } else {
+      Model().GetRuleAttributeStore().FileByLot(record, false);
+    }
+  }
+  // A schedule row of the lot on the equipment at S1.
+  RuleAttribute* AddScheduleRow(Equipment* equipment, const std::string& lot, int priority) {
+    auto row = std::make_unique<RuleAttribute>("ROW", equipment, nullptr, nullptr, route_, s1_,
+                                               nullptr, lot, 0, 100 * kNow, priority, 7, 0, false);
+    row->SetParam(1, 4.5);
+    RuleAttribute* record = Model().GetRuleAttributeStore().Add(std::move(row));
+    Model().GetRuleAttributeStore().FileScheduled(record);
+    return record;
+  }
+  void SwitchesWithTrace(bool on) {
+    auto switches = std::make_unique<OutputSwitches>();
+    if (on) switches->SetOn(SWITCH_DISPATCH_TRACE);
+    Model().SetOutputSwitches(std::move(switches));
+  }
+
+  static std::string Names(const FactoryState::LotList& lots) {
+    std::string names;
+    for (const Lot* lot : lots) names += lot->GetName() + " ";
+    return names;
+  }
+
+  FactoryState state_;
+  FactoryStateTestAccess access_{state_};
+  std::unique_ptr<DedicationManager> dedication_;
+  Route* route_ = nullptr;
+  EquipmentGroup* g0_ = nullptr;
+  EquipmentGroup* g1_ = nullptr;
+  std::vector<Equipment*> e_;
+  Recipe* recipe_ = nullptr;
+  Product* product_ = nullptr;
+  Workcenter* w1_ = nullptr;
+  Step* s1_ = nullptr;
+  Step* s2_ = nullptr;
+  Step* s3_ = nullptr;
+  std::set<Lot*> live_;
+};
+
+// --- enqueue and the queue an equipment dispatches from ----------------------
+
+TEST_F(FactoryStateQueuesTest, ArrivalsQueueInOrderAndARejoinedLotGoesFirst) {
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  Lot* c = NewLot("C");
+  c->SetRejoin(1, e_[0]->GetId());
+  for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C A B ");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "C A B ") << i;
+    EXPECT_TRUE(state_.IsRerankNeeded(e_[i])) << i;
+  }
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[3])), "");
+  EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)),
+            "A B C ");  // appended always
+  EXPECT_EQ(state_.GetLotRankedCount(c), 3);
+  EXPECT_TRUE(state_.IsLotInGroupQueue(a));
+  EXPECT_TRUE(state_.IsLotInEquipmentQueue(a));
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 3);
+  EXPECT_EQ(state_.GetGroupQueueQuantity(g0_), 75);
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 3);
+  EXPECT_EQ(state_.GetWorkcenterQueueQuantity(w1_), 75);
+  EXPECT_EQ(state_.GetGroupQueueSize(nullptr), 0);
+  EXPECT_EQ(state_.GetGroupQueueQuantity(nullptr), 0);
+  EXPECT_EQ(state_.GetLotRankedCount(nullptr), 0);
+  EXPECT_FALSE(state_.IsLotInGroupQueue(nullptr));
+}
+
+TEST_F(FactoryStateQueuesTest, ASharedQueueEquipmentDispatchesFromItsGroupQueue) {
+  e_[1]->SetHomogeneous(true);
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A ");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[2])), "A ");
+
+  FactoryState::LotList queue;
+  state_.GetLotQueue(e_[1], queue);
+  EXPECT_EQ(Names(queue), "A ");
+  EXPECT_EQ(state_.GetLotQueueSize(e_[1]), 1);
+  EXPECT_EQ(state_.CountLotQueue(e_[1]), 1);
+  state_.SetCurrentLotQueue(e_[1]);
+  EXPECT_EQ(state_.GetCurrentQueuePointer(e_[1]), &state_.ViewGroupQueue(g0_));
+  state_.SetCurrentLotQueue(e_[0]);
+  EXPECT_EQ(state_.GetCurrentQueuePointer(e_[0]), &state_.ViewEquipmentQueue(e_[0]));
+  EXPECT_EQ(Names(state_.GetCurrentLotQueue(e_[0])), "A ");
+}
+
+TEST_F(FactoryStateQueuesTest, ASharedQueueEquipmentOutsideExactlyOneGroupStopsTheRun) {
+  e_[1]->SetHomogeneous(true);
+  const std::string two_groups =
+      "ERROR: 1970-01-02 00:00:00,GetLotQueue Homogenous equipment, more than "
+      "one EG,E1,2\n";
+  const std::string no_group =
+      "ERROR: 1970-01-02 00:00:00,GetLotQueue "
+      "Homogenous equipment, more than one EG,E1,0\n";
+  state_.AddEquipmentToGroup(nullptr, e_[1], g1_);  // moved into a second group
+
+  const struct {
+    const char* name;
+    void (*call)(FactoryState&, Equipment*);
+  } asks[] = {
+      {"CountLotQueue", [](FactoryState& s, Equipment* e) { s.CountLotQueue(e); }},
+      {"GetLotQueueSize", [](FactoryState& s, Equipment* e) { s.GetLotQueueSize(e); }},
+      {"SetCurrentLotQueue", [](FactoryState& s, Equipment* e) { s.SetCurrentLotQueue(e); }},
+      {"GetLotQueue",
+       [](FactoryState& s, Equipment* e) {
+         FactoryState::LotList lots;
+         s.GetLotQueue(e, lots);
+       }},
+  };
+  for (const auto& ask : asks) {
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(ask.call(state_, e_[1]), RunStop) << ask.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), two_groups) << ask.name;
+  }
+
+  // In no group: CountLotQueue answers 0, the others stop.
+  state_.RemoveEquipmentFromGroup(nullptr, e_[1], g0_);
+  state_.RemoveEquipmentFromGroup(nullptr, e_[1], g1_);
+  EXPECT_EQ(state_.CountLotQueue(e_[1]), 0);
+  for (const auto& ask : asks) {
+    if (std::string(ask.name) == "CountLotQueue") continue;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(ask.call(state_, e_[1]), RunStop) << ask.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), no_group) << ask.name;
+  }
+}
+
+TEST_F(FactoryStateQueuesTest, TheDispatchClassFollowsTheFirstMatchingRulePriority) {
+  const struct {
+    int priority;  // -1: no rule at all
+    int dispatch_class;
+  } cases[] = {{0, 11}, {3, 14}, {4, 15}, {1, 9999}, {7, 9999}, {-1, 9999}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "L" + std::to_string(n++);
+    if (c.priority >= 0) AddRule(c.priority, name);
+    Lot* lot = NewLot(name);
+    lot->SetRuleAttributePriority(5);
+    state_.EnqueueLot(lot, g0_, nullptr);
+    EXPECT_EQ(lot->GetRuleAttributePriority(), c.dispatch_class) << c.priority;
+  }
+}
+
+TEST_F(FactoryStateQueuesTest, DedicationAndPreemptionNarrowTheEquipmentQueues) {
+  Blacklist(e_[2]);
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  EXPECT_EQ(state_.GetLotRankedCount(a), 2);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[2])), "");
+
+  // A lot sent back by a preemption equipment waits only there among the
+  // others (but still in the group queue).
+  e_[1]->SetPreemption(true);
+  Lot* b = NewLot("B");
+  state_.EnqueueLot(b, g0_, e_[1]);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A ");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "A B ");
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A B ");
+
+  // A lot no equipment may run still waits in the group queue.
+  Blacklist(e_[0]);
+  Blacklist(e_[1]);
+  Lot* c = NewLot("C");
+  state_.EnqueueLot(c, g0_, nullptr);
+  EXPECT_EQ(state_.GetLotRankedCount(c), 0);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A B C ");
+}
+
+TEST_F(FactoryStateQueuesTest, InScheduleModeOnlyScheduleEquipmentWithARowTakeTheLot) {
+  Model().SetOption(OPTION_SCHEDULE_DISPATCH, true);
+  e_[2]->SetSchedulePolicy(true);
+  AddRule(0);  // would give dispatch class 11 outside schedule mode
+  AddScheduleRow(e_[2], "A", 6);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  b->SetRuleAttributePriority(5);
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[2])), "A ");
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A B ");
+  EXPECT_EQ(a->GetRuleAttributePriority(), 6);
+  EXPECT_EQ(a->GetRuleAttributeValues().at(1), 4.5);
+  EXPECT_EQ(b->GetRuleAttributePriority(), 5);  // the class step is skipped
+}
+
+TEST_F(FactoryStateQueuesTest, ARouteDedicationOfTheAgentKeepsTheLotOutOfEveryQueue) {
+  Model().SetOption(OPTION_PIPE, true);
+  AddKanban("K1", s1_);
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);  // the agent never allowed R1/RA at G0
+  EXPECT_EQ(state_.GetKanbanWipCounts().at("K1"), 1);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 0);
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+  EXPECT_EQ(state_.GetLotRankedCount(a), 0);
+
+  Model().SetRouteDedicationFlag(route_, recipe_, g0_, true);
+  state_.EnqueueLot(a, g0_, nullptr);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 1);
+}
+
+// --- withdraw and kanbans
+// ------------------------------------------------------
+
+TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban) {
+  AddKanban("K1", s1_);
+  AddKanban("K2", s1_);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  state_.SetLotPosition(a, false);
+  state_.AddLotToEquipment(a, e_[0]);
+  a->SetDecision(e_[0]->GetId(), 3);
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+  EXPECT_EQ(a->GetWaitingKanbans(), (std::vector<std::string>{"K1", "K2"}));
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 2}, {"K2", 2}}));
+
+  state_.WithdrawLot(a);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "B ");
+  EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "B ");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "B ") << i;
+  EXPECT_EQ(state_.GetLotRankedCount(a), 0);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 1}, {"K2", 1}}));
+  EXPECT_FALSE(a->HasDecisionFor(e_[0]->GetId()));
+  EXPECT_TRUE(state_.IsLotInFactory(a));
+  EXPECT_EQ(state_.GetLotEquipment(a), e_[0]);
+
+  // A lot inside a kanban is not counted for it.
+  b->AddKanban(0, "K1", kNow);
+  state_.WithdrawLot(b);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 1}, {"K2", 0}}));
+}
+
+TEST_F(FactoryStateQueuesTest, LeavingAKanbanNeverEnteredStopsTheRunUnlessTheAgentIsOn) {
+  AddKanban("K1", s1_);
+  Lot* a = NewLot("L1");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(state_.WithdrawLot(a), RunStop);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "K1 : WIP counting error, more leaving than incoming into the "
+            "kanban,L1\n");
+
+  Model().SetOption(OPTION_PIPE, true);
+  testing::internal::CaptureStdout();
+  state_.WithdrawLot(a);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(state_.GetKanbanWipCounts().at("K1"), 0);
+}
+
+TEST_F(FactoryStateQueuesTest, ALotWhoseGroupIdNamesNoGroupStillLeavesItsGroupQueue) {
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  a->SetGroupId(99);
+  state_.WithdrawLot(a);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 0);
+}
+
+TEST_F(FactoryStateQueuesTest, ALotQueuedTwiceLeavesByItsFirstOccurrence) {
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+  state_.EnqueueLot(a, g0_, nullptr);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A B A ");
+  b->SetPriority(0);
+  state_.SortLotQueueFifo(access_.GroupQueue(*g0_));  // reordering keeps the nodes
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "B A A ");
+  state_.WithdrawLot(a);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "B A ");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])),
+            "B A ");  // the first A went
+  state_.RemoveFromEquipmentQueue(e_[0], b);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A ");
+  state_.WithdrawLot(b);
+  state_.WithdrawLot(a);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "");
+}
+
+// --- held and processing lots
+// --------------------------------------------------
+
+TEST_F(FactoryStateQueuesTest, HeldLotsLessProcessingLotsAndTheEndOfProcessing) {
+  Model().SetOption(OPTION_PIPE, true);  // the history records processed lots
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  Lot* c = NewLot("C");
+  for (Lot* lot : {a, b, c}) state_.AddLotToEquipment(lot, e_[0]);
+  state_.AddProcessingLot(a, e_[0]);
+  state_.AddProcessingLot(a, e_[0]);
+  EXPECT_EQ(Names(state_.GetEquipmentLots(e_[0])), "B C ");
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "A A ");
+  EXPECT_EQ(Names(state_.GetProcessingLots(e_[0])), "A A ");
+
+  state_.SetEquipmentFreeTime(e_[0], 10, true);
+  state_.RecordLotProcessed(a, e_[0]);
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "");
+  EXPECT_EQ(state_.GetStoredEquipmentFreeTime(e_[0]), kNow);
+  EXPECT_EQ(state_.GetProcessedLots(g0_, 5).CountRows(), 1u);
+  EXPECT_EQ(Names(state_.GetEquipmentLots(e_[0])), "A B C ");
+
+  state_.RemoveLotFromEquipment(b, e_[0]);
+  EXPECT_EQ(state_.GetLotEquipment(b), nullptr);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[0])), "A C ");
+  EXPECT_EQ(state_.GetLotEquipment(a), e_[0]);
+  EXPECT_EQ(state_.GetLotEquipment(nullptr), nullptr);
+  EXPECT_EQ(Names(state_.ViewProcessingLots(nullptr)), "");
+}
+
+// --- positions, routes, products, workloads and stages
+// -------------------------
+
+TEST_F(FactoryStateQueuesTest, EnteringLotsCountPerProductRouteAndWorkloadGroup) {
+  auto* r2 = Add(new Route("R2", nullptr), &ModelData::AddRoute);
+  auto* p2 = Add(new Product("P2", nullptr, nullptr, 0), &ModelData::AddProduct);
+  Model().AppendToList(p2);
+  state_.Init(4, 2, Model().GetRouteCount());  // slots for R2 and P2
+  state_.AdvanceTime(kNow + 5, "test");
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B", s2_);
+  state_.SetLotPosition(a, true);
+  state_.SetLotPosition(b, false);
+  EXPECT_EQ(state_.CountLotsInFactory(), 2);
+  EXPECT_EQ(state_.GetProductReleaseCount(product_), 2u);
+  EXPECT_EQ(state_.GetProductLastReleaseTime(product_), kNow + 5);
+  EXPECT_EQ(state_.GetProductLots(product_).size(), 2u);
+  EXPECT_EQ(state_.GetRouteLots(route_).size(), 2u);
+  EXPECT_DOUBLE_EQ(state_.GetGroupItemValue(product_), 2.5);
+  FactoryState::LotSet all;
+  state_.GetAllLotPositions(all);
+  EXPECT_EQ(all, (FactoryState::LotSet{a, b}));
+
+  state_.MoveLotToRoute(a, r2);
+  a->SetRouteId(r2->GetId());
+  EXPECT_EQ(state_.GetRouteLots(route_), (FactoryState::LotSet{b}));
+  EXPECT_EQ(state_.GetRouteLots(r2), (FactoryState::LotSet{a}));
+
+  // Only a lot at a step of the workload group lowers it, never below 0.
+  state_.ReduceProductWorkload(a);
+  EXPECT_DOUBLE_EQ(state_.GetGroupItemValue(product_), 2.5);
+  state_.ReduceProductWorkload(b);
+  state_.ReduceProductWorkload(b);
+  state_.ReduceProductWorkload(b);
+  EXPECT_DOUBLE_EQ(state_.GetGroupItemValue(product_), 0.0);
+  state_.AddProductWorkload(product_);
+  EXPECT_DOUBLE_EQ(state_.GetGroupItemValue(product_), 2.5);
+
+  state_.ResetProductReleaseCount(product_);
+  EXPECT_EQ(state_.GetProductReleaseCount(product_), 0u);
+  EXPECT_EQ(state_.GetProductReleaseCount(nullptr), 0u);
+  EXPECT_EQ(state_.GetGroupItemValue(nullptr), 0.0);
+  EXPECT_TRUE(state_.GetRouteLots(nullptr).empty());
+
+  // A product move keeps the product sets in step.
+  state_.MoveLotToProduct(a, p2);
+  a->SetProductId(p2->GetId());
+  EXPECT_EQ(state_.GetProductLots(p2), (FactoryState::LotSet{a}));
+  EXPECT_EQ(state_.GetProductLots(product_), (FactoryState::LotSet{b}));
+}
+
+TEST_F(FactoryStateQueuesTest, StageCountsNeverGoBelowZero) {
+  state_.CountLotAtStage(4);
+  state_.CountLotAtStage(4);
+  state_.DecrementStageLotCount(4);
+  EXPECT_EQ(state_.GetStageLotCount(4), 1);
+  EXPECT_EQ(state_.GetStageLotCountByText("4"), 1);
+  EXPECT_EQ(state_.GetStageLotCountByText("4x"), 0);
+  EXPECT_EQ(state_.GetStageLotCountByText(""), 0);
+  state_.DecrementStageLotCount(4);
+  state_.DecrementStageLotCount(4);
+  state_.DecrementStageLotCount(9);  // absent: becomes 0
+  EXPECT_EQ(state_.GetStageLotCount(4), 0);
+  EXPECT_EQ(state_.GetStageLotCount(9), 0);
+}
+
+TEST_F(FactoryStateQueuesTest, SmallOperationsOfThePluginAndAgentInterfaces) {
+  int value = 0;
+  EXPECT_EQ(state_.GetEquipmentValue(e_[0], &value), &value);
+  state_.SetEquipmentValue(e_[0], this);
+  EXPECT_EQ(state_.GetEquipmentValue(e_[0], nullptr), this);
+  state_.EraseEquipmentValue(e_[0]);
+  EXPECT_EQ(state_.GetEquipmentValue(e_[0], nullptr), nullptr);
+
+  state_.SetRerankFlag(e_[3], true);
+  EXPECT_TRUE(state_.IsRerankFlagSet(e_[3]));
+  state_.SetRerankFlag(e_[3], false);
+  EXPECT_FALSE(state_.IsRerankFlagSet(e_[3]));
+
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+  EXPECT_EQ(Names(state_.GetLotsRankedNow(e_[0])), "");  // no queue set yet
+  state_.SetCurrentLotQueue(e_[0]);
+  b->SetMismatchTime(kNow);
+  a->SetMismatchTime(kNow - 1);
+  EXPECT_EQ(Names(state_.GetLotsRankedNow(e_[0])), "B ");
+  FactoryState::LotList copy;
+  state_.GetGroupLotQueue(g0_, copy);
+  EXPECT_EQ(Names(copy), "A B ");
+  EXPECT_EQ(Names(state_.GetWorkcenterLotQueue(w1_)), "A B ");
+}
+
+// --- the cleanup of destroyed lots
+// ---------------------------------------------
+
+TEST_F(FactoryStateQueuesTest, RemoveLotLeavesALotOutsideTheFactoryAlone) {
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.RemoveLot(a);  // not in the factory: nothing happens, nothing is destroyed
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A ");
+  EXPECT_EQ(a->GetName(), "A");
+  state_.RemoveLot(nullptr);
+  state_.DequeueLot(nullptr);
+
+  // A detached copy shares the lot's id but none of its places.
+  state_.SetLotPosition(a, false);
+  Lot* copy = a->Clone();
+  state_.RemoveLot(copy);   // not the lot of the factory: left alone
+  state_.DequeueLot(copy);  // destroyed alone
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A ");
+  EXPECT_TRUE(state_.IsLotInFactory(a));
+}
+
+TEST_F(FactoryStateQueuesTest, ADestroyedLotLeavesNoTraceInTheState) {
+  AddPushPull(s1_);
+  SwitchesWithTrace(false);
+  Model().SetOption(OPTION_PIPE, true);
+  Model().SetRouteDedicationFlag(route_, recipe_, g0_, true);
+  for (bool by_remove : {true, false}) {
+    Lot* parent = NewLot("PARENT");
+    Lot* a = NewLot("A");
+    a->SetParent(parent);
+    parent->AddChild(a);
+    Lot* child = NewLot("CHILD");
+    child->SetParent(a);
+    a->AddChild(child);
+    state_.SetLotPosition(a, true);
+    state_.EnqueueLot(a, g0_, nullptr);
+    state_.AddLotToEquipment(a, e_[1]);
+    state_.AddProcessingLot(a, e_[1]);
+    Step* step = Model().GetStep(a->GetStepId());
+    state_.SetLotDispatchScore(a, step, 3.0);
+    ASSERT_EQ(state_.ViewPushPullWaitList(0).size(), 1u);
+
+    if (by_remove) {
+      Remove(a);
+    } else {
+      Dequeue(a);
+    }
+    // Every table is empty again (ASan reports any use of the lot).
+    EXPECT_EQ(state_.GetGroupQueueSize(g0_), 0);
+    EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(state_.ViewEquipmentQueue(e_[i]).empty()) << i;
+    EXPECT_TRUE(state_.ViewContainedLots(e_[1]).empty());
+    EXPECT_TRUE(state_.ViewProcessingLots(e_[1]).empty());
+    EXPECT_TRUE(state_.ViewPushPullWaitList(0).empty());
+    EXPECT_EQ(state_.CountLotsInFactory(), 0);
+    EXPECT_TRUE(state_.GetRouteLots(route_).empty());
+    EXPECT_TRUE(state_.GetProductLots(product_).empty());
+    EXPECT_EQ(parent->GetChildren(), std::vector<Lot*>());
+    EXPECT_EQ(child->GetParent(), nullptr);
+  }
+}
+
+// Releases, splits, exits and discards of a split family, many times over in
+// a seeded random order; under AddressSanitizer any pointer left to a
+// destroyed lot shows when a later operation walks the tables.
+TEST_F(FactoryStateQueuesTest, AScenarioOfReleasesSplitsAndExitsLeavesNothingBehind) {
+  AddKanban("K1", s2_);
+  AddPushPull(s2_);
+  SwitchesWithTrace(false);
+  std::mt19937 random(7);
+  std::vector<Lot*> in_factory;
+  int released = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int action = static_cast<int>(random() % 4);
+    if (action == 0 || in_factory.empty()) {  // release and arrive at S1
+      Lot* lot = NewLot("L" + std::to_string(released++));
+      state_.SetLotPosition(lot, true);
+      state_.CountLotAtStage(1);
+      state_.EnqueueLot(lot, g0_, nullptr);
+      in_factory.push_back(lot);
+      continue;
+    }
+    Lot* lot = in_factory[random() % in_factory.size()];
+    if (action == 1) {  // dispatch: take it, process it, move it on
+      if (state_.IsLotInGroupQueue(lot)) {
+        Equipment* equipment = e_[random() % 3];
+        state_.WithdrawLot(lot);
+        state_.AddLotToEquipment(lot, equipment);
+        state_.AddProcessingLot(lot, equipment);
+        state_.RecordLotProcessed(lot, equipment);
+        state_.RemoveLotFromEquipment(lot, equipment);
+        lot->SetPosition(route_->GetId(), s2_->GetId(), recipe_->GetId(), g1_->GetId());
+        state_.EnqueueLot(lot, g1_, nullptr);
+      }
+    } else if (action == 2) {  // split: the child queues, later discarded
+      Lot* child = lot->Split(1, 0);
+      live_.insert(child);
+      child->SetParent(lot);
+      lot->AddChild(child);
+      state_.SetLotPosition(child, false);
+      state_.EnqueueLot(child, state_.ViewGroupQueue(g0_).empty() ? g1_ : g0_, nullptr);
+      child->SetFinished(true);
+      Dequeue(child);
+    } else {  // exit, held by an equipment
+      state_.AddLotToEquipment(lot, e_[3]);
+      state_.AddProcessingLot(lot, e_[3]);
+      in_factory.erase(std::find(in_factory.begin(), in_factory.end(), lot));
+      Remove(lot);
+    }
+    // Every lot still queued is alive.
+    for (const EquipmentGroup* group : {g0_, g1_}) {
+      for (const Lot* queued : state_.ViewGroupQueue(group)) {
+        EXPECT_EQ(live_.count(const_cast<Lot*>(queued)), 1u);
+      }
+    }
+  }
+  for (Lot* lot : in_factory) Remove(lot);
+  EXPECT_EQ(state_.CountLotsInFactory(), 0);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_) + state_.GetGroupQueueSize(g1_), 0);
+  for (Equipment* equipment : e_) {
+    EXPECT_TRUE(state_.ViewEquipmentQueue(equipment).empty());
+    EXPECT_TRUE(state_.ViewContainedLots(equipment).empty());
+    EXPECT_TRUE(state_.ViewProcessingLots(equipment).empty());
+  }
+  for (int32_t pull = 0; pull < state_.CountPushPullWaitLists(); ++pull) {
+    EXPECT_TRUE(state_.ViewPushPullWaitList(pull).empty());
+  }
+  EXPECT_TRUE(live_.empty());
+}
+
+// --- refresh and push-pull
+// -----------------------------------------------------
+
+TEST_F(FactoryStateQueuesTest, APushPullStepRegistersTheLotOnceAndLogsEachTime) {
+  const int pull = AddPushPull(s2_);
+  SwitchesWithTrace(true);
+  Lot* a = NewLot("A", s3_);  // an alternative step counts as its route step
+  testing::internal::CaptureStdout();
+  state_.EnqueueLot(a, g1_, nullptr);
+  const std::string line = "===PushPullSignalSet===,1970-01-02 00:00:00,A," +
+                           std::to_string(a->GetId()) + "," + std::to_string(pull) + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+  EXPECT_TRUE(a->GetPushPullMarker());
+
+  // E3 already holds A: not added twice, but registered (once) and logged.
+  testing::internal::CaptureStdout();
+  state_.ComputePushPullSignalSet(e_[3], g1_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[3])), "A ");
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "A ");
+
+  // With DISPATCH_TRACE off only the line goes.
+  SwitchesWithTrace(false);
+  Lot* b = NewLot("B", s2_);
+  testing::internal::CaptureStdout();
+  state_.EnqueueLot(b, g1_, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "A B ");
+}
+
+TEST_F(FactoryStateQueuesTest, AnUndedicatedLotLeavesTheEquipmentAndItsWaitButNotTheGroup) {
+  const int pull = AddPushPull(s1_);
+  SwitchesWithTrace(false);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+  dedication_->AddBlacklistEntry(e_[0], nullptr, recipe_, product_, Model().GetDefaultRoute(),
+                                 Model().GetDefaultStage(), 0, 100 * kNow);
+  dedication_->ApplyDedication(dedication_->GetPendingChanges().back());
+  state_.RemoveUndedicatedLots(e_[0]);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "");
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A B ");
+  EXPECT_EQ(state_.GetLotRankedCount(a), 2);
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "");
+
+  // The dedication ends: the refresh brings both back, behind nothing.
+  dedication_->RemoveDedication(dedication_->GetPendingChanges().back());
+  state_.SetRerankFlag(e_[0], false);
+  state_.RefreshEquipment(e_[0]);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A B ");
+  EXPECT_EQ(state_.GetLotRankedCount(a), 3);
+  EXPECT_TRUE(state_.IsRerankFlagSet(e_[0]));
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "A B ");
+}
+
+TEST_F(FactoryStateQueuesTest, RefreshLeavesSharedQueueEquipmentAndScheduleGroupsAlone) {
+  e_[1]->SetHomogeneous(true);
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  for (Equipment* equipment : e_) state_.SetRerankFlag(equipment, false);
+  state_.RefreshEquipment(e_[1]);
+  EXPECT_FALSE(state_.IsRerankFlagSet(e_[1]));
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "");
+
+  // RefreshGroup walks E0, marks the shared-queue E1 and stops there.
+  state_.RefreshGroup(g0_);
+  EXPECT_TRUE(state_.IsRerankFlagSet(e_[0]));
+  EXPECT_TRUE(state_.IsRerankFlagSet(e_[1]));
+  EXPECT_FALSE(state_.IsRerankFlagSet(e_[2]));
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A ");  // not added twice
+
+  // With schedule mode on and a schedule equipment in the group, a
+  // non-schedule equipment takes nothing from the group; the schedule one
+  // only the lots with a row, whose priority and values they take.
+  state_.WithdrawLot(a);
+  e_[1]->SetHomogeneous(false);
+  Model().SetOption(OPTION_SCHEDULE_DISPATCH, true);
+  e_[2]->SetSchedulePolicy(true);
+  Lot* b = NewLot("B");
+  Lot* c = NewLot("C");
+  state_.EnqueueLot(b, g0_, nullptr);
+  state_.EnqueueLot(c, g0_, nullptr);
+  EXPECT_EQ(state_.GetLotRankedCount(c), 0);
+  AddScheduleRow(e_[2], "C", 2);
+  state_.ComputePushPullSignalSet(e_[0], g0_);
+  state_.ComputePushPullSignalSet(e_[2], g0_);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[2])), "C ");
+  EXPECT_EQ(c->GetRuleAttributePriority(), 2);
+  EXPECT_EQ(c->GetRuleAttributeValues().at(1), 4.5);
+}
+
+TEST_F(FactoryStateQueuesTest, WaitListsAreInsertedAtTheFront) {
+  const int pull = AddPushPull(s1_);
+  SwitchesWithTrace(false);
+  Lot* a = NewLot("A");
+  state_.EnqueueLot(a, g0_, nullptr);
+  const int32_t before = state_.CountPushPullWaitLists();
+  state_.InitPushPullWaitLists(2);
+  EXPECT_EQ(state_.CountPushPullWaitLists(), before + 2);
+  EXPECT_TRUE(state_.ViewPushPullWaitList(pull).empty());
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull + 2)), "A ");
+  EXPECT_EQ(state_.GetPushPullWaitList(-1), nullptr);
+  EXPECT_EQ(state_.GetPushPullWaitList(before + 2), nullptr);
+  live_.erase(a);
+  state_.DequeueLot(a);  // the lot is found under its moved index
+  EXPECT_TRUE(state_.ViewPushPullWaitList(pull + 2).empty());
+}
+
+// --- speed
+// -----------------------------------------------------------------------
+
+// 10,000 lots in 100 group queues of one equipment each: enqueue, withdraw
+// from random places and remove, with the operations per second reported.
+TEST(FactoryStateQueuesSpeed, TenThousandLotsInAHundredQueues) {
+  constexpr int kQueues = 100;
+  constexpr int kLots = 10000;
+  ModelData::ResetForTests();
+  ModelData& model = *ModelData::GetInstance();
+  model.CreateDefaultObjects();
+  auto* route = new Route("R", nullptr);
+  model.AddRoute(route);
+  std::vector<EquipmentGroup*> groups;
+  std::vector<Step*> steps;
+  std::vector<Equipment*> equipment;
+  for (int q = 0; q < kQueues; ++q) {
+    groups.push_back(new EquipmentGroup(nullptr, nullptr, "G" + std::to_string(q)));
+    model.AddEquipmentGroup(groups.back());
+    equipment.push_back(new Equipment("E" + std::to_string(q)));
+    model.AddEquipment(equipment.back());
+    steps.push_back(new Step("S" + std::to_string(q), route));
+    steps.back()->SetEquipmentGroup(groups.back());
+    model.AddStep(steps.back());
+    route->AddStep(steps.back());
+  }
+  FactoryState state;
+  state.SetModelData(&model);
+  state.Init(kQueues, kQueues, model.GetRouteCount());
+  for (int q = 0; q < kQueues; ++q) state.AddEquipmentToGroup(nullptr, equipment[q], groups[q]);
+
+  std::vector<Lot*> lots;
+  for (int i = 0; i < kLots; ++i) {
+    const int q = i % kQueues;
+    lots.push_back(
+        new Lot(0, route->GetId(), steps[q]->GetId(), 0, 25, 0, 0, "L" + std::to_string(i), "P"));
+    lots.back()->SetGroupId(groups[q]->GetId());
+  }
+  std::mt19937 random(3);
+  std::vector<Lot*> order = lots;
+  std::shuffle(order.begin(), order.end(), random);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  for (Lot* lot : lots) {
+    state.SetLotPosition(lot, false);
+    state.EnqueueLot(lot, groups[static_cast<size_t>(lot->GetGroupId())], nullptr);
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  for (Lot* lot : order) state.WithdrawLot(lot);
+  const auto t2 = std::chrono::steady_clock::now();
+  for (Lot* lot : order) state.RemoveLot(lot);
+  const auto t3 = std::chrono::steady_clock::now();
+
+  auto rate = [](auto from, auto to) {
+    const double seconds = std::chrono::duration<double>(to - from).count();
+    return seconds > 0 ? kLots / seconds : 0.0;
+  };
+  consolePrintf(
+      "queues: %d lots in %d queues: %.0f enqueue/s, %.0f "
+      "withdraw/s, %.0f remove/s\n",
+      kLots, kQueues, rate(t0, t1), rate(t1, t2), rate(t2, t3));
+  EXPECT_EQ(state.CountLotsInFactory(), 0);
+  for (EquipmentGroup* group : groups) EXPECT_EQ(state.GetGroupQueueSize(group), 0);
+  ModelData::ResetForTests();
+}
+
+}  // namespace
