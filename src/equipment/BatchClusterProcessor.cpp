@@ -3,6 +3,6 @@
 void BatchClusterProcessor::StartInitialWipBatches() {}
 
 void BatchClusterProcessor::endOfStep() {
-  manager_->CountSignal(getId());
+  manuf_->CountSignal(getId());
   Machine::endOfStep();
 }

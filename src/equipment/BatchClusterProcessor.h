@@ -3,12 +3,12 @@
 //
 // Stand-in: the constructor, the warm-start call and the end-of-instant
 // signal count, until the batch cluster tool model is built.
-#include "equipment/Machine.h"
+#include "equipment/MachineStandIn.h"
 
-class BatchClusterProcessor : public Machine {
+class BatchClusterProcessor : public MachineStandIn {
  public:
   BatchClusterProcessor(Equipment* equipment, ManufManager* manager)
-      : Machine(equipment, manager) {}
+      : MachineStandIn(equipment, manager) {}
 
   // Stand-in: the start-of-run lots are not placed yet.
   void StartInitialWipBatches();

@@ -3,6 +3,6 @@
 void BatchProcessor::StartInitialWipBatches() {}
 
 void BatchProcessor::endOfStep() {
-  manager_->CountSignal(getId());
+  manuf_->CountSignal(getId());
   Machine::endOfStep();
 }

@@ -1,6 +1,6 @@
 #include "equipment/ClusterProcessor.h"
 
 void ClusterProcessor::endOfStep() {
-  manager_->CountSignal(getId());
+  manuf_->CountSignal(getId());
   Machine::endOfStep();
 }

@@ -3,11 +3,11 @@
 //
 // Stand-in: the constructor and the end-of-instant signal count, until the
 // cluster tool model is built.
-#include "equipment/Machine.h"
+#include "equipment/MachineStandIn.h"
 
-class ClusterProcessor : public Machine {
+class ClusterProcessor : public MachineStandIn {
  public:
-  ClusterProcessor(Equipment* equipment, ManufManager* manager) : Machine(equipment, manager) {}
+  ClusterProcessor(Equipment* equipment, ManufManager* manager) : MachineStandIn(equipment, manager) {}
 
   // Counts itself with the signal guard, then clears its flag.
   void endOfStep() override;

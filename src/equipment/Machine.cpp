@@ -1,20 +1,425 @@
 #include "equipment/Machine.h"
 
+#include <algorithm>
+#include <cinttypes>
+
+#include "SimulatorModelAPI.h"
+#include "control/MachineSet.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/LPManager.h"
+#include "kernel/RunStop.h"
+#include "model/Chamber.h"
 #include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Kanban.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/Setup.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+// The event types a machine may create.
+bool IsMachineEventType(int type) {
+  switch (type) {
+    case 4: case 21: case 22: case 30: case 31: case 32: case 40: case 41: case 43: case 44:
+    case 45: case 46: case 50: case 60: case 61: case 62: case 63: case 64: case 65: case 67:
+    case 68: case 70: case 71: case 80: case 86:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Earliest first by the kernel's total order of events.
+bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isLater(b, a); }
+
+const std::string& NoChamberMaskText() {
+  static const std::string mask(Machine::kNoChamberMask);
+  return mask;
+}
+
+}  // namespace
 
 Machine::Machine(Equipment* equipment, ManufManager* manager)
-    : equipment_(equipment),
-      manager_(manager),
-      homogeneous_(equipment->IsHomogeneous()),
-      dispatch_mode_(equipment->GetDispatchMode()) {}
+    : manuf_(manager), equipment_(equipment) {
+  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  travel_stream_.Attach(model, "Machine.TravelTime", equipment->GetName());
+  down_stream_.Attach(model, "Machine.DownDuration", equipment->GetName());
+
+  // Only raises: an earlier busy-until time is the start of the run.
+  factory.SetEquipmentFreeTime(equipment, equipment->GetAvailableFrom(), false);
+
+  if (Setup* setup = equipment->GetInitialSetup()) {
+    current_setup_ = setup;
+    factory.InitEquipmentSetup(equipment, setup->GetId(), -1);
+  }
+
+  RecipeGroup* toggle = equipment->GetInitialToggleGroup();
+  SetToggleGroup(toggle != nullptr ? toggle : model.GetDefaultRecipeGroup());
+
+  if (const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured()) {
+    const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
+    hook_complete_process_ = entry.complete_process;
+    hook_start_process_ = entry.start_process;
+    hook_complete_interval_ = entry.complete_interval;
+    hook_complete_unload_ = entry.complete_unload;
+    hook_start_time_window_ = entry.start_time_window;
+    hook_end_time_window_ = entry.end_time_window;
+    hook_complete_schedule_ = entry.complete_schedule;
+    get_batch_id_ = entry.get_batch_id;
+    clear_value_ = entry.clear_value;
+  }
+  // Every model binds its policy right after this base is built; doing it
+  // here keeps that order for all of them.
+  LoadDispatchPolicy();
+}
+
+Machine::~Machine() = default;
+
+bool Machine::IsHomogeneous() const { return equipment_->IsHomogeneous(); }
+
+int Machine::GetDispatchMode() const { return equipment_->GetDispatchMode(); }
+
+// ---------------------------------------------------------------------------
+// Event frame and time
+// ---------------------------------------------------------------------------
+
+void Machine::handleEvent(SimEvent* ev) {
+  const int type = static_cast<int>(ev->type);
+  if (last_event_time_ > ev->time) {
+    failureStop(formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
+                           GetSimTime(), getId(), equipment_->GetName().c_str(), type));
+  }
+  SetSimTime(ev->time);
+  manuf_->SuspendSignals();
+  CountEvent(type);
+  switch (HandleEventType(ev)) {
+    case EventFate::kFree:
+      free_event(ev, type);
+      break;
+    case EventFate::kKept:
+      break;
+    case EventFate::kNoHandler:
+      failureStop(formatText("%s : no handler %d\n", equipment_->GetName().c_str(), type));
+  }
+}
+
+void Machine::endOfStep() { setEndOfStepFlag(false); }
+
+void Machine::SetSimTime(int64_t t) {
+  if (t < 0) simObjError("Invalid simultime");
+  setSimTime(t);
+  last_event_time_ = t;
+  FactoryState::Get()->AdvanceTime(t, equipment_->GetName());
+}
+
+SimEvent* Machine::createEvent(int type, int64_t time, SimObj* target) {
+  if (!IsMachineEventType(type)) {
+    failureStop(formatText("Machine::createEvent -> Unknown event type: %d\n", type));
+  }
+  return SimObj::createEvent("Machine", type, time, target != nullptr ? target->getId() : -1);
+}
+
+void Machine::SignalSelfAt(int64_t t) {
+  if (t <= GetSimTime() || !manuf_->CheckSignal(getId(), t)) return;
+  SimEvent* ev = createEvent(SIGNAL_SIMOBJ_EVENT, t, this);
+  ev->SetValueData(t);
+  schedule(ev);
+}
+
+void Machine::StopNotImplemented() const {
+  failureStop(equipment_->GetName() + " not implement\n");
+}
+
+// ---------------------------------------------------------------------------
+// Per-lot pending events and the in-process events
+// ---------------------------------------------------------------------------
+
+void Machine::AddLotPendingEvent(const Lot* lot, SimEvent* ev) {
+  if (lot == nullptr || ev == nullptr) return;
+  lot_pending_events_[lot].emplace_back(ev);
+}
+
+void Machine::RemoveLotPendingEvent(const Lot* lot, const SimEvent* ev) {
+  auto it = lot_pending_events_.find(lot);
+  if (it == lot_pending_events_.end()) return;
+  std::vector<EventRef>& events = it->second;
+  // A dead reference is dropped with the search: its event is gone already.
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; }),
+               events.end());
+  if (events.empty()) lot_pending_events_.erase(it);
+}
+
+void Machine::DropLotPendingEvents(const Lot* lot) { lot_pending_events_.erase(lot); }
+
+std::vector<SimEvent*> Machine::GetLotPendingEvents(const Lot* lot) const {
+  std::vector<SimEvent*> live;
+  auto it = lot_pending_events_.find(lot);
+  if (it == lot_pending_events_.end()) return live;
+  for (const EventRef& ref : it->second) {
+    if (SimEvent* ev = ref.get()) live.push_back(ev);
+  }
+  return live;
+}
+
+void Machine::InsertProcessEvent(SimEvent* ev) {
+  if (ev == nullptr) return;
+  // Inserting in place keeps the list sorted without a re-sort; equal
+  // events cannot occur, since each carries its own lot.
+  const auto at = std::upper_bound(in_process_events_.begin(), in_process_events_.end(), ev,
+                                   IsEarlierEvent);
+  in_process_events_.insert(at, ev);
+}
+
+void Machine::RemoveProcessEvent(const SimEvent* ev) {
+  auto it = std::find(in_process_events_.begin(), in_process_events_.end(), ev);
+  if (it != in_process_events_.end()) in_process_events_.erase(it);
+}
+
+SimEvent* Machine::FindProcessEventForChamber(const Chamber* chamber) const {
+  if (chamber == nullptr) return nullptr;
+  const int position = chamber->GetPosition();
+  if (position < 1 || position >= kShortTextSize) return nullptr;
+  for (SimEvent* ev : in_process_events_) {
+    if (ev->isCancelled()) continue;
+    if (ev->as<LotProcessData>().text[position - 1] == '1') return ev;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pending lists, setups and toggle group
+// ---------------------------------------------------------------------------
+
+void Machine::AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
+                            const std::string& mask, const char* list_name) {
+  if (std::find(list.begin(), list.end(), lot) != list.end()) {
+    failureStop(formatText("%" PRId64 " duplicate lot in pending %s list, eq:%s,lot:%d\n",
+                           GetSimTime(), list_name, equipment_->GetName().c_str(),
+                           lot != nullptr ? lot->GetId() : -1));
+  }
+  list.push_back(lot);
+  if (mask != kNoChamberMask) masks[lot] = mask;
+}
+
+bool Machine::RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot) {
+  masks.erase(lot);
+  auto it = std::find(list.begin(), list.end(), lot);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+void Machine::AddPendingLoadLot(Lot* lot, const std::string& mask) {
+  AddPendingLot(pending_load_lots_, load_masks_, lot, mask, "load");
+}
+
+void Machine::AddPendingProcessLot(Lot* lot, const std::string& mask) {
+  AddPendingLot(pending_process_lots_, process_masks_, lot, mask, "process");
+}
+
+void Machine::AddPendingUnloadLot(Lot* lot, const std::string& mask) {
+  AddPendingLot(pending_unload_lots_, unload_masks_, lot, mask, "unload");
+}
+
+bool Machine::RemovePendingLoadLot(const Lot* lot) {
+  return RemovePendingLot(pending_load_lots_, load_masks_, lot);
+}
+
+bool Machine::RemovePendingProcessLot(const Lot* lot) {
+  return RemovePendingLot(pending_process_lots_, process_masks_, lot);
+}
+
+bool Machine::RemovePendingUnloadLot(const Lot* lot) {
+  return RemovePendingLot(pending_unload_lots_, unload_masks_, lot);
+}
+
+namespace {
+
+const std::string& MaskOf(const std::map<const Lot*, std::string, RecordIdLess>& masks,
+                          const Lot* lot) {
+  auto it = masks.find(lot);
+  return it == masks.end() ? NoChamberMaskText() : it->second;
+}
+
+}  // namespace
+
+const std::string& Machine::GetLoadChamberMask(const Lot* lot) const {
+  return MaskOf(load_masks_, lot);
+}
+
+const std::string& Machine::GetProcessChamberMask(const Lot* lot) const {
+  return MaskOf(process_masks_, lot);
+}
+
+const std::string& Machine::GetUnloadChamberMask(const Lot* lot) const {
+  return MaskOf(unload_masks_, lot);
+}
+
+void Machine::EraseLoadChamberMask(const Lot* lot) { load_masks_.erase(lot); }
+
+void Machine::EraseProcessChamberMask(const Lot* lot) { process_masks_.erase(lot); }
+
+void Machine::EraseUnloadChamberMask(const Lot* lot) { unload_masks_.erase(lot); }
+
+bool Machine::IsSetupDone(const Lot* lot) const { return setup_done_lots_.count(lot) != 0; }
+
+void Machine::RemoveSetupDone(const Lot* lot) { setup_done_lots_.erase(lot); }
+
+void Machine::SetCurrentSetup(Lot* lot, Setup* setup) {
+  if (lot != nullptr) setup_done_lots_.insert(lot);
+  current_setup_ = setup;
+  if (setup != nullptr) {
+    FactoryState::Get()->InitEquipmentSetup(equipment_, setup->GetId(),
+                                            lot != nullptr ? lot->GetRecipeId() : -1);
+  }
+}
+
+void Machine::SetToggleGroup(RecipeGroup* group) {
+  toggle_group_ = group;
+  FactoryState::Get()->SetEquipmentToggleGroup(equipment_, group);
+}
+
+bool Machine::IsUp() const {
+  const int state = manuf_->GetEquipmentState(equipment_);
+  return state == EQUIPMENT_IDLE || state == EQUIPMENT_BUSY;
+}
+
+// ---------------------------------------------------------------------------
+// Ready bit and signals
+// ---------------------------------------------------------------------------
+
+void Machine::UpdateReadyBit() {
+  const bool pending =
+      !pending_load_lots_.empty() || !pending_process_lots_.empty() || !pending_unload_lots_.empty();
+  const bool ready = pending || (IsUp() && FactoryState::Get()->CountLotQueue(equipment_) > 0 &&
+                                 HasFreeCapacity() && IsIdle() && production_allowed_ != 0);
+  manuf_->SetReady(getId(), ready);
+}
+
+void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) {
+  if (step == nullptr) return;
+  const auto add = [&group_ids](const Step* s) {
+    if (s != nullptr && s->GetEquipmentGroup() != nullptr) {
+      group_ids.insert(s->GetEquipmentGroup()->GetId());
+    }
+  };
+  if (!step->ViewSubSteps().empty()) {
+    for (const Step* sub : step->ViewSubSteps()) add(sub);
+  } else if (const Step* first = step->GetFirstMember()) {
+    add(first);
+  } else {
+    add(step);
+  }
+}
+
+void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle* reticle,
+                             const Kanban* kanban, const TimeWindow* window, int64_t time) {
+  const int64_t now = GetSimTime();
+  const ModelData& model = *ModelData::GetInstance();
+
+  if (operator_group == nullptr && reticle == nullptr && kanban == nullptr && window == nullptr) {
+    for (EquipmentGroup* group : FactoryState::Get()->ViewEquipmentGroups(equipment_)) {
+      MachineSet* set = manuf_->GetMachineSet(group->GetId());
+      if (set == nullptr || set->inEndOfStep()) continue;
+      set->setSimTime(now);
+      set->requestEndOfStep();
+    }
+    UpdateReadyBit();
+    if (!inEndOfStep() && manuf_->IsReady(getId())) requestEndOfStep();
+    return;
+  }
+
+  std::set<int32_t> group_ids;
+  if (operator_group != nullptr && operator_group != model.GetDefaultOperatorGroup()) {
+    for (const EquipmentGroup* group : model.GetGroupsOfOperatorGroup(operator_group)) {
+      group_ids.insert(group->GetId());
+    }
+  }
+  if (reticle != nullptr) {
+    for (const EquipmentGroup* group : model.GetGroupsOfReticle(reticle)) {
+      group_ids.insert(group->GetId());
+    }
+  }
+  if (kanban != nullptr) CollectStepGroups(kanban->GetStartStep(), group_ids);
+  if (window != nullptr) {
+    for (const Step* step : window->GetSteps()) CollectStepGroups(step, group_ids);
+  }
+
+  const int64_t at = std::max(now, time);
+  for (int32_t id : group_ids) {
+    MachineSet* set = manuf_->GetMachineSet(id);
+    if (set == nullptr || !manuf_->CheckSignal(set->getId(), at)) continue;
+    SimEvent* ev = createEvent(SIGNAL_SIMOBJ_EVENT, at, set);
+    ev->SetValueData(at);
+    schedule(ev);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Lot position
+// ---------------------------------------------------------------------------
+
+void Machine::SetLotStep(Lot* lot, const Step* step) {
+  if (lot == nullptr || step == nullptr) return;
+  FactoryState& factory = *FactoryState::Get();
+  Route* route = step->GetRoute();
+  const int route_id = route != nullptr ? route->GetId() : -1;
+  if (route != nullptr && route_id != lot->GetRouteId()) factory.MoveLotToRoute(lot, route);
+
+  lot->SetPosition(route_id, step->GetId(), step->GetRecipe() ? step->GetRecipe()->GetId() : -1,
+                   step->GetEquipmentGroup() ? step->GetEquipmentGroup()->GetId() : -1);
+  // Blocked marks (toggle mismatch) and the agent's queue rank belong to the
+  // old step.
+  lot->SetMismatchTime(-1);
+  lot->SetMismatch(false);
+  lot->SetAgentSequence(Lot::kNoAgentSequence);
+
+  const int stage_id = step->GetStage() != nullptr ? step->GetStage()->GetId() : -1;
+  if (stage_id != lot->GetStageId()) {
+    factory.DecrementStageLotCount(lot->GetStageId());
+    factory.CountLotAtStage(stage_id);
+    lot->SetStage(stage_id, GetSimTime());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Plug-in
+// ---------------------------------------------------------------------------
+
+void Machine::LoadDispatchPolicy() {
+  const ModelData& model = *ModelData::GetInstance();
+  if (!model.HasDispatchPlugin()) return;
+  plugin_path_ = model.GetDispatchDll();
+  policy_name_ = equipment_->HasDispatchRules() ? "Start" : "FIFODispatch";
+  const DispatchPlugin* plugin = DispatchPlugin::Load(model.GetModelFolder(), plugin_path_);
+  policy_ = plugin != nullptr ? plugin->FindPolicy(policy_name_) : nullptr;
+  if (policy_ == nullptr) {
+    failureStop(equipment_->GetName() + " not able to load " + policy_name_ + "\n");
+  }
+}
+
+void Machine::CallDispatchPolicy() {
+  if (policy_ != nullptr) policy_(&SimulatorModelAPI::Instance(), equipment_);
+}
+
+void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
+  if (hook != nullptr) hook(&SimulatorModelAPI::Instance(), lot, equipment_);
+}
+
+// ---------------------------------------------------------------------------
+// Build-time schedules (stand-ins)
+// ---------------------------------------------------------------------------
 
 void Machine::ScheduleForecastLotArrivals() {}
 
 void Machine::ScheduleDispatchRuleChanges() {}
-
-void Machine::handleEvent(SimEvent* ev) {
-  manager_->AcceptEvent(*ev, "Machine", &event_counts_);
-  free_event(ev, static_cast<int>(ev->type));
-}
-
-void Machine::endOfStep() { setEndOfStepFlag(false); }

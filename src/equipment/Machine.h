@@ -1,48 +1,349 @@
 #pragma once
-// The equipment model base: one simulation object per equipment, built by
-// the manufacturing manager from the equipment record and the manager. It
-// keeps both, the record's homogeneous flag and dispatch mode, the
-// dispatch-allowed flag and the per-type count of the events it handled.
+// The equipment model base: one simulation object per equipment record,
+// built by the manufacturing manager. It holds what every equipment model
+// shares: the plug-in entry points and dispatch policy, the random streams
+// of travel times and counter downs, the lots on their way through the
+// machine (pending load, process and unload lists with their chamber masks,
+// the per-lot registry of scheduled events, the sorted in-process events),
+// the setup state, the event-handler frame and the ways a machine wakes its
+// groups (SignalDispatch).
 //
-// Stand-in: loading, processing, dispatching and the initial event
-// schedules come with the equipment models. Until then an equipment accepts
-// every event addressed to it (the factory clock moves, signals are
-// suspended, the event is counted and given back) and does nothing else.
+// The machine owns its containers but none of the lots, events or records
+// they point to: events belong to the kernel's pools, lots to the factory
+// state and the manager, records to the model store. Simulation thread only.
+//
+// Machine time ("now" in every machine operation) is the later of the
+// object's clock and the time of the last handled event.
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "equipment/DispatchPlugin.h"
 #include "kernel/SimObj.h"
 #include "kernel/run/ManufManager.h"
+#include "model/RandomStream.h"
+#include "model/RecordIdLess.h"
+#include "stats/StatEventType.h"
 
+class Chamber;
 class Equipment;
+class EquipmentCounter;
+class EquipmentGroup;
+class Kanban;
+class Lot;
+class OperatorGroup;
+class Recipe;
+class RecipeGroup;
+class Reticle;
+class Setup;
+class Shift;
+class StatRecord;
+class Step;
+class TimeWindow;
+class WipLot;
 
 class Machine : public SimObj {
  public:
+  // The chamber mask of work that concerns no chamber.
+  static constexpr const char* kNoChamberMask = "000000000000000000";
+
+  // What an event handler did with the event it was given.
+  enum class EventFate {
+    kFree,       // handled; the frame gives the record back to its pool
+    kKept,       // handled; the handler kept the record (re-inserted or parked)
+    kNoHandler,  // the model has no handler for the type: the run stops
+  };
+
+  // Builds the machine of the equipment: streams, busy-until time, initial
+  // setup, toggle group, the plug-in entry points and, with a plug-in
+  // configured, the dispatch policy (a policy the library lacks ends the
+  // run).
   Machine(Equipment* equipment, ManufManager* manager);
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   Equipment* GetEquipment() const { return equipment_; }
-  ManufManager* GetManager() const { return manager_; }
-  bool IsHomogeneous() const { return homogeneous_; }
-  int GetDispatchMode() const { return dispatch_mode_; }
+  ManufManager* GetManager() const { return manuf_; }
+  // The equipment record's values, which the agent's commands may change.
+  bool IsHomogeneous() const;
+  int GetDispatchMode() const;
 
-  // True from construction; the build clears it for the members of a litho
-  // cluster, whose chain processor decides when they dispatch.
-  bool IsDispatchAllowed() const { return dispatch_allowed_ != 0; }
-  void SetDispatchAllowed(bool on) { dispatch_allowed_ = on ? 1 : 0; }
+  // ---- The event frame. Checks that time does not flow backward (a line
+  // ending ";event flow backward " stops the run), takes the event's time,
+  // marks the instant as handled, counts the type, hands the event to the
+  // model's HandleEventType and gives the record back unless kept. A type
+  // without a handler prints "<equipment> : no handler <type>" and stops.
+  void handleEvent(SimEvent* ev) final;
+  void endOfStep() override = 0;
 
+  // ---- The model's operations.
+  virtual void AddInitialWip(WipLot* row, Lot* lot) = 0;
+  virtual void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) = 0;
+  // Nothing calls it; every model prints " not implement" and stops.
+  virtual void NotImplemented() = 0;
+  virtual void ConsumeCapacity() = 0;
+  virtual void ReleaseCapacity() = 0;
+  virtual bool IsIdle() const = 0;
+  virtual void SetIdle(bool idle) = 0;
+  virtual bool HasFreeCapacity() const = 0;
+
+  // ---- Time and events.
+  int64_t GetSimTime() const { return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_; }
+  // A negative time is the kernel error "Invalid simultime"; otherwise the
+  // clock and the last event time become t and the factory clock follows.
+  void SetSimTime(int64_t t);
+  void CountEvent(int type) { ++event_counts_[type]; }
   const EventCountMap& GetEventCounts() const { return event_counts_; }
+  // A pooled record of the type from this machine to target at time. Types a
+  // machine never sends print "Machine::createEvent -> Unknown event type:
+  // <type>" and stop; a negative time prints the invalid-timestamp line and
+  // ends the process with the negative-time exit code. The caller fills the
+  // payload and schedules the event.
+  SimEvent* createEvent(int type, int64_t time, SimObj* target);
+  // A SIGNAL_SIMOBJ_EVENT to itself at t, when t lies after now and the
+  // manager's signal guard allows it.
+  void SignalSelfAt(int64_t t);
 
-  // Stand-ins: schedule nothing yet.
+  // ---- Events scheduled for a lot and not handled yet, by lot id. Kept as
+  // generation-checked references: an event that fired and went back to its
+  // pool is never reached through this registry.
+  void AddLotPendingEvent(const Lot* lot, SimEvent* ev);
+  // Drops the lot's entry with its last event.
+  void RemoveLotPendingEvent(const Lot* lot, const SimEvent* ev);
+  void DropLotPendingEvents(const Lot* lot);
+  // The lot's live events, in the order they were added.
+  std::vector<SimEvent*> GetLotPendingEvents(const Lot* lot) const;
+
+  // ---- LOT_COMPLETE_PROCESS_EVENT records of the lots in process, kept in
+  // event order (earliest first).
+  void InsertProcessEvent(SimEvent* ev);
+  void RemoveProcessEvent(const SimEvent* ev);
+  SimEvent* FirstProcessEvent() const {
+    return in_process_events_.empty() ? nullptr : in_process_events_.front();
+  }
+  // The first event not cancelled whose mask has '1' at the chamber's
+  // position (1 to 18); null when none.
+  SimEvent* FindProcessEventForChamber(const Chamber* chamber) const;
+  size_t CountProcessEvents() const { return in_process_events_.size(); }
+
+  // ---- The three pending lists. Adding a lot already listed prints
+  // "<now> duplicate lot in pending <load|process|unload> list, eq:<name>,
+  // lot:<id>" and stops the run; a mask other than kNoChamberMask is kept
+  // for the lot. Removing a lot also forgets its mask.
+  void AddPendingLoadLot(Lot* lot, const std::string& mask);
+  void AddPendingProcessLot(Lot* lot, const std::string& mask);
+  void AddPendingUnloadLot(Lot* lot, const std::string& mask);
+  bool RemovePendingLoadLot(const Lot* lot);
+  bool RemovePendingProcessLot(const Lot* lot);
+  bool RemovePendingUnloadLot(const Lot* lot);
+  std::vector<Lot*> GetPendingLoadLots() const { return pending_load_lots_; }
+  std::vector<Lot*> GetPendingProcessLots() const { return pending_process_lots_; }
+  std::vector<Lot*> GetPendingUnloadLots() const { return pending_unload_lots_; }
+  int CountPendingLoadLots() const { return static_cast<int>(pending_load_lots_.size()); }
+  int CountPendingProcessLots() const { return static_cast<int>(pending_process_lots_.size()); }
+  int CountPendingUnloadLots() const { return static_cast<int>(pending_unload_lots_.size()); }
+  // kNoChamberMask when none is kept.
+  const std::string& GetLoadChamberMask(const Lot* lot) const;
+  const std::string& GetProcessChamberMask(const Lot* lot) const;
+  const std::string& GetUnloadChamberMask(const Lot* lot) const;
+  void EraseLoadChamberMask(const Lot* lot);
+  void EraseProcessChamberMask(const Lot* lot);
+  void EraseUnloadChamberMask(const Lot* lot);
+
+  // ---- Setups. The lot's setup is done and the equipment is in the setup;
+  // a non-null setup also becomes the factory state's setup of the equipment
+  // with the lot's recipe.
+  void SetCurrentSetup(Lot* lot, Setup* setup);
+  Setup* GetCurrentSetup() const { return current_setup_; }
+  void SetCurrentSetupOnly(Setup* setup) { current_setup_ = setup; }
+  bool IsSetupDone(const Lot* lot) const;
+  void RemoveSetupDone(const Lot* lot);
+  void ClearSetupDone() { setup_done_lots_.clear(); }
+
+  // Stores the group here and as the equipment's toggle group in the
+  // factory state.
+  void SetToggleGroup(RecipeGroup* group);
+  RecipeGroup* GetToggleGroup() const { return toggle_group_; }
+
+  // True while the manager's state of the equipment is IDLE or BUSY.
+  bool IsUp() const;
+
+  // ---- Waking groups and machines.
+  // The machine's bit in the manager's ready set: lots wait in a pending
+  // list, or the equipment is up, has queued lots, free capacity, is idle
+  // and may produce.
+  void UpdateReadyBit();
+  // Tells the equipment groups that something they wait for changed. With
+  // a resource (operator group, reticle, kanban or time window) the groups
+  // that use it get one SIGNAL_SIMOBJ_EVENT each at the later of now and
+  // time, as far as the signal guard allows. Without one, this equipment's
+  // groups and (when ready) the machine itself are registered for the end of
+  // the current instant; time plays no part then.
+  void SignalDispatch(const OperatorGroup* operator_group, const Reticle* reticle,
+                      const Kanban* kanban, const TimeWindow* window, int64_t time);
+  void SignalDispatch() { SignalDispatch(nullptr, nullptr, nullptr, nullptr, 0); }
+
+  // Moves the lot to the step: route sets, position, cleared reticle and
+  // blocked marks, agent order reset, and the stage counts when the stage
+  // changes.
+  void SetLotStep(Lot* lot, const Step* step);
+
+  // ---- Plug-in. Binds the dispatch policy ("Start" for equipment with
+  // dispatch rules, else "FIFODispatch") from the configured library; only
+  // with a plug-in configured. A library that does not load or lacks the
+  // policy prints "<equipment> not able to load <policy>" and stops the run.
+  void LoadDispatchPolicy();
+  const std::string& GetPolicyName() const { return policy_name_; }
+  const std::string& GetPluginPath() const { return plugin_path_; }
+  bool HasDispatchPolicy() const { return policy_ != nullptr; }
+  // Each call is skipped when the library does not export the entry point.
+  void CallDispatchPolicy();
+  void HookLotStartProcess(Lot* lot) { CallLotHook(hook_start_process_, lot); }
+  void HookLotCompleteProcess(Lot* lot) { CallLotHook(hook_complete_process_, lot); }
+  void HookLotCompleteInterval(Lot* lot) { CallLotHook(hook_complete_interval_, lot); }
+  void HookLotCompleteUnload(Lot* lot) { CallLotHook(hook_complete_unload_, lot); }
+  void HookLotStartTimeWindow(Lot* lot) { CallLotHook(hook_start_time_window_, lot); }
+  void HookLotEndTimeWindow(Lot* lot) { CallLotHook(hook_end_time_window_, lot); }
+  void HookLotCompleteSchedule(Lot* lot) { CallLotHook(hook_complete_schedule_, lot); }
+  void ClearLotValue(Lot* lot) {
+    if (clear_value_ != nullptr) clear_value_(lot);
+  }
+  bool HasBatchIdFunction() const { return get_batch_id_ != nullptr; }
+
+  // ---- Statistics records. Each builds one record at now (unless a time
+  // is given) and submits it; none fails, and a missing object leaves its
+  // fields at the record's defaults.
+  // A lot's event on an equipment. Operator fields only for an operator
+  // group other than "DEFAULT_NO_VALUE"; the extra record is a time window.
+  void RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
+                      int32_t parent_lot_id, const Equipment* equipment, const Chamber* chamber,
+                      const std::string& mask, const Shift* shift,
+                      const OperatorGroup* operator_group, int32_t operator_count,
+                      StatEventType type, int64_t time, const TimeWindow* extra);
+  // A lot's processing. A time of 60 or less stands for now; value is the
+  // throughput factor, second_value the remaining share of the processing.
+  void RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatEventType type,
+                             const std::string& mask, double value, double second_value,
+                             int64_t time, int32_t batch_count);
+  // A down or up: down kind 4 turns MACH_DOWN_EVENT into
+  // TOGGLE_START_IDLE_EVENT and MACH_UP_EVENT into TOGGLE_END_IDLE_EVENT.
+  void RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, int32_t group_id,
+                            const Chamber* chamber, StatEventType type, int32_t down_kind,
+                            const std::string& text, double value);
+  void RecordSetupEvent(const Recipe* recipe, StatEventType type, const EquipmentCounter* counter,
+                        double value);
+  // Nothing for a null lot.
+  void RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban* kanban,
+                         int32_t free_slots);
+  void RecordScrap(const Lot* lot, int32_t wafers);
+  void RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group);
+  // The record type of a down's arrival by down kind: 0 SD, 1 ENG, 3 NST,
+  // 4 TG, anything else UD.
+  static StatEventType DownKindStatType(int down_kind);
+
+  // ---- Plain accessors.
+  // The machine dispatches at the end of the instant by itself; the build
+  // clears it for litho-cluster members, whose chain decides.
+  bool IsDispatchAllowed() const { return self_dispatch_ != 0; }
+  void SetDispatchAllowed(bool on) { self_dispatch_ = on ? 1 : 0; }
+  bool IsProductionAllowed() const { return production_allowed_ != 0; }
+  void SetProductionAllowed(bool on) { production_allowed_ = on ? 1 : 0; }
+  int64_t GetReticleWaitStart() const { return reticle_wait_start_; }
+  void SetReticleWaitStart(int64_t time) { reticle_wait_start_ = time; }
+  int64_t GetDecisionDeadline() const { return decision_deadline_; }
+  void SetDecisionDeadline(int64_t time) { decision_deadline_ = time; }
+  bool GetDecisionSignal() const { return decision_signal_ != 0; }
+  void SetDecisionSignal(bool on) { decision_signal_ = on ? 1 : 0; }
+  int64_t GetLastRankTime() const { return last_rank_time_; }
+  void SetLastRankTime(int64_t time) { last_rank_time_ = time; }
+  int32_t GetRankSkipCount() const { return rank_skip_count_; }
+  void SetRankSkipCount(int32_t count) { rank_skip_count_ = count; }
+  int64_t GetLastDispatchTime() const { return last_dispatch_time_; }
+  void SetLastDispatchTime(int64_t time) { last_dispatch_time_ = time; }
+  RandomStream& GetTravelStream() { return travel_stream_; }
+  RandomStream& GetDownStream() { return down_stream_; }
+  std::map<std::string, double>& CounterValues() { return counter_values_; }
+  std::set<EquipmentGroup*, RecordIdLess>& RegroupedGroups() { return regrouped_groups_; }
+
+  // ---- Build-time schedules. Stand-ins: scheduled rule changes and
+  // forecast arrivals come with the dispatch decision.
   void ScheduleForecastLotArrivals();
   void ScheduleDispatchRuleChanges();
 
-  void handleEvent(SimEvent* ev) override;
-  void endOfStep() override;
-
  protected:
+  using LotMaskMap = std::map<const Lot*, std::string, RecordIdLess>;
+
+  // The model's handler table.
+  virtual EventFate HandleEventType(SimEvent* ev) = 0;
+  // The " not implement" stop shared by every model's NotImplemented.
+  [[noreturn]] void StopNotImplemented() const;
+
+  void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
+
+  ManufManager* manuf_;
   Equipment* equipment_;
-  ManufManager* manager_;
-  bool homogeneous_;
-  int dispatch_mode_;
-  uint8_t dispatch_allowed_ = 1;
+  DispatchPlugin::LotHook hook_complete_process_ = nullptr;
+  DispatchPlugin::LotHook hook_start_process_ = nullptr;
+  DispatchPlugin::LotHook hook_complete_interval_ = nullptr;
+  DispatchPlugin::LotHook hook_complete_unload_ = nullptr;
+  DispatchPlugin::LotHook hook_start_time_window_ = nullptr;
+  DispatchPlugin::LotHook hook_end_time_window_ = nullptr;
+  DispatchPlugin::LotHook hook_complete_schedule_ = nullptr;
+  DispatchPlugin::BatchIdFunction get_batch_id_ = nullptr;
+  DispatchPlugin::LotFunction clear_value_ = nullptr;
+  int64_t last_rank_time_ = 0;
+  int32_t rank_skip_count_ = 2147483647;
+  int64_t last_dispatch_time_ = 0;
+  std::map<std::string, double> counter_values_;  // usage counters by name
+  RandomStream travel_stream_;
+  RandomStream down_stream_;
+  std::string plugin_path_;
+  std::string policy_name_;
+  DispatchPlugin::Policy policy_ = nullptr;
+  RecipeGroup* toggle_group_ = nullptr;
+  std::vector<std::pair<WipLot*, Lot*>> initial_wip_;
+  std::vector<SimEvent*> in_process_events_;  // earliest first
+  // The downs waiting for the next up, the postponed ("latest") downs and
+  // the production-delay events; their use belongs to the down handling.
+  std::vector<SimEvent*> pending_downs_;
+  std::vector<SimEvent*> latest_downs_;
+  std::vector<SimEvent*> delay_events_;
+  std::map<const Lot*, std::vector<EventRef>, RecordIdLess> lot_pending_events_;
+  std::vector<Lot*> pending_load_lots_;
+  std::vector<Lot*> pending_process_lots_;
+  std::vector<Lot*> pending_unload_lots_;
+  LotMaskMap unload_masks_;
+  LotMaskMap load_masks_;
+  LotMaskMap process_masks_;
+  std::set<const Lot*, RecordIdLess> setup_done_lots_;
+  Setup* current_setup_ = nullptr;
+  std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
+  int64_t reticle_wait_start_ = 0;
+  uint8_t self_dispatch_ = 1;
+  uint8_t production_allowed_ = 1;
+  int64_t last_event_time_ = 0;
   EventCountMap event_counts_;
+  int64_t decision_deadline_ = 0;
+  uint8_t decision_signal_ = 0;
+
+ private:
+  void AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
+                     const std::string& mask, const char* list_name);
+  static bool RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot);
+  // The groups a step's lots are queued in: its sub-steps' groups, else the
+  // group of its first member, else its own.
+  static void CollectStepGroups(const Step* step, std::set<int32_t>& group_ids);
+  // Fields every record gets: wall-clock stamp, type, time, trace flag.
+  void FinishRecord(StatRecord* record, StatEventType type, int64_t time) const;
+  void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;
+  void FillLotBlock(StatRecord& record, const Lot* lot) const;
+  // The per-step fields lot and process records share.
+  void FillStepDetails(StatRecord& record, const Lot* lot) const;
+  void FillMaskChambers(StatRecord& record, const Equipment* equipment,
+                        const std::string& mask) const;
+  static void FillChamber(StatRecord& record, const Chamber* chamber);
 };

@@ -1,4 +1,4 @@
 #include "equipment/UnitProcessor.h"
 
 UnitProcessor::UnitProcessor(Equipment* equipment, ManufManager* manager)
-    : Machine(equipment, manager) {}
+    : MachineStandIn(equipment, manager) {}

@@ -3,9 +3,9 @@
 //
 // Stand-in: the constructor only, until the unit equipment model is built.
 // Its end-of-instant step does not count towards the signal guard.
-#include "equipment/Machine.h"
+#include "equipment/MachineStandIn.h"
 
-class UnitProcessor : public Machine {
+class UnitProcessor : public MachineStandIn {
  public:
   UnitProcessor(Equipment* equipment, ManufManager* manager);
 };

@@ -1,13 +1,12 @@
-// A dispatch plug-in that only has the end-of-run hook: it says that it was
-// called and whether it was handed the run's model and factory state.
+// A dispatch plug-in that only has the end-of-run hook and the two dispatch
+// policies every configured plug-in needs (they leave the queue as it is):
+// it says that the hook was called and whether it was handed the run's
+// model and factory state.
 #include <cstdio>
 
+#include "DispatchPolicy.h"
+#include "SimulatorEventHook.h"
 #include "SimulatorModelAPI.h"
-
-class SimulatorEventHook {
- public:
-  static void HookCompleteSimulation(SimulatorModelAPI* api);
-};
 
 void SimulatorEventHook::HookCompleteSimulation(SimulatorModelAPI* api) {
   std::printf("plug-in: complete simulation hook, model %s, factory %s\n",
@@ -15,3 +14,6 @@ void SimulatorEventHook::HookCompleteSimulation(SimulatorModelAPI* api) {
               api != nullptr && api->factory_state_ != nullptr ? "set" : "missing");
   std::fflush(stdout);
 }
+
+void DispatchPolicy::FIFODispatch(SimulatorModelAPI*, Equipment*) {}
+void DispatchPolicy::Start(SimulatorModelAPI*, Equipment*) {}

@@ -1,3 +1,7 @@
 // A dispatch plug-in without the end-of-run hook: the run must still end
-// normally.
-extern "C" int zelmoria_test_plugin_without_hooks() { return 0; }
+// normally. It has the two dispatch policies every configured plug-in needs
+// (they leave the queue as it is).
+#include "DispatchPolicy.h"
+
+void DispatchPolicy::FIFODispatch(SimulatorModelAPI*, Equipment*) {}
+void DispatchPolicy::Start(SimulatorModelAPI*, Equipment*) {}

@@ -17,6 +17,7 @@
 #include "equipment/BatchProcessor.h"
 #include "equipment/ChainProcessor.h"
 #include "equipment/ClusterProcessor.h"
+#include "equipment/DispatchPlugin.h"
 #include "equipment/Machine.h"
 #include "equipment/UnitProcessor.h"
 #include "factory/EquipmentState.h"
@@ -51,7 +52,6 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 #include "model/Workcenter.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/FilePath.h"
 #include "stats/RollingStat.h"
 #include "stats/StatManager.h"
@@ -59,17 +59,6 @@
 #include "stats/TraceManager.h"
 
 namespace {
-
-// The plug-in stays loaded until the process ends: the equipment models and
-// the entry routine may still hold its functions when the manager is gone.
-platform::DynamicLibrary& DispatchPluginLibrary() {
-  static platform::DynamicLibrary library;
-  return library;
-}
-
-// The entry points the build looks up, under their mangled names.
-constexpr const char* kClearBatchValueSymbol = "_ZN14DispatchPolicy15ClearBatchValueEP3Lot";
-constexpr const char* kClearValueSymbol = "_ZN14DispatchPolicy10ClearValueEP3Lot";
 
 // The scopes of the seven route streams, in the order they are attached.
 struct RouteStreamScope {
@@ -335,14 +324,11 @@ void ManufManager::ScheduleReportIntervals() {
 }
 
 void ManufManager::LoadDispatchPlugin() {
-  const ModelData& model = *ModelData::GetInstance();
-  if (!model.HasDispatchPlugin()) return;
-  platform::DynamicLibrary& library = DispatchPluginLibrary();
-  if (!library.Open(platform::resolvePluginPath(model.GetModelFolder(), model.GetDispatchDll()))) {
-    return;
-  }
-  clear_batch_value_ = reinterpret_cast<ClearLotFunction>(library.Find(kClearBatchValueSymbol));
-  clear_value_ = reinterpret_cast<ClearLotFunction>(library.Find(kClearValueSymbol));
+  // The library stays loaded until the process ends (DispatchPlugin).
+  const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
+  if (plugin == nullptr) return;
+  clear_batch_value_ = plugin->GetEntryPoints().clear_batch_value;
+  clear_value_ = plugin->GetEntryPoints().clear_value;
 }
 
 // ---------------------------------------------------------------------------

@@ -319,6 +319,11 @@ class ManufManager {
   void AttachRouteStreams(const Route* route);
   void RegisterStatistics();
 
+  // The group's free operators when a request for the shift concerns it:
+  // null for a group off duty, the default operator group or another shift
+  // than the group's current one.
+  int32_t* FreeOperatorsInShift(const OperatorGroup* group, const Shift* shift);
+
   using LotEventList = std::vector<EventRef>;
   using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
   // The table of pending events of type 22, 43 or 70; null for others.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SimulatorModelAPI.h"
+#include "equipment/DispatchPlugin.h"
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
 #include "kernel/Console.h"
@@ -14,7 +15,6 @@
 #include "kernel/run/StatWriterThread.h"
 #include "model/ModelData.h"
 #include "platform/Clock.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/FatalSignals.h"
 #include "stats/StatManager.h"
 #include "stats/StatRecord.h"
@@ -24,19 +24,13 @@ namespace {
 
 void clearTrace() { TraceManager::GetInstance().ClearTrace(); }
 
-// The plug-in's end-of-run hook, SimulatorEventHook::HookCompleteSimulation
-// (SimulatorModelAPI*), by its mangled name. A library or hook that cannot be
-// found is skipped: the run still finishes normally.
-void callCompleteSimulationHook(const ModelData& model) {
-  if (!model.HasDispatchPlugin()) return;
-  platform::DynamicLibrary library;
-  const std::string path =
-      platform::resolvePluginPath(model.GetModelFolder(), model.GetDispatchDll());
-  if (!library.Open(path)) return;
-  using Hook = void (*)(SimulatorModelAPI*);
-  auto hook = reinterpret_cast<Hook>(
-      library.Find("_ZN18SimulatorEventHook22HookCompleteSimulationEP17SimulatorModelAPI"));
-  if (hook != nullptr) hook(&SimulatorModelAPI::Instance());
+// The plug-in's end-of-run hook, SimulatorEventHook::HookCompleteSimulation.
+// A library or hook that cannot be found is skipped: the run still finishes
+// normally.
+void callCompleteSimulationHook() {
+  const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
+  if (plugin == nullptr) return;
+  if (auto hook = plugin->GetEntryPoints().complete_simulation) hook(&SimulatorModelAPI::Instance());
 }
 
 int runModel(const std::string& outputFolder) {
@@ -81,7 +75,7 @@ int runModel(const std::string& outputFolder) {
   IpcChannel::Init(IpcChannel::Instance(), model, FactoryState::Get(), &manager);
   LPManager::run();
 
-  callCompleteSimulationHook(*model);
+  callCompleteSimulationHook();
   logLine("Complete Simulation Run");
 
   writer.Finish();

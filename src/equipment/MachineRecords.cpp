@@ -1,0 +1,333 @@
+// The statistics records an equipment writes (Machine's record writers).
+// Every writer fills one StatRecord from the lot, its step and route, the
+// equipment and its arguments, and hands it to the trace manager; a missing
+// object leaves its fields at the record's defaults.
+#include <array>
+
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "model/AlternativeOption.h"
+#include "model/BranchOption.h"
+#include "model/Chamber.h"
+#include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Kanban.h"
+#include "model/LithoCluster.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Operation.h"
+#include "model/OperatorGroup.h"
+#include "model/Product.h"
+#include "model/ProductChain.h"
+#include "model/Recipe.h"
+#include "model/Reticle.h"
+#include "model/Route.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/Setup.h"
+#include "model/Shift.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+#include "model/Workcenter.h"
+#include "stats/StatRecord.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+template <class Record>
+int32_t IdOf(const Record* record) {
+  return record != nullptr ? record->GetId() : -1;
+}
+
+// The operator group that stands for "no operator" in the tables.
+constexpr const char* kNoOperatorGroupName = "DEFAULT_NO_VALUE";
+
+// Processor types of the batch equipment models.
+bool IsBatchProcessor(const Equipment* equipment) {
+  return equipment->GetProcessorType() == 3 || equipment->GetProcessorType() == 5;
+}
+
+}  // namespace
+
+StatEventType Machine::DownKindStatType(int down_kind) {
+  switch (down_kind) {
+    case 0:
+      return StatEventType::SCHEDULED_DOWN_EVENT;
+    case 1:
+      return StatEventType::ENGINEERING_DOWN_EVENT;
+    case 3:
+      return StatEventType::NST_DOWN_EVENT;
+    case 4:
+      return StatEventType::TOGGLE_SETUP_DOWN_EVENT;
+    default:
+      return StatEventType::UNSCHEDULED_DOWN_EVENT;
+  }
+}
+
+void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time) const {
+  record->StampSystemTime();
+  record->type_ = type;
+  record->time_ = time;
+  record->in_trace_window_ = ModelData::GetInstance()->IsInTracePeriod(time);
+  TraceManager::GetInstance().SubmitStatRecord(record);
+}
+
+void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment) const {
+  record.eqpt_fab_id_ = IdOf(equipment_->GetFab());
+  record.eqpt_id_ = IdOf(equipment);
+  record.litho_cluster_id_ = IdOf(equipment_->GetLithoCluster());
+}
+
+void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
+  if (chamber == nullptr) return;
+  const int position = chamber->GetPosition();
+  if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT) {
+    record.chamber_ids_[static_cast<size_t>(position - 1)] = chamber->GetId();
+  }
+}
+
+void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
+                               const std::string& mask) const {
+  if (equipment == nullptr || mask == kNoChamberMask) return;
+  for (const Chamber* chamber : equipment->ViewChambers()) {
+    if (chamber == nullptr) continue;
+    const int position = chamber->GetPosition();
+    if (position >= 1 && static_cast<size_t>(position) <= mask.size() && mask[position - 1] == '1') {
+      FillChamber(record, chamber);
+    }
+  }
+}
+
+void Machine::FillLotBlock(StatRecord& r, const Lot* lot) const {
+  const ModelData& model = *ModelData::GetInstance();
+  r.lot_id_ = lot->GetId();
+  r.lot_name_id_ = model.GetLotNumber(lot->GetName(), LOT_NAME);
+  r.product_id_ = lot->GetProductId();
+  r.route_id_ = lot->GetRouteId();
+  r.wafer_qty_ = lot->GetQuantity();
+  r.total_wafer_qty_ = lot->GetWaferCount();
+  r.product_chain_id_ = lot->GetProductChainId();
+  if (const Route* route = model.RouteAt(lot->GetRouteId())) {
+    r.fab_id_ = IdOf(route->GetFab());
+  }
+  if (const Product* product = model.GetProduct(lot->GetProductId())) {
+    r.return_product_ = product->IsReturnProduct();
+    r.product_non_option_step_count_ = product->GetNonOptionalSteps();
+    r.total_raw_process_time_ = product->GetTotalRawProcessTime();
+  }
+  const Step* step = model.GetStep(lot->GetStepId());
+  if (step == nullptr) return;
+  r.recipe_id_ = IdOf(step->GetRecipe());
+  r.eqpt_group_id_ = IdOf(step->GetEquipmentGroup());
+  r.stage_id_ = IdOf(step->GetStage());
+  r.optional_step_ = step->IsOptional();
+  r.non_valid_step_ = step->IsNotValid();
+  r.sps_main_flag_ = step->IsMain();
+  r.is_litho_flag_ = step->IsLitho();
+  r.step_seq_nr_ = step->GetOperationSeqNr();
+
+  // The step and the group steps above it: at most three levels, lowest
+  // first. A sub-step names its main step as group step.
+  const Step* middle = step->GetGroupStep();
+  const Step* top = middle != nullptr ? middle->GetGroupStep() : nullptr;
+  if (middle == nullptr) {
+    r.step_id_ = step->GetId();
+  } else if (top == nullptr) {
+    if (step->GetStepType() == Step::kSubStep) {
+      r.sub_step_id_ = step->GetId();
+    } else {
+      r.alt_step_id_ = step->GetId();
+    }
+    r.step_id_ = middle->GetId();
+  } else {
+    r.sub_step_id_ = step->GetId();
+    r.alt_step_id_ = middle->GetId();
+    r.step_id_ = top->GetId();
+  }
+}
+
+void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
+  const ModelData& model = *ModelData::GetInstance();
+  const Step* step = model.GetStep(lot->GetStepId());
+  r.fab_due_date_ = lot->GetDueDate();
+  r.dispatch_filter_ = lot->GetPushPullMarker() ? 1 : 0;
+  r.reticle_id_ = lot->GetReticleId();
+  if (const Reticle* reticle = r.reticle_id_ >= 0 ? model.GetReticle(r.reticle_id_) : nullptr) {
+    r.reticle_remaining_qty_ =
+        reticle->GetQuantity() - static_cast<int32_t>(FactoryState::Get()->CountReticleUsers(reticle));
+  }
+  if (step == nullptr) return;
+  r.setup_id_ = IdOf(step->GetSetup());
+  r.mask_layer_ = step->GetMaskLayer();
+  r.litho_cluster_step_ = step->GetLithoClusterOrder();
+  if (const BranchOption* option = step->GetBranchOption()) {
+    r.branch_option_id_ = option->GetId();
+    r.branch_group_id_ = IdOf(option->GetGroupStep());
+  }
+  if (const AlternativeOption* option = step->GetAlternativeOption()) {
+    r.alt_option_id_ = option->GetId();
+    r.alt_group_id_ = IdOf(option->GetGroupStep());
+  }
+
+  // Statistic-variable values: the step's own, else what the model keeps
+  // for the lot type (slot 2), the product, route and top step (slot 3) and
+  // the product and group (slot 4).
+  const Product* product = model.GetProduct(lot->GetProductId());
+  const Route* route = model.RouteAt(lot->GetRouteId());
+  const Step* top = step->GetTopGroupStep();
+  const std::array<Operation*, Step::kOperationSlotCount> slots = step->GetOperationSlots();
+  const Operation* values[4] = {slots[0], slots[1], slots[2], slots[3]};
+  if (values[1] == nullptr) {
+    values[1] = model.FindOperationForLotType(model.GetLotNumber(lot->GetLotType(), LOT_TYPE_NAME),
+                                              step);
+  }
+  if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : step);
+  if (values[3] == nullptr) values[3] = model.FindGroupEntry(product, step->GetEquipmentGroup());
+  r.stat_var_1_id_ = IdOf(values[0]);
+  r.stat_var_2_id_ = IdOf(values[1]);
+  r.stat_var_3_id_ = IdOf(values[2]);
+  r.stat_var_product_eg_id_ = IdOf(values[3]);
+  r.work_center_id_ = IdOf(step->GetWorkcenter());
+  r.next_work_center_id_ = IdOf(step->GetNextWorkcenter());
+}
+
+void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
+                             int32_t parent_lot_id, const Equipment* equipment,
+                             const Chamber* chamber, const std::string& mask, const Shift* shift,
+                             const OperatorGroup* operator_group, int32_t operator_count,
+                             StatEventType type, int64_t time, const TimeWindow* extra) {
+  auto* r = new StatRecord();
+  if (lot != nullptr) {
+    FillLotBlock(*r, lot);
+    FillStepDetails(*r, lot);
+    r->lot_type_id_ = ModelData::GetInstance()->GetLotNumber(lot->GetLotType(), LOT_TYPE_NAME);
+    r->lot_weight_ = lot->GetStatisticsWeight();
+  }
+  r->down_id_ = reference_id;
+  r->batch_id_ = reference_int;
+  r->parent_lot_id_ = parent_lot_id;
+  FillEquipmentFields(*r, equipment);
+  if (operator_group != nullptr && operator_group->GetName() != kNoOperatorGroupName) {
+    r->operator_group_id_ = operator_group->GetId();
+    r->remaining_operator_qty_ = manuf_->GetOperatorAvailable(operator_group);
+    r->operator_qty_ = operator_count;
+    if (shift != nullptr) r->shift_id_ = shift->GetId();
+  }
+  if (extra != nullptr) {
+    r->time_window_id_ = extra->GetId();
+    r->tw_constraint_ = extra->GetTimeConstraint();
+    const std::vector<int64_t> triggers = extra->GetTriggerTimes();
+    r->tw_trigger_ = triggers.empty() ? extra->GetTimeConstraint() : triggers.front();
+    r->tw_priority_ = extra->GetPriority();
+  }
+  FillChamber(*r, chamber);
+  FillMaskChambers(*r, equipment_, mask);
+  FinishRecord(r, type, time);
+}
+
+void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatEventType type,
+                                    const std::string& mask, double value, double second_value,
+                                    int64_t time, int32_t batch_count) {
+  // Small times are placeholders of the callers for "now".
+  if (time <= 60) time = GetSimTime();
+  auto* r = new StatRecord();
+  if (lot != nullptr) {
+    FillLotBlock(*r, lot);
+    FillStepDetails(*r, lot);
+  }
+  r->shift_id_ = -1;
+  r->operator_group_id_ = -1;
+  r->operator_qty_ = -1;
+  r->remaining_operator_qty_ = -1;
+  r->batch_id_ = reference_int;
+  r->number_of_batch_ = reference_int != -1 ? batch_count : -1;
+  r->thp_ = value;
+  r->resume_remaining_pct_ = second_value;
+  FillEquipmentFields(*r, equipment_);
+  if (IsBatchProcessor(equipment_)) {
+    r->batch_wl_type_ = equipment_->GetBatchSizeType();
+    const ModelData& model = *ModelData::GetInstance();
+    int32_t max_batch = 0;
+    if (lot != nullptr) {
+      const RuleAttribute* attribute =
+          model.GetRuleAttributeStore().FindRuleAttribute(*lot, equipment_, GetSimTime());
+      if (attribute != nullptr) max_batch = attribute->GetMaxLots();
+    }
+    if (max_batch <= 0) {
+      const Step* step = lot != nullptr ? model.GetStep(lot->GetStepId()) : nullptr;
+      max_batch = equipment_->GetMaxBatchSize(model, step ? step->GetBatchSetup() : nullptr);
+    }
+    r->max_lot_in_batch_ = max_batch;
+  }
+  FillMaskChambers(*r, equipment_, mask);
+  FinishRecord(r, type, time);
+}
+
+void Machine::RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, int32_t group_id,
+                                   const Chamber* chamber, StatEventType type, int32_t down_kind,
+                                   const std::string& text, double value) {
+  if (down_kind == 4) {
+    if (type == StatEventType::MACH_DOWN_EVENT) type = StatEventType::TOGGLE_START_IDLE_EVENT;
+    if (type == StatEventType::MACH_UP_EVENT) type = StatEventType::TOGGLE_END_IDLE_EVENT;
+  }
+  auto* r = new StatRecord();
+  r->down_id_ = down_id;
+  FillEquipmentFields(*r, equipment);
+  r->eqpt_group_id_ = group_id;
+  r->down_type_ = down_kind;
+  r->counter_name_ = text;
+  r->thp_ = value;
+  FillChamber(*r, chamber);
+  FinishRecord(r, type, GetSimTime());
+}
+
+void Machine::RecordSetupEvent(const Recipe* recipe, StatEventType type,
+                               const EquipmentCounter* counter, double value) {
+  auto* r = new StatRecord();
+  r->recipe_id_ = IdOf(recipe);
+  const Equipment* equipment = counter != nullptr && counter->GetEquipment() != nullptr
+                                   ? counter->GetEquipment()
+                                   : equipment_;
+  FillEquipmentFields(*r, equipment);
+  if (counter != nullptr) {
+    r->counter_name_ = counter->GetName();
+    FillChamber(*r, counter->GetChamber());
+  }
+  r->counter_value_ = value;
+  FinishRecord(r, type, GetSimTime());
+}
+
+void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban* kanban,
+                                int32_t free_slots) {
+  if (lot == nullptr) return;
+  auto* r = new StatRecord();
+  FillLotBlock(*r, lot);
+  if (const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId())) {
+    r->mask_layer_ = step->GetMaskLayer();
+  }
+  FillEquipmentFields(*r, equipment_);
+  r->kanban_id_ = IdOf(kanban);
+  r->kanban_qty_ = free_slots;
+  FinishRecord(r, type, GetSimTime());
+}
+
+void Machine::RecordScrap(const Lot* lot, int32_t wafers) {
+  auto* r = new StatRecord();
+  if (lot != nullptr) FillLotBlock(*r, lot);
+  FillEquipmentFields(*r, equipment_);
+  r->wafer_qty_ = wafers;
+  r->total_wafer_qty_ = -1;
+  FinishRecord(r, StatEventType::LOT_SCRAP_EVENT, GetSimTime());
+}
+
+void Machine::RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group) {
+  auto* r = new StatRecord();
+  if (lot != nullptr) FillLotBlock(*r, lot);
+  FillEquipmentFields(*r, equipment_);
+  r->workload_eqpt_group_id_ = IdOf(workload_group);
+  r->workload_ = workload;
+  FinishRecord(r, StatEventType::REMOVE_WORKLOAD_EVENT, GetSimTime());
+}

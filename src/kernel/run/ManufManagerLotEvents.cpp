@@ -1,0 +1,198 @@
+// Pending lot events and lot families of the manufacturing manager.
+#include <algorithm>
+#include <vector>
+
+#include "factory/FactoryState.h"
+#include "kernel/run/ManufManager.h"
+#include "model/Lot.h"
+#include "model/Recipe.h"
+#include "model/EquipmentGroup.h"
+#include "model/Step.h"
+
+namespace {
+
+template <class Record>
+int IdOrNone(const Record* record) {
+  return record ? record->GetId() : -1;
+}
+
+// Drops the references to events that have fired and gone back to their pool.
+void DropDead(std::vector<EventRef>& events) {
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [](const EventRef& ref) { return !ref.isLive(); }),
+               events.end());
+}
+
+// Cancels every live event of the list; true when there was one.
+bool CancelAll(std::vector<EventRef>& events) {
+  DropDead(events);
+  for (EventRef& ref : events) ref.cancel();
+  return !events.empty();
+}
+
+}  // namespace
+
+ManufManager::LotEventTable* ManufManager::PendingTable(int type) {
+  switch (type) {
+    case LOT_TO_MACHSET_EVENT:
+      return &pending_machset_events_;
+    case LOT_END_HOLD_EVENT:
+      return &pending_hold_events_;
+    case BATCH_SIZE_EXPIRE_EVENT:
+      return &pending_batch_events_;
+    default:
+      return nullptr;
+  }
+}
+
+const ManufManager::LotEventTable* ManufManager::PendingTable(int type) const {
+  return const_cast<ManufManager*>(this)->PendingTable(type);
+}
+
+void ManufManager::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
+  LotEventTable* table = PendingTable(type);
+  if (table == nullptr || lot == nullptr || ev == nullptr) return;
+  LotEventList& events = (*table)[lot];
+  DropDead(events);
+  events.emplace_back(ev);
+}
+
+void ManufManager::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
+  if (ev == nullptr) return;
+  LotEventTable* table = PendingTable(static_cast<int>(ev->type));
+  if (table == nullptr) return;
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return;
+  LotEventList& events = entry->second;
+  // The record of a fired event may already be back in its pool, so match
+  // by address; dead references go as well.
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [ev](const EventRef& ref) {
+                                return !ref.isLive() || ref.get() == ev;
+                              }),
+               events.end());
+  if (events.empty()) table->erase(entry);
+}
+
+bool ManufManager::CancelLotEvents(const Lot* lot, int type) {
+  LotEventTable* table = PendingTable(type);
+  if (table == nullptr) return false;
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return false;
+  const bool any = CancelAll(entry->second);
+  // Arrivals and hold ends stay listed until their handlers unregister
+  // them; batch-size expiries are forgotten at once.
+  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) table->erase(entry);
+  return any;
+}
+
+void ManufManager::CancelLotFamilyEvents(Lot* lot) {
+  if (lot == nullptr) return;
+  Lot* head = lot->IsChild() ? lot->GetParent() : lot;
+  if (head == nullptr || head->ViewChildren().empty()) return;
+  const std::vector<Lot*> children = head->GetChildren();
+  for (Lot* child : children) {
+    if (child == nullptr) continue;
+    child->SetFinished(true);
+    const bool arrival = CancelLotEvents(child, LOT_TO_MACHSET_EVENT);
+    const bool hold = CancelLotEvents(child, LOT_END_HOLD_EVENT);
+    CancelLotEvents(child, BATCH_SIZE_EXPIRE_EVENT);
+    if (!arrival && !hold) {
+      // Nothing will bring the child back: it is discarded (and destroyed)
+      // now, so nothing of it may stay here.
+      ForgetLotEvents(child);
+      FactoryState::Get()->DequeueLot(child);
+    }
+  }
+  head->ClearChildren();
+}
+
+void ManufManager::WatchLotEvent(const Lot* lot, SimEvent* ev) {
+  if (lot == nullptr || ev == nullptr) return;
+  LotEventList& events = watched_events_[lot];
+  DropDead(events);
+  for (const EventRef& ref : events) {
+    if (ref.get() == ev) return;
+  }
+  events.emplace_back(ev);
+}
+
+void ManufManager::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
+  DropDead(events);
+  for (auto it = events.begin(); it != events.end(); ++it) {
+    if (it->get() != ev) continue;
+    it->cancel();
+    events.erase(it);
+    break;
+  }
+  if (events.empty()) watched_events_.erase(entry);
+}
+
+void ManufManager::CancelLotEventsFor(const Lot* lot, const void* window) {
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
+  DropDead(events);
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [window](EventRef& ref) {
+                                const SimEvent* ev = ref.get();
+                                if (ev->type != TIME_WINDOW_EXPIRE_EVENT ||
+                                    ev->as<TimeWindowExpireData>().window != window) {
+                                  return false;
+                                }
+                                ref.cancel();
+                                return true;
+                              }),
+               events.end());
+  if (events.empty()) watched_events_.erase(entry);
+}
+
+void ManufManager::ForgetLotEvents(const Lot* lot) {
+  for (LotEventTable* table :
+       {&pending_machset_events_, &pending_hold_events_, &pending_batch_events_, &watched_events_}) {
+    const auto entry = table->find(lot);
+    if (entry == table->end()) continue;
+    CancelAll(entry->second);
+    table->erase(entry);
+  }
+}
+
+bool ManufManager::HasPendingLotEvents(const Lot* lot, int type) const {
+  const LotEventTable* table =
+      type == TIME_WINDOW_EXPIRE_EVENT ? &watched_events_ : PendingTable(type);
+  return table != nullptr && table->count(lot) != 0;
+}
+
+Lot* ManufManager::CreateChildLot(Lot* parent, const Step* step) {
+  if (parent == nullptr) return nullptr;
+  Lot* child = parent->CloneAsNewLot();
+  if (step != nullptr) {
+    child->SetPosition(parent->GetRouteId(), step->GetId(), IdOrNone(step->GetRecipe()),
+                       IdOrNone(step->GetEquipmentGroup()));
+  }
+  parent->AddChild(child);
+  child->SetChild(true);
+  child->SetParent(parent);
+  return child;
+}
+
+std::vector<Lot*> ManufManager::GetLotFamily(Lot* lot) const {
+  if (lot == nullptr) return {};
+  if (!lot->ViewChildren().empty()) return lot->GetChildren();
+  if (lot->IsChild() && lot->GetParent() != nullptr) return lot->GetParent()->GetChildren();
+  return {lot};
+}
+
+Lot* ManufManager::GetFamilyHead(Lot* lot) const {
+  if (lot == nullptr) return nullptr;
+  if (!lot->ViewChildren().empty()) return lot;
+  if (lot->IsChild()) return lot->GetParent();
+  return nullptr;
+}
+
+bool ManufManager::IsInFamily(const Lot* lot) const {
+  return lot != nullptr && (!lot->ViewChildren().empty() || lot->IsChild());
+}

@@ -1,0 +1,182 @@
+// The statistics records a machine writes: the type names, the type
+// changes of toggle downs, the lot block, operator and reticle fields and
+// the time of process records.
+#include "MachineTestSupport.h"
+#include "model/Chamber.h"
+#include "model/OperatorGroup.h"
+#include "model/Reticle.h"
+#include "model/Shift.h"
+#include "stats/StatEventType.h"
+
+namespace {
+
+class MachineRecordsTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    Build();
+    Deliver(&BuiltMachine(), SIGNAL_SIMOBJ_EVENT, kStart + 500);
+    TraceManager::GetInstance().Reset();
+  }
+  void RecordLot(const Lot* lot, const OperatorGroup* group = nullptr, const Shift* shift = nullptr) {
+    BuiltMachine().RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, Machine::kNoChamberMask,
+                                  shift, group, 2, StatEventType::LOT_START_LOAD_EVENT,
+                                  kStart + 500, nullptr);
+  }
+};
+
+TEST_F(MachineRecordsTest, TypeNamesRunFromLotToGroupToRollingStatistics) {
+  EXPECT_EQ(StatEventTypeName(static_cast<StatEventType>(0)), "001.LOT_TO_MACHSET_EVENT");
+  EXPECT_EQ(StatEventTypeName(static_cast<StatEventType>(87)), "703.ROLLING_STAT_FREQ_EVENT");
+  EXPECT_EQ(StatEventTypeName(StatEventType::TOGGLE_START_IDLE_EVENT), "111.TOGGLE_START_IDLE_EVENT");
+}
+
+TEST_F(MachineRecordsTest, DownKindsChooseTheArrivalTypeAndToggleDownsTheirOwnStartAndEnd) {
+  const std::pair<int, StatEventType> arrivals[] = {
+      {0, StatEventType::SCHEDULED_DOWN_EVENT},   {1, StatEventType::ENGINEERING_DOWN_EVENT},
+      {2, StatEventType::UNSCHEDULED_DOWN_EVENT}, {3, StatEventType::NST_DOWN_EVENT},
+      {4, StatEventType::TOGGLE_SETUP_DOWN_EVENT}, {5, StatEventType::UNSCHEDULED_DOWN_EVENT}};
+  for (const auto& [kind, type] : arrivals) EXPECT_EQ(Machine::DownKindStatType(kind), type) << kind;
+
+  const struct {
+    int kind;
+    StatEventType given;
+    StatEventType written;
+  } cases[] = {
+      {4, StatEventType::MACH_DOWN_EVENT, StatEventType::TOGGLE_START_IDLE_EVENT},
+      {4, StatEventType::MACH_UP_EVENT, StatEventType::TOGGLE_END_IDLE_EVENT},
+      {2, StatEventType::MACH_DOWN_EVENT, StatEventType::MACH_DOWN_EVENT},
+      {4, StatEventType::SCHEDULED_DOWN_EVENT, StatEventType::SCHEDULED_DOWN_EVENT},
+  };
+  Chamber chamber("CH3", equipment_, 3);
+  for (const auto& c : cases) {
+    BuiltMachine().RecordEquipmentEvent(17, equipment_, group_->GetId(), &chamber, c.given, c.kind,
+                                        "PM", -1.0);
+    const StatRecord& r = LastRecord();
+    EXPECT_EQ(r.type_, c.written);
+    EXPECT_EQ(r.down_id_, 17);
+    EXPECT_EQ(r.down_type_, c.kind);
+    EXPECT_EQ(r.eqpt_id_, equipment_->GetId());
+    EXPECT_EQ(r.eqpt_group_id_, group_->GetId());
+    EXPECT_EQ(r.counter_name_, "PM");
+    EXPECT_EQ(r.thp_, -1.0);
+    EXPECT_EQ(r.chamber_ids_[2], chamber.GetId());
+    EXPECT_EQ(r.time_, kStart + 500);
+  }
+}
+
+TEST_F(MachineRecordsTest, ProcessRecordAtSmallTimesStampsNow) {
+  Lot* lot = NewLot("L1", step1_);
+  for (int64_t time : {int64_t{0}, int64_t{60}}) {
+    BuiltMachine().RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT,
+                                         Machine::kNoChamberMask, 1.0, 0.5, time, 3);
+    EXPECT_EQ(LastRecord().time_, kStart + 500) << time;
+  }
+  BuiltMachine().RecordLotProcessEvent(lot, 4, StatEventType::LOT_COMPLETE_PROCESS_EVENT,
+                                       Machine::kNoChamberMask, 1.0, 0.5, kStart + 900, 3);
+  const StatRecord& r = LastRecord();
+  EXPECT_EQ(r.time_, kStart + 900);
+  EXPECT_EQ(r.batch_id_, 4);
+  EXPECT_EQ(r.number_of_batch_, 3);
+  EXPECT_EQ(r.thp_, 1.0);
+  EXPECT_EQ(r.resume_remaining_pct_, 0.5);
+  EXPECT_EQ(r.operator_group_id_, -1);
+  EXPECT_EQ(r.operator_qty_, -1);
+  EXPECT_EQ(Records().front()->number_of_batch_, -1);
+  EXPECT_TRUE(r.in_trace_window_);
+  // The trace window ends a day after the start, that instant included.
+  for (int64_t offset : {kDay, kDay + 1}) {
+    BuiltMachine().RecordLotProcessEvent(lot, -1, StatEventType::LOT_COMPLETE_PROCESS_EVENT,
+                                         Machine::kNoChamberMask, 1.0, 1.0, kStart + offset, 0);
+    EXPECT_EQ(LastRecord().in_trace_window_, offset == kDay) << offset;
+  }
+}
+
+TEST_F(MachineRecordsTest, LotBlockCarriesPositionAndMarksWhatIsMissing) {
+  Model().RegisterLotName("NAMED", LOT_NAME);
+  Lot* named = NewLot("NAMED", step1_);
+  Lot* unnamed = NewLot("UNNAMED", step1_);
+
+  RecordLot(named);
+  const StatRecord& r = LastRecord();
+  EXPECT_EQ(r.type_, StatEventType::LOT_START_LOAD_EVENT);
+  EXPECT_EQ(r.lot_id_, named->GetId());
+  EXPECT_EQ(r.lot_name_id_, 0);
+  EXPECT_EQ(r.route_id_, route_->GetId());
+  EXPECT_EQ(r.fab_id_, fab_->GetId());
+  EXPECT_EQ(r.step_id_, step1_->GetId());
+  EXPECT_EQ(r.sub_step_id_, -1);
+  EXPECT_EQ(r.eqpt_group_id_, group_->GetId());
+  EXPECT_EQ(r.stage_id_, step1_->GetStage()->GetId());
+  EXPECT_EQ(r.wafer_qty_, 25);
+  EXPECT_EQ(r.fab_due_date_, kStart + 10 * kDay);
+  EXPECT_EQ(r.eqpt_id_, equipment_->GetId());
+  EXPECT_EQ(r.eqpt_fab_id_, fab_->GetId());
+  // No reticle: both reticle fields are -1.
+  EXPECT_EQ(r.reticle_id_, -1);
+  EXPECT_EQ(r.reticle_remaining_qty_, -1);
+
+  RecordLot(unnamed);
+  EXPECT_EQ(LastRecord().lot_name_id_, -1);
+
+  auto* reticle = new Reticle("RT", 3);
+  Model().AddReticle(reticle);
+  named->SetReticleId(reticle->GetId());
+  RecordLot(named);
+  EXPECT_EQ(LastRecord().reticle_id_, reticle->GetId());
+  EXPECT_EQ(LastRecord().reticle_remaining_qty_, 3);
+}
+
+TEST_F(MachineRecordsTest, SubStepIsWrittenBelowItsMainStep) {
+  auto* sub = new Step("S1A", route_);
+  sub->SetStepType(Step::kSubStep);
+  sub->SetEquipmentGroup(group_);
+  Model().AddStep(sub);
+  ASSERT_TRUE(sub->SetGroupStep(step1_));
+  RecordLot(NewLot("L1", sub));
+  EXPECT_EQ(LastRecord().step_id_, step1_->GetId());
+  EXPECT_EQ(LastRecord().sub_step_id_, sub->GetId());
+  EXPECT_EQ(LastRecord().alt_step_id_, -1);
+}
+
+TEST_F(MachineRecordsTest, OperatorFieldsOnlyForARealOperatorGroup) {
+  Lot* lot = NewLot("L1", step1_);
+  RecordLot(lot, Model().GetDefaultOperatorGroup());
+  EXPECT_EQ(LastRecord().operator_group_id_, -1);
+  EXPECT_EQ(LastRecord().operator_qty_, 0);
+  EXPECT_EQ(LastRecord().shift_id_, -1);
+
+  auto* operators = new OperatorGroup("OP");
+  Model().AddOperatorGroup(operators);
+  RecordLot(lot, operators);
+  EXPECT_EQ(LastRecord().operator_group_id_, operators->GetId());
+  EXPECT_EQ(LastRecord().operator_qty_, 2);
+  // Off duty: the manager knows no free operators.
+  EXPECT_EQ(LastRecord().remaining_operator_qty_, -1);
+}
+
+TEST_F(MachineRecordsTest, ScrapKanbanWorkloadAndCounterRecords) {
+  Lot* lot = NewLot("L1", step1_);
+  Machine& machine = BuiltMachine();
+  machine.RecordScrap(lot, 4);
+  EXPECT_EQ(LastRecord().type_, StatEventType::LOT_SCRAP_EVENT);
+  EXPECT_EQ(LastRecord().wafer_qty_, 4);
+  EXPECT_EQ(LastRecord().total_wafer_qty_, -1);
+
+  const size_t before = Records().size();
+  machine.RecordKanbanEvent(nullptr, StatEventType::CONSUME_KANBAN_EVENT, nullptr, 1);
+  EXPECT_EQ(Records().size(), before);
+
+  machine.RecordWorkload(lot, 2.5, group_);
+  EXPECT_EQ(LastRecord().type_, StatEventType::REMOVE_WORKLOAD_EVENT);
+  EXPECT_EQ(LastRecord().workload_eqpt_group_id_, group_->GetId());
+  EXPECT_EQ(LastRecord().workload_, 2.5);
+
+  machine.RecordSetupEvent(nullptr, StatEventType::INCREASE_COUNTER_EVENT, nullptr, 7.0);
+  EXPECT_EQ(LastRecord().recipe_id_, -1);
+  EXPECT_EQ(LastRecord().counter_name_, "");
+  EXPECT_EQ(LastRecord().counter_value_, 7.0);
+  EXPECT_EQ(LastRecord().eqpt_id_, equipment_->GetId());
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#pragma once
+// A small built simulation for the equipment tests: one group G1 with one
+// unit equipment E1, a route R1 of two steps in two stages, and helpers to
+// hand events to a machine, take events out of the event list and read the
+// statistics records a machine submitted.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../kernel/KernelTestSupport.h"
+#include "../stats/ScratchFolder.h"
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/PriorityQ.h"
+#include "kernel/run/ManufManager.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Lot.h"
+#include "model/ModelConfig.h"
+#include "model/ModelData.h"
+#include "model/Route.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "stats/StatManager.h"
+#include "stats/StatRecord.h"
+#include "stats/TraceManager.h"
+
+class MachineTest : public testing::Test {
+ protected:
+  static constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
+  static constexpr int64_t kDay = 86400;
+
+  void SetUp() override {
+    ModelData::ResetForTests();
+    Model().CreateDefaultObjects();
+    Model().SetModelFolder(folder_.Path());
+    FactoryState::ResetForTests();
+    FactoryState::Get()->SetModelData(ModelData::GetInstance());
+    StatManager::ResetForTests(folder_.Path());
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+    registerSimEventTypes();
+    SetConfig("");
+
+    fab_ = Model().FindOrAddFab("FAB");
+    group_ = new EquipmentGroup(nullptr, fab_, "G1");
+    Model().AddEquipmentGroup(group_);
+    Model().AppendToList(group_);
+    equipment_ = new Equipment("E1");
+    equipment_->SetProcessorType(0);
+    equipment_->SetFab(fab_);
+    Model().AddEquipment(equipment_);
+    Model().AppendToList(equipment_);
+    route_ = new Route("R1", fab_);
+    Model().AddRoute(route_);
+    Model().AppendToList(route_);
+    step1_ = AddStep("S1", "STAGE_A");
+    step2_ = AddStep("S2", "STAGE_B");
+  }
+  void TearDown() override {
+    manager_.reset();
+    ModelData::ResetForTests();
+    FactoryState::ResetForTests();
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+    lots_.clear();
+  }
+
+  static ModelData& Model() { return *ModelData::GetInstance(); }
+
+  static void SetConfig(const std::string& dispatch_dll) {
+    auto config = std::make_unique<ModelConfig>();
+    config->SetStartTime(kStart);
+    config->SetEndTime(kStart + 30 * kDay);
+    config->SetReportStartTime(kStart);
+    config->SetReportIntervalHours(24);
+    config->SetTraceStart(kStart);
+    config->SetTraceEnd(kStart + kDay);
+    config->SetDispatchDll(dispatch_dll);
+    Model().SetModelConfig(std::move(config));
+  }
+
+  Step* AddStep(const std::string& name, const std::string& stage) {
+    auto* step = new Step(name, route_);
+    step->SetStepType(Step::kInRoute);
+    step->SetEquipmentGroup(group_);
+    step->SetStage(Model().FindOrAddStage(stage));
+    Model().AddStep(step);
+    route_->AddStep(step);
+    return step;
+  }
+
+  // Builds the simulation and puts E1 into G1.
+  ManufManager& Build() {
+    LPManager::setMaxSimObj(static_cast<int>(Model().ViewAllEquipmentGroups().size() +
+                                             Model().ViewAllEquipment().size()) +
+                            5);
+    manager_ = std::make_unique<ManufManager>();
+    manager_->Build();
+    FactoryState::Get()->AddEquipmentToGroup(nullptr, equipment_, group_);
+    return *manager_;
+  }
+  Machine& BuiltMachine() { return *manager_->GetMachine(equipment_->GetId()); }
+
+  Lot* NewLot(const std::string& name, const Step* step) {
+    lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), step->GetId(), -1, 25, kStart,
+                                          kStart + 10 * kDay, name, "PROD"));
+    return lots_.back().get();
+  }
+
+  // Hands an event of the type to the object as the run loop would.
+  static void Deliver(SimObj* target, int type, int64_t time) {
+    SimEvent* ev = target->alloc_event(type);
+    ev->type = static_cast<uint32_t>(type);
+    ev->time = time;
+    ev->sourceId = target->getId();
+    ev->targetId = target->getId();
+    ev->target = target;
+    ev->SetValueData(time);
+    target->setSimTime(time);
+    target->handleEvent(ev);
+  }
+
+  // Takes every event of the type out of the event list (the others go back
+  // to their pools), in event order.
+  static std::vector<SimEvent*> TakeEvents(uint32_t type) {
+    std::vector<SimEvent*> taken;
+    while (!PriorityQ::isEmpty()) {
+      SimEvent* ev = PriorityQ::removeTop();
+      if (ev->type == type) taken.push_back(ev);
+    }
+    return taken;
+  }
+
+  // The statistics records submitted since the last reset, oldest first.
+  static const std::vector<StatRecord*>& Records() {
+    return TraceManager::GetInstance().GetQueue().StagingList();
+  }
+  static const StatRecord& LastRecord() {
+    EXPECT_FALSE(Records().empty());
+    return *Records().back();
+  }
+
+  ScratchFolder folder_;
+  std::unique_ptr<ManufManager> manager_;
+  std::vector<std::unique_ptr<Lot>> lots_;
+  Fab* fab_ = nullptr;
+  EquipmentGroup* group_ = nullptr;
+  Equipment* equipment_ = nullptr;
+  Route* route_ = nullptr;
+  Step* step1_ = nullptr;
+  Step* step2_ = nullptr;
+};

@@ -1,0 +1,216 @@
+// Pending lot events (register, cancel, unregister, watched time-window
+// expiries) and lot families.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ManufManagerServicesFixture.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+using LotEventsTest = ManufManagerServicesTest;
+
+TEST_F(LotEventsTest, CancelledArrivalsStayListedUntilUnregistered) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  SimEvent* first = NewEvent(LOT_TO_MACHSET_EVENT, 10);
+  SimEvent* second = NewEvent(LOT_TO_MACHSET_EVENT, 20);
+  manager.RegisterLotEvent(lot, first, LOT_TO_MACHSET_EVENT);
+  manager.RegisterLotEvent(lot, second, LOT_TO_MACHSET_EVENT);
+  manager.RegisterLotEvent(lot, first, TIME_WINDOW_EXPIRE_EVENT);  // not a pending type
+
+  EXPECT_TRUE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  EXPECT_TRUE(first->isCancelled());
+  EXPECT_TRUE(second->isCancelled());
+  EXPECT_TRUE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));  // still listed
+  EXPECT_FALSE(manager.CancelLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));
+  EXPECT_FALSE(manager.CancelLotEvents(lot, LOT_END_HOLD_EVENT));
+
+  manager.UnregisterLotEvent(lot, first);
+  EXPECT_TRUE(manager.HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  manager.UnregisterLotEvent(lot, second);
+  EXPECT_FALSE(manager.HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  EXPECT_FALSE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
+}
+
+TEST_F(LotEventsTest, BatchExpiriesAreForgottenWhenCancelled) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  SimEvent* expiry = NewEvent(BATCH_SIZE_EXPIRE_EVENT, 10);
+  manager.RegisterLotEvent(lot, expiry, BATCH_SIZE_EXPIRE_EVENT);
+  EXPECT_TRUE(manager.CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
+  EXPECT_TRUE(expiry->isCancelled());
+  EXPECT_FALSE(manager.HasPendingLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
+  EXPECT_FALSE(manager.CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
+}
+
+// An event that fired and went back to its pool is never reached through
+// the lists again, even when its handler did not unregister it and its
+// record already carries a new event.
+TEST_F(LotEventsTest, AFiredEventLeavesNothingBehind) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  TimeWindow window("W");
+  for (int type : {LOT_TO_MACHSET_EVENT, BATCH_SIZE_EXPIRE_EVENT, TIME_WINDOW_EXPIRE_EVENT}) {
+    SCOPED_TRACE(type);
+    SimEvent* fired = NewEvent(type, 10);
+    if (type == TIME_WINDOW_EXPIRE_EVENT) {
+      fired->SetTimeWindowData(&window, lot, 0);
+      manager.WatchLotEvent(lot, fired);
+    } else {
+      manager.RegisterLotEvent(lot, fired, type);
+    }
+    recorder_.free_event(fired, type);  // handled without unregistering
+    SimEvent* reused = NewEvent(type, 20);
+    ASSERT_EQ(reused, fired);  // the pool hands the same record out again
+    if (type == TIME_WINDOW_EXPIRE_EVENT) reused->SetTimeWindowData(&window, lot, 1);
+
+    EXPECT_FALSE(manager.CancelLotEvents(lot, type));
+    manager.CancelLotEventsFor(lot, &window);
+    manager.CancelLotEvent(lot, reused);
+    manager.CancelLotFamilyEvents(lot);
+    EXPECT_FALSE(reused->isCancelled());
+    EXPECT_FALSE(manager.HasPendingLotEvents(lot, type));
+    recorder_.free_event(reused, type);
+  }
+}
+
+TEST_F(LotEventsTest, WatchedExpiriesAreCancelledByEventOrByWindow) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  TimeWindow near("NEAR");
+  TimeWindow far("FAR");
+  std::vector<SimEvent*> levels;
+  for (int level = 0; level < 3; ++level) {
+    SimEvent* ev = NewEvent(TIME_WINDOW_EXPIRE_EVENT, 100 + level);
+    ev->SetTimeWindowData(&near, lot, level);
+    manager.WatchLotEvent(lot, ev);
+    manager.WatchLotEvent(lot, ev);  // once only
+    levels.push_back(ev);
+  }
+  SimEvent* other = NewEvent(TIME_WINDOW_EXPIRE_EVENT, 200);
+  other->SetTimeWindowData(&far, lot, 0);
+  manager.WatchLotEvent(lot, other);
+
+  TimeWindow unrelated("NONE");
+  manager.CancelLotEventsFor(lot, &unrelated);
+  for (SimEvent* ev : levels) EXPECT_FALSE(ev->isCancelled());
+
+  manager.CancelLotEventsFor(lot, &near);
+  for (SimEvent* ev : levels) EXPECT_TRUE(ev->isCancelled());
+  EXPECT_FALSE(other->isCancelled());
+  EXPECT_TRUE(manager.HasPendingLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));
+
+  manager.CancelLotEvent(lot, other);
+  EXPECT_TRUE(other->isCancelled());
+  EXPECT_FALSE(manager.HasPendingLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));
+}
+
+class LotFamilyTest : public ManufManagerServicesTest {
+ protected:
+  void SetUp() override {
+    ManufManagerServicesTest::SetUp();
+    group_ = new EquipmentGroup(nullptr, Model().FindOrAddFab("FAB"), "G");
+    Model().AddEquipmentGroup(group_);
+    Model().AppendToList(group_);
+    route_ = new Route("R", Model().FindOrAddFab("FAB"));
+    Model().AddRoute(route_);
+    Model().AppendToList(route_);
+    auto* recipe = new Recipe("RC");
+    Model().AddRecipe(recipe);
+    Model().AppendToList(recipe);
+    step_ = new Step("S", route_);
+    step_->SetEquipmentGroup(group_);
+    step_->SetRecipe(recipe);
+  }
+  void TearDown() override {
+    delete step_;
+    ManufManagerServicesTest::TearDown();
+  }
+  // A child the test keeps ownership of.
+  Lot* Keep(Lot* child) {
+    lots_.emplace_back(child);
+    return child;
+  }
+
+  EquipmentGroup* group_ = nullptr;
+  Route* route_ = nullptr;
+  Step* step_ = nullptr;
+};
+
+TEST_F(LotFamilyTest, ChildrenFormTheFamilyWithoutTheParent) {
+  ManufManager& manager = Manager();
+  Lot* parent = NewLot("P");
+  Lot* single = NewLot("S");
+  std::vector<Lot*> children;
+  for (int i = 0; i < 3; ++i) children.push_back(Keep(manager.CreateChildLot(parent, step_)));
+
+  Lot* child = children[1];
+  EXPECT_NE(child->GetId(), parent->GetId());
+  EXPECT_EQ(child->GetRootId(), parent->GetId());
+  EXPECT_EQ(child->GetStepId(), step_->GetId());
+  EXPECT_EQ(child->GetGroupId(), group_->GetId());
+  EXPECT_EQ(child->GetRecipeId(), step_->GetRecipe()->GetId());
+  EXPECT_EQ(child->GetReticleId(), -1);
+  EXPECT_TRUE(child->IsChild());
+  EXPECT_EQ(child->GetParent(), parent);
+
+  EXPECT_EQ(manager.GetLotFamily(child), children);
+  EXPECT_EQ(manager.GetLotFamily(parent), children);
+  EXPECT_EQ(manager.GetLotFamily(single), std::vector<Lot*>{single});
+  EXPECT_EQ(manager.GetFamilyHead(child), parent);
+  EXPECT_EQ(manager.GetFamilyHead(parent), parent);
+  EXPECT_EQ(manager.GetFamilyHead(single), nullptr);
+  EXPECT_TRUE(manager.IsInFamily(child));
+  EXPECT_TRUE(manager.IsInFamily(parent));
+  EXPECT_FALSE(manager.IsInFamily(single));
+
+  manager.CancelLotFamilyEvents(single);  // no family: nothing happens
+  EXPECT_FALSE(single->IsFinished());
+}
+
+// Ending a family from one child ends every child; a child that nothing
+// will bring back is discarded from the factory, one with a pending group
+// arrival or hold end stays until that event is handled.
+TEST_F(LotFamilyTest, EndingAFamilyDiscardsTheChildrenNothingWaitsFor) {
+  ManufManager& manager = Built();
+  FactoryState& factory = *FactoryState::Get();
+  Lot* parent = NewLot("P");
+  Lot* arriving = Keep(manager.CreateChildLot(parent, step_));
+  Lot* holding = Keep(manager.CreateChildLot(parent, step_));
+  Lot* batched = manager.CreateChildLot(parent, step_);  // discarded below
+  for (Lot* child : {arriving, holding, batched}) factory.EnqueueLot(child, group_, nullptr);
+
+  SimEvent* arrival = NewEvent(LOT_TO_MACHSET_EVENT, 10);
+  manager.RegisterLotEvent(arriving, arrival, LOT_TO_MACHSET_EVENT);
+  SimEvent* hold = NewEvent(LOT_END_HOLD_EVENT, 10);
+  manager.RegisterLotEvent(holding, hold, LOT_END_HOLD_EVENT);
+  SimEvent* expiry = NewEvent(BATCH_SIZE_EXPIRE_EVENT, 10);
+  manager.RegisterLotEvent(batched, expiry, BATCH_SIZE_EXPIRE_EVENT);
+  TimeWindow window("W");
+  SimEvent* watched = NewEvent(TIME_WINDOW_EXPIRE_EVENT, 10);
+  watched->SetTimeWindowData(&window, batched, 0);
+  manager.WatchLotEvent(batched, watched);
+
+  manager.CancelLotFamilyEvents(holding);
+
+  EXPECT_TRUE(parent->ViewChildren().empty());
+  EXPECT_TRUE(arriving->IsFinished());
+  EXPECT_TRUE(holding->IsFinished());
+  EXPECT_TRUE(arrival->isCancelled());
+  EXPECT_TRUE(hold->isCancelled());
+  EXPECT_TRUE(expiry->isCancelled());
+  // The discarded child's time-window expiry cannot reach it any more.
+  EXPECT_TRUE(watched->isCancelled());
+  EXPECT_EQ(factory.ViewGroupQueue(group_), (FactoryState::LotList{arriving, holding}));
+  EXPECT_TRUE(manager.HasPendingLotEvents(arriving, LOT_TO_MACHSET_EVENT));
+  EXPECT_TRUE(manager.HasPendingLotEvents(holding, LOT_END_HOLD_EVENT));
+}
+
+}  // namespace
