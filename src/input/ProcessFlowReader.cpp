@@ -28,6 +28,7 @@ namespace {
 using enum ProcessFlowTable::Column;
 
 constexpr const char* kNoValue = "DEFAULT_NO_VALUE";
+const std::string kDefaultFab = "FAB";  // the fab of a row with an empty FAB cell
 constexpr double kSecondsPerMinute = 60;
 // The sampling size of a step that samples every lot (rate 1 or more), and
 // of a sampled step without SAMPLING_SIZE.
@@ -60,30 +61,50 @@ struct RowNumbers {
   int64_t min_wait = 0;
 };
 
+// The column names as a refused cell's line prints them, made once instead
+// of once per converted cell.
+const std::string& Label(ProcessFlowTable::Column column) {
+  static const std::vector<std::string> labels = [] {
+    std::vector<std::string> names;
+    for (const TableColumn& entry : ProcessFlowTable::Columns()) names.emplace_back(entry.name);
+    return names;
+  }();
+  return labels[static_cast<size_t>(column)];
+}
+
+double Real(const TableRow& row, ProcessFlowTable::Column column) {
+  return row.ToReal(row.Text(column), Label(column));
+}
+
+int Int(const TableRow& row, ProcessFlowTable::Column column) {
+  return row.ToInt(row.Text(column), Label(column));
+}
+
 RowNumbers ConvertNumbers(const TableRow& row) {
   RowNumbers numbers;
   if (!row.IsEmpty(RATE_TO_ALTERNATIVE)) {
-    numbers.rate_to_alternative = row.Real(RATE_TO_ALTERNATIVE);
+    numbers.rate_to_alternative = Real(row, RATE_TO_ALTERNATIVE);
   }
-  if (!row.IsEmpty(SAMPLING_RATE)) numbers.sampling_rate = row.Real(SAMPLING_RATE);
+  if (!row.IsEmpty(SAMPLING_RATE)) numbers.sampling_rate = Real(row, SAMPLING_RATE);
   // A sampling size counts only for a step that samples part of the lots.
   if (!row.IsEmpty(SAMPLING_SIZE) && numbers.sampling_rate < 1.0) {
-    numbers.sampling_size = row.Int(SAMPLING_SIZE);
+    numbers.sampling_size = Int(row, SAMPLING_SIZE);
   }
-  numbers.hold_rate = row.Real(HOLD_RATE);
-  numbers.hold_duration = row.Real(HOLD_DURATION);
-  numbers.scrap_rate = row.Real(SCRAP_RATE);
-  numbers.scrap_size = row.Int(SCRAP_SIZE);
-  numbers.standard_lead_time = row.Real(STANDARD_LEAD_TIME);
-  numbers.odd = row.Real(ODD);
-  numbers.mask_layer = row.Int(MASK_LAYER);
-  numbers.workload = row.Real(WORKLOAD_MIN);
-  numbers.optional = row.Int(OPTIONAL_STEP) > 0;
-  numbers.not_valid = row.Int(NOT_VALID_OP) > 0;
-  numbers.sps_main = row.IsEmpty(SPS_MAIN_FLAG) || row.Int(SPS_MAIN_FLAG) > 0;
-  numbers.litho = row.Int(IS_LITHO) > 0;
-  numbers.operation_seq_nr = row.Int(OPERATION_SEQ_NR);
-  numbers.min_wait = row.Seconds(MIN_WAIT_MINUTE, kSecondsPerMinute);
+  numbers.hold_rate = Real(row, HOLD_RATE);
+  numbers.hold_duration = Real(row, HOLD_DURATION);
+  numbers.scrap_rate = Real(row, SCRAP_RATE);
+  numbers.scrap_size = Int(row, SCRAP_SIZE);
+  numbers.standard_lead_time = Real(row, STANDARD_LEAD_TIME);
+  numbers.odd = Real(row, ODD);
+  numbers.mask_layer = Int(row, MASK_LAYER);
+  numbers.workload = Real(row, WORKLOAD_MIN);
+  numbers.optional = Int(row, OPTIONAL_STEP) > 0;
+  numbers.not_valid = Int(row, NOT_VALID_OP) > 0;
+  numbers.sps_main = row.IsEmpty(SPS_MAIN_FLAG) || Int(row, SPS_MAIN_FLAG) > 0;
+  numbers.litho = Int(row, IS_LITHO) > 0;
+  numbers.operation_seq_nr = Int(row, OPERATION_SEQ_NR);
+  numbers.min_wait =
+      row.ToSeconds(row.Text(MIN_WAIT_MINUTE), kSecondsPerMinute, Label(MIN_WAIT_MINUTE));
   return numbers;
 }
 
@@ -137,6 +158,46 @@ void FillStep(Step* step, const StepData& data, const RowNumbers& numbers) {
   step->SetMinimumWait(numbers.min_wait);
   step->SetOperationSeqNr(numbers.operation_seq_nr);
 }
+
+// The record of the last name looked up for one column. The rows of a step
+// mostly repeat the names of the row before, and the store's name maps are
+// searched by string comparison; nothing leaves them during the pass, so a
+// record found stays the one the store would give.
+template <class Record>
+class LastName {
+ public:
+  template <class Find>
+  Record* Get(const std::string& name, Find find) {
+    if (record_ == nullptr || name != name_) {
+      record_ = find(name);
+      name_ = name;
+    }
+    return record_;
+  }
+
+ private:
+  std::string name_;
+  Record* record_ = nullptr;
+};
+
+// A pair of records last handed to one of the store's relation sets: handing
+// it over again would change nothing.
+class LastPair {
+ public:
+  // False when the pair is the one of the last call.
+  bool Take(const void* first, const void* second) {
+    if (first == first_ && second == second_ && taken_) return false;
+    first_ = first;
+    second_ = second;
+    taken_ = true;
+    return true;
+  }
+
+ private:
+  const void* first_ = nullptr;
+  const void* second_ = nullptr;
+  bool taken_ = false;
+};
 
 class MainPass {
  public:
@@ -209,6 +270,28 @@ class MainPass {
   const Step* keyed_route_step_ = nullptr;
   std::string keyed_workcenter_;
   std::string keyed_sequence_;
+  std::string key_prefix_;  // route|head step|route step| of the keys being made
+  const std::string key_prefix_none_;  // the group part of a product without group
+  // The records of the names of the last rows, and the relation pairs last
+  // handed to the store.
+  LastName<Fab> fabs_;
+  const Fab* groups_fab_ = nullptr;  // the fab of the group names in groups_
+  LastName<EquipmentGroup> groups_;
+  LastName<Workcenter> workcenters_;
+  LastName<Workcenter> next_workcenters_;
+  LastName<Recipe> recipes_;
+  LastName<Stage> stages_;
+  LastName<BatchSetup> batch_setups_;
+  LastName<Setup> setups_;
+  Route* last_route_ = nullptr;
+  LastPair group_workcenter_;
+  LastPair group_next_workcenter_;
+  LastPair workcenter_next_workcenter_;
+  // The group-recipe pair and the route dedication flag that the last call
+  // of RegisterRecipeUse gave: the route step repeats its first alternative's.
+  const EquipmentGroup* registered_group_ = nullptr;
+  const Recipe* registered_recipe_ = nullptr;
+  const Route* registered_route_ = nullptr;
 };
 
 uint64_t PairKey(int a, int b) {
@@ -234,37 +317,63 @@ void MainPass::ReadRow(const TableRow& row) {
   const std::string& workcenter_text =
       row.HeaderHas(WORK_CENTER) ? row.Text(WORK_CENTER) : row.Text(EQPT_GROUP_NAME);
 
-  Fab* fab = model_.FindFab(row.TextOr(FAB, "FAB"));
+  const std::string& fab_name = row.Text(FAB);
+  Fab* fab = fabs_.Get(fab_name.empty() ? kDefaultFab : fab_name,
+                       [this](const std::string& name) { return model_.FindFab(name); });
   if (fab == nullptr) return Reject(row);
   StepData data;
   const std::string& group_name = row.Text(EQPT_GROUP_NAME);
-  data.group = group_name.empty() ? nullptr : model_.FindEquipmentGroup(fab->GetName(), group_name);
+  if (fab != groups_fab_) {
+    groups_fab_ = fab;
+    groups_ = LastName<EquipmentGroup>();
+  }
+  data.group = group_name.empty()
+                   ? nullptr
+                   : groups_.Get(group_name, [this, fab](const std::string& name) {
+                       return model_.FindEquipmentGroup(fab->GetName(), name);
+                     });
   if (data.group == nullptr) return Reject(row);
 
+  const auto find_workcenter = [this](const std::string& name) {
+    return model_.FindOrAddWorkcenter(name);
+  };
   if (!row.IsEmpty(WORK_CENTER)) {
-    data.workcenter = model_.FindOrAddWorkcenter(row.Text(WORK_CENTER));
-    model_.AddWorkcenterOfGroup(data.group, data.workcenter);
+    data.workcenter = workcenters_.Get(row.Text(WORK_CENTER), find_workcenter);
+    if (group_workcenter_.Take(data.group, data.workcenter)) {
+      model_.AddWorkcenterOfGroup(data.group, data.workcenter);
+    }
   }
   if (!row.IsEmpty(NEXT_WORK_CENTER)) {
-    data.next_workcenter = model_.FindOrAddWorkcenter(row.Text(NEXT_WORK_CENTER));
-    model_.AddNextWorkcenterOfGroup(data.group, data.next_workcenter);
-    model_.AddNextWorkcenterOf(data.workcenter, data.next_workcenter);
+    data.next_workcenter = next_workcenters_.Get(row.Text(NEXT_WORK_CENTER), find_workcenter);
+    if (group_next_workcenter_.Take(data.group, data.next_workcenter)) {
+      model_.AddNextWorkcenterOfGroup(data.group, data.next_workcenter);
+    }
+    if (workcenter_next_workcenter_.Take(data.workcenter, data.next_workcenter)) {
+      model_.AddNextWorkcenterOf(data.workcenter, data.next_workcenter);
+    }
   }
   // The work centres made above stay even when the row is rejected here.
   if (row.IsEmpty(ROUTE) || row.IsEmpty(STEP)) return Reject(row);
   Route* route = FindOrAddRoute(fab, row.Text(ROUTE));
 
-  data.recipe = model_.FindOrAddRecipe(row.Text(RECIPE));
+  data.recipe = recipes_.Get(row.Text(RECIPE), [this](const std::string& name) {
+    return model_.FindOrAddRecipe(name);
+  });
   data.recipe_group = model_.GetRecipeGroupOf(data.recipe);
   if (data.recipe_group != nullptr) data.group->AddRecipe(data.recipe_group);
   if (row.IsEmpty(STAGE)) {
     data.stage = model_.GetDefaultStage();
     if (data.stage == nullptr) data.stage = model_.FindOrAddStage(kNoValue);
   } else {
-    data.stage = model_.FindOrAddStage(row.Text(STAGE));
+    data.stage = stages_.Get(row.Text(STAGE), [this](const std::string& name) {
+      return model_.FindOrAddStage(name);
+    });
   }
-  data.batch_setup = model_.FindOrAddBatchSetup(row.Text(BATCH_SETUP));
-  data.setup = model_.FindOrAddSetup(row.Text(SETUP));
+  data.batch_setup = batch_setups_.Get(row.Text(BATCH_SETUP), [this](const std::string& name) {
+    return model_.FindOrAddBatchSetup(name);
+  });
+  data.setup = setups_.Get(row.Text(SETUP),
+                           [this](const std::string& name) { return model_.FindOrAddSetup(name); });
   data.mask_layer = RunningMaskLayer(route, numbers.mask_layer);
 
   FlowStepNames names = ProcessFlowTable::StepNames(row);
@@ -316,10 +425,16 @@ void MainPass::ReadRow(const TableRow& row) {
 }
 
 Route* MainPass::FindOrAddRoute(Fab* fab, const std::string& name) {
-  if (Route* route = model_.FindRouteInFab(fab, name)) return route;
+  // Rows come grouped by route.
+  if (last_route_ != nullptr && last_route_->GetFab() == fab && last_route_->GetName() == name) {
+    return last_route_;
+  }
+  last_route_ = model_.FindRouteInFab(fab, name);
+  if (last_route_ != nullptr) return last_route_;
   auto* route = new Route(name, fab);
   model_.AddRoute(route);
   model_.AppendToList(route);
+  last_route_ = route;
   return route;
 }
 
@@ -363,14 +478,22 @@ void MainPass::SetStatVariables(const TableRow& row, Route* route, const FlowSte
     if (slot == kStepKeySlot && step_keys) {
       if (same_step_keys) continue;
       // One key per product: route|head step|route step|product group|work centre|sequence.
+      std::string& prefix = key_prefix_;
+      prefix.assign(route->GetName());
+      prefix.append("|").append(steps.head->GetName());
+      prefix.append("|").append(steps.route_step->GetName()).append("|");
       for (Product* product : products) {
         const ProductGroup* product_group = product->GetProductGroup(0);
-        std::string key = route->GetName();
-        key.append("|").append(steps.head->GetName());
-        key.append("|").append(steps.route_step->GetName()).append("|");
-        if (product_group != nullptr) key.append(product_group->GetName());
+        const std::string& group_name =
+            product_group != nullptr ? product_group->GetName() : key_prefix_none_;
+        // Made at its final size: the operation keeps this text as its name.
+        std::string key;
+        key.reserve(prefix.size() + group_name.size() + workcenter_text.size() +
+                    sequence.size() + 2);
+        key.append(prefix).append(group_name);
         key.append("|").append(workcenter_text).append("|").append(sequence);
-        model_.SetStepEntry(product, route, steps.route_step, model_.FindOrAddOperation(key));
+        model_.SetStepEntry(product, route, steps.route_step,
+                            model_.FindOrAddOperation(std::move(key)));
       }
       continue;
     }
@@ -412,6 +535,15 @@ void MainPass::RegisterRecipeUse(Route* route, Step* step, const Recipe* previou
     entered = true;
   }
   if (!entered) model_.AddRecipeStep(data.recipe, step);
+  // Both are sets: giving them the pair of the last call again changes
+  // nothing.
+  if (data.group == registered_group_ && data.recipe == registered_recipe_ &&
+      route == registered_route_) {
+    return;
+  }
+  registered_group_ = data.group;
+  registered_recipe_ = data.recipe;
+  registered_route_ = route;
   if (DedicationManager* dedication = model_.GetDedicationManager()) {
     dedication->AddGroupRecipe(data.group, data.recipe);
   }

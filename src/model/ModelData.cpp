@@ -44,6 +44,7 @@
 #include "model/Route.h"
 #include "model/Setup.h"
 #include "model/Shift.h"
+#include "model/SlotPool.h"
 #include "model/SnapshotLot.h"
 #include "model/SplitRule.h"
 #include "model/Stage.h"
@@ -58,6 +59,20 @@ namespace {
 // The lot-name numbering belongs to the process, not to one store.
 IdCounter lotNameNumbers;
 IdCounter lotTypeNumbers;
+
+// The operations the store makes itself (FindOrAddOperation: one per route
+// step and product of a large process flow) are carved from a pool. Never
+// destroyed: a store may be emptied during static destruction.
+SlotPool& OperationSlots() {
+  static SlotPool* const pool = new SlotPool(sizeof(Operation));
+  return *pool;
+}
+
+void DestroyPooledOperation(void* record) {
+  auto* operation = static_cast<Operation*>(record);
+  operation->~Operation();
+  OperationSlots().Release(operation, sizeof(Operation));
+}
 }  // namespace
 
 ModelData* ModelData::GetInstance() {
@@ -244,7 +259,11 @@ void ModelData::AddReticle(Reticle* reticle) {
 }
 
 void ModelData::AddOperation(Operation* operation) {
-  RegisterNamed(operation_by_id_, operation_by_name_, operation);
+  if (!Register(operation_by_id_, operation)) return;
+  // The key views the name of the record it maps to, so a later record of
+  // the same name takes the entry with a key of its own.
+  operation_by_name_.erase(operation->GetName());
+  operation_by_name_.emplace(operation->GetName(), operation);
 }
 
 void ModelData::AddTimeWindow(TimeWindow* window) { Register(time_window_by_id_, window); }
@@ -300,7 +319,13 @@ void ModelData::AppendToList(Fab* fab) { Append(fab_list_, fab); }
 void ModelData::AppendToList(Product* product) { Append(product_list_, product); }
 void ModelData::AppendToList(ProductChain* chain) { Append(product_chain_list_, chain); }
 void ModelData::AppendToList(Route* route) { Append(route_list_, route); }
-void ModelData::AppendToList(Step* step) { Append(step_list_, step); }
+void ModelData::AppendToList(Step* step) {
+  if (step == nullptr) return;
+  // A step is registered by id before it is listed; the store owns it already
+  // then, and a second ownership record would only be dropped at release.
+  if (AtSlot(step_by_id_, step->GetId()) != step) Adopt(step);
+  step_list_.push_back(step);
+}
 void ModelData::AppendToList(Stage* stage) { Append(stage_list_, stage); }
 void ModelData::AppendToList(Recipe* recipe) { Append(recipe_list_, recipe); }
 void ModelData::AppendToList(Setup* setup) { Append(setup_list_, setup); }
@@ -315,7 +340,11 @@ void ModelData::AppendToList(SplitRule* rule) { Append(split_rule_list_, rule); 
 void ModelData::AppendToList(OperatorGroup* group) { Append(operator_group_list_, group); }
 void ModelData::AppendToList(Shift* shift) { Append(shift_list_, shift); }
 void ModelData::AppendToList(Reticle* reticle) { Append(reticle_list_, reticle); }
-void ModelData::AppendToList(Operation* operation) { Append(operation_list_, operation); }
+void ModelData::AppendToList(Operation* operation) {
+  if (operation == nullptr) return;
+  if (AtSlot(operation_by_id_, operation->GetId()) != operation) Adopt(operation);
+  operation_list_.push_back(operation);
+}
 void ModelData::AppendToList(TimeWindow* window) { Append(time_window_list_, window); }
 void ModelData::AppendToList(PushPull* segment) { Append(push_pull_list_, segment); }
 void ModelData::AppendToList(Kanban* kanban) { Append(kanban_list_, kanban); }
@@ -771,9 +800,21 @@ void ModelData::AddBatchIdOfLot(const std::string& lot_name, int batch_id) {
   rule_attribute_keys_[lot_name].insert(batch_id);
 }
 
+std::size_t ModelData::StepEntryHash::operator()(const StepEntryKey& key) const {
+  // The three ids mixed into one word, then spread (a 64-bit finalizer), so
+  // that ids counting up side by side land in distinct buckets.
+  uint64_t h = static_cast<uint32_t>(key.product);
+  h = h * 0x9e3779b97f4a7c15ULL + static_cast<uint32_t>(key.route);
+  h = h * 0x9e3779b97f4a7c15ULL + static_cast<uint32_t>(key.step);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
 void ModelData::SetStepEntry(Product* product, Route* route, Step* step, Operation* operation) {
   if (product == nullptr || route == nullptr || step == nullptr) return;
-  step_entries_[{product->GetId(), route->GetId(), step->GetId()}] = operation;
+  step_entries_[StepEntryKey{product->GetId(), route->GetId(), step->GetId()}] = operation;
 }
 
 void ModelData::SetGroupEntry(Product* product, EquipmentGroup* group, Operation* operation) {
@@ -1094,7 +1135,7 @@ Operation* ModelData::FindStepEntry(const Route* route, const Product* product,
   if (route == nullptr || product == nullptr || step == nullptr) return nullptr;
   if (step->GetOperationSlot(1, Step::kOperationSlotCount - 1) == nullptr) return nullptr;
   const Step* key = AsGroupStep(step);
-  auto it = step_entries_.find({product->GetId(), route->GetId(), key->GetId()});
+  auto it = step_entries_.find(StepEntryKey{product->GetId(), route->GetId(), key->GetId()});
   return it == step_entries_.end() ? nullptr : it->second;
 }
 
@@ -1161,15 +1202,32 @@ Workcenter* ModelData::FindOrAddWorkcenter(const std::string& name) {
 }
 
 Operation* ModelData::FindOrAddOperation(const std::string& name) {
-  // One search of the name map serves the lookup and the insertion: the
-  // process flow makes a key per route step and product, so this is the
-  // most frequent creation of a load.
-  auto it = operation_by_name_.lower_bound(name);
-  if (it != operation_by_name_.end() && it->first == name) return it->second;
-  auto* operation = new Operation(name);
-  Register(operation_by_id_, operation);
-  operation_by_name_.emplace_hint(it, name, operation);
-  AppendToList(operation);
+  if (Operation* operation = FindOperation(name)) return operation;
+  return FindOrAddOperation(std::string(name));
+}
+
+Operation* ModelData::FindOrAddOperation(std::string&& name) {
+  // The process flow makes a key per route step and product, so this is the
+  // most frequent creation of a load: one hash of the name, and the record
+  // keeps the only copy of it.
+  if (Operation* operation = FindOperation(name)) return operation;
+  void* slot = OperationSlots().Allocate(sizeof(Operation));
+  Operation* operation = nullptr;
+  try {
+    operation = new (slot) Operation(std::move(name));
+  } catch (...) {
+    OperationSlots().Release(slot, sizeof(Operation));
+    throw;
+  }
+  owned_.push_back({operation, DestroyPooledOperation});
+  // Registered and listed as AddOperation and AppendToList do, owned once.
+  if (operation->GetId() >= 0) {
+    const auto id = static_cast<std::size_t>(operation->GetId());
+    if (id >= operation_by_id_.size()) operation_by_id_.resize(id + 1, nullptr);
+    operation_by_id_[id] = operation;
+  }
+  operation_by_name_.emplace(operation->GetName(), operation);
+  operation_list_.push_back(operation);
   return operation;
 }
 

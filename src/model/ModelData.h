@@ -24,11 +24,13 @@
 // starts and changed afterwards only on the simulation thread.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +40,7 @@
 #include "model/Distribution.h"
 #include "model/RandomVariable.h"
 #include "model/RecordIdLess.h"
+#include "model/SlotPool.h"
 #include "model/TableId.h"
 
 class AlternativeOption;
@@ -307,7 +310,8 @@ class ModelData {
   }
   Kanban* FindKanban(const std::string& name) const { return FindIn(kanban_by_name_, name); }
   Operation* FindOperation(const std::string& name) const {
-    return FindIn(operation_by_name_, name);
+    auto it = operation_by_name_.find(name);
+    return it == operation_by_name_.end() ? nullptr : it->second;
   }
   Fab* FindFab(const std::string& name) const { return FindIn(fab_by_name_, name); }
   Location* FindLocation(const std::string& name) const { return FindIn(location_by_name_, name); }
@@ -527,6 +531,8 @@ class ModelData {
   BatchSetup* FindOrAddBatchSetup(const std::string& name);
   Workcenter* FindOrAddWorkcenter(const std::string& name);
   Operation* FindOrAddOperation(const std::string& name);
+  // The same, taking over the name when the record is new.
+  Operation* FindOrAddOperation(std::string&& name);
 
   // The route of that name in the fab's route map (a null fab is the map of
   // the default route); null when none.
@@ -867,11 +873,19 @@ class ModelData {
   std::vector<Reticle*> reticle_list_;
 
   std::vector<Operation*> operation_by_id_;
-  NameMap<Operation> operation_by_name_;
+  // Keyed by views of the operations' own names: the process flow makes an
+  // operation per route step and product, so the map holds no second copy of
+  // those long names.
+  std::unordered_map<std::string_view, Operation*, std::hash<std::string_view>,
+                     std::equal_to<std::string_view>,
+                     SlotAllocator<std::pair<const std::string_view, Operation*>>>
+      operation_by_name_;
   std::vector<Operation*> operation_list_;
 
   NamedDistributions distributions_;
-  std::vector<std::unique_ptr<RandomVariable>> random_variables_;
+  // A deque: a large load makes hundreds of thousands and never copies them to
+  // grow.
+  std::deque<std::unique_ptr<RandomVariable>> random_variables_;
 
   std::vector<BranchOption*> branch_option_list_;
   std::vector<AlternativeOption*> alternative_option_list_;
@@ -951,7 +965,18 @@ class ModelData {
   std::vector<BankStepCondition*> bank_steps_;                  // by step id
   std::map<std::string, std::set<int>> rule_attribute_keys_;    // lot name -> batch ids
   // (product id, route id, step id) -> operation
-  std::map<std::tuple<int, int, int>, Operation*> step_entries_;
+  struct StepEntryKey {
+    int product;
+    int route;
+    int step;
+    bool operator==(const StepEntryKey& other) const = default;
+  };
+  struct StepEntryHash {
+    std::size_t operator()(const StepEntryKey& key) const;
+  };
+  std::unordered_map<StepEntryKey, Operation*, StepEntryHash, std::equal_to<StepEntryKey>,
+                     SlotAllocator<std::pair<const StepEntryKey, Operation*>>>
+      step_entries_;
   // (product id, equipment-group id) -> operation
   std::map<std::pair<int, int>, Operation*> group_entries_;
   // (lot-type number, step id) -> operation

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <streambuf>
 #include <string_view>
 
 #include "kernel/RunStop.h"
@@ -12,6 +14,16 @@
 #include "platform/TimeZone.h"
 
 namespace {
+
+// The get area of a stream buffer. Its pointers are protected members; a
+// pointer to member named through a derived class reaches them on any buffer.
+struct GetArea : std::streambuf {
+  static const char* Next(std::streambuf* buffer) { return (buffer->*&GetArea::gptr)(); }
+  static const char* End(std::streambuf* buffer) { return (buffer->*&GetArea::egptr)(); }
+  static void Advance(std::streambuf* buffer, std::ptrdiff_t count) {
+    (buffer->*&GetArea::gbump)(static_cast<int>(count));
+  }
+};
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -104,6 +116,25 @@ std::istream& ReadCsvLine(std::istream& in, std::string& line) {
   std::streambuf* buffer = in.rdbuf();
   using Traits = std::istream::traits_type;
   for (;;) {
+    // The buffered characters are scanned in place, so a line costs a few
+    // memchr calls, not a buffer call per character.
+    const char* next = GetArea::Next(buffer);
+    const char* end = GetArea::End(buffer);
+    if (next != nullptr && next < end) {
+      const auto* newline = static_cast<const char*>(std::memchr(next, '\n', end - next));
+      const char* limit = newline != nullptr ? newline : end;
+      const auto* cr = static_cast<const char*>(std::memchr(next, '\r', limit - next));
+      const char* stop = cr != nullptr ? cr : limit;
+      line.append(next, static_cast<size_t>(stop - next));
+      if (stop == end) {
+        GetArea::Advance(buffer, end - next);
+        continue;
+      }
+      GetArea::Advance(buffer, stop - next + 1);
+      if (*stop == '\r' && buffer->sgetc() == '\n') buffer->sbumpc();
+      return in;
+    }
+    // Nothing buffered: one character through the buffer, which refills it.
     const int c = buffer->sbumpc();
     if (c == '\n') return in;
     if (c == '\r') {
@@ -138,38 +169,39 @@ std::vector<std::string> SplitCells(const std::string& line) {
 }
 
 void SplitCells(const std::string& line, std::vector<std::string>& cells) {
+  const char* const data = line.data();
+  const size_t size = line.size();
+  // Most lines hold no quote at all; their cells are only trimmed.
+  const bool quoted = size != 0 && std::memchr(data, '"', size) != nullptr;
   size_t count = 0;
-  // Unquote's work done on the piece's bounds, so that each cell is written
-  // once: trim, drop one leading quote, drop a trailing quote when it is the
-  // piece's only other one, trim again.
-  const auto put = [&](size_t start, size_t length) {
+  // As SplitAt: the pieces between commas, the one after the last comma only
+  // when it is not empty.
+  for (size_t start = 0; start < size;) {
+    size_t stop = start;
+    while (stop < size && data[stop] != ',') ++stop;
+    // Unquote's work done on the piece's bounds, so that each cell is written
+    // once: trim, drop one leading quote, drop a trailing quote when it is the
+    // piece's only other one, trim again.
     size_t begin = start;
-    size_t end = length == std::string::npos ? line.size() : start + length;
-    if (begin < end) {
-      while (begin < end && IsSpace(line[begin])) ++begin;
-      while (end > begin && IsSpace(line[end - 1])) --end;
-      if (begin < end && line[begin] == '"') ++begin;
-      const size_t quote = std::string_view(line).substr(begin, end - begin).find('"');
-      if (quote != std::string_view::npos && begin + quote + 1 == end) --end;
-      while (begin < end && IsSpace(line[begin])) ++begin;
-      while (end > begin && IsSpace(line[end - 1])) --end;
+    size_t end = stop;
+    while (begin < end && IsSpace(data[begin])) ++begin;
+    while (end > begin && IsSpace(data[end - 1])) --end;
+    if (quoted && begin < end) {
+      if (data[begin] == '"') ++begin;
+      const void* quote = begin < end ? std::memchr(data + begin, '"', end - begin) : nullptr;
+      if (quote != nullptr && static_cast<const char*>(quote) + 1 == data + end) --end;
+      while (begin < end && IsSpace(data[begin])) ++begin;
+      while (end > begin && IsSpace(data[end - 1])) --end;
     }
     if (count < cells.size()) {
-      cells[count].assign(line, begin, end - begin);
+      cells[count].assign(data + begin, end - begin);
     } else {
-      cells.emplace_back(line, begin, end - begin);
+      cells.emplace_back(data + begin, end - begin);
     }
     ++count;
-  };
-  // As SplitAt: the piece after the last comma only when it is not empty.
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find(',', start);
-    if (end == std::string::npos) break;
-    put(start, end - start);
-    start = end + 1;
+    if (stop == size) break;
+    start = stop + 1;
   }
-  if (start < line.size()) put(start, std::string::npos);
   cells.resize(count);
 }
 

@@ -12,6 +12,7 @@
 // poisoned, so a record used after its delete is still reported and a second
 // delete traps. Allocation and release may come from any thread.
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,4 +47,40 @@ class SlotPool {
   char* end_ = nullptr;
   std::vector<void*> slabs_;  // kept reachable, so the leak checker does not report them
   std::size_t slots_created_ = 0;
+};
+
+// A standard allocator for node-based containers that hold a large load's
+// entries (hash maps of hundreds of thousands of entries): single objects,
+// the nodes, come from one process-wide pool per node type; arrays (a hash
+// map's bucket table) come from the general allocator.
+template <class T>
+class SlotAllocator {
+ public:
+  using value_type = T;
+
+  SlotAllocator() noexcept = default;
+  template <class U>
+  SlotAllocator(const SlotAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count == 1) return static_cast<T*>(Pool().Allocate(sizeof(T)));
+    return std::allocator<T>().allocate(count);
+  }
+  void deallocate(T* object, std::size_t count) noexcept {
+    if (count == 1) {
+      Pool().Release(object, sizeof(T));
+    } else {
+      std::allocator<T>().deallocate(object, count);
+    }
+  }
+
+  friend bool operator==(const SlotAllocator&, const SlotAllocator&) noexcept { return true; }
+
+ private:
+  static_assert(alignof(T) <= alignof(std::max_align_t), "slots are aligned for max_align_t");
+  // Never destroyed: containers may free their nodes during static destruction.
+  static SlotPool& Pool() {
+    static SlotPool* const pool = new SlotPool(sizeof(T));
+    return *pool;
+  }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -79,6 +82,51 @@ TEST(ReadCsvLine, EndsLoopsThatTestForEof) {
   while (!ReadCsvLine(in, line).eof()) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(line.empty());
+}
+
+// A buffer that hands its text out a few characters per refill, or (piece 0)
+// one character at a time without a get area, so that line ends and long
+// lines fall across refills.
+class PieceBuffer : public std::streambuf {
+ public:
+  PieceBuffer(std::string text, size_t piece) : text_(std::move(text)), piece_(piece) {}
+
+ protected:
+  int_type underflow() override {
+    if (piece_ == 0) {
+      return at_ < text_.size() ? traits_type::to_int_type(text_[at_]) : traits_type::eof();
+    }
+    if (at_ >= text_.size()) return traits_type::eof();
+    const size_t count = std::min(piece_, text_.size() - at_);
+    char* begin = text_.data() + at_;
+    setg(begin, begin, begin + count);
+    at_ += count;
+    return traits_type::to_int_type(*begin);
+  }
+  int_type uflow() override {
+    if (piece_ != 0) return std::streambuf::uflow();
+    return at_ < text_.size() ? traits_type::to_int_type(text_[at_++]) : traits_type::eof();
+  }
+
+ private:
+  std::string text_;
+  size_t piece_;
+  size_t at_ = 0;
+};
+
+TEST(ReadCsvLine, ReadsLinesAcrossBufferRefills) {
+  using Lines = std::vector<std::string>;
+  const std::string text = "alpha,beta\r\ngamma\rdelta\n\nlong line of cells,x,y\r";
+  const Lines expected = {"alpha,beta", "gamma", "delta", "", "long line of cells,x,y"};
+  for (size_t piece : {0, 1, 2, 3, 5, 11, 64}) {
+    PieceBuffer buffer(text, piece);
+    std::istream in(&buffer);
+    Lines lines;
+    std::string line;
+    while (ReadCsvLine(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, expected) << "piece " << piece;
+    EXPECT_TRUE(in.eof()) << "piece " << piece;
+  }
 }
 
 TEST(SplitAt, KeepsEmptyPiecesButNotATrailingOne) {
@@ -182,6 +230,15 @@ TEST(SplitCells, UnquotesEachCellOnItsOwn) {
   }
   EXPECT_EQ(cells[1], "b");
   EXPECT_EQ(cells[3], "c\"d\"");
+}
+
+// A line without any quote is only trimmed, cell by cell.
+TEST(SplitCells, TrimsTheCellsOfALineWithoutQuotes) {
+  std::vector<std::string> cells = {"stale"};
+  SplitCells(" a ,b,\t, c\t,,d ", cells);
+  EXPECT_EQ(cells, (std::vector<std::string>{"a", "b", "", "c", "", "d"}));
+  SplitCells("x,", cells);
+  EXPECT_EQ(cells, (std::vector<std::string>{"x"}));
 }
 
 // Every test of this fixture runs in a local zone far from UTC.

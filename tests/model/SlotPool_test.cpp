@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +46,24 @@ TEST(SlotPool, LargerSizesUseTheGeneralAllocator) {
   void* small = pool.Allocate(8);
   EXPECT_EQ(pool.SlotsCreated(), 1u);
   pool.Release(small, 8);
+}
+
+// A hash map whose nodes come from a pool keeps every entry apart through
+// inserts, rehashes, erases and reuse of the freed nodes.
+TEST(SlotAllocator, ServesTheNodesOfAHashMap) {
+  using Map = std::unordered_map<int, std::string, std::hash<int>, std::equal_to<int>,
+                                 SlotAllocator<std::pair<const int, std::string>>>;
+  Map map;
+  const auto text = [](int key) { return std::string(20, static_cast<char>('a' + key % 26)); };
+  for (int key = 0; key < 5000; ++key) map.emplace(key, text(key));
+  for (int key = 0; key < 5000; key += 2) map.erase(key);
+  for (int key = 5000; key < 7000; ++key) map.emplace(key, "new");
+  EXPECT_EQ(map.size(), 4500u);
+  for (int key = 1; key < 5000; key += 2) {
+    EXPECT_EQ(map.at(key), text(key));
+  }
+  EXPECT_EQ(map.at(6999), "new");
+  EXPECT_EQ(map.count(0), 0u);
 }
 
 }  // namespace
