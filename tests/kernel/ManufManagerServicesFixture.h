@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
+#include "../support/RunStateReset.h"
 #include "factory/FactoryState.h"
 #include "kernel/LPManager.h"
 #include "kernel/SimObj.h"
@@ -40,21 +41,13 @@ class ManufManagerServicesTest : public testing::Test {
   static constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
 
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    Model().SetModelFolder(folder_.Path());
+    resetRunState(folder_.Path());
     auto config = std::make_unique<ModelConfig>();
     config->SetStartTime(kStart);
     config->SetEndTime(kStart + 30 * 86400);
     config->SetReportStartTime(kStart);
     config->SetReportIntervalHours(24);
     Model().SetModelConfig(std::move(config));
-    FactoryState::ResetForTests();
-    FactoryState::Get()->SetModelData(ModelData::GetInstance());
-    StatManager::ResetForTests(folder_.Path());
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
-    registerSimEventTypes();
   }
   void TearDown() override {
     manager_.reset();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
+#include "../support/RunStateReset.h"
 #include "../support/WorkingDirectory.h"
 #include "KernelTestSupport.h"
 #include "control/DedicationScheduler.h"
@@ -58,15 +59,7 @@ struct Interval {
 class ManufManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    Model().SetModelFolder(folder_.Path());
-    FactoryState::ResetForTests();
-    FactoryState::Get()->SetModelData(ModelData::GetInstance());
-    StatManager::ResetForTests(folder_.Path());
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
-    registerSimEventTypes();
+    resetRunState(folder_.Path());
     SetWindow(kStart, kStart + 30 * kDay, kStart, 24);
   }
   void TearDown() override {
