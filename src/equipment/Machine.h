@@ -269,6 +269,69 @@ class Machine : public SimObj {
   std::map<std::string, double>& CounterValues() { return counter_values_; }
   std::set<EquipmentGroup*, RecordIdLess>& RegroupedGroups() { return regrouped_groups_; }
 
+  // ---- Shared resources of a lot (MachineResources.cpp).
+  // Schedules the MACH_COMPLETE_SETUP_EVENT of the setup at now + setup
+  // time and writes the setup's start record.
+  SimEvent* StartSetup(const Equipment* equipment, Lot* lot, Setup* setup, int64_t setup_time);
+  // Takes count operators of the group and schedules their RELEASE_OPERATOR_EVENT
+  // at time; nothing for no group or the default operator group. The value
+  // keys a booking that is not for a lot.
+  SimEvent* ScheduleOperatorRelease(int32_t reference_int, Lot* lot, OperatorGroup* group,
+                                    Shift* shift, const Equipment* equipment, int64_t time,
+                                    int32_t count, int32_t value);
+  // Kanbans, only with kanbans configured; the step is the lot's (its route
+  // step for a sub-step). Consume takes a slot of every kanban registered at
+  // the step that the lot is not inside; ReleaseStep gives back those the lot
+  // holds; ReleaseLot gives back every kanban held (leaving) or those ending
+  // at the step. Take/Return hold slots on trial, recording nothing.
+  void ConsumeStepKanbans(Lot* lot);
+  void ReleaseStepKanbans(Lot* lot);
+  void ReleaseLotKanbans(Lot* lot, bool leaving);
+  void TakeStepKanbans(Lot* lot);
+  void ReturnStepKanbans(Lot* lot);
+  // The reticle of the lot's step, when it names a known one. A reticle that
+  // cannot be given back prints "Lot:<id>, Eqt:<id>" and stops the run.
+  void GrabReticle(Lot* lot);
+  void ReturnReticle(Lot* lot);
+
+  // ---- Time windows (MachineTimeWindows.cpp), only with time windows
+  // configured. Start opens the windows starting at the lot's step; the
+  // expiries (levels 0, 1, 2 at the constraint and the two trigger times,
+  // a missing trigger standing for the one before) are scheduled at unload
+  // and watched under the lot. End closes the windows ending at the step,
+  // or every open window when the lot leaves, and wakes the groups of the
+  // related windows. Expire handles TIME_WINDOW_EXPIRE_EVENT: levels 0-2
+  // mark the lot's family, level 3 (schedule dispatch) is a lot's hourly
+  // processing tick.
+  void StartTimeWindows(Lot* lot);
+  void ScheduleTimeWindowExpiries(Lot* lot);
+  void EndTimeWindows(Lot* lot, bool leaving);
+  void ProcessTimeWindowExpire(SimEvent* ev);
+
+  // ---- Lot transitions (MachineLotTransitions.cpp).
+  // A dispatched lot leaves the queue; a childless child also withdraws its
+  // parent, cancels the parent's pending group arrival and hold end and
+  // moves it to the child's step.
+  void RemoveLotFromQueue(Lot* lot);
+  // A lot was chosen: the hook, and the equipment's scheduled-free time
+  // rises to now + the lot's interval time.
+  void CompleteLotSchedule(Lot* lot);
+  void RegisterLotStart(Lot* lot);
+  // Processing begins at start_time; under schedule dispatching the lot
+  // gets a level-3 TIME_WINDOW_EXPIRE_EVENT every hour before its end.
+  void StartLotProcess(Lot* lot, int64_t start_time);
+  void CompleteLotProcess(Lot* lot);
+  void CompleteLotUnload(Lot* lot);
+  // An interrupted lot is back in its queue (event 32).
+  void RejoinLotQueue(SimEvent* ev, Lot* lot);
+  // The parent of a childless child, else the lot.
+  Lot* GetRepresentativeLot(Lot* lot) const;
+  // The share of processing still to run for a lot interrupted at now:
+  // process_time already holds the efficiency, throughput is the operating
+  // mode's factor, fraction the share the run started with.
+  static double RemainingFractionAfter(double process_time, double throughput, double fraction,
+                                       int64_t start_time, int64_t now);
+
   // ---- Build-time schedules. Stand-ins: scheduled rule changes and
   // forecast arrivals come with the dispatch decision.
   void ScheduleForecastLotArrivals();
@@ -341,6 +404,10 @@ class Machine : public SimObj {
   void FinishRecord(StatRecord* record, StatEventType type, int64_t time) const;
   void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;
   void FillLotBlock(StatRecord& record, const Lot* lot) const;
+  // Gives one kanban slot back and tells the groups waiting for it.
+  void ReleaseKanban(Lot* lot, Kanban* kanban);
+  void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
+                         int32_t parent_lot_id);
   // The per-step fields lot and process records share.
   void FillStepDetails(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,

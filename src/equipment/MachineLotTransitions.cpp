@@ -1,0 +1,204 @@
+// Machine: the bookkeeping transitions every equipment model moves a lot
+// through (out of the queue, started, processing, completed, unloaded, back
+// in the queue after an interruption), keeping the factory state, the lot's
+// record, the time-window bookkeeping and the plug-in hooks consistent.
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/SimEvent.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/ProcessTimeQuery.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600;
+// The remaining fraction of a lot interrupted after its planned end: the
+// smallest share a restarted run may keep (0.01 above the floating rounding
+// of 1 - 0.99).
+constexpr double kOverdueFraction = 0.010000000000000009;
+
+// A sub-step stands for its group step in the time-window tables.
+const Step* GroupStepOf(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+// The step the factory's time-window entries are kept under: a sub-step's
+// top step when that is a route step.
+const Step* EntryStepOf(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr &&
+      step->GetGroupStep()->GetStepType() == Step::kInRoute) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+}  // namespace
+
+Lot* Machine::GetRepresentativeLot(Lot* lot) const {
+  if (lot != nullptr && lot->IsChild() && lot->ViewChildren().empty() &&
+      lot->GetParent() != nullptr) {
+    return lot->GetParent();
+  }
+  return lot;
+}
+
+void Machine::RemoveLotFromQueue(Lot* lot) {
+  FactoryState* factory = FactoryState::Get();
+  factory->WithdrawLot(lot);
+  last_dispatch_time_ = getSimTime();
+  Lot* parent = lot->GetParent();
+  if (lot->IsChild() && lot->ViewChildren().empty() && parent != nullptr && parent != lot) {
+    factory->WithdrawLot(parent);
+    manuf_->CancelLotEvents(parent, LOT_TO_MACHSET_EVENT);
+    manuf_->CancelLotEvents(parent, LOT_END_HOLD_EVENT);
+    SetLotStep(parent, ModelData::GetInstance()->GetStep(lot->GetStepId()));
+  }
+  manuf_->CancelLotFamilyEvents(lot);
+}
+
+void Machine::CompleteLotSchedule(Lot* lot) {
+  HookLotCompleteSchedule(lot);
+  FactoryState* factory = FactoryState::Get();
+  const ProcessTimeQuery times(*ModelData::GetInstance());
+  const double interval = times.GetIntervalTime(*lot, *equipment_, factory, false);
+  const int64_t free_at = GetSimTime() + static_cast<int64_t>(interval);
+  factory->SetEquipmentFreeTime(equipment_, free_at, false);
+}
+
+void Machine::RegisterLotStart(Lot* lot) {
+  FactoryState* factory = FactoryState::Get();
+  factory->AddLotToEquipment(lot, equipment_);
+  ModelData* model = ModelData::GetInstance();
+  if (!model->GetOption(OPTION_SCHEDULE_DISPATCH)) return;
+  const Step* current = model->GetStep(lot->GetStepId());
+  const Step* step = GroupStepOf(current);
+  if (step == nullptr) return;
+  // The windows starting here and, transitively, the windows they link to.
+  std::set<TimeWindow*, RecordIdLess> reached;
+  std::vector<TimeWindow*> todo(model->ViewTimeWindowsStartingAt(step).begin(),
+                                model->ViewTimeWindowsStartingAt(step).end());
+  while (!todo.empty()) {
+    TimeWindow* window = todo.back();
+    todo.pop_back();
+    if (!reached.insert(window).second) continue;
+    for (TimeWindow* linked : window->ViewLinkedWindows()) todo.push_back(linked);
+  }
+  const int position = current->GetPosition();
+  for (TimeWindow* window : reached) {
+    for (Step* window_step : window->ViewSteps()) {
+      if (window_step->GetPosition() >= position) factory->TimeWindowLotArrived(lot, window_step);
+    }
+  }
+}
+
+void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
+  FactoryState* factory = FactoryState::Get();
+  ModelData* model = ModelData::GetInstance();
+  factory->AddProcessingLot(lot, equipment_);
+  const Step* current = model->GetStep(lot->GetStepId());
+  const Step* step = GroupStepOf(current);
+  if (step != nullptr) {
+    for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::TIME_WINDOW_START_MVIN, start_time, window);
+    }
+    for (TimeWindow* window : model->ViewTimeWindowsEndingAt(step)) {
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::TIME_WINDOW_END_MVIN, start_time, window);
+      manuf_->CancelLotEventsFor(lot, window);
+    }
+  }
+  lot->SetProcessStartTime(start_time);
+  if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
+    factory->TimeWindowLotStarted(lot, EntryStepOf(current), start_time);
+    const int64_t now = GetSimTime();
+    const ProcessTimeQuery times(*model);
+    int64_t end = start_time + static_cast<int64_t>(times.GetProcessTime(*lot, *equipment_,
+                                                                         *factory, true));
+    if (end < now) end = now;
+    // The hourly ticks of a lot in process.
+    for (int64_t tick = now + kHour; tick < end; tick += kHour) {
+      SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, tick, this);
+      ev->SetTimeWindowData(static_cast<TimeWindow*>(nullptr), lot, 3);
+      manuf_->WatchLotEvent(lot, ev);
+      schedule(ev);
+    }
+  }
+  HookLotStartProcess(lot);
+}
+
+void Machine::CompleteLotProcess(Lot* lot) {
+  FactoryState* factory = FactoryState::Get();
+  ModelData* model = ModelData::GetInstance();
+  const Step* current = model->GetStep(lot->GetStepId());
+  const Step* step = GroupStepOf(current);
+  if (step != nullptr) {
+    for (TimeWindow* window : model->ViewTimeWindowsEndingAt(step)) {
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::TIME_WINDOW_END_MVOUT, GetSimTime(), window);
+    }
+  }
+  if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
+    factory->TimeWindowLotLeft(lot, EntryStepOf(current));
+    manuf_->CancelLotEventsFor(lot, model->GetDefaultTimeWindow());
+  }
+  HookLotCompleteProcess(lot);
+  factory->RecordLotProcessed(lot, equipment_);
+  factory->RemoveLotFromEquipment(lot, equipment_);
+  lot->SetRemainingFraction(1.0);
+  lot->SetBackFromRework(0);
+  lot->RecordCompletion(equipment_->GetId(), GetSimTime());
+  lot->SetRejoin(0, -1);
+}
+
+void Machine::CompleteLotUnload(Lot* lot) {
+  lot->SetEquipmentState(0);
+  lot->SetStateEquipmentId(equipment_->GetId());
+  lot->SetUnloadEndTime(GetSimTime());
+  HookLotCompleteUnload(lot);
+}
+
+double Machine::RemainingFractionAfter(double process_time, double throughput, double fraction,
+                                       int64_t start_time, int64_t now) {
+  double p = throughput > 0.0 ? process_time / throughput : 0.0;
+  if (fraction < 1.0) p *= fraction;
+  if (!(p > 0.0)) return 1.0;
+  const double left = std::trunc(fraction * p + static_cast<double>(start_time - now));
+  const double remaining = left / p;
+  return remaining < 0.0 ? kOverdueFraction : remaining;
+}
+
+void Machine::RejoinLotQueue(SimEvent* ev, Lot* lot) {
+  ModelData* model = ModelData::GetInstance();
+  FactoryState* factory = FactoryState::Get();
+  double throughput = 1.0;
+  const int type = equipment_->GetProcessorType();
+  if (type == 4 || type == 5) {
+    std::string mask = ev != nullptr ? ev->as<LotRejoinData>().text : kNoChamberMask;
+    throughput = equipment_->SelectOperatingMode(model->GetRecipe(lot->GetRecipeId()),
+                                                 model->GetDefaultRecipe(), mask);
+  }
+  factory->RecordLotProcessed(lot, equipment_);
+  factory->RemoveLotFromEquipment(lot, equipment_);
+  if (equipment_->IsResumeProcessTime()) {
+    const ProcessTimeQuery times(*model);
+    const double process_time = times.GetProcessTime(*lot, *equipment_, *factory, true);
+    lot->SetRemainingFraction(RemainingFractionAfter(process_time, throughput,
+                                                     lot->GetRemainingFraction(),
+                                                     lot->GetProcessStartTime(), GetSimTime()));
+  }
+  lot->SetRejoin(1, equipment_->GetId());
+  lot->SetEquipmentState(1);
+  lot->SetStateEquipmentId(-1);
+}

@@ -1,0 +1,162 @@
+// Machine: time windows (limits on the time between two steps) opened and
+// closed by the lots of the equipment, and their expiry events.
+#include <set>
+#include <vector>
+
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/SimEvent.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+const Step* WindowStep(const Lot* lot) {
+  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+bool IsOpen(const Lot* lot, const TimeWindow* window) {
+  return lot->GetTimeWindowEntryTime(window->GetId()) != Lot::kNoEntryTime;
+}
+
+// The windows the lot has opened, in the model's window order.
+std::vector<TimeWindow*> OpenWindows(const Lot* lot) {
+  std::vector<TimeWindow*> open;
+  if (!lot->HasTimeWindowEntries()) return open;
+  for (TimeWindow* window : ModelData::GetInstance()->ViewAllTimeWindows()) {
+    if (IsOpen(lot, window)) open.push_back(window);
+  }
+  return open;
+}
+
+// The windows reachable from the seeds through linked windows and through
+// the windows that end at a reached window's start step, each once, by id.
+std::set<TimeWindow*, RecordIdLess> CollectRelatedWindows(const std::vector<TimeWindow*>& seeds) {
+  ModelData* model = ModelData::GetInstance();
+  std::set<TimeWindow*, RecordIdLess> reached;
+  std::vector<TimeWindow*> todo(seeds.begin(), seeds.end());
+  while (!todo.empty()) {
+    TimeWindow* window = todo.back();
+    todo.pop_back();
+    if (window == nullptr || !reached.insert(window).second) continue;
+    for (TimeWindow* linked : window->ViewLinkedWindows()) todo.push_back(linked);
+    if (window->GetStartStep() != nullptr) {
+      for (TimeWindow* before : model->ViewTimeWindowsEndingAt(window->GetStartStep())) {
+        todo.push_back(before);
+      }
+    }
+  }
+  return reached;
+}
+
+}  // namespace
+
+void Machine::RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
+                                int32_t parent_lot_id) {
+  RecordLotEvent(-1, -1, lot, parent_lot_id, equipment_, nullptr, kNoChamberMask, nullptr,
+                 nullptr, 0, type, GetSimTime(), window);
+}
+
+void Machine::StartTimeWindows(Lot* lot) {
+  ModelData* model = ModelData::GetInstance();
+  if (!model->GetOption(OPTION_TIME_WINDOW)) return;
+  const Step* step = WindowStep(lot);
+  if (step == nullptr) return;
+  const std::vector<TimeWindow*>& starting = model->ViewTimeWindowsStartingAt(step);
+  if (starting.empty()) return;
+  for (TimeWindow* window : starting) {
+    lot->SetTimeWindowEntry(window->GetId(), GetSimTime(), window->GetPriority());
+    RecordWindowEvent(lot, window, StatEventType::START_TIME_WINDOW_EVENT, -1);
+  }
+  HookLotStartTimeWindow(lot);
+}
+
+void Machine::ScheduleTimeWindowExpiries(Lot* lot) {
+  ModelData* model = ModelData::GetInstance();
+  if (!model->GetOption(OPTION_TIME_WINDOW)) return;
+  const Step* step = WindowStep(lot);
+  if (step == nullptr) return;
+  const int64_t now = GetSimTime();
+  for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
+    // A missing first trigger stands for the constraint, a missing second
+    // for the first.
+    const int64_t constraint = window->GetTimeConstraint();
+    const size_t triggers = window->GetTriggerTimes().size();
+    const int64_t first = triggers >= 1 ? window->GetTriggerTime(0) : constraint;
+    const int64_t second = triggers >= 2 ? window->GetTriggerTime(1) : first;
+    const int64_t offsets[3] = {constraint, first, second};
+    for (int level = 0; level < 3; ++level) {
+      SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, now + offsets[level], this);
+      ev->SetTimeWindowData(window, lot, level);
+      manuf_->WatchLotEvent(lot, ev);
+      schedule(ev);
+    }
+  }
+}
+
+void Machine::EndTimeWindows(Lot* lot, bool leaving) {
+  ModelData* model = ModelData::GetInstance();
+  if (!model->GetOption(OPTION_TIME_WINDOW) || !lot->HasTimeWindowEntries()) return;
+  const Step* step = WindowStep(lot);
+  const std::vector<TimeWindow*> ending =
+      step != nullptr ? model->GetTimeWindowsEndingAt(step) : std::vector<TimeWindow*>();
+  if (!ending.empty()) {
+    // Every window ending here is recorded, also one the lot did not open.
+    for (TimeWindow* window : ending) {
+      lot->RemoveTimeWindow(window->GetId());
+      RecordWindowEvent(lot, window, StatEventType::END_TIME_WINDOW_EVENT, -1);
+      manuf_->CancelLotEventsFor(lot, window);
+    }
+    for (TimeWindow* window : CollectRelatedWindows(ending)) {
+      SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
+    }
+  } else if (leaving) {
+    for (TimeWindow* window : OpenWindows(lot)) {
+      lot->RemoveTimeWindow(window->GetId());
+      RecordWindowEvent(lot, window, StatEventType::END_TIME_WINDOW_EVENT, -1);
+      RecordWindowEvent(lot, window, StatEventType::TIME_WINDOW_END_MVIN, -1);
+      RecordWindowEvent(lot, window, StatEventType::TIME_WINDOW_END_MVOUT, -1);
+      SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
+      manuf_->CancelLotEventsFor(lot, window);
+    }
+  }
+  HookLotEndTimeWindow(lot);
+}
+
+void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
+  if (ev->isCancelled()) return;
+  const TimeWindowExpireData& data = ev->as<TimeWindowExpireData>();
+  Lot* lot = data.lot;
+  TimeWindow* window = data.window;
+  const int level = data.level;
+  if (level >= 0 && level <= 2) {
+    static constexpr StatEventType kLevelTypes[3] = {
+        StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT,
+        StatEventType::TIME_WINDOW_CRITICAL_EVENT, StatEventType::TIME_WINDOW_CRITICAL_2_EVENT};
+    const int priority =
+        level == 0 ? window->GetPriority() : window->GetTriggerPriority(level - 1);
+    Lot* head = manuf_->GetFamilyHead(lot);
+    const int32_t parent_id = head != nullptr ? head->GetId() : -1;
+    std::vector<Lot*> members = manuf_->GetLotFamily(lot);
+    // The family's head is marked too: a child's expiry concerns its parent.
+    if (head != nullptr) members.insert(members.begin(), head);
+    for (Lot* member : members) {
+      member->AddTimeWindow(window->GetId(), level, priority);
+      RecordWindowEvent(member, window, kLevelTypes[level], parent_id);
+    }
+  } else if (level == 3 && ModelData::GetInstance()->GetOption(OPTION_SCHEDULE_DISPATCH)) {
+    HookLotCompleteInterval(lot);
+    FactoryState::Get()->UpdateTimeWindowBins(FactoryState::EquipmentSet{equipment_});
+    for (TimeWindow* related : CollectRelatedWindows(OpenWindows(lot))) {
+      SignalDispatch(nullptr, nullptr, nullptr, related, GetSimTime());
+    }
+  }
+  manuf_->CancelLotEvent(lot, ev);
+}

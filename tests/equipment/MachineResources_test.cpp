@@ -1,0 +1,194 @@
+// The shared resources a lot takes on an equipment: kanban slots with their
+// records, operator bookings and reticles.
+#include <string>
+
+#include "MachineTestSupport.h"
+#include "kernel/RunStop.h"
+#include "model/Kanban.h"
+#include "model/OperatorGroup.h"
+#include "model/Reticle.h"
+#include "model/Setup.h"
+
+namespace {
+
+class MachineResourcesTest : public MachineTest {
+ protected:
+  Kanban* AddKanban(const std::string& name, Step* start, Step* end, int max_lots) {
+    auto* kanban = new Kanban(name, route_, start, end, max_lots);
+    Model().AddKanban(kanban);
+    Model().AddKanbanName(name, kanban);
+    Model().AppendToList(kanban);
+    Model().AddKanbanStartingAt(start, kanban);
+    Model().AddKanbanEndingAt(end, kanban);
+    return kanban;
+  }
+  // The kanban records (53, 54) submitted so far, as "type:kanban id:value".
+  static std::string KanbanRecords() {
+    std::string out;
+    for (const StatRecord* r : Records()) {
+      if (r->type_ != StatEventType::CONSUME_KANBAN_EVENT &&
+          r->type_ != StatEventType::RELEASE_KANBAN_EVENT) {
+        continue;
+      }
+      out += std::to_string(static_cast<int>(r->type_)) + ":" + std::to_string(r->kanban_id_) +
+             ":" + std::to_string(r->kanban_qty_) + " ";
+    }
+    return out;
+  }
+};
+
+TEST_F(MachineResourcesTest, StartTakesAFreeSlotAndRejoinGivesItBack) {
+  Kanban* k = AddKanban("K", step1_, step2_, 3);
+  Model().SetOption(OPTION_KANBAN, true);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  Lot* other1 = NewLot("O1", step1_);
+  Lot* other2 = NewLot("O2", step1_);
+  manager.ConsumeKanban(other1, k);
+  manager.ConsumeKanban(other2, k);
+  Lot* lot = NewLot("L", step1_);
+  lot->AddWaitingKanban("K");
+
+  machine.ConsumeStepKanbans(lot);
+  EXPECT_TRUE(lot->IsInKanban("K"));
+  EXPECT_TRUE(lot->ViewWaitingKanbans().empty());
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 0);
+  const std::string id = std::to_string(k->GetId());
+  EXPECT_EQ(KanbanRecords(), "53:" + id + ":1 ");
+
+  // Inside the kanban already: a second start takes nothing.
+  machine.ConsumeStepKanbans(lot);
+  EXPECT_EQ(KanbanRecords(), "53:" + id + ":1 ");
+
+  machine.ReleaseStepKanbans(lot);
+  EXPECT_FALSE(lot->IsInKanban("K"));
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 1);
+  EXPECT_EQ(KanbanRecords(), "53:" + id + ":1 54:" + id + ":0 ");
+}
+
+TEST_F(MachineResourcesTest, KanbansAreIgnoredWithoutTheOption) {
+  AddKanban("K", step1_, step2_, 3);
+  ManufManager& manager = Build();
+  Lot* lot = NewLot("L", step1_);
+  BuiltMachine().ConsumeStepKanbans(lot);
+  EXPECT_FALSE(lot->IsInKanban("K"));
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 3);
+  EXPECT_EQ(KanbanRecords(), "");
+}
+
+TEST_F(MachineResourcesTest, LeavingReleasesEveryKanbanAndEndStepOnlyTheEndingOnes) {
+  AddKanban("A", step1_, step2_, 2);
+  AddKanban("B", step1_, step1_, 2);
+  Model().SetOption(OPTION_KANBAN, true);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step1_);
+  machine.ConsumeStepKanbans(lot);
+  ASSERT_TRUE(lot->IsInKanban("A") && lot->IsInKanban("B"));
+
+  // At step 1 only B ends.
+  machine.ReleaseLotKanbans(lot, false);
+  EXPECT_TRUE(lot->IsInKanban("A"));
+  EXPECT_FALSE(lot->IsInKanban("B"));
+  EXPECT_EQ(manager.GetKanbanFreeSlots("B"), 2);
+
+  machine.ConsumeStepKanbans(lot);  // back inside B
+  machine.ReleaseLotKanbans(lot, true);
+  EXPECT_FALSE(lot->IsInKanban("A"));
+  EXPECT_FALSE(lot->IsInKanban("B"));
+  EXPECT_EQ(manager.GetKanbanFreeSlots("A"), 2);
+  EXPECT_EQ(manager.GetKanbanFreeSlots("B"), 2);
+}
+
+TEST_F(MachineResourcesTest, TrialTakeAndReturnLeaveTheCountsAsTheyWere) {
+  AddKanban("K", step1_, step2_, 3);
+  Model().SetOption(OPTION_KANBAN, true);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step1_);
+  machine.TakeStepKanbans(lot);
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 2);
+  EXPECT_FALSE(lot->IsInKanban("K"));
+  machine.ReturnStepKanbans(lot);
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 3);
+  EXPECT_EQ(KanbanRecords(), "");
+}
+
+TEST_F(MachineResourcesTest, OperatorReleaseOnlyForARealGroup) {
+  auto* group = new OperatorGroup("OPS");
+  Model().AddOperatorGroup(group);
+  Model().AppendToList(group);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step1_);
+  manager.StartShift(nullptr, group, 3);
+
+  EXPECT_EQ(machine.ScheduleOperatorRelease(0, lot, Model().GetDefaultOperatorGroup(), nullptr,
+                                            equipment_, kStart + 10, 1, 0),
+            nullptr);
+  EXPECT_EQ(machine.ScheduleOperatorRelease(0, lot, nullptr, nullptr, equipment_, kStart + 10, 1,
+                                            0),
+            nullptr);
+  EXPECT_TRUE(TakeEvents(RELEASE_OPERATOR_EVENT).empty());
+
+  SimEvent* ev = machine.ScheduleOperatorRelease(0, lot, group, manager.GetOperatorShift(group), equipment_,
+                                                 kStart + 10, 2, 0);
+  ASSERT_NE(ev, nullptr);
+  EXPECT_EQ(manager.GetOperatorAvailable(group), 1);
+  const auto events = TakeEvents(RELEASE_OPERATOR_EVENT);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->time, kStart + 10);
+  EXPECT_EQ(events[0]->as<ReleaseOperatorData>().lot, lot);
+  EXPECT_EQ(events[0]->as<ReleaseOperatorData>().operatorCount, 2);
+}
+
+TEST_F(MachineResourcesTest, AReticleTheEquipmentDoesNotHoldStopsTheRun) {
+  auto* reticle = new Reticle("RT", 1);
+  Model().AddReticle(reticle);
+  Model().AppendToList(reticle);
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step1_);
+  lot->SetReticleId(reticle->GetId());
+
+  machine.GrabReticle(lot);
+  EXPECT_EQ(FactoryState::Get()->CountReticleUsers(reticle), 1u);
+  machine.ReturnReticle(lot);
+  EXPECT_EQ(FactoryState::Get()->CountReticleUsers(reticle), 0u);
+
+  // Another equipment's lot: the release fails and the run stops naming both.
+  auto* other = new Equipment("E2");
+  other->SetFab(fab_);
+  Model().AddEquipment(other);
+  FactoryState::Get()->GrabReticle(other, reticle);  // moves the idle copy to E2
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(machine.ReturnReticle(lot), RunStop);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Lot:" + std::to_string(lot->GetId()) +
+                     ", Eqt:" + std::to_string(equipment_->GetId())),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MachineTest, StartSetupSchedulesItsCompletionAndRecordsTheStart) {
+  Build();
+  Machine& machine = BuiltMachine();
+  machine.SetSimTime(kStart + 10);
+  Lot* lot = NewLot("L", step1_);
+  ::Setup* setup = Model().FindOrAddSetup("SU");
+  machine.StartSetup(equipment_, lot, setup, 300);
+  const auto events = TakeEvents(MACH_COMPLETE_SETUP_EVENT);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->time, kStart + 310);
+  EXPECT_EQ(events[0]->as<SetupCompleteData>().lot, lot);
+  EXPECT_EQ(events[0]->as<SetupCompleteData>().setup, setup);
+  EXPECT_EQ(LastRecord().type_, StatEventType::MACH_START_SETUP_EVENT);
+  EXPECT_EQ(LastRecord().lot_id_, lot->GetId());
+  EXPECT_EQ(LastRecord().time_, kStart + 10);
+}
+
+}  // namespace
