@@ -11,6 +11,7 @@
 
 #include "../kernel/KernelTestSupport.h"
 #include "../stats/ScratchFolder.h"
+#include "../support/RunStateReset.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
 #include "kernel/PriorityQ.h"
@@ -34,15 +35,7 @@ class MachineTest : public testing::Test {
   static constexpr int64_t kDay = 86400;
 
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    Model().SetModelFolder(folder_.Path());
-    FactoryState::ResetForTests();
-    FactoryState::Get()->SetModelData(ModelData::GetInstance());
-    StatManager::ResetForTests(folder_.Path());
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
-    registerSimEventTypes();
+    resetRunState(folder_.Path());
     SetConfig("");
 
     fab_ = Model().FindOrAddFab("FAB");
