@@ -327,8 +327,10 @@ class Machine : public SimObj {
   // The parent of a childless child, else the lot.
   Lot* GetRepresentativeLot(Lot* lot) const;
   // The share of processing still to run for a lot interrupted at now:
-  // process_time already holds the efficiency, throughput is the operating
-  // mode's factor, fraction the share the run started with.
+  // process_time (the full run, efficiency included) / throughput (the
+  // operating mode's factor) is the full run p; fraction the share of p the
+  // interrupted run started with. The result is (fraction * p + start - now,
+  // cut to whole seconds) / p, 0.010000000000000009 when overdue.
   static double RemainingFractionAfter(double process_time, double throughput, double fraction,
                                        int64_t start_time, int64_t now);
 

@@ -158,7 +158,10 @@ void Machine::CompleteLotProcess(Lot* lot) {
   factory->RemoveLotFromEquipment(lot, equipment_);
   lot->SetRemainingFraction(1.0);
   lot->SetBackFromRework(0);
+  // The dispatch marks of the step are spent: no blocked-at instant, no
+  // queue rank of the agent, no reservation.
   lot->RecordCompletion(equipment_->GetId(), GetSimTime());
+  lot->SetMismatchTime(0);
   lot->SetRejoin(0, -1);
 }
 
@@ -171,8 +174,9 @@ void Machine::CompleteLotUnload(Lot* lot) {
 
 double Machine::RemainingFractionAfter(double process_time, double throughput, double fraction,
                                        int64_t start_time, int64_t now) {
-  double p = throughput > 0.0 ? process_time / throughput : 0.0;
-  if (fraction < 1.0) p *= fraction;
+  // p is the full run; the run that was interrupted was fraction * p long,
+  // so the share still to do is counted against the full run once.
+  const double p = throughput > 0.0 ? process_time / throughput : 0.0;
   if (!(p > 0.0)) return 1.0;
   const double left = std::trunc(fraction * p + static_cast<double>(start_time - now));
   const double remaining = left / p;

@@ -6,6 +6,8 @@
 
 #include "MachineTestSupport.h"
 #include "model/ProcessTimeQuery.h"
+#include "model/RuleAttribute.h"
+#include "model/TimeWindow.h"
 
 namespace {
 
@@ -60,10 +62,11 @@ TEST_F(MachineLotTransitionsTest, RemainingFractionOfAnInterruptedRun) {
       {3600, 1.0, 1.0, 1800, 0.5},                   // halfway
       {3600, 1.0, 1.0, 3601, 0.010000000000000009},  // after the planned end
       {3600, 0.5, 1.0, 1800, 0.75},                  // the mode's factor stretches the run
-      {3600, 1.0, 0.5, 450, 0.25},                   // a resumed run: p and e·p both scaled by e
+      {3600, 1.0, 0.5, 450, 0.375},                  // a resumed run: the share counts once
+      {3600, 1.0, 0.5, 1800, 0.0},                   // a resumed run done exactly at its end
       {0, 1.0, 1.0, 100, 1.0},                       // no process time
       {3600, 0.0, 1.0, 100, 1.0},                    // no throughput: nothing is divided by 0
-      {3601, 1.0, 0.5, 900, 0.0},                    // seconds left are truncated
+      {3, 2.0, 1.0, 0, 1.0 / 1.5},                   // 1.5 s left are cut to 1 s
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Machine::RemainingFractionAfter(c.process, c.throughput, c.fraction, kStart,
@@ -136,6 +139,93 @@ TEST_F(MachineLotTransitionsTest, AChildlessChildStandsForItsParent) {
   EXPECT_EQ(parent->GetStepId(), step2_->GetId());
   EXPECT_TRUE(parent->ViewChildren().empty());
   EXPECT_EQ(machine.GetLastDispatchTime(), kStart + 50);
+}
+
+TEST_F(MachineLotTransitionsTest, DispatchingAChildCancelsTheParentsArrivalAndHoldEnd) {
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  machine.SetSimTime(kStart);
+  Lot* parent = NewLot("P", step1_);
+  Lot* child = manager.CreateChildLot(parent, step2_);
+  SimEvent* arrival = machine.createEvent(LOT_TO_MACHSET_EVENT, kStart + 100, &machine);
+  SimEvent* hold_end = machine.createEvent(LOT_END_HOLD_EVENT, kStart + 200, &machine);
+  manager.RegisterLotEvent(parent, arrival, LOT_TO_MACHSET_EVENT);
+  manager.RegisterLotEvent(parent, hold_end, LOT_END_HOLD_EVENT);
+
+  machine.RemoveLotFromQueue(child);
+  EXPECT_TRUE(arrival->isCancelled());
+  EXPECT_TRUE(hold_end->isCancelled());
+  // The parent moves to the child's step.
+  EXPECT_EQ(parent->GetStepId(), step2_->GetId());
+
+  // A lot that is no child leaves its own events alone.
+  Lot* single = NewLot("S", step1_);
+  SimEvent* single_arrival = machine.createEvent(LOT_TO_MACHSET_EVENT, kStart + 400, &machine);
+  manager.RegisterLotEvent(single, single_arrival, LOT_TO_MACHSET_EVENT);
+  machine.RemoveLotFromQueue(single);
+  EXPECT_FALSE(single_arrival->isCancelled());
+  for (SimEvent* ev : {arrival, hold_end, single_arrival}) machine.free_event(ev, static_cast<int>(ev->type));
+}
+
+TEST_F(MachineLotTransitionsTest, ScheduleWithoutTheHookStillRaisesTheFreeTime) {
+  Build();
+  Machine& machine = BuiltMachine();
+  machine.SetSimTime(kStart + 1000);
+  Lot* lot = NewLot("L", step1_);
+  const int64_t interval = static_cast<int64_t>(
+      ProcessTimeQuery(Model()).GetIntervalTime(*lot, *equipment_, FactoryState::Get(), false));
+  ASSERT_GT(interval, 0);
+  machine.CompleteLotSchedule(lot);
+  EXPECT_EQ(FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_), kStart + 1000 + interval);
+
+  // A later free time is never lowered.
+  FactoryState::Get()->SetEquipmentFreeTime(equipment_, kStart + kDay, true);
+  machine.CompleteLotSchedule(lot);
+  EXPECT_EQ(FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_), kStart + kDay);
+}
+
+TEST_F(MachineLotTransitionsTest, StartUnderScheduleDispatchMarksEveryLinkedWindowStepDue) {
+  Step* step3 = AddStep("S3", "STAGE_C");
+  Step* step4 = AddStep("S4", "STAGE_D");
+  auto window = [&](const std::string& name, Step* from, Step* to) {
+    auto* w = new TimeWindow(name, route_, from, to, 3600, {}, {}, 5);
+    for (int i = from->GetPosition(); i <= to->GetPosition(); ++i) {
+      w->AddStep(route_->ViewSteps()[static_cast<size_t>(i)]);
+    }
+    Model().AddTimeWindow(w);
+    Model().AppendToList(w);
+    Model().AddTimeWindowStartingAt(from, w);
+    Model().AddTimeWindowEndingAt(to, w);
+    return w;
+  };
+  // W1 starts at S2 and links to W2, which links back (a cycle) and covers
+  // S1 (before the lot's step) to S3. W3 is not linked.
+  TimeWindow* w1 = window("W1", step2_, step3);
+  TimeWindow* w2 = window("W2", step1_, step3);
+  window("W3", step3, step4);
+  w1->AddLinkedWindow(w2);
+  w2->AddLinkedWindow(w1);
+  Model().SetOption(OPTION_SCHEDULE_DISPATCH, true);
+  Build();
+  Machine& machine = BuiltMachine();
+  machine.SetSimTime(kStart);
+  FactoryState& factory = *FactoryState::Get();
+  Lot* lot = NewLot("L", step2_);
+  std::vector<std::unique_ptr<RuleAttribute>> rows;
+  for (Step* step : {step1_, step2_, step3, step4}) {
+    rows.push_back(std::make_unique<RuleAttribute>("R", equipment_, nullptr, nullptr, nullptr,
+                                                   step, nullptr, lot->GetName(), 0, 0, 1, 1, 0,
+                                                   false));
+    factory.RegisterLotTimeWindows(equipment_, lot, rows.back().get());
+  }
+
+  machine.RegisterLotStart(lot);
+  EXPECT_EQ(factory.GetLotEquipment(lot), equipment_);
+  EXPECT_EQ(factory.GetTimeWindowEntryState(equipment_, lot, step1_), FactoryState::kEntryNotDue);
+  EXPECT_EQ(factory.GetTimeWindowEntryState(equipment_, lot, step2_), FactoryState::kEntryDue);
+  EXPECT_EQ(factory.GetTimeWindowEntryState(equipment_, lot, step3), FactoryState::kEntryDue);
+  EXPECT_EQ(factory.GetTimeWindowEntryState(equipment_, lot, step4), FactoryState::kEntryNotDue);
+  factory.RemoveLot(lot);
 }
 
 }  // namespace
