@@ -1,10 +1,258 @@
 #include "control/EquipmentGrouper.h"
 
-void EquipmentGrouper::ScheduleInitialEvents() {}
+#include <cinttypes>
+#include <map>
+#include <string>
 
-void EquipmentGrouper::ScheduleDailyCheck() {}
+#include "control/MachineSet.h"
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Chamber.h"
+#include "model/EfficiencyPeriod.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/GroupMembership.h"
+#include "model/Kanban.h"
+#include "model/ModelData.h"
+#include "stats/StatRecord.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kCheckHour = 21600;  // 06:00
+
+template <class Record>
+int32_t IdOf(const Record* record) {
+  return record != nullptr ? record->GetId() : -1;
+}
+
+// Stamps, types and submits a record at the simulated time.
+void SubmitRecord(StatRecord* record, StatEventType type, int64_t time) {
+  record->StampSystemTime();
+  record->type_ = type;
+  record->time_ = time;
+  record->in_trace_window_ = ModelData::GetInstance()->IsInTracePeriod(time);
+  TraceManager::GetInstance().SubmitStatRecord(record);
+}
+
+void RecordKanban(StatEventType type, const Kanban* kanban, int32_t quantity, int64_t time) {
+  auto* record = new StatRecord();
+  record->kanban_id_ = IdOf(kanban);
+  record->kanban_qty_ = quantity;
+  SubmitRecord(record, type, time);
+}
+
+}  // namespace
+
+SimEvent* EquipmentGrouper::CreateEvent(int type, int64_t time, int32_t target_id) {
+  return createEvent("*DATA_ERROR* EquipmentGrouper", type, time, target_id);
+}
+
+void EquipmentGrouper::ScheduleInitialEvents() {
+  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  const int64_t start = model.GetStartTime();
+  const int64_t end = model.GetEndTime();
+
+  for (GroupMembership* membership : model.ViewAllGroupMemberships()) {
+    if (membership == nullptr) continue;
+    if (membership->GetStart() >= start) {
+      SimEvent* ev = CreateEvent(EG_SHIFT_START_EVENT, membership->GetStart(), getId());
+      ev->SetRecordData(membership);
+      schedule(ev);
+    } else {
+      // Begun before the run: in force from the start, without an event.
+      factory.AddEquipmentToGroup(membership->GetChamber(), membership->GetEquipment(),
+                                  membership->GetGroup());
+    }
+    if (membership->GetEnd() < end) {
+      SimEvent* ev = CreateEvent(EG_SHIFT_END_EVENT, membership->GetEnd(), getId());
+      ev->SetRecordData(membership);
+      schedule(ev);
+    }
+  }
+
+  for (EfficiencyPeriod* period : model.ViewAllEfficiencyPeriods()) {
+    if (period == nullptr) continue;
+    if (period->GetStart() >= start) {
+      SimEvent* ev = CreateEvent(EQ_EFFICIENCY_START_EVENT, period->GetStart(), getId());
+      ev->SetRecordData(period);
+      schedule(ev);
+    }
+    if (period->GetEnd() < end) {
+      SimEvent* ev = CreateEvent(EQ_EFFICIENCY_END_EVENT, period->GetEnd(), getId());
+      ev->SetRecordData(period);
+      schedule(ev);
+    }
+  }
+
+  // The start-of-run lots are placed at the end of the instant START_TIME,
+  // after every membership starting then has been applied.
+  SimEvent* wake = CreateEvent(SIGNAL_SIMOBJ_EVENT, start, getId());
+  wake->SetValueData(start);
+  schedule(wake);
+}
+
+void EquipmentGrouper::ScheduleDailyCheck() {
+  const int64_t clock = getSimTime();
+  const int64_t t = clock == 0 ? ModelData::GetInstance()->GetStartTime() : clock;
+  const int64_t at = (t / kDay + 1) * kDay + kCheckHour;
+  SimEvent* ev = CreateEvent(KANBAN_CHECK_VALUE_EVENT, at, getId());
+  ev->SetValueData(at);
+  schedule(ev);
+}
 
 void EquipmentGrouper::handleEvent(SimEvent* ev) {
-  manager_->AcceptEvent(*ev, "EquipmentGrouper", &event_counts_);
-  free_event(ev, static_cast<int>(ev->type));
+  const int type = static_cast<int>(ev->type);
+  const int64_t now = getSimTime();
+  if (now < last_event_time_) {
+    failureStop(formatText("%" PRId64 ",%d, EquipmentGrouper etype: %d;event flow backward \n",
+                           now, getId(), type));
+  }
+  last_event_time_ = now;
+  // The start-of-run wake-up is this object's own affair: it is not one of
+  // the model's events and stays out of the event counts.
+  manager_->AcceptEvent(*ev, "EquipmentGrouper",
+                        type == SIGNAL_SIMOBJ_EVENT ? nullptr : &event_counts_);
+
+  switch (type) {
+    case EG_SHIFT_START_EVENT:
+      if (auto* membership = ev->GetRecord<GroupMembership>()) AddMembership(*membership);
+      break;
+    case EG_SHIFT_END_EVENT:
+      if (auto* membership = ev->GetRecord<GroupMembership>()) RemoveMembership(*membership);
+      break;
+    case EQ_EFFICIENCY_START_EVENT:
+      if (auto* period = ev->GetRecord<EfficiencyPeriod>()) {
+        FactoryState::Get()->SetEquipmentEfficiency(period->GetEquipment(),
+                                                    period->GetEfficiency());
+      }
+      break;
+    case EQ_EFFICIENCY_END_EVENT:
+      if (auto* period = ev->GetRecord<EfficiencyPeriod>()) {
+        FactoryState::Get()->SetEquipmentEfficiency(period->GetEquipment(), 1.0);
+      }
+      break;
+    case KANBAN_CHECK_VALUE_EVENT:
+      CheckKanbanWip();
+      break;
+    case SIGNAL_SIMOBJ_EVENT:
+      if (!initial_wip_placed_) requestEndOfStep();
+      break;
+    default:
+      break;
+  }
+  free_event(ev, type);
+}
+
+void EquipmentGrouper::AddMembership(const GroupMembership& membership) {
+  FactoryState& factory = *FactoryState::Get();
+  Equipment* equipment = membership.GetEquipment();
+  EquipmentGroup* group = membership.GetGroup();
+  const int64_t now = getSimTime();
+  if (!factory.AddEquipmentToGroup(membership.GetChamber(), equipment, group)) {
+    consolePrintf("%" PRId64 " not able to add equipment : %s to equipment group : %s\n", now,
+                  equipment != nullptr ? equipment->GetName().c_str() : "",
+                  group != nullptr ? group->GetName().c_str() : "");
+    return;
+  }
+  if (MachineSet* set = manager_->GetMachineSet(group->GetId())) {
+    if (manager_->CheckSignal(set->getId(), now)) {
+      SimEvent* ev = CreateEvent(SIGNAL_SIMOBJ_EVENT, now, set->getId());
+      ev->SetValueData(now);
+      schedule(ev);
+    }
+  }
+  RecordMembership(membership, true);
+  added_equipment_.insert(equipment);
+  requestEndOfStep();
+  factory.RefreshEquipment(equipment);
+}
+
+void EquipmentGrouper::RemoveMembership(const GroupMembership& membership) {
+  FactoryState& factory = *FactoryState::Get();
+  Equipment* equipment = membership.GetEquipment();
+  EquipmentGroup* group = membership.GetGroup();
+  if (!factory.RemoveEquipmentFromGroup(membership.GetChamber(), equipment, group)) {
+    consolePrintf("%" PRId64 " not able to remove equipment : %s from equipment group : %s\n",
+                  getSimTime(), equipment != nullptr ? equipment->GetName().c_str() : "",
+                  group != nullptr ? group->GetName().c_str() : "");
+  }
+  factory.RefreshEquipment(equipment);
+  RecordMembership(membership, false);
+}
+
+void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool start) const {
+  const EquipmentGroup* group = membership.GetGroup();
+  const Equipment* equipment = membership.GetEquipment();
+  auto* record = new StatRecord();
+  record->fab_id_ = group != nullptr ? IdOf(group->GetFab()) : -1;
+  record->eqpt_group_id_ = IdOf(group);
+  record->eqpt_fab_id_ = equipment != nullptr ? IdOf(equipment->GetFab()) : -1;
+  record->eqpt_id_ = IdOf(equipment);
+  if (const Chamber* chamber = membership.GetChamber()) {
+    const int position = chamber->GetPosition();
+    if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT) {
+      record->chamber_ids_[static_cast<size_t>(position - 1)] = chamber->GetId();
+    }
+  }
+  SubmitRecord(record,
+               start ? StatEventType::EG_SHIFT_START_EVENT : StatEventType::EG_SHIFT_END_EVENT,
+               getSimTime());
+}
+
+void EquipmentGrouper::CheckKanbanWip() {
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t now = getSimTime();
+  for (const auto& [name, wip] : FactoryState::Get()->GetKanbanWipCounts()) {
+    const Kanban* kanban = model.FindKanban(name);
+    if (kanban == nullptr) continue;
+    RecordKanban(StatEventType::CHECK_KANBAN_WIP, kanban, wip, now);
+    if (kanban->GetWipThresholdUpperKanban() == 0) continue;
+    if (kanban->GetWipThresholdUpperLot() < wip) {
+      const int32_t capacity = kanban->GetWipThresholdUpperKanban();
+      manager_->SetKanbanCapacity(kanban, capacity);
+      RecordKanban(StatEventType::SHIFT_KANBAN_MAX, kanban, capacity, now);
+    } else if (wip < kanban->GetWipThresholdLowerLot()) {
+      const int32_t capacity = kanban->GetWipThresholdLowerKanban();
+      manager_->SetKanbanCapacity(kanban, capacity);
+      RecordKanban(StatEventType::SHIFT_KANBAN_MIN, kanban, capacity, now);
+    }
+  }
+  ScheduleDailyCheck();
+}
+
+void EquipmentGrouper::endOfStep() {
+  setEndOfStepFlag(false);
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t now = getSimTime();
+  if (now > model.GetEndTime()) return;
+  if (!initial_wip_placed_ && now >= model.GetStartTime()) PlaceInitialWip(now);
+  // Machines whose groups changed in this instant dispatch at its end on
+  // the factory's time.
+  for (Equipment* equipment : added_equipment_) {
+    if (Machine* machine = manager_->GetMachine(equipment->GetId())) machine->SetSimTime(now);
+  }
+}
+
+void EquipmentGrouper::PlaceInitialWip(int64_t now) {
+  initial_wip_placed_ = true;
+  const FactoryState& factory = *FactoryState::Get();
+  for (Equipment* equipment : ModelData::GetInstance()->ViewAllEquipment()) {
+    if (equipment == nullptr) continue;
+    Machine* machine = manager_->GetMachine(equipment->GetId());
+    if (machine == nullptr) continue;
+    machine->SetSimTime(now);
+    // Also a machine in no group: its lots are then requeued to their
+    // groups rather than kept forever.
+    auto& groups = machine->RegroupedGroups();
+    for (EquipmentGroup* group : factory.ViewEquipmentGroups(equipment)) groups.insert(group);
+    const std::set<EquipmentGroup*, RecordIdLess> at_start = groups;
+    groups.clear();
+    machine->LoadInitialWip(at_start);
+  }
 }

@@ -1,45 +1,204 @@
 #pragma once
-// The simulation object that puts lots into the factory (start-of-run lots,
-// wafer starts, replacement and closed-loop releases) and ticks the report
-// intervals.
+// The simulation object that puts lots into the factory and keeps the run's
+// clock ticks:
+//  - start-of-run lots of the wip and snapshot_wip tables, handed to their
+//    equipment, their group or a hold, with the expiries of the time windows
+//    they start in (LotReleaseInitialLots.cpp);
+//  - wafer starts: one release per entry, repeated at a drawn rate for
+//    rate-based entries, held by the workload test or by a CONWIP limit, and
+//    the closed-loop, workload-controlled and extra releases that the
+//    equipment asks for (LotReleaseWaferStarts.cpp);
+//  - the report-interval ticks and the agent's pauses (LotReleaseIntervals.cpp).
+// Every released lot leaves as a LOT_TO_MACHSET_EVENT to the MachineSet of its
+// first step's equipment group.
 //
-// Stand-in apart from ScheduleIntervalEvent: the constructor and the event
-// acceptance of every simulation object (clock, signal suspension, event
-// count), until the release model is built.
+// Lots it creates belong to the factory state; the wafer-start entries belong
+// to the model store, except the entries of extra releases, which this object
+// owns until their lot is released. Simulation thread only.
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kernel/SimObj.h"
 #include "kernel/run/ManufManager.h"
+#include "model/RandomStream.h"
+#include "stats/StatEventType.h"
+
+class Kanban;
+class Lot;
+class Product;
+class RandomVariable;
+class Route;
+class SnapshotLot;
+class Step;
+class TimeWindow;
+class WaferStart;
+class WipLot;
 
 // The kinds of REPORT_INTERVAL_END_EVENT.
 enum ReportIntervalKind : int {
-  REPORT_INTERVAL_DAILY = 1,
-  REPORT_INTERVAL_PERIOD = 2,
-  REPORT_INTERVAL_AGENT_STEP = 3,
-  REPORT_INTERVAL_DAY = 6,
+  REPORT_INTERVAL_DAILY = 1,         // 'H', every day
+  REPORT_INTERVAL_PERIOD = 2,        // '-', every report interval
+  REPORT_INTERVAL_AGENT_STEP = 3,    // 'S', the agent's run step
+  REPORT_INTERVAL_AGENT_FIXED = 4,   // 'S', the agent's fixed interval
+  REPORT_INTERVAL_AGENT_PERIOD = 5,  // 'S', the agent's report-period end
+  REPORT_INTERVAL_HOURLY = 6,        // 'W', every hour
+  REPORT_INTERVAL_DAY = REPORT_INTERVAL_HOURLY,  // the build's older name of kind 6
 };
 
 class LotRelease : public SimObj {
  public:
-  explicit LotRelease(ManufManager* manager) : manager_(manager) {}
+  // Attaches the four engines (scope "LotRelease": "Sampling",
+  // "AlternativeStep", "Release", "DueDateFactor", in that order).
+  explicit LotRelease(ManufManager* manager);
+  ~LotRelease() override;
 
   const EventCountMap& GetEventCounts() const { return event_counts_; }
+  int64_t GetSimTime() const { return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_; }
 
-  // Stand-ins: no start-of-run lot is created and no wafer start scheduled
-  // yet.
+  // ---- Build time, in this order (ManufManager::Build).
   void CreateWipLots();
   void CreateSnapshotWipLots();
+  // One RELEASE_LOT_EVENT per entry at its start time (and REPEAT_NO - 1
+  // more for a rate-based entry). An entry that starts before START_TIME or
+  // whose lot id is also in snapshot_wip is never released.
   void ScheduleWaferStarts();
-
-  // Schedules a REPORT_INTERVAL_END_EVENT of the kind to this object at
-  // time, or at time + interval once this object's clock has left 0 (the
-  // next tick of a running interval). Nothing is scheduled after END_TIME.
+  // Schedules a REPORT_INTERVAL_END_EVENT of the kind to this object: at
+  // time while the simulation is being built, at time + interval once it
+  // runs (the next tick of a running interval). Nothing is scheduled after
+  // END_TIME, and during the run nothing for an interval of 0 or less, which
+  // would tick forever within one instant.
   void ScheduleIntervalEvent(int64_t time, int64_t interval, int kind);
+  // True from construction until the first event this object handles.
+  bool IsBuilding() const { return building_; }
+
+  // ---- Called by the equipment and the agent's commands during the run.
+  // A lot has left the factory: under a closed-loop (CONWIP) entry this may
+  // schedule the next release of the lot's wafer-start entry.
+  void ReleaseOnLotExit(Lot* lot);
+  // The workload of the product's workload group has dropped to
+  // current_workload: the oldest held entry of the product may go at time.
+  void ReleaseHeldLot(Product* product, double current_workload, int64_t time);
+  // An equipment asks for one more lot of the lot's product (after scrap).
+  void ReleaseExtraLot(Lot* lot, int64_t time, int quantity);
+  // The start time of the wafer-start entry was changed by the agent.
+  void ChangeWaferStart(int wafer_start_id);
+
+  // ---- Start-of-run lots.
+  void StartWipInProcess(WipLot* row, Lot* lot);
+  // Returns the lots placed: the lot and its child lots.
+  std::vector<Lot*> StartWipWaiting(WipLot* row, Lot* lot);
+  void StartWipOnHold(WipLot* row, Lot* lot);
+  // With kanbans on: the lot enters the kanbans of its step.
+  void EnterKanbans(Lot* lot);
+
+  // ---- Route walks shared by releases and start-of-run lots.
+  // The step after `step` (the route's first step for null), with branch
+  // steps resolved by draws of the route's branch stream; null at the end.
+  Step* NextStepForRelease(Route* route, Step* step);
+  // The steps at which a lot standing at `first` and its copies start:
+  // alternative options, alternative steps of the same name in every option,
+  // and per step its members (all, or one chosen by rate).
+  std::vector<Step*> CollectStartSteps(Route* route, Step* first);
+  // The step's sampling size (the lot attribute's with lot attributes on)
+  // limits the wafers the lot carries.
+  void ApplySamplingSize(Lot* lot, const Step* step) const;
+  // False, with record 86 and a "==WorkloadExceed==" line, when one more lot
+  // of the product would exceed the entry's workload limit in the product's
+  // workload group.
+  bool CheckWorkload(WaferStart* entry, Product* product);
+
+  // ---- Inspection, for the lead's run and the tests.
+  int GetLotNameCounter() const { return lot_name_counter_; }
+  int GetPendingReleaseCount(const Product* product) const;
+  size_t CountHeldWaferStarts(const Product* product) const;
+  bool HasReleaseEvent(int wafer_start_id) const;
 
   void handleEvent(SimEvent* ev) override;
   void endOfStep() override { setEndOfStepFlag(false); }
 
  private:
+  // createEvent for the four types this object creates; any other type
+  // prints "Unknown event type" and gives null.
+  SimEvent* CreateEvent(int type, int64_t time, int32_t target_id);
+  SimEvent* ScheduleRelease(WaferStart* entry, Product* product, int64_t time, int sequence);
+
+  // ---- LotReleaseWaferStarts.cpp
+  void ReleaseLot(SimEvent* ev);
+  // The first step the entry's lot performs, by sampling from the entry's
+  // start step; the steps sampled out are appended to `skipped`.
+  Step* FindFirstPerformedStep(Route* route, WaferStart* entry, std::vector<Step*>& skipped);
+  Lot* CreateReleasedLot(WaferStart* entry, Product* product, Route* route, Step* step,
+                         int64_t now, int64_t due);
+  void ReleaseSkippedLot(WaferStart* entry, Product* product, Route* route,
+                         const std::vector<Step*>& skipped, int64_t now, int64_t due);
+  void ScheduleNextRelease(WaferStart* entry, Product* product, int sequence, int64_t now);
+  // The name gets its number in the lot-name dictionary, and the trace and
+  // statistics registries learn it, once.
+  void RegisterLotName(const std::string& name);
+
+  // ---- LotReleaseIntervals.cpp
+  void ProcessIntervalEnd(SimEvent* ev);
+
+  // ---- LotReleaseInitialLots.cpp
+  void StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lot*>& children);
+  void MarkTimeWindowArrivals(Lot* lot, const Step* step);
+  void ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time);
+  void ProcessTimeWindowExpiry(SimEvent* ev);
+  void StartSnapshotLot(SnapshotLot* row, Lot* lot);
+
+  // ---- Shared helpers (LotRelease.cpp)
+  // The factory clock: the time of the event being handled, whoever calls.
+  static int64_t Now();
+  template <class Record>
+  static int32_t IdOf(const Record* record) {
+    return record != nullptr ? static_cast<int32_t>(record->GetId()) : -1;
+  }
+  // Seconds from a floating value, truncated and held within +-1e15 (about
+  // 30 million years), so that no conversion overflows.
+  static int64_t ToSeconds(double seconds);
+  // The steps that stand for the step in every option of its alternative
+  // group (same name), or the step alone, appended to out.
+  static void CollectAlternativeSteps(Step* step, std::vector<Step*>& out);
+  // The members of the step that a lot there runs at: one chosen by rate, or
+  // every one; the step itself when it has none.
+  void PickMembers(Step* step, std::vector<Step*>& out);
+  // Places the lot at the step of its route: recipe, group and stage.
+  static void PlaceLot(Lot* lot, const Step* step, int64_t time);
+  // LOT_TO_MACHSET_EVENT at time to the MachineSet of the step's group, filed
+  // with the lot's pending events. A group without MachineSet stops the run.
+  void SendToGroup(Lot* lot, const Step* step, int64_t time);
+  // Lot records (43, 33, 44, 58, 30 ...), at time.
+  void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
+  // Product workload records ('T' as 84, and 86).
+  void RecordProductWorkload(const Product* product, StatEventType type, double current) const;
+  void RecordTimeWindow(const Lot* lot, const TimeWindow* window, int priority,
+                        StatEventType type) const;
+  void RecordKanbanEntry(const Lot* lot, const Kanban* kanban, int32_t free_slots) const;
+
+  RandomStream sampling_;
+  RandomStream alternative_step_;
+  RandomStream release_;
+  RandomStream due_date_factor_;
   ManufManager* manager_;
   EventCountMap event_counts_;
+  // The RELEASE_LOT_EVENT of each entry scheduled at build time or by the
+  // last ChangeWaferStart, by entry id.
+  std::map<int, EventRef> release_event_by_wafer_start_;
+  // By product id: entries whose release the workload test refused, oldest
+  // first, and the release events scheduled and not yet handled.
+  std::unordered_map<int, std::deque<WaferStart*>> held_wafer_starts_;
+  std::unordered_map<int, int> pending_release_count_;
+  // Entries of extra releases, by entry id, until their release.
+  std::map<int, std::unique_ptr<WaferStart>> extra_entries_;
+  // In-process rows made for snapshot lots; the machines keep pointers to them.
+  std::vector<std::unique_ptr<WipLot>> snapshot_rows_;
+  int lot_name_counter_ = 0;
+  int extra_entry_counter_ = 1;
+  int64_t last_event_time_ = 0;
+  bool building_ = true;
 };

@@ -1,13 +1,455 @@
 #include "control/MachineSet.h"
 
-void MachineSet::ScheduleToggleCheck() {}
+#include <climits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
-void MachineSet::handleEvent(SimEvent* ev) {
-  manager_->AcceptEvent(*ev, "MachineSet", &event_counts_);
-  free_event(ev, static_cast<int>(ev->type));
+#include "SimulatorModelAPI.h"
+#include "equipment/ChainProcessor.h"
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Kanban.h"
+#include "model/LithoCluster.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/RandomVariable.h"
+#include "model/Recipe.h"
+#include "model/RecipeGroup.h"
+#include "model/Route.h"
+#include "model/SnapshotEvent.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "model/WipLot.h"
+#include "model/Workcenter.h"
+#include "stats/StatRecord.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kSixAm = 21600;
+// Toggle downs carry down kind 4 (TG) and no down definition.
+constexpr int kToggleDownKind = 4;
+constexpr int kBatchProcessorType = 3;
+
+template <class Record>
+int32_t IdOf(const Record* record) {
+  return record != nullptr ? record->GetId() : -1;
 }
 
-void MachineSet::endOfStep() {
-  manager_->CountSignal(getId());
+}  // namespace
+
+MachineSet::MachineSet(EquipmentGroup* group, ManufManager* manager)
+    : manager_(manager), group_(group) {
+  ModelData& model = *ModelData::GetInstance();
+  model.GetRandomStream(engine_, "MachineSet", group_->GetName());
+  if (model.HasDispatchPlugin()) {
+    if (const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured()) {
+      hook_to_group_ = plugin->GetEntryPoints().to_equipment_group;
+      clear_batch_value_ = plugin->GetEntryPoints().clear_batch_value;
+    }
+  }
+}
+
+void MachineSet::SetSimTime(int64_t t) {
+  if (t < 0) simObjError("Invalid simultime");
+  setSimTime(t);
+  last_event_time_ = t;
+  FactoryState::Get()->AdvanceTime(t, group_->GetName());
+}
+
+// ---------------------------------------------------------------------------
+// Event frame
+// ---------------------------------------------------------------------------
+
+void MachineSet::handleEvent(SimEvent* ev) {
+  const int type = static_cast<int>(ev->type);
+  if (last_event_time_ > getSimTime()) {
+    failureStop(formatText("%lld,%d, equipment group: %s, etype: %d;event flow backward \n",
+                           static_cast<long long>(GetSimTime()), getId(), group_->GetName().c_str(),
+                           type));
+  }
+  SetSimTime(getSimTime());
+  manager_->SuspendSignals();
+  ++event_counts_[type];
+
+  switch (type) {
+    case SHIFT_BREAK_END_EVENT:
+    case SHIFT_START_EVENT:
+    case SIGNAL_SIMOBJ_EVENT:
+      break;  // only wakes the group's equipment at the end of the instant
+    case LOT_TO_MACHSET_EVENT:
+      ProcessLotArrival(ev);
+      break;
+    case LOT_END_HOLD_EVENT:
+      ProcessHoldEnd(ev);
+      break;
+    case MACHSET_CHECK_TOGGLE:
+      CheckToggle();
+      break;
+    default:
+      failureStop(formatText("%s : no handler %d\n", group_->GetName().c_str(), type));
+  }
+  free_event(ev, type);
+  requestEndOfStep();
+}
+
+// ---------------------------------------------------------------------------
+// Arrival and hold
+// ---------------------------------------------------------------------------
+
+int32_t MachineSet::ParentIdOf(const Lot* lot) {
+  const Lot* parent = lot->GetParent();
+  if (lot->IsChild() && lot->ViewChildren().empty() && parent != nullptr && parent != lot) {
+    return parent->GetId();
+  }
+  return -1;
+}
+
+void MachineSet::ProcessLotArrival(SimEvent* ev) {
+  const LotToMachSetData& payload = ev->as<LotToMachSetData>();
+  Lot* lot = payload.lot;
+  if (lot == nullptr) return;  // nothing arrives; the event is only counted
+  manager_->UnregisterLotEvent(lot, ev);
+  FactoryState& factory = *FactoryState::Get();
+  if (ev->isCancelled()) {
+    // A copy whose family member was taken elsewhere ends here.
+    if (lot->IsFinished()) factory.DequeueLot(lot);
+    return;
+  }
+  const int64_t now = GetSimTime();
+
+  // The held-aside wafers of a split that were sent back to their merge step
+  // are not a new arrival, unless they travel in rework.
+  const bool merge_return =
+      lot->GetMergeMarker() != 0 && lot->GetBackFromRework() == 0 && lot->GetReworkDepth() <= 0;
+  if (!merge_return) {
+    if (payload.marker != 0) {
+      RecordLotEvent(lot, StatEventType::START_PRODUCT_CHAIN, now);
+      RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, now);
+    }
+    RecordLotEvent(lot, StatEventType::LOT_TO_MACHSET_EVENT, now);
+  }
+  lot->SetMergeMarker(0);
+  lot->SetEquipmentState(static_cast<int>(SnapshotEvent::ARRIVAL));
+  lot->SetStateEquipmentId(0);
+  lot->SetArrivalTime(now);
+
+  if (payload.holdDuration > 0) {
+    const int64_t end = now + payload.holdDuration;
+    lot->SetHold(end);
+    RecordLotEvent(lot, StatEventType::LOT_START_HOLD_EVENT, now);
+    SimEvent* hold_end = createEvent("MachineSet", LOT_END_HOLD_EVENT, end, getId());
+    hold_end->SetLotHoldData(lot);
+    manager_->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
+    schedule(hold_end);
+    ReleaseLotKanbans(lot);
+  } else {
+    factory.EnqueueLot(lot, group_, nullptr);
+  }
+
+  ScheduleEquipmentEvents(lot);
+
+  const ModelData& model = *ModelData::GetInstance();
+  const Step* step = model.GetStep(lot->GetStepId());
+  if (group_->IsSchedule() && step != nullptr && !lot->HasTimeWindowEntries()) {
+    const Step* main =
+        step->IsSubStep() && step->GetGroupStep() != nullptr ? step->GetGroupStep() : step;
+    if (!model.IsTimeWindowStart(main)) factory.TimeWindowLotArrived(lot, step);
+  }
+  manager_->SetGroupFlag(group_->GetId(), false);
+  if (clear_batch_value_ != nullptr) clear_batch_value_(lot);
+  if (hook_to_group_ != nullptr) hook_to_group_(&SimulatorModelAPI::Instance(), lot);
+}
+
+void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  if (!members_cached_) {
+    // The table membership never changes during the run; machines exist
+    // once the first lot moves.
+    for (Equipment* equipment : model.GetEquipmentOfGroup(group_)) {
+      Machine* machine = manager_->GetMachine(equipment->GetId());
+      if (machine != nullptr) members_.emplace_back(equipment, machine);
+    }
+    members_cached_ = true;
+  }
+  const int64_t now = GetSimTime();
+  const int64_t start = model.GetStartTime();
+  const Step* step = model.GetStep(lot->GetStepId());
+  const BatchSetup* batch_setup = step != nullptr ? step->GetBatchSetup() : nullptr;
+  for (const auto& [equipment, machine] : members_) {
+    if (equipment->GetProcessorType() == kBatchProcessorType) {
+      const int64_t expiries[2] = {now + equipment->GetMaxWaitMaxBatch(model, batch_setup),
+                                   now + equipment->GetMaxWaitMinBatch(model, batch_setup)};
+      for (int64_t due : expiries) {
+        if (due < start) due = start;
+        SimEvent* expiry =
+            createEvent("MachineSet", BATCH_SIZE_EXPIRE_EVENT, due, machine->getId());
+        expiry->SetBatchExpireData(due, lot);
+        manager_->RegisterLotEvent(lot, expiry, BATCH_SIZE_EXPIRE_EVENT);
+        schedule(expiry);
+      }
+    }
+    if (equipment->GetPreloadType() != 0) {
+      for (int64_t preload : equipment->GetPreloadTimes()) {
+        const int64_t due = lot->GetLastCompletionTime() + preload;
+        if (due <= now) continue;
+        SimEvent* complete =
+            createEvent("MachineSet", PRELOAD_COMPLETE_EVENT, due, machine->getId());
+        complete->SetValueData(due);
+        schedule(complete);
+      }
+    }
+  }
+}
+
+void MachineSet::ProcessHoldEnd(SimEvent* ev) {
+  Lot* lot = ev->as<LotHoldData>().lot;
+  if (lot == nullptr) return;
+  manager_->UnregisterLotEvent(lot, ev);
+  FactoryState& factory = *FactoryState::Get();
+  if (ev->isCancelled()) {
+    if (lot->IsFinished()) factory.DequeueLot(lot);
+    return;
+  }
+  lot->ClearHold();
+  factory.EnqueueLot(lot, group_, nullptr);
+  RecordLotEvent(lot, StatEventType::LOT_END_HOLD_EVENT, GetSimTime());
+  manager_->SetGroupFlag(group_->GetId(), false);
+}
+
+int64_t MachineSet::DrawStepDelay(Lot* lot) {
+  const Step* step = lot != nullptr ? ModelData::GetInstance()->GetStep(lot->GetStepId()) : nullptr;
+  RandomVariable* rate = step != nullptr ? step->GetHoldRate() : nullptr;
+  if (rate == nullptr) return 0;
+  const double x = rate->Sample(engine_);
+  // The process flow keeps HOLD_RATE as the variable's threshold, so a rate
+  // of 0 never holds whatever the draw.
+  if (!(x > 0.0 && x <= rate->GetNominalValue())) return 0;
+  RandomVariable* duration = step->GetHoldDuration();
+  if (duration == nullptr) return 0;
+  const double seconds = duration->Sample(engine_) * 60.0;
+  // A draw below zero or beyond the clock's range holds nothing.
+  if (!(seconds >= 1.0) || seconds >= 9.0e18) return 0;
+  return static_cast<int64_t>(seconds);
+}
+
+void MachineSet::HoldInitialWipLot(WipLot* row, Lot* lot) {
+  if (row == nullptr || lot == nullptr) return;
+  const int64_t arrival = row->GetArrivalTime();
+  RecordLotEvent(lot, StatEventType::LOT_TO_MACHSET_EVENT, arrival);
+  RecordLotEvent(lot, StatEventType::LOT_START_HOLD_EVENT, arrival);
+  int64_t end = arrival + row->GetHoldDuration();
+  const int64_t start = ModelData::GetInstance()->GetStartTime();
+  if (end < start) end = start;
+  lot->SetHold(end);
+  SimEvent* hold_end = createEvent("MachineSet", LOT_END_HOLD_EVENT, end, getId());
+  hold_end->SetLotHoldData(lot);
+  manager_->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
+  schedule(hold_end);
+}
+
+// ---------------------------------------------------------------------------
+// Kanbans of a held lot
+// ---------------------------------------------------------------------------
+
+void MachineSet::ReleaseLotKanbans(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  if (!model.GetOption(OPTION_KANBAN)) return;
+  const bool holder = ParentIdOf(lot) == -1;
+  // Kanbans of one name share one entry on the lot: the name test takes
+  // each held name once.
+  for (Kanban* kanban : model.ViewAllKanbans()) {
+    if (!lot->IsInKanban(kanban->GetName())) continue;
+    if (holder) {
+      const int32_t free_slots = manager_->GetKanbanFreeSlots(kanban->GetName());
+      manager_->ReleaseKanban(lot, kanban);
+      RecordKanbanRelease(lot, kanban, free_slots);
+      SignalKanbanStartGroups(kanban, GetSimTime());
+    }
+    lot->RemoveKanban(kanban->GetId(), kanban->GetName());
+  }
+}
+
+void MachineSet::SignalKanbanStartGroups(const Kanban* kanban, int64_t time) {
+  std::set<int32_t> group_ids;
+  Machine::CollectStepGroups(kanban->GetStartStep(), group_ids);
+  for (int32_t id : group_ids) {
+    MachineSet* set = manager_->GetMachineSet(id);
+    if (set == nullptr || !manager_->CheckSignal(set->getId(), time)) continue;
+    SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, time, set->getId());
+    signal->SetValueData(time);
+    schedule(signal);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// End of instant
+// ---------------------------------------------------------------------------
+
+void MachineSet::endOfStep() { SignalEquipment(); }
+
+void MachineSet::SignalEquipment() {
+  const ModelData& model = *ModelData::GetInstance();
   setEndOfStepFlag(false);
+  if (GetSimTime() > model.GetEndTime()) return;
+  manager_->CountSignal(getId());
+  if (GetSimTime() < model.GetStartTime()) return;
+  FactoryState& factory = *FactoryState::Get();
+  SetSimTime(factory.GetNow());
+  const int64_t now = GetSimTime();
+
+  group_equipment_.clear();
+  factory.AppendGroupEquipment(group_, group_equipment_);
+  for (Equipment* equipment : group_equipment_) {
+    if (Machine* machine = manager_->GetMachine(equipment->GetId())) {
+      machine->UpdateReadyBit();
+      if (!machine->inEndOfStep() && manager_->IsReady(machine->getId())) {
+        machine->SetSimTime(now);
+        machine->requestEndOfStep();
+      }
+    }
+    const LithoCluster* cluster = equipment->GetLithoCluster();
+    if (cluster == nullptr) continue;
+    ChainProcessor* chain = manager_->GetChainProcessor(cluster->GetId());
+    if (chain == nullptr || chain->inEndOfStep()) continue;
+    if (manager_->CheckSignal(chain->getId(), now)) {
+      SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, now, chain->getId());
+      signal->SetValueData(now);
+      schedule(signal);
+    }
+    chain->requestEndOfStep();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Toggle check
+// ---------------------------------------------------------------------------
+
+void MachineSet::ScheduleToggleCheck() {
+  if (group_->GetRecipes().empty()) return;
+  int64_t t = GetSimTime();
+  if (t == 0) t = ModelData::GetInstance()->GetStartTime();
+  const int64_t at = (t / kDay + 1) * kDay + kSixAm;
+  SimEvent* check = createEvent("MachineSet", MACHSET_CHECK_TOGGLE, at, getId());
+  check->SetValueData(at);
+  schedule(check);
+}
+
+void MachineSet::CheckToggle() {
+  const int64_t now = GetSimTime();
+  auto* record = new StatRecord();
+  record->eqpt_fab_id_ = IdOf(group_->GetFab());
+  record->fab_id_ = IdOf(group_->GetFab());
+  record->eqpt_group_id_ = group_->GetId();
+  record->StampSystemTime();
+  record->type_ = StatEventType::TOGGLE_CHECK_EVENT;
+  record->time_ = now;
+  record->in_trace_window_ = ModelData::GetInstance()->IsInTracePeriod(now);
+  TraceManager::GetInstance().SubmitStatRecord(record);
+
+  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *ModelData::GetInstance();
+  std::map<const RecipeGroup*, int64_t, RecordIdLess> wafers;
+  for (const Lot* lot : factory.ViewGroupQueue(group_)) {
+    const Step* step = model.GetStep(lot->GetStepId());
+    const RecipeGroup* recipe_group = step != nullptr ? step->GetRecipeGroup() : nullptr;
+    if (recipe_group != nullptr) wafers[recipe_group] += lot->GetQuantity();
+  }
+
+  std::vector<Equipment*> equipment_order = factory.GetGroupEquipment(group_);
+  for (RecipeGroup* from : group_->GetRecipes()) {
+    for (RecipeGroup* to : group_->GetToggleTargets(from)) {
+      const auto queued_to = wafers.find(to);
+      if (queued_to == wafers.end()) continue;
+      const int trigger = group_->GetToggleTrigger(from, to);
+      const int reverse = group_->GetToggleTrigger(to, from);
+      const int quantity = group_->GetToggleQty(from, to);
+      const auto queued_from = wafers.find(from);
+      const int64_t from_wafers = queued_from == wafers.end() ? 0 : queued_from->second;
+      if (queued_to->second < trigger || from_wafers >= reverse || quantity < 1) continue;
+      int moved = 0;
+      for (Equipment* equipment : equipment_order) {
+        if (moved >= quantity) break;
+        if (equipment->GetToggleGroups(to).count(from) == 0) continue;
+        Machine* machine = manager_->GetMachine(equipment->GetId());
+        if (machine == nullptr) continue;
+        if (machine->GetToggleGroup() != from || machine->GetToggleGroup() == to) continue;
+        if (machine->GetToggleReadyTime() >= now) continue;
+        SimEvent* down = createEvent("MachineSet", PLAN_MACH_SCHEDULE_DOWN, now, machine->getId());
+        ScheduledDownData& data = down->as<ScheduledDownData>();
+        data = ScheduledDownData{};
+        data.duration = equipment->GetToggleTime(from, to);
+        data.value = now;  // the down's start
+        data.downKind = kToggleDownKind;
+        copyEventText(data.name, kLongTextSize, "TG");
+        down->SetDownId(-1);
+        schedule(down);
+        machine->SetToggleGroup(to);
+        machine->SetToggleReadyTime(now + equipment->GetToggleSpan(from, to));
+        ++moved;
+      }
+    }
+  }
+  ScheduleToggleCheck();
+}
+
+// ---------------------------------------------------------------------------
+// Statistics records
+// ---------------------------------------------------------------------------
+
+void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
+  const ModelData& model = *ModelData::GetInstance();
+  auto* r = new StatRecord();
+  Machine::FillLotBlock(*r, lot);
+  r->parent_lot_id_ = ParentIdOf(lot);
+  r->lot_type_id_ = model.GetLotNumber(*lot, LOT_TYPE_NAME);
+  r->lot_weight_ = lot->GetStatisticsWeight();
+  r->fab_due_date_ = lot->GetDueDate();
+  if (const Step* step = model.GetStep(lot->GetStepId())) {
+    r->mask_layer_ = step->GetMaskLayer();
+    r->work_center_id_ = IdOf(step->GetWorkcenter());
+    r->next_work_center_id_ = IdOf(step->GetNextWorkcenter());
+  }
+  r->eqpt_group_id_ = group_->GetId();
+  r->operator_group_id_ = -1;
+  r->operator_qty_ = -1;
+  r->remaining_operator_qty_ = -1;
+  r->StampSystemTime();
+  r->type_ = type;
+  r->time_ = time;
+  r->in_trace_window_ = model.IsInTracePeriod(time);
+  TraceManager::GetInstance().SubmitStatRecord(r);
+}
+
+void MachineSet::RecordKanbanRelease(const Lot* lot, const Kanban* kanban,
+                                     int32_t free_slots) const {
+  const ModelData& model = *ModelData::GetInstance();
+  auto* r = new StatRecord();
+  r->lot_id_ = lot->GetId();
+  r->lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
+  r->product_id_ = lot->GetProductId();
+  r->route_id_ = lot->GetRouteId();
+  if (const Route* route = model.RouteAt(lot->GetRouteId())) r->fab_id_ = IdOf(route->GetFab());
+  r->step_id_ = lot->GetStepId();
+  if (const Step* step = model.GetStep(lot->GetStepId())) {
+    r->eqpt_group_id_ = IdOf(step->GetEquipmentGroup());
+  }
+  r->wafer_qty_ = lot->GetQuantity();
+  r->total_wafer_qty_ = lot->GetWaferCount();
+  r->kanban_id_ = kanban->GetId();
+  r->kanban_qty_ = free_slots;
+  r->StampSystemTime();
+  r->type_ = StatEventType::RELEASE_KANBAN_EVENT;
+  r->time_ = GetSimTime();
+  r->in_trace_window_ = model.IsInTracePeriod(r->time_);
+  TraceManager::GetInstance().SubmitStatRecord(r);
 }

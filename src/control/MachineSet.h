@@ -1,31 +1,95 @@
 #pragma once
-// The simulation object of one equipment group: receives the lots sent to
-// the group and checks the group's toggle conditions.
+// The simulation object of one equipment group. Every lot that reaches a step
+// arrives here (LOT_TO_MACHSET_EVENT) and joins the group's queue in the
+// factory state, or is held first when the sender drew a hold for the step.
+// On each arrival the group's batch tools get their batch-size expiries and
+// preloading equipment their preload completions. At the end of every
+// instant in which something happened to the group, the group's ready
+// machines (and the chain processors of their litho clusters) are registered
+// to dispatch. Once a day at 06:00 the group moves equipment between recipe
+// groups when the queued wafers of a recipe group call for it (toggling).
 //
-// Stand-in: the constructor, the event acceptance of every simulation object
-// (clock, signal suspension, event count) and the end-of-instant signal
-// count, until the group model is built.
+// The group owns none of the lots, machines or records it points to.
+// Simulation thread only.
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "equipment/DispatchPlugin.h"
 #include "kernel/SimObj.h"
 #include "kernel/run/ManufManager.h"
+#include "stats/StatEventType.h"
 
+class Equipment;
 class EquipmentGroup;
+class Kanban;
+class Lot;
+class Machine;
+class WipLot;
 
 class MachineSet : public SimObj {
  public:
-  MachineSet(EquipmentGroup* group, ManufManager* manager) : group_(group), manager_(manager) {}
+  // Seeds the group's engine (scope "MachineSet", the group's name) and,
+  // with a plug-in configured, binds HookLotToEquipmentGroup and
+  // ClearBatchValue; a library that does not load leaves both unbound.
+  MachineSet(EquipmentGroup* group, ManufManager* manager);
 
   EquipmentGroup* GetEquipmentGroup() const { return group_; }
   const EventCountMap& GetEventCounts() const { return event_counts_; }
+  std::mt19937& GetEngine() { return engine_; }
 
-  // Stand-in: schedules no toggle check yet.
+  // The later of the clock and the last handled time.
+  int64_t GetSimTime() const {
+    return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_;
+  }
+  // A negative time is the kernel error "Invalid simultime"; otherwise the
+  // clock and the last handled time become t and the factory clock follows.
+  void SetSimTime(int64_t t);
+
+  // Schedules the next toggle check (MACHSET_CHECK_TOGGLE) at 06:00 of the
+  // next day counted from time 0; nothing for a group without recipe groups.
   void ScheduleToggleCheck();
+  // The hold (seconds, 0 for none) of the lot's current step, drawn with
+  // this group's engine: one draw of the step's hold rate, and a second of
+  // its hold duration (minutes) when the rate test holds.
+  int64_t DrawStepDelay(Lot* lot);
+  // A start-of-run lot whose wip row puts it on hold: it waits until the
+  // later of ARRIVAL_TIME + HOLD_DURATION and START_TIME.
+  void HoldInitialWipLot(WipLot* row, Lot* lot);
 
   void handleEvent(SimEvent* ev) override;
-  // Counts itself with the signal guard, then clears its flag.
+  // Wakes the group's equipment (SignalEquipment).
   void endOfStep() override;
 
  private:
-  EquipmentGroup* group_;
+  void ProcessLotArrival(SimEvent* ev);
+  void ProcessHoldEnd(SimEvent* ev);
+  void CheckToggle();
+  void SignalEquipment();
+  // Batch-size expiries of the batch tools and preload completions of the
+  // preloading equipment of the group, for a lot that just arrived.
+  void ScheduleEquipmentEvents(Lot* lot);
+  // Kanban option only: a lot held on arrival gives back the kanban slots
+  // it (or, for a childless split child, its parent) holds.
+  void ReleaseLotKanbans(Lot* lot);
+  void SignalKanbanStartGroups(const Kanban* kanban, int64_t time);
+  // The parent's id for a childless split child of another lot, else -1.
+  static int32_t ParentIdOf(const Lot* lot);
+  // Lot records (types 0, 31, 32, 58, 65) at time, for this group.
+  void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
+  void RecordKanbanRelease(const Lot* lot, const Kanban* kanban, int32_t free_slots) const;
+
   ManufManager* manager_;
+  EquipmentGroup* group_;
+  DispatchPlugin::GroupHook hook_to_group_ = nullptr;
+  DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
+  std::mt19937 engine_;
+  int64_t last_event_time_ = 0;
   EventCountMap event_counts_;
+  // The group's equipment of the model's tables with their machines, made at
+  // the first arrival (the membership of the tables never changes).
+  std::vector<std::pair<Equipment*, Machine*>> members_;
+  bool members_cached_ = false;
+  std::vector<Equipment*> group_equipment_;  // scratch list of the end-of-instant pass
 };

@@ -1,8 +1,691 @@
 #include "equipment/BatchProcessor.h"
 
-void BatchProcessor::StartInitialWipBatches() {}
+#include <algorithm>
+#include <cinttypes>
+#include <string>
+
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/LPManager.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/OperatorGroup.h"
+#include "model/ProcessTimeQuery.h"
+#include "model/Recipe.h"
+#include "model/RuleAttributeStore.h"
+#include "model/Setup.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+enum OperatorActivity : int { kLoad = 0, kProcess = 1, kUnload = 2 };
+
+const std::string& NoMask() {
+  static const std::string mask(Machine::kNoChamberMask);
+  return mask;
+}
+
+// Units of a usage counter's increment (equipment_counter UNIT_OF_INCREMENT).
+enum CounterUnit : int { kPerLot = 0, kPerBatch = 1, kPerWafer = 2, kPerSecond = 3 };
+
+}  // namespace
+
+BatchProcessor::BatchProcessor(Equipment* equipment, ManufManager* manager)
+    : Machine(equipment, manager), free_capacity_(equipment->GetCapacity()) {}
+
+BatchProcessor::~BatchProcessor() = default;
+
+int BatchProcessor::GetMaxBatchSize(const BatchSetup* batch_setup) const {
+  const int max = equipment_->GetMaxBatchSize(*ModelData::GetInstance(), batch_setup);
+  return max > 0 ? max : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
+Machine::EventFate BatchProcessor::HandleEventType(SimEvent* ev) {
+  switch (ev->type) {
+    case SHIFT_BREAK_END_EVENT:
+    case SHIFT_START_EVENT:
+    case LOT_TO_MACHSET_EVENT:
+    case SIGNAL_SIMOBJ_EVENT:
+      break;
+    case RELEASE_OPERATOR_EVENT:
+      OnOperatorRelease(ev);
+      break;
+    case MACH_INTERVAL_COMPLETE_EVENT:
+      OnIntervalComplete(ev);
+      break;
+    case LOT_COMPLETE_PROCESS_EVENT:
+      OnProcessComplete(ev);
+      break;
+    case LOT_COMPLETE_LOAD_EVENT:
+      OnLoadComplete(ev);
+      break;
+    case LOT_COMPLETE_UNLOAD_EVENT:
+      OnUnloadComplete(ev);
+      break;
+    case MACH_COMPLETE_SETUP_EVENT:
+      OnSetupComplete(ev);
+      break;
+    case LOT_END_BANK_EVENT:
+      OnLotEndBank(ev);
+      break;
+    case BATCH_SIZE_EXPIRE_EVENT:
+      OnBatchSizeExpire(ev);
+      return EventFate::kFree;
+    case TIME_WINDOW_EXPIRE_EVENT:
+      ProcessTimeWindowExpire(ev);
+      return EventFate::kFree;
+    case PRELOAD_COMPLETE_EVENT:
+      RequestEndOfInstant();
+      return EventFate::kFree;
+    case DISPATCH_RULE_CHANGE_EVENT:
+      ChangeDispatchRule(ev);
+      return EventFate::kFree;
+    case FORECAST_SCHEDULE_LOT_ARRIVAL_EVENT:
+      ProcessForecastLotArrival();
+      return EventFate::kFree;
+    // Stand-in: the down handling of a batch tool (planned and unscheduled
+    // downs, downs and ups, postponed downs, the production delay after an
+    // up and the rejoin of an interrupted batch) is not built yet; these
+    // events are accepted and given back.
+    case LOT_REJOIN_QUEUE_EVENT:
+    case PLAN_MACH_SCHEDULE_DOWN:
+    case MACH_UNSCHEDULE_DOWN:
+    case POSTPONE_TO_IMMEDIATE_DOWN:
+      return EventFate::kFree;
+    case MACH_UP_EVENT:
+    case MACH_DOWN_EVENT:
+    case DELAY_PRODUCTION_EVENT:
+      break;
+    default:
+      return EventFate::kNoHandler;
+  }
+  SignalDispatch();
+  return EventFate::kFree;
+}
 
 void BatchProcessor::endOfStep() {
+  if (getSimTime() > LPManager::getEndTime()) return;
   manuf_->CountSignal(getId());
   Machine::endOfStep();
+  if (GetSimTime() < ModelData::GetInstance()->GetStartTime()) {
+    SignalDispatch();
+    return;
+  }
+  StartPendingUnloads();
+  StartPendingProcesses();
+  DispatchBatch();
+  StartPendingLoads();
+}
+
+void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
+  const ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
+  Lot* batch_lot = data.lot;
+  if (!ev->isCancelled()) {
+    auto* shift = static_cast<Shift*>(data.shiftData);
+    manuf_->ReleaseOperator(data.group, shift, data.operatorCount);
+    Lot* first = nullptr;
+    if (batch_lot != nullptr) {
+      auto it = batches_.find(batch_lot->GetId());
+      if (it != batches_.end()) first = it->second.batch->GetFirstLot();
+    }
+    RecordLotEvent(-1, batch_lot != nullptr ? batch_lot->GetId() : -1, first, -1, equipment_,
+                   nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
+                   StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
+    if (SimEvent* waiting = manuf_->PopOperatorWaitingEvent(data.group)) {
+      waiting->time = GetSimTime();
+      schedule(waiting);
+    }
+    SignalDispatch(data.group, nullptr, nullptr, nullptr, GetSimTime());
+  }
+  if (batch_lot != nullptr) RemoveLotPendingEvent(batch_lot, ev);
+}
+
+void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
+  if (ev->isCancelled()) return;
+  idle_ = true;
+  Lot* batch_lot = ev->as<LotProcessData>().lot;
+  RemoveLotPendingEvent(batch_lot, ev);
+  Batch* batch = GetBatch(batch_lot);
+  if (batch == nullptr) return;
+  const int passes = GetBatchPasses(batch_lot);
+  const int64_t now = GetSimTime();
+  for (Lot* member : batch->ViewLots()) {
+    RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::MACH_INTERVAL_COMPLETE_EVENT,
+                          NoMask(), 1.0, batch_lot->GetRemainingFraction(), now, passes);
+    HookLotCompleteInterval(member);
+  }
+  if (equipment_->IsSchedulePolicy()) {
+    RuleAttributeStore& rules = ModelData::GetInstance()->GetRuleAttributeStore();
+    for (Lot* member : batch->ViewLots()) rules.ApplyRuleAttributes(equipment_, *member, now);
+  }
+}
+
+void BatchProcessor::OnProcessComplete(SimEvent* ev) {
+  Lot* batch_lot = ev->as<LotProcessData>().lot;
+  // The record goes back to its pool after this handler: no list may keep it.
+  RemoveProcessEvent(ev);
+  RemoveLotPendingEvent(batch_lot, ev);
+  if (ev->isCancelled()) return;
+  ReleaseCapacity();
+  FactoryState* factory = FactoryState::Get();
+  const int64_t now = GetSimTime();
+  if (Batch* batch = GetBatch(batch_lot)) {
+    const int passes = GetBatchPasses(batch_lot);
+    for (Lot* member : batch->ViewLots()) {
+      RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_COMPLETE_PROCESS_EVENT,
+                            NoMask(), 1.0, member->GetRemainingFraction(), now, passes);
+      EndTimeWindows(member, false);
+      ReleaseLotKanbans(member, false);
+      CompleteLotProcess(member);
+    }
+    AddPendingUnloadLot(batch_lot, NoMask());
+  }
+  if (equipment_->GetBatchWaitByEarliestArrival() == 0) {
+    // Waits measured from the busy-until time start again now.
+    for (int64_t wait : equipment_->GetMaxWaits()) {
+      SimEvent* expire = createEvent(BATCH_SIZE_EXPIRE_EVENT, now + wait, this);
+      expire->SetBatchExpireData(now + wait, static_cast<Lot*>(nullptr));
+      schedule(expire);
+    }
+  }
+  factory->SetEquipmentFreeTime(equipment_, now, false);
+}
+
+void BatchProcessor::OnLoadComplete(SimEvent* ev) {
+  const LotLoadData& data = ev->as<LotLoadData>();
+  Lot* batch_lot = data.lot;
+  if (!ev->isCancelled()) {
+    auto* group = static_cast<OperatorGroup*>(data.data);
+    Shift* shift = manuf_->GetOperatorShift(group);
+    if (Batch* batch = GetBatch(batch_lot)) {
+      for (Lot* member : batch->ViewLots()) {
+        RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask,
+                       shift, group, equipment_->GetOperatorNeed(group).load_quantity,
+                       StatEventType::LOT_COMPLETE_LOAD_EVENT, ev->time, nullptr);
+      }
+      AddPendingProcessLot(batch_lot, NoMask());
+    }
+  }
+  RemoveLotPendingEvent(batch_lot, ev);
+}
+
+void BatchProcessor::OnSetupComplete(SimEvent* ev) {
+  const SetupCompleteData& data = ev->as<SetupCompleteData>();
+  Lot* batch_lot = data.lot;
+  if (!ev->isCancelled()) {
+    if (Batch* batch = GetBatch(batch_lot)) {
+      SetCurrentSetup(batch_lot, static_cast<Setup*>(data.setup));
+      for (Lot* member : batch->ViewLots()) {
+        RecordLotEvent(batch_lot->GetId(), -1, member, -1, equipment_, nullptr, kNoChamberMask,
+                       nullptr, nullptr, 0, StatEventType::MACH_COMPLETE_SETUP_EVENT, GetSimTime(),
+                       nullptr);
+      }
+    }
+  }
+  RemoveLotPendingEvent(batch_lot, ev);
+}
+
+void BatchProcessor::OnUnloadComplete(SimEvent* ev) {
+  const LotUnloadData& data = ev->as<LotUnloadData>();
+  Lot* batch_lot = data.lot;
+  Batch* batch = GetBatch(batch_lot);
+  if (batch == nullptr) return;
+  auto* group = static_cast<OperatorGroup*>(data.data);
+  Shift* shift = manuf_->GetOperatorShift(group);
+  ModelData* model = ModelData::GetInstance();
+  const int64_t now = GetSimTime();
+  const int unload_quantity = equipment_->GetOperatorNeed(group).unload_quantity;
+  // Members leave the factory on the way; the batch keeps its own list.
+  const std::vector<Lot*> members = batch->ViewLots();
+  for (Lot* member : members) {
+    RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, shift,
+                   group, unload_quantity, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, ev->time,
+                   nullptr);
+    if (model->GetOption(OPTION_TIME_WINDOW)) {
+      const Step* step = model->GetStep(member->GetStepId());
+      if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+        step = step->GetGroupStep();
+      }
+      if (step != nullptr) {
+        for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
+          RecordLotEvent(-1, -1, member, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr,
+                         0, StatEventType::TIME_WINDOW_START_MVOUT, now, window);
+        }
+      }
+      ScheduleTimeWindowExpiries(member);
+    }
+    if (member->GetSavedQuantity() > 0) member->RestoreQuantity();
+    DrawStepScrap(member);
+    ApplyPlannedScrap(member);
+    CompleteLotUnload(member);
+    if (!BankLot(member, now)) SendLotOnward(member, now);
+  }
+  DeleteBatch(batch_lot);
+}
+
+void BatchProcessor::OnBatchSizeExpire(SimEvent* ev) {
+  const BatchSizeExpireData& data = ev->as<BatchSizeExpireData>();
+  if (!ev->isCancelled()) {
+    if (equipment_->GetBatchWaitByEarliestArrival() != 0) {
+      if (data.lot != nullptr) RequestEndOfInstant();
+    } else {
+      const std::set<int64_t> waits = equipment_->GetMaxWaits();
+      const int64_t busy_until = FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_);
+      if (!waits.empty() && static_cast<double>(GetSimTime() - busy_until) >=
+                                static_cast<double>(*waits.begin())) {
+        RequestEndOfInstant();
+      }
+    }
+  }
+  if (data.lot != nullptr) manuf_->UnregisterLotEvent(data.lot, ev);
+}
+
+void BatchProcessor::OnLotEndBank(SimEvent* ev) {
+  if (ev->isCancelled()) return;
+  Lot* lot = ev->as<LotHoldData>().lot;
+  if (lot != nullptr) SendLotOnward(lot, GetSimTime());
+}
+
+// ---------------------------------------------------------------------------
+// Capacity
+// ---------------------------------------------------------------------------
+
+void BatchProcessor::ConsumeCapacity() {
+  idle_ = false;
+  if (free_capacity_ <= 0) {
+    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
+  }
+  --free_capacity_;
+  manuf_->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
+}
+
+void BatchProcessor::ReleaseCapacity() {
+  if (free_capacity_ >= equipment_->GetCapacity()) {
+    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
+                           GetSimTime(), equipment_->GetName().c_str()));
+  }
+  ++free_capacity_;
+  if (free_capacity_ < equipment_->GetCapacity()) return;
+  idle_ = true;
+  if (!IsDownState(manuf_->GetEquipmentState(equipment_))) {
+    manuf_->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+// ---------------------------------------------------------------------------
+
+Batch* BatchProcessor::GetBatch(const Lot* batch_lot) const {
+  if (batch_lot == nullptr) return nullptr;
+  auto it = batches_.find(batch_lot->GetId());
+  if (it == batches_.end() || it->second.batch_lot.get() != batch_lot) {
+    consoleWrite(formatText("%" PRId64 " getting unknown batch: %d\n", GetSimTime(),
+                            batch_lot->GetId()));
+    return nullptr;
+  }
+  return it->second.batch.get();
+}
+
+std::vector<Lot*> BatchProcessor::GetBatchLots(const Lot* batch_lot) const {
+  if (batch_lot == nullptr) return {};
+  auto it = batches_.find(batch_lot->GetId());
+  return it == batches_.end() ? std::vector<Lot*>() : it->second.batch->ViewLots();
+}
+
+std::vector<Lot*> BatchProcessor::GetHeldBatchLots() const {
+  std::vector<Lot*> lots;
+  lots.reserve(batches_.size());
+  for (const auto& [id, entry] : batches_) lots.push_back(entry.batch_lot.get());
+  return lots;
+}
+
+void BatchProcessor::DeleteBatch(Lot* batch_lot) {
+  if (batch_lot == nullptr) return;
+  auto it = batches_.find(batch_lot->GetId());
+  if (it == batches_.end() || it->second.batch_lot.get() != batch_lot) return;
+  // No list of the machine may keep the batch lot once it is destroyed.
+  DropLotPendingEvents(batch_lot);
+  RemoveSetupDone(batch_lot);
+  RemovePendingLoadLot(batch_lot);
+  RemovePendingProcessLot(batch_lot);
+  RemovePendingUnloadLot(batch_lot);
+  batches_.erase(it);
+}
+
+int BatchProcessor::GetBatchPasses(const Lot* batch_lot) const {
+  if (batch_lot == nullptr || equipment_->GetBatchSizeType() != 1) return 1;
+  auto it = batches_.find(batch_lot->GetId());
+  if (it == batches_.end()) return 1;
+  const Batch& batch = *it->second.batch;
+  if (batch.CountLots() != 1) return 1;
+  const int max = GetMaxBatchSize(batch.GetBatchSetup());
+  const int quantity = batch.GetFirstLot()->GetQuantity();
+  return quantity > max ? quantity / max : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Commit, load, setup, process, unload
+// ---------------------------------------------------------------------------
+
+void BatchProcessor::CommitBatch(Lot* batch_lot) {
+  Batch* batch = GetBatch(batch_lot);
+  if (batch == nullptr) return;
+  std::vector<Lot*>& members = batch->MutableLots();
+  // The listed lots before family replacement, in member order: the parent
+  // of a childless split child runs in its place with the child's quantity.
+  const std::vector<Lot*> listed = members;
+  std::vector<Lot*> runners;
+  runners.reserve(listed.size());
+  for (Lot* lot : listed) {
+    Lot* parent = lot->GetParent();
+    if (lot->IsChild() && lot->ViewChildren().empty() && parent != nullptr && parent != lot) {
+      parent->ReduceQuantity(lot->GetQuantity());
+      members.erase(std::remove(members.begin(), members.end(), lot), members.end());
+      members.push_back(parent);
+      runners.push_back(parent);
+    } else {
+      runners.push_back(lot);
+    }
+  }
+  const int64_t now = GetSimTime();
+  for (size_t i = 0; i < listed.size(); ++i) {
+    Lot* member = runners[i];
+    Lot* lot = listed[i];
+    SplitLot(member);
+    CompleteLotSchedule(lot);
+    RemoveLotFromQueue(lot);
+    manuf_->CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT);
+    RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, nullptr,
+                   nullptr, 0, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, now, nullptr);
+    StartTimeWindows(member);
+    ConsumeStepKanbans(member);
+    RegisterLotStart(member);
+  }
+  AddPendingLoadLot(batch_lot, NoMask());
+  ConsumeCapacity();
+}
+
+OperatorGroup* BatchProcessor::FindOperatorGroup(const std::vector<OperatorGroup*>& groups,
+                                                 int activity) const {
+  OperatorGroup* none = ModelData::GetInstance()->GetDefaultOperatorGroup();
+  // An equipment that names no operator group at all needs none: without
+  // this its batches would wait for operators forever.
+  if (groups.empty() && equipment_->GetOperatorGroups().empty()) return none;
+  for (OperatorGroup* group : groups) {
+    if (group == none) return group;
+    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
+    const int count = activity == kLoad      ? need.load_quantity
+                      : activity == kProcess ? need.process_quantity
+                                             : need.unload_quantity;
+    if (manuf_->GetOperatorAvailable(group) >= count) return group;
+  }
+  return nullptr;
+}
+
+void BatchProcessor::RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group, Shift* shift,
+                                           int count, const SimEvent* release) {
+  Batch* batch = GetBatch(batch_lot);
+  Lot* first = batch != nullptr ? batch->GetFirstLot() : nullptr;
+  const int64_t now = GetSimTime();
+  RecordLotEvent(-1, batch_lot->GetId(), first, -1, equipment_, nullptr, kNoChamberMask, shift,
+                 group, count, StatEventType::CONSUME_OPERATOR_EVENT, now, nullptr);
+  if (release == nullptr) {
+    RecordLotEvent(-1, batch_lot->GetId(), first, -1, equipment_, nullptr, kNoChamberMask, shift,
+                   group, count, StatEventType::RELEASE_OPERATOR_EVENT, now, nullptr);
+  }
+}
+
+void BatchProcessor::StartPendingLoads() {
+  if (pending_load_lots_.empty()) return;
+  ModelData* model = ModelData::GetInstance();
+  const std::vector<Lot*> waiting = pending_load_lots_;
+  for (Lot* batch_lot : waiting) {
+    OperatorGroup* group = FindOperatorGroup(
+        model->GetOperatorGroupsForLoad(manuf_->ViewActiveShifts(), equipment_), kLoad);
+    if (group == nullptr) continue;
+    StartBatchLoad(batch_lot, group, manuf_->GetOperatorShift(group));
+    RemovePendingLoadLot(batch_lot);
+  }
+}
+
+void BatchProcessor::StartBatchLoad(Lot* batch_lot, OperatorGroup* group, Shift* shift) {
+  Batch* batch = GetBatch(batch_lot);
+  if (batch == nullptr) return;
+  const int64_t now = GetSimTime();
+  const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
+  for (Lot* member : batch->ViewLots()) {
+    member->SetEquipmentState(Lot::STATE_LOADING);
+    member->SetStateEquipmentId(equipment_->GetId());
+    member->SetLoadStartTime(now);
+    RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, shift,
+                   group, need.load_quantity, StatEventType::LOT_START_LOAD_EVENT, now, nullptr);
+  }
+  double load_time = equipment_->SampleLoadTime();
+  if (need.load_time < Equipment::kUnlimited) load_time = static_cast<double>(need.load_time);
+
+  SimEvent* load = createEvent(LOT_COMPLETE_LOAD_EVENT, now + static_cast<int64_t>(load_time), this);
+  load->SetLoadData(group, batch_lot, kNoChamberMask);
+  schedule(load);
+  SimEvent* release = ScheduleOperatorRelease(
+      -1, batch_lot, group, shift, equipment_,
+      now + static_cast<int64_t>(need.load_fraction * load_time), need.load_quantity, 0);
+  RecordOperatorBooking(batch_lot, group, shift, need.load_quantity, release);
+  AddLotPendingEvent(batch_lot, load);
+  if (release != nullptr) AddLotPendingEvent(batch_lot, release);
+
+  const Step* step = ModelData::GetInstance()->GetStep(batch_lot->GetStepId());
+  Setup* setup = step != nullptr ? step->GetSetup() : nullptr;
+  SimEvent* setup_done = StartBatchSetup(batch_lot, setup, BatchSetupTime(*batch, setup));
+  AddLotPendingEvent(batch_lot, setup_done);
+}
+
+int64_t BatchProcessor::BatchSetupTime(const Batch& batch, Setup* setup) const {
+  const ModelData& model = *ModelData::GetInstance();
+  int64_t setup_time = static_cast<int64_t>(
+      equipment_->GetSetupTime(current_setup_, setup, model.GetDefaultSetup()));
+  const int preload_type = equipment_->GetPreloadType();
+  if (setup_time <= 0 || (preload_type != 1 && preload_type != 2)) return setup_time;
+  // The setup is hidden when it ends before the members' preload is ready.
+  const int64_t now = GetSimTime();
+  const int64_t preload = equipment_->GetPreloadTime(batch.CountLots());
+  int64_t ready = INT64_MIN;
+  for (const Lot* member : batch.ViewLots()) {
+    const int64_t at =
+        preload > 0 ? std::max(model.GetStartTime(), member->GetLastCompletionTime()) + preload
+                    : now;
+    ready = std::max(ready, at);
+  }
+  const int64_t busy_until = FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_);
+  const int64_t setup_end = setup_time + busy_until;
+  if (setup_end < ready) return 0;
+  if (preload_type == 2 && ready < busy_until - equipment_->GetCascadeTime()) return 0;
+  return setup_time;
+}
+
+SimEvent* BatchProcessor::StartBatchSetup(Lot* batch_lot, Setup* setup, int64_t setup_time) {
+  const int64_t now = GetSimTime();
+  SimEvent* ev = createEvent(MACH_COMPLETE_SETUP_EVENT, now + setup_time, this);
+  ev->SetSetupData(batch_lot, setup);
+  schedule(ev);
+  if (Batch* batch = GetBatch(batch_lot)) {
+    for (Lot* member : batch->ViewLots()) {
+      RecordLotEvent(batch_lot->GetId(), -1, member, -1, equipment_, nullptr, kNoChamberMask,
+                     nullptr, nullptr, 0, StatEventType::MACH_START_SETUP_EVENT, now, nullptr);
+    }
+  }
+  return ev;
+}
+
+void BatchProcessor::StartPendingProcesses() {
+  if (pending_process_lots_.empty()) return;
+  ModelData* model = ModelData::GetInstance();
+  FactoryState* factory = FactoryState::Get();
+  const ProcessTimeQuery times(*model);
+  const std::vector<Lot*> waiting = pending_process_lots_;
+  for (Lot* batch_lot : waiting) {
+    if (!IsSetupDone(batch_lot)) continue;
+    OperatorGroup* group = FindOperatorGroup(
+        model->GetOperatorGroupsForProcess(manuf_->ViewActiveShifts(), equipment_), kProcess);
+    if (group == nullptr) continue;
+    Batch* batch = GetBatch(batch_lot);
+    if (batch == nullptr || batch->IsEmpty()) continue;
+    Shift* shift = manuf_->GetOperatorShift(group);
+    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
+    const int64_t now = GetSimTime();
+
+    // Member times: L process, M = min(L, max(interval, 1)), e the share
+    // still to run. Per-wafer modes add the members up; the others take the
+    // longest member.
+    const int mode = equipment_->GetEquipmentType();
+    const bool per_wafer = mode == 3 || mode == 4;
+    double c = 0.0, d = 0.0, e = 0.0, longest = -1.0;
+    for (Lot* member : batch->ViewLots()) {
+      const double l = times.GetProcessTime(*member, *equipment_, *factory, false);
+      const double k = times.GetIntervalTime(*member, *equipment_, factory, false);
+      const double m = std::min(l, std::max(k, 1.0));
+      const double fraction = member->GetRemainingFraction();
+      if (per_wafer) {
+        c += l;
+        d += m;
+        e += fraction;
+      } else if (l > longest) {
+        longest = l;
+        c = l;
+        d = m;
+        e = fraction;
+      }
+    }
+    if (per_wafer) e /= static_cast<double>(batch->CountLots());
+    if (e < 1.0 && equipment_->IsPreemption()) {
+      d = std::max(d - static_cast<double>(static_cast<int64_t>((1.0 - e) * c)), 0.0);
+    } else {
+      d = std::min(c, e * d);
+    }
+    const int passes = GetBatchPasses(batch_lot);
+    const int64_t process_end = now + passes * static_cast<int64_t>(c * e);
+    const int64_t operator_end =
+        now + static_cast<int64_t>(c * e * passes * need.process_fraction);
+    batch_lot->SetRemainingFraction(e);
+
+    SimEvent* complete = createEvent(LOT_COMPLETE_PROCESS_EVENT, process_end, this);
+    complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask);
+    schedule(complete);
+    InsertProcessEvent(complete);
+
+    for (Lot* member : batch->ViewLots()) {
+      RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_START_PROCESS_EVENT,
+                            NoMask(), 1.0, batch_lot->GetRemainingFraction(), now, passes);
+      member->SetEquipmentState(Lot::STATE_PROCESSING);
+      member->SetStateEquipmentId(equipment_->GetId());
+      StartLotProcess(member, now);
+    }
+    factory->SetEquipmentFreeTime(equipment_, process_end, false);
+
+    SimEvent* release = ScheduleOperatorRelease(-1, batch_lot, group, shift, equipment_,
+                                                operator_end, need.process_quantity, 0);
+    RecordOperatorBooking(batch_lot, group, shift, need.process_quantity, release);
+
+    const int64_t interval_end =
+        std::min(process_end, now + passes * static_cast<int64_t>(d));
+    SimEvent* interval = createEvent(MACH_INTERVAL_COMPLETE_EVENT, interval_end, this);
+    interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask);
+    schedule(interval);
+    factory->SetEquipmentFreeTime(equipment_, interval_end, false);
+
+    AddLotPendingEvent(batch_lot, complete);
+    AddLotPendingEvent(batch_lot, interval);
+    if (release != nullptr) AddLotPendingEvent(batch_lot, release);
+    RemoveSetupDone(batch_lot);
+    RemovePendingProcessLot(batch_lot);
+    UpdateCounters(batch_lot, process_end - now);
+  }
+}
+
+void BatchProcessor::StartPendingUnloads() {
+  if (pending_unload_lots_.empty()) return;
+  ModelData* model = ModelData::GetInstance();
+  const std::vector<Lot*> waiting = pending_unload_lots_;
+  for (Lot* batch_lot : waiting) {
+    OperatorGroup* group = FindOperatorGroup(
+        model->GetOperatorGroupsForUnload(manuf_->ViewActiveShifts(), equipment_), kUnload);
+    if (group == nullptr) continue;
+    Shift* shift = manuf_->GetOperatorShift(group);
+    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
+    const int64_t now = GetSimTime();
+    const double unload_time = equipment_->SampleUnloadTime();
+    SimEvent* unload =
+        createEvent(LOT_COMPLETE_UNLOAD_EVENT, now + static_cast<int64_t>(unload_time), this);
+    unload->SetUnloadData(group, batch_lot);
+    schedule(unload);
+    if (Batch* batch = GetBatch(batch_lot)) {
+      for (Lot* member : batch->ViewLots()) {
+        RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask,
+                       shift, group, need.unload_quantity, StatEventType::LOT_START_UNLOAD_EVENT,
+                       now, nullptr);
+        member->SetEquipmentState(Lot::STATE_UNLOADING);
+        member->SetStateEquipmentId(equipment_->GetId());
+        member->SetUnloadStartTime(now);
+      }
+    }
+    SimEvent* release = ScheduleOperatorRelease(
+        -1, batch_lot, group, shift, equipment_,
+        now + static_cast<int64_t>(need.unload_fraction * unload_time), need.unload_quantity, 0);
+    RecordOperatorBooking(batch_lot, group, shift, need.unload_quantity, release);
+    if (release != nullptr) AddLotPendingEvent(batch_lot, release);
+    RemovePendingUnloadLot(batch_lot);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Usage counters
+// ---------------------------------------------------------------------------
+
+void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
+  const std::vector<EquipmentCounter*> counters = equipment_->GetCounters();
+  if (counters.empty() || batch_lot == nullptr) return;
+  ModelData* model = ModelData::GetInstance();
+  const Recipe* recipe = model->GetRecipe(batch_lot->GetRecipeId());
+  const int members = static_cast<int>(GetBatchLots(batch_lot).size());
+  for (EquipmentCounter* counter : counters) {
+    if (counter == nullptr || !counter->AppliesTo(recipe, model->GetDefaultRecipe())) continue;
+    auto found = counter_values_.find(counter->GetName());
+    if (found == counter_values_.end()) {
+      found = counter_values_.emplace(counter->GetName(), counter->GetInitialValue()).first;
+    }
+    double unit = 0.0;
+    switch (counter->GetIncrementUnit()) {
+      case kPerLot: unit = members; break;
+      case kPerBatch: unit = 1.0; break;
+      case kPerWafer: unit = batch_lot->GetQuantity(); break;
+      case kPerSecond: unit = static_cast<double>(duration); break;
+      default: break;
+    }
+    found->second += counter->GetIncrementRate() * unit;
+    const double value = found->second;
+    RecordSetupEvent(recipe, StatEventType::INCREASE_COUNTER_EVENT, counter, value);
+    StatEventType trigger;
+    if (counter->ReachedHighSpec(value)) {
+      trigger = StatEventType::COUNTER_TRIGGER_UD_EVENT;
+    } else if (counter->ReachedLowSpec(value)) {
+      trigger = StatEventType::COUNTER_TRIGGER_SD_EVENT;
+    } else {
+      continue;
+    }
+    // Stand-in: the maintenance down itself is planned by the down
+    // scheduler, which does not take counter downs yet; the counter still
+    // reports the trigger and starts again from 0.
+    RecordSetupEvent(recipe, trigger, counter, value);
+    found->second = 0.0;
+    RecordSetupEvent(recipe, StatEventType::RESET_COUNTER_EVENT, counter, 0.0);
+  }
 }

@@ -415,11 +415,3 @@ void Machine::CallDispatchPolicy() {
 void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
   if (hook != nullptr) hook(&SimulatorModelAPI::Instance(), lot, equipment_);
 }
-
-// ---------------------------------------------------------------------------
-// Build-time schedules (stand-ins)
-// ---------------------------------------------------------------------------
-
-void Machine::ScheduleForecastLotArrivals() {}
-
-void Machine::ScheduleDispatchRuleChanges() {}

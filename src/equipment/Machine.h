@@ -28,6 +28,7 @@
 #include "model/RecordIdLess.h"
 #include "stats/StatEventType.h"
 
+class BatchSetup;
 class Chamber;
 class Equipment;
 class EquipmentCounter;
@@ -38,6 +39,7 @@ class OperatorGroup;
 class Recipe;
 class RecipeGroup;
 class Reticle;
+class Route;
 class Setup;
 class Shift;
 class StatRecord;
@@ -217,6 +219,12 @@ class Machine : public SimObj {
   // ---- Statistics records. Each builds one record at now (unless a time
   // is given) and submits it; none fails, and a missing object leaves its
   // fields at the record's defaults.
+  // The groups a step's lots are queued in: its sub-steps' groups, else the
+  // group of its first member, else its own.
+  static void CollectStepGroups(const Step* step, std::set<int32_t>& group_ids);
+  // The lot's own fields every lot record carries: ids, quantities, product,
+  // fab, and its step with the group steps above it, lowest first.
+  static void FillLotBlock(StatRecord& record, const Lot* lot);
   // A lot's event on an equipment. Operator fields only for an operator
   // group other than "DEFAULT_NO_VALUE"; the extra record is a time window.
   void RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
@@ -334,10 +342,115 @@ class Machine : public SimObj {
   static double RemainingFractionAfter(double process_time, double throughput, double fraction,
                                        int64_t start_time, int64_t now);
 
-  // ---- Build-time schedules. Stand-ins: scheduled rule changes and
-  // forecast arrivals come with the dispatch decision.
-  void ScheduleForecastLotArrivals();
+  // ---- Build-time schedule of the timed dispatch rules
+  // (MachineDispatch.cpp): a rule already in force at the run's start
+  // applies at once, a later one arrives as a DISPATCH_RULE_CHANGE_EVENT at
+  // its start, and one that ends before the run's end is removed by another
+  // at its end.
   void ScheduleDispatchRuleChanges();
+
+  // ---- Forecast arrivals of schedule dispatching (MachineForecast.cpp),
+  // only with the schedule-dispatch option on. At build time: one
+  // FORECAST_SCHEDULE_LOT_ARRIVAL_EVENT per load bin of the equipment, at
+  // the bin's start but not before the run's start. The handler of that
+  // event forecasts the arrivals of the lots scheduled on the equipment.
+  void ScheduleForecastLotArrivals();
+  void ProcessForecastLotArrival();
+
+  // ---- Dispatch decision (MachineDispatch.cpp).
+  // Decides the order in which the queue is looked at before the machine
+  // takes a lot: by the external agent (dispatch modes 0 and 1), else by the
+  // plug-in policy or the built-in rule ranking of the factory state. Called
+  // at the end of the instant before walking the queue.
+  void MakeDispatchDecision();
+  // Whether the queue needs ranking now. Long queues (above DISPATCH_MAX_QLOT)
+  // are ranked only every DISPATCH_INTERVAL_COUNT + 2 calls; a call that
+  // skips counts towards the next ranking.
+  bool IsRankingDue();
+  // DISPATCH_RULE_CHANGE_EVENT: mode 0 removes the named rule, mode 1 adds
+  // it at its rank; it takes effect at the next ranking.
+  void ChangeDispatchRule(SimEvent* ev);
+  // The built-in rule code of a rule name: 2 RankDueDate, 3 RankCR, any
+  // other name 1 (FIFODispatch).
+  static int DispatchRuleCodeOf(const std::string& rule_name);
+  // The rule code the last ranking used (0 after a plug-in policy; -1 before
+  // the first ranking).
+  int GetLastDispatchRuleCode() const { return last_rule_code_; }
+
+  // ---- Batch start rules (MachineBatchFormation.cpp), shared by the batch
+  // equipment models.
+  // Whether some batch setup of the lots queued for this equipment could
+  // start a batch now (by CheckBatchStart), leaving out terminated lots,
+  // lots blocked in this instant and lots below their step's minimum queue
+  // time. Decisions, kanbans, families and operators play no part.
+  bool HasStartableBatch();
+  // The start rule of a batch of the batch setup holding `quantity` wafers
+  // in `lot_count` lots, the earliest arriving at `earliest_arrival`. Sets
+  // full, waited_max or waited_min when it applies; never clears a flag.
+  void CheckBatchStart(bool& full, bool& waited_max, bool& waited_min,
+                       const BatchSetup* batch_setup, int quantity, int lot_count,
+                       int64_t earliest_arrival) const;
+
+  // ---- Toggling between recipe groups (set by the group's toggle check):
+  // the machine may toggle again only once this time has passed.
+  int64_t GetToggleReadyTime() const { return toggle_ready_time_; }
+  void SetToggleReadyTime(int64_t time) { toggle_ready_time_ = time; }
+
+  // ---- The lot's onward move (MachineOnwardMove.cpp). The end of a lot's
+  // step on any equipment runs, in this order: DrawStepScrap,
+  // ApplyPlannedScrap, the completion of the event, BankLot, and, unless
+  // banked, MoveLotToNextStep; when that returns true the lot leaves through
+  // LeaveFactory. SendLotOnward runs the last two steps in one call (the end
+  // of a bank runs it too).
+  // The step choice of one move: the steps to go to, the route walked and
+  // whether rework started or the lot was banked on the way.
+  struct NextSteps {
+    std::vector<const Step*> steps;
+    const Route* route = nullptr;
+    bool rework_started = false;
+    bool banked = false;
+  };
+  // Scrap draw of the lot's step: with a scrap rate a rate test decides,
+  // without one the step's scrap size (0 for none) is scrapped every time.
+  void DrawStepScrap(Lot* lot);
+  // Scraps up to wafers of the lot (a LOT_SCRAP record even for 0) and, with
+  // RESTART_SCRAP_LOT, asks for replacement lots of the product.
+  void ScrapWafers(Lot* lot, int32_t wafers);
+  // The planned scrap (target_lot_scrap) due at or before the lot's step.
+  void ApplyPlannedScrap(Lot* lot);
+  // Bank steps only: true when the lot waits in the bank until its bank end
+  // (LOT_END_BANK_EVENT to this machine).
+  bool BankLot(Lot* lot, int64_t time);
+  // Sends the lot to its next step(s) at time plus travel; true when the lot
+  // has no further step (or no wafers) and must leave the factory.
+  bool MoveLotToNextStep(Lot* lot, int64_t time);
+  // MoveLotToNextStep and, when the lot leaves, LeaveFactory.
+  void SendLotOnward(Lot* lot, int64_t time);
+  // A lot that leaves the factory: its time windows end, its kanbans are
+  // released as leaving, its rule attributes and user values go, and it is
+  // removed as by RemoveLotFromFactory.
+  void LeaveFactory(Lot* lot);
+  NextSteps ChooseNextSteps(Lot* lot);
+  // An open temporary split whose merge is due: empty, or [merge step].
+  std::vector<const Step*> CheckSplitMerge(Lot* lot);
+  // True when the step is skipped (sampling rate or flow modification).
+  bool SkipStepBySampling(Lot* lot, const Route* route, const Step* step);
+  // The step after step on the route (the first step for null), branch
+  // steps resolved; null at the route's end.
+  Step* FindNextStep(const Route* route, const Step* step, const std::string& lot_name);
+  // The same walk for callers without a machine (the lot release): the
+  // branch draws come from the manager's streams of the route.
+  static Step* FindNextStep(ManufManager& manager, const Route* route, const Step* step,
+                            const std::string& lot_name);
+  // The steps a lot at step goes to: alternative members and sub-steps.
+  std::vector<const Step*> ExpandAlternatives(const Route* route, const Step* step);
+  // When the lot starts its step: the step's split rule may split it.
+  void SplitLot(Lot* lot);
+  // After processing: the lot's workload leaves its product's workload group.
+  void ReleaseWorkload(Lot* lot);
+  // Drops a lot from the factory (ClearValue hook, pending events, release
+  // on exit); a terminated copy is only taken out of its queues.
+  void RemoveLotFromFactory(Lot* lot);
 
  protected:
   using LotMaskMap = std::map<const Lot*, std::string, RecordIdLess>;
@@ -394,18 +507,16 @@ class Machine : public SimObj {
   EventCountMap event_counts_;
   int64_t decision_deadline_ = 0;
   uint8_t decision_signal_ = 0;
+  int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle
+  int last_rule_code_ = -1;  // dispatch decision: the code of the last ranking
 
  private:
   void AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
                      const std::string& mask, const char* list_name);
   static bool RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot);
-  // The groups a step's lots are queued in: its sub-steps' groups, else the
-  // group of its first member, else its own.
-  static void CollectStepGroups(const Step* step, std::set<int32_t>& group_ids);
   // Fields every record gets: wall-clock stamp, type, time, trace flag.
   void FinishRecord(StatRecord* record, StatEventType type, int64_t time) const;
   void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;
-  void FillLotBlock(StatRecord& record, const Lot* lot) const;
   // Gives one kanban slot back and tells the groups waiting for it.
   void ReleaseKanban(Lot* lot, Kanban* kanban);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
@@ -415,4 +526,9 @@ class Machine : public SimObj {
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;
   static void FillChamber(StatRecord& record, const Chamber* chamber);
+  // Dispatch decision: the 'R' record and the ranking by policy or rule;
+  // the end-of-instant wake-up of a schedule equipment at the window
+  // expiries of the lots blocked now.
+  void RankQueue();
+  void SignalBlockedWindowExpiries();
 };

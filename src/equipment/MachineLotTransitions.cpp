@@ -152,12 +152,14 @@ void Machine::CompleteLotProcess(Lot* lot) {
   if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     factory->TimeWindowLotLeft(lot, EntryStepOf(current));
     manuf_->CancelLotEventsFor(lot, model->GetDefaultTimeWindow());
+    factory->DropForecastLot(lot, equipment_);
   }
   HookLotCompleteProcess(lot);
   factory->RecordLotProcessed(lot, equipment_);
   factory->RemoveLotFromEquipment(lot, equipment_);
   lot->SetRemainingFraction(1.0);
   lot->SetBackFromRework(0);
+  ReleaseWorkload(lot);
   // The dispatch marks of the step are spent: no blocked-at instant, no
   // queue rank of the agent, no reservation.
   lot->RecordCompletion(equipment_->GetId(), GetSimTime());

@@ -101,10 +101,10 @@ void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
   }
 }
 
-void Machine::FillLotBlock(StatRecord& r, const Lot* lot) const {
+void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   r.lot_id_ = lot->GetId();
-  r.lot_name_id_ = model.GetLotNumber(lot->GetName(), LOT_NAME);
+  r.lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
   r.product_id_ = lot->GetProductId();
   r.route_id_ = lot->GetRouteId();
   r.wafer_qty_ = lot->GetQuantity();
@@ -181,7 +181,7 @@ void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
   const std::array<Operation*, Step::kOperationSlotCount> slots = step->GetOperationSlots();
   const Operation* values[4] = {slots[0], slots[1], slots[2], slots[3]};
   if (values[1] == nullptr) {
-    values[1] = model.FindOperationForLotType(model.GetLotNumber(lot->GetLotType(), LOT_TYPE_NAME),
+    values[1] = model.FindOperationForLotType(model.GetLotNumber(*lot, LOT_TYPE_NAME),
                                               step);
   }
   if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : step);
@@ -203,7 +203,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   if (lot != nullptr) {
     FillLotBlock(*r, lot);
     FillStepDetails(*r, lot);
-    r->lot_type_id_ = ModelData::GetInstance()->GetLotNumber(lot->GetLotType(), LOT_TYPE_NAME);
+    r->lot_type_id_ = ModelData::GetInstance()->GetLotNumber(*lot, LOT_TYPE_NAME);
     r->lot_weight_ = lot->GetStatisticsWeight();
   }
   r->down_id_ = reference_id;

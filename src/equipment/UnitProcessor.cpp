@@ -1,4 +1,777 @@
 #include "equipment/UnitProcessor.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "SimulatorModelAPI.h"
+#include "control/DownScheduler.h"
+#include "control/MachineSet.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/LPManager.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/OperatorGroup.h"
+#include "model/ProcessTimeQuery.h"
+#include "model/Reticle.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/ScheduledDown.h"
+#include "model/Shift.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+#include "model/WipLot.h"
+
+namespace {
+
+// Whole seconds of a duration computed in floating point.
+int64_t Seconds(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int64_t>::max() / 2)) {
+    return std::numeric_limits<int64_t>::max() / 2;
+  }
+  return static_cast<int64_t>(value);
+}
+
+// The step a lot's time windows are kept under: a sub-step stands for its
+// group step.
+const Step* WindowStepOf(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+// Dispatch modes in which only the agent's decisions start lots.
+bool IsAgentMode(int mode) { return mode == 0 || mode == 1; }
+
+}  // namespace
+
 UnitProcessor::UnitProcessor(Equipment* equipment, ManufManager* manager)
-    : MachineStandIn(equipment, manager) {}
+    : Machine(equipment, manager), free_capacity_(equipment->GetCapacity()) {}
+
+// ---------------------------------------------------------------------------
+// Handler table and end of the instant
+// ---------------------------------------------------------------------------
+
+Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
+  switch (ev->type) {
+    case SHIFT_START_EVENT:
+    case SHIFT_BREAK_END_EVENT:
+    case LOT_TO_MACHSET_EVENT:
+    case SIGNAL_SIMOBJ_EVENT:
+      break;
+    case RELEASE_OPERATOR_EVENT:
+      ReleaseOperators(ev);
+      break;
+    case MACH_INTERVAL_COMPLETE_EVENT:
+      CompleteInterval(ev);
+      break;
+    case LOT_COMPLETE_PROCESS_EVENT:
+      CompleteProcess(ev);
+      break;
+    case LOT_REJOIN_QUEUE_EVENT:
+      RejoinQueue(ev);
+      return EventFate::kFree;
+    case LOT_COMPLETE_LOAD_EVENT:
+      CompleteLoad(ev);
+      break;
+    case LOT_COMPLETE_UNLOAD_EVENT:
+      CompleteUnload(ev);
+      break;
+    case TIME_WINDOW_EXPIRE_EVENT:
+      ProcessTimeWindowExpire(ev);
+      return EventFate::kFree;
+    case PRELOAD_COMPLETE_EVENT:
+      if (!inEndOfStep()) requestEndOfStep();
+      return EventFate::kFree;
+    case MACH_COMPLETE_SETUP_EVENT:
+      CompleteSetup(ev);
+      break;
+    // Downs and usage counters: accepted until the down handling exists.
+    case MACH_UP_EVENT:
+    case MACH_DOWN_EVENT:
+      break;
+    case PLAN_MACH_SCHEDULE_DOWN:
+    case MACH_UNSCHEDULE_DOWN:
+    case POSTPONE_TO_IMMEDIATE_DOWN:
+      return EventFate::kFree;
+    case DELAY_PRODUCTION_EVENT:
+      break;
+    case DISPATCH_RULE_CHANGE_EVENT:
+      ChangeDispatchRule(ev);
+      return EventFate::kFree;
+    case LOT_END_BANK_EVENT:
+      EndBank(ev);
+      break;
+    case FORECAST_SCHEDULE_LOT_ARRIVAL_EVENT:
+      ProcessForecastLotArrival();
+      return EventFate::kFree;
+    default:
+      return EventFate::kNoHandler;
+  }
+  SignalDispatch();
+  return EventFate::kFree;
+}
+
+void UnitProcessor::endOfStep() {
+  if (GetSimTime() > LPManager::getEndTime()) return;
+  setEndOfStepFlag(false);
+  if (GetSimTime() < ModelData::GetInstance()->GetStartTime()) {
+    SignalDispatch();
+    return;
+  }
+  SetSimTime(FactoryState::Get()->GetNow());
+  StartPendingUnloads();
+  StartPendingProcesses();
+  if (self_dispatch_ != 0) {
+    DispatchAndStart();
+    if (equipment_->GetLithoCluster() != nullptr) self_dispatch_ = 0;
+  }
+  StartPendingLoads();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::DispatchAndStart() {
+  FactoryState& factory = *FactoryState::Get();
+  if (factory.CountLotQueue(equipment_) <= 0 || !IsUp() || free_capacity_ <= 0 || idle_ == 0 ||
+      production_allowed_ == 0) {
+    return;
+  }
+  MakeDispatchDecision();
+
+  factory.SetCurrentLotQueue(equipment_);
+  const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+  if (queue == nullptr || queue->empty()) return;
+  // The walk works on a snapshot: dropping a terminated lot changes the queue.
+  walk_.assign(queue->begin(), queue->end());
+
+  ModelData& model = *ModelData::GetInstance();
+  const ProcessTimeQuery times(model);
+  const int64_t now = GetSimTime();
+  const int equipment_id = equipment_->GetId();
+  const bool agent_mode = IsAgentMode(equipment_->GetDispatchMode());
+  const bool schedule_driven = equipment_->IsSchedulePolicy();
+  const double n = static_cast<double>(walk_.size());
+  const double factor = manuf_->GetOperatorFactor(equipment_);
+  double x = 1.0;
+
+  // The earliest scheduled down not before now: a schedule equipment starts
+  // no lot that would still run at its start.
+  int64_t next_down = std::numeric_limits<int64_t>::max();
+  if (schedule_driven) {
+    model.GetRuleAttributeStore().GetEquipmentRuleAttributes(schedule_batches_, equipment_);
+    for (const ScheduledDown* down : equipment_->GetScheduledDowns()) {
+      if (down->GetStart() >= now) next_down = std::min(next_down, down->GetStart());
+    }
+  }
+
+  for (Lot* lot : walk_) {
+    if (lot->IsFinished()) {
+      RemoveLotFromFactory(lot);
+      continue;
+    }
+    if (lot->GetMismatchTime() == now || (agent_mode && !lot->HasDecisionFor(equipment_id))) {
+      continue;
+    }
+    if (factory.GetLotEquipment(lot) != nullptr) {
+      factory.RemoveFromEquipmentQueue(equipment_, lot);
+      continue;
+    }
+    // With an operator factor below 1 the head of the ranked queue is passed
+    // over in proportion: about (1 - factor) * n lots.
+    if (x > factor) {
+      x -= 1.0 / n;
+      continue;
+    }
+    const Step* step = model.GetStep(lot->GetStepId());
+    if (step != nullptr && now - lot->GetArrivalTime() < step->GetMinimumWait()) continue;
+    if (schedule_driven) {
+      bool stop = false;
+      const bool open = IsScheduleOpen(lot, stop);
+      if (stop) return;
+      if (!open) continue;
+      if (next_down != std::numeric_limits<int64_t>::max()) {
+        const double process = times.GetProcessTime(*lot, *equipment_, factory, true);
+        if (now + Seconds(process) > next_down) continue;
+      }
+    }
+    Reticle* reticle = factory.SelectReticle(lot, equipment_);
+    if (reticle == nullptr) {
+      if (manuf_->GetEquipmentState(equipment_) == EQUIPMENT_IDLE) reticle_wait_start_ = now;
+      continue;
+    }
+    if (reticle != model.GetDefaultReticle()) lot->SetReticleId(reticle->GetId());
+    if (!manuf_->CheckKanbanAvailable(lot)) continue;
+    if (self_dispatch_ != 0 && step != nullptr && step->GetLithoClusterOrder() >= 0) continue;
+
+    if (reticle_wait_start_ != 0) {
+      Record(lot, StatEventType::LOT_WAIT_RETICLE_EVENT, nullptr, nullptr, 0, reticle_wait_start_);
+      reticle_wait_start_ = 0;
+    }
+    StartLot(lot);
+    return;
+  }
+}
+
+bool UnitProcessor::IsScheduleOpen(Lot* lot, bool& stop) {
+  const RuleAttributeStore& store = ModelData::GetInstance()->GetRuleAttributeStore();
+  const int64_t now = GetSimTime();
+  const RuleAttribute* attribute = store.FindRuleAttribute(*lot, equipment_, now);
+  if (attribute == nullptr) return false;
+  // A batch earlier in the schedule that must go first keeps this one back.
+  for (int batch : schedule_batches_) {
+    if (batch == attribute->GetBatchId()) break;
+    if (store.GetRuleAttributeValue(equipment_, batch)) return false;
+  }
+  if (now < attribute->GetActiveStart()) {
+    stop = true;
+    return false;
+  }
+  return true;
+}
+
+void UnitProcessor::StartLot(Lot* lot) {
+  Lot* started = GetRepresentativeLot(lot);
+  if (started != lot) started->ReduceQuantity(lot->GetQuantity());
+  CompleteLotSchedule(lot);
+  RemoveLotFromQueue(lot);
+  SplitLot(started);
+  AddPendingLoadLot(started, kNoChamberMask);
+  ConsumeCapacity();
+  const int64_t now = GetSimTime();
+  Record(started, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, nullptr, nullptr, 0, now);
+  GrabReticle(started);
+  Record(started, StatEventType::CONSUME_RETICLE_EVENT, nullptr, nullptr, 0, now);
+  StartTimeWindows(started);
+  ConsumeStepKanbans(started);
+  RegisterLotStart(started);
+}
+
+// ---------------------------------------------------------------------------
+// Operators
+// ---------------------------------------------------------------------------
+
+bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const {
+  const ModelData& model = *ModelData::GetInstance();
+  OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
+  const std::vector<Shift*>& shifts = manuf_->ViewActiveShifts();
+  std::vector<OperatorGroup*> candidates;
+  switch (activity) {
+    case Activity::kLoad:
+      candidates = model.GetOperatorGroupsForLoad(shifts, equipment_);
+      break;
+    case Activity::kProcess:
+      candidates = model.GetOperatorGroupsForProcess(shifts, equipment_);
+      break;
+    case Activity::kUnload:
+      candidates = model.GetOperatorGroupsForUnload(shifts, equipment_);
+      break;
+  }
+  // An equipment that names no operator group at all needs none: without
+  // this its lots would wait for an operator forever.
+  if (candidates.empty() && equipment_->GetOperatorGroups().empty()) {
+    candidates.push_back(default_group);
+  }
+  for (OperatorGroup* group : candidates) {
+    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
+    const int32_t count = activity == Activity::kLoad      ? need.load_quantity
+                          : activity == Activity::kProcess ? need.process_quantity
+                                                           : need.unload_quantity;
+    if (group != default_group && manuf_->GetOperatorAvailable(group) < count) continue;
+    choice.group = group;
+    choice.shift = group != default_group ? manuf_->GetOperatorShift(group) : nullptr;
+    choice.count = count;
+    return true;
+  }
+  return false;
+}
+
+void UnitProcessor::RecordBooking(const Lot* lot, const OperatorChoice& choice,
+                                  const SimEvent* release) {
+  const int64_t now = GetSimTime();
+  Record(lot, StatEventType::CONSUME_OPERATOR_EVENT, choice.group, choice.shift, choice.count, now);
+  if (release == nullptr) {
+    Record(lot, StatEventType::RELEASE_OPERATOR_EVENT, choice.group, choice.shift, choice.count,
+           now);
+  }
+}
+
+void UnitProcessor::Record(const Lot* lot, StatEventType type, const OperatorGroup* group,
+                           const Shift* shift, int32_t count, int64_t time) {
+  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, shift, group, count, type,
+                 time, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Load
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::StartPendingLoads() {
+  if (pending_load_lots_.empty()) return;
+  const std::vector<Lot*> lots = pending_load_lots_;
+  for (Lot* lot : lots) {
+    OperatorChoice choice;
+    if (!ChooseOperatorGroup(Activity::kLoad, choice)) continue;
+    StartLoad(lot, choice);
+    RemovePendingLoadLot(lot);
+  }
+}
+
+void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t now = GetSimTime();
+  const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(choice.group);
+  double load_time = equipment_->SampleLoadTime();
+  if (need.load_time < Equipment::kUnlimited) load_time = static_cast<double>(need.load_time);
+
+  lot->SetEquipmentState(Lot::STATE_LOADING);
+  lot->SetLoadStartTime(now);
+  lot->SetStateEquipmentId(equipment_->GetId());
+  Record(lot, StatEventType::LOT_START_LOAD_EVENT, choice.group, choice.shift, choice.count, now);
+
+  SimEvent* loaded = createEvent(LOT_COMPLETE_LOAD_EVENT, now + Seconds(load_time), this);
+  loaded->SetLoadData(choice.group, lot, kNoChamberMask);
+  schedule(loaded);
+
+  SimEvent* release =
+      ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
+                              now + Seconds(need.load_fraction * load_time), choice.count, 0);
+  RecordBooking(lot, choice, release);
+  AddLotPendingEvent(lot, loaded);
+  AddLotPendingEvent(lot, release);
+
+  const Step* step = model.GetStep(lot->GetStepId());
+  Setup* setup = step != nullptr ? step->GetSetup() : nullptr;
+  const double change = equipment_->GetSetupTime(current_setup_, setup, model.GetDefaultSetup());
+  AddLotPendingEvent(lot, StartSetup(equipment_, lot, setup, Seconds(change)));
+}
+
+void UnitProcessor::CompleteLoad(SimEvent* ev) {
+  const LotLoadData& load = ev->as<LotLoadData>();
+  Lot* lot = load.lot;
+  if (!ev->isCancelled()) {
+    auto* group = static_cast<OperatorGroup*>(load.data);
+    Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, group, manuf_->GetOperatorShift(group), 0,
+           ev->time);
+    AddPendingProcessLot(lot, kNoChamberMask);
+  }
+  RemoveLotPendingEvent(lot, ev);
+}
+
+void UnitProcessor::CompleteSetup(SimEvent* ev) {
+  const SetupCompleteData& data = ev->as<SetupCompleteData>();
+  if (!ev->isCancelled()) {
+    SetCurrentSetup(data.lot, static_cast<Setup*>(data.setup));
+    Record(data.lot, StatEventType::MACH_COMPLETE_SETUP_EVENT, nullptr, nullptr, 0, GetSimTime());
+  }
+  RemoveLotPendingEvent(data.lot, ev);
+}
+
+// ---------------------------------------------------------------------------
+// Process and interval
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::StartPendingProcesses() {
+  if (pending_process_lots_.empty()) return;
+  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  const ProcessTimeQuery times(model);
+  const std::vector<Lot*> lots = pending_process_lots_;
+  for (Lot* lot : lots) {
+    if (!IsSetupDone(lot)) continue;
+    OperatorChoice choice;
+    if (!ChooseOperatorGroup(Activity::kProcess, choice)) continue;
+    const int64_t now = GetSimTime();
+    const double share = equipment_->IsResumeProcessTime() ? lot->GetRemainingFraction() : 1.0;
+    const double process = times.GetProcessTime(*lot, *equipment_, factory, false);
+    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(choice.group);
+    const double interval = times.GetIntervalTime(*lot, *equipment_, &factory, false);
+
+    const double run = process * share;
+    double next_start;
+    if (share < 1.0 && equipment_->IsPreemption()) {
+      // A resumed lot on a pre-empting tool: the interval already served
+      // counts against the new one.
+      const double served = static_cast<double>(Seconds((1.0 - share) * process));
+      next_start = interval < served ? 0.0 : interval - served;
+    } else {
+      next_start = std::min(run, interval * share);
+    }
+    const int64_t end = now + Seconds(run);
+    SimEvent* completion = ScheduleProcessComplete(lot, now, end);
+    SimEvent* release =
+        ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
+                                now + Seconds(need.process_fraction * run), choice.count, 0);
+    SimEvent* interval_event = ScheduleIntervalComplete(lot, std::min(end, now + Seconds(next_start)));
+    Record(lot, StatEventType::CONSUME_OPERATOR_EVENT, choice.group, choice.shift, choice.count,
+           now);
+    AddLotPendingEvent(lot, interval_event);
+    AddLotPendingEvent(lot, completion);
+    AddLotPendingEvent(lot, release);
+    if (release == nullptr) {
+      Record(lot, StatEventType::RELEASE_OPERATOR_EVENT, choice.group, choice.shift, choice.count,
+             now);
+    }
+    RemoveSetupDone(lot);
+    RemovePendingProcessLot(lot);
+  }
+}
+
+SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_t end) {
+  const int64_t now = GetSimTime();
+  SimEvent* ev = createEvent(LOT_COMPLETE_PROCESS_EVENT, end, this);
+  ev->SetLotProcessData(lot, nullptr, 0.0, kNoChamberMask);
+  schedule(ev);
+  InsertProcessEvent(ev);
+  RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT, kNoChamberMask, 1.0,
+                        lot->GetRemainingFraction(), now, 0);
+  lot->SetEquipmentState(Lot::STATE_PROCESSING);
+  lot->SetProcessStartTime(now);
+  lot->SetStateEquipmentId(equipment_->GetId());
+  StartLotProcess(lot, start);
+  FactoryState::Get()->SetEquipmentFreeTime(equipment_, end, false);
+  return ev;
+}
+
+SimEvent* UnitProcessor::ScheduleIntervalComplete(Lot* lot, int64_t time) {
+  SimEvent* ev = createEvent(MACH_INTERVAL_COMPLETE_EVENT, time, this);
+  ev->SetIntervalData(lot, nullptr, 0.0, kNoChamberMask);
+  schedule(ev);
+  FactoryState::Get()->SetEquipmentFreeTime(equipment_, time, false);
+  return ev;
+}
+
+void UnitProcessor::CompleteInterval(SimEvent* ev) {
+  Lot* lot = ev->as<LotProcessData>().lot;
+  if (!ev->isCancelled()) {
+    SetIdle(true);
+    Record(lot, StatEventType::MACH_INTERVAL_COMPLETE_EVENT, nullptr, nullptr, 0, GetSimTime());
+    if (equipment_->IsSchedulePolicy()) {
+      ModelData::GetInstance()->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot,
+                                                                           GetSimTime());
+    }
+    HookLotCompleteInterval(lot);
+  }
+  RemoveLotPendingEvent(lot, ev);
+}
+
+void UnitProcessor::CompleteProcess(SimEvent* ev) {
+  Lot* lot = ev->as<LotProcessData>().lot;
+  if (!ev->isCancelled()) {
+    ReleaseCapacity();
+    lot->SetStepDone(true);
+    // A litho cluster unloads the lots it chains itself.
+    if (equipment_->GetLithoCluster() == nullptr || lot->GetLithoChainMarker() < 0) {
+      AddPendingUnloadLot(lot, kNoChamberMask);
+    }
+    RecordLotProcessEvent(lot, -1, StatEventType::LOT_COMPLETE_PROCESS_EVENT, kNoChamberMask, 1.0,
+                          1.0, GetSimTime(), 0);
+    EndTimeWindows(lot, false);
+    ReleaseLotKanbans(lot, false);
+    ReturnReticle(lot);
+    const Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+    SignalDispatch(nullptr, reticle, nullptr, nullptr, GetSimTime());
+    Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, GetSimTime());
+    CompleteLotProcess(lot);
+    FactoryState::Get()->SetEquipmentFreeTime(equipment_, GetSimTime(), false);
+  }
+  RemoveLotPendingEvent(lot, ev);
+  RemoveProcessEvent(ev);
+}
+
+// ---------------------------------------------------------------------------
+// Unload, bank end, rejoin
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::StartPendingUnloads() {
+  if (pending_unload_lots_.empty()) return;
+  const std::vector<Lot*> lots = pending_unload_lots_;
+  for (Lot* lot : lots) {
+    OperatorChoice choice;
+    if (!ChooseOperatorGroup(Activity::kUnload, choice)) continue;
+    const int64_t now = GetSimTime();
+    const double unload_time = equipment_->SampleUnloadTime();
+    const double fraction = equipment_->GetOperatorNeed(choice.group).unload_fraction;
+    ScheduleUnloadComplete(lot, choice, now + Seconds(unload_time));
+    SimEvent* release =
+        ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
+                                now + Seconds(fraction * unload_time), choice.count, 0);
+    RecordBooking(lot, choice, release);
+    RemovePendingUnloadLot(lot);
+  }
+}
+
+void UnitProcessor::ScheduleUnloadComplete(Lot* lot, const OperatorChoice& choice, int64_t time) {
+  const int64_t now = GetSimTime();
+  Record(lot, StatEventType::LOT_START_UNLOAD_EVENT, choice.group, choice.shift, choice.count, now);
+  SimEvent* ev = createEvent(LOT_COMPLETE_UNLOAD_EVENT, time, this);
+  ev->SetUnloadData(choice.group, lot);
+  schedule(ev);
+  lot->SetEquipmentState(Lot::STATE_UNLOADING);
+  lot->SetStateEquipmentId(equipment_->GetId());
+  lot->SetUnloadStartTime(now);
+}
+
+void UnitProcessor::CompleteUnload(SimEvent* ev) {
+  const LotUnloadData& data = ev->as<LotUnloadData>();
+  Lot* lot = data.lot;
+  auto* group = static_cast<OperatorGroup*>(data.data);
+  const int64_t now = GetSimTime();
+  Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group, manuf_->GetOperatorShift(group), 0,
+         ev->time);
+
+  ModelData& model = *ModelData::GetInstance();
+  const Step* step = WindowStepOf(model.GetStep(lot->GetStepId()));
+  if (step != nullptr && !model.ViewTimeWindowsStartingAt(step).empty()) {
+    for (TimeWindow* window : model.ViewTimeWindowsStartingAt(step)) {
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::TIME_WINDOW_START_MVOUT, now, window);
+    }
+    ScheduleTimeWindowExpiries(lot);
+  }
+  if (lot->GetSavedQuantity() != 0) lot->RestoreQuantity();
+
+  DrawStepScrap(lot);
+  ApplyPlannedScrap(lot);
+  CompleteLotUnload(lot);
+  if (BankLot(lot, now)) return;
+  if (MoveLotToNextStep(lot, now)) LeaveFactory(lot);
+}
+
+void UnitProcessor::EndBank(SimEvent* ev) {
+  Lot* lot = ev->as<LotHoldData>().lot;
+  const int64_t now = GetSimTime();
+  Record(lot, StatEventType::LOT_END_BANK_EVENT, nullptr, nullptr, 0, now);
+  if (!MoveLotToNextStep(lot, now)) return;
+  // Leaving from a bank keeps the lot's rule attributes and user values.
+  EndTimeWindows(lot, true);
+  ReleaseLotKanbans(lot, true);
+  RemoveLotFromFactory(lot);
+}
+
+void UnitProcessor::RejoinQueue(SimEvent* ev) {
+  const LotRejoinData& data = ev->as<LotRejoinData>();
+  Lot* lot = data.lot;
+  const int64_t now = GetSimTime();
+  ReleaseCapacity();
+  if (data.flag != 0) {
+    RecordLotProcessEvent(lot, -1, StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT,
+                          kNoChamberMask, 1.0, 1.0, now, 0);
+  }
+  RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
+                        0);
+  ReturnReticle(lot);
+  const Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+  SignalDispatch(nullptr, reticle, nullptr, nullptr, now);
+  Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, now);
+  lot->SetReticleId(-1);
+  ReleaseStepKanbans(lot);
+  lot->SetStepDone(false);
+  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  FactoryState::Get()->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
+                                  equipment_);
+  RejoinLotQueue(ev, lot);
+}
+
+void UnitProcessor::ReleaseOperators(SimEvent* ev) {
+  const ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
+  if (!ev->isCancelled()) {
+    auto* shift = static_cast<Shift*>(data.shiftData);
+    const int64_t now = GetSimTime();
+    manuf_->ReleaseOperator(data.group, shift, data.operatorCount);
+    Record(data.lot, StatEventType::RELEASE_OPERATOR_EVENT, data.group, shift, data.operatorCount,
+           now);
+    if (SimEvent* waiting = manuf_->PopOperatorWaitingEvent(data.group)) {
+      waiting->time = now;
+      schedule(waiting);
+    }
+    SignalDispatch(data.group, nullptr, nullptr, nullptr, now);
+    // Downs waiting for maintenance operators try again.
+    if (SimObj* downs = manuf_->GetDownScheduler()) {
+      SimEvent* retry = createEvent(SHIFT_START_EVENT, now, downs);
+      retry->SetShiftData(static_cast<Shift*>(nullptr));
+      schedule(retry);
+    }
+  }
+  RemoveLotPendingEvent(data.lot, ev);
+}
+
+// ---------------------------------------------------------------------------
+// Capacity
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::ConsumeCapacity() {
+  SetIdle(false);
+  if (free_capacity_ < 1 && equipment_->GetLithoCluster() == nullptr) {
+    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
+  }
+  --free_capacity_;
+  manuf_->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
+}
+
+void UnitProcessor::ReleaseCapacity() {
+  if (free_capacity_ >= equipment_->GetCapacity()) {
+    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
+                           GetSimTime(), equipment_->GetName().c_str()));
+  }
+  ++free_capacity_;
+  if (free_capacity_ == equipment_->GetCapacity()) {
+    SetIdle(true);
+    if (!IsDownState(manuf_->GetEquipmentState(equipment_))) {
+      manuf_->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start-of-run lots
+// ---------------------------------------------------------------------------
+
+void UnitProcessor::AddInitialWip(WipLot* row, Lot* lot) { initial_wip_.emplace_back(row, lot); }
+
+void UnitProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {
+  // The list is taken first: placing a lot may hand events to other objects
+  // but never adds to it.
+  std::vector<std::pair<WipLot*, Lot*>> rows;
+  rows.swap(initial_wip_);
+  for (const auto& [row, lot] : rows) {
+    if (row->GetEquipment() != equipment_) {
+      failureStop("Process wip equipment is different from simObj " + row->GetName() + "," +
+                  equipment_->GetName() + "\n");
+    }
+    if (CanPlaceInitialLot(lot, groups)) {
+      PlaceInitialLot(row, lot);
+    } else {
+      consolePrintf("WIP not able to process at equipment %s, requeue wip: %d\n",
+                    equipment_->GetName().c_str(), lot->GetId());
+      RequeueInitialLot(lot);
+    }
+  }
+  if (&groups == &regrouped_groups_) {
+    regrouped_groups_.clear();
+  }
+}
+
+bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
+                                       const std::set<EquipmentGroup*, RecordIdLess>& groups) {
+  const ModelData& model = *ModelData::GetInstance();
+  const FactoryState& factory = *FactoryState::Get();
+  bool placeable = true;
+  if (free_capacity_ <= 0) {
+    consoleWrite("WIP DATA_ERROR: Not enough capacity for lot/unit equipment: " +
+                 equipment_->GetName() + "\n");
+    placeable = false;
+  }
+  const Step* step = model.GetStep(lot->GetStepId());
+  EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
+  if (group == nullptr || groups.count(group) == 0) {
+    consoleWrite("WIP DATA_ERROR: Process WIP EG is not the same as shift start EG: " +
+                 equipment_->GetName() + "\n");
+    placeable = false;
+  }
+  const std::vector<Reticle*> candidates = model.GetLotReticles(lot);
+  if (!candidates.empty()) {
+    Reticle* chosen = nullptr;
+    for (Reticle* reticle : candidates) {
+      if (factory.EquipmentHoldsReticle(equipment_, reticle->GetId()) ||
+          static_cast<int>(factory.CountReticleUsers(reticle)) != reticle->GetQuantity()) {
+        chosen = reticle;
+        break;
+      }
+    }
+    if (chosen == nullptr) {
+      consolePrintf("WIP DATA_ERROR: Not enough reticle for lot:%d, equipment: %s\n", lot->GetId(),
+                    equipment_->GetName().c_str());
+      placeable = false;
+    } else if (chosen != model.GetDefaultReticle()) {
+      lot->SetReticleId(chosen->GetId());
+    }
+  }
+  const int state = manuf_->GetEquipmentState(equipment_);
+  if (state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN) placeable = false;
+  return placeable;
+}
+
+void UnitProcessor::RequeueInitialLot(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  const Step* step = model.GetStep(lot->GetStepId());
+  const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
+  MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+  if (set == nullptr) {
+    // Nowhere to send it: keep it visible rather than drop it silently.
+    failureStop(formatText("WIP lot %d has no equipment group to requeue to\n", lot->GetId()));
+  }
+  const int64_t at = std::max(GetSimTime(), model.GetStartTime());
+  SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, at, set);
+  ev->SetLotToMachSetData(lot, 0);
+  manuf_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
+  schedule(ev);
+  Record(lot, StatEventType::START_TRAVELLING_EVENT, nullptr, nullptr, 0, at);
+}
+
+void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
+  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  const ProcessTimeQuery times(model);
+  const int64_t process_start = row->GetStartProcessTime();
+  const int64_t run_start = model.GetStartTime();
+  const double process = times.GetProcessTime(*lot, *equipment_, factory, false);
+  const double interval = times.GetIntervalTime(*lot, *equipment_, &factory, false);
+  Step* step = model.GetStep(lot->GetStepId());
+
+  if (row->IsInRework()) {
+    RecordLotEvent(-1, -1, lot, -1, nullptr, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_REWORK_EVENT, row->GetArrivalTime(), nullptr);
+  }
+  Record(lot, StatEventType::LOT_TO_MACHSET_EVENT, nullptr, nullptr, 0, row->GetArrivalTime());
+  Record(lot, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, nullptr, nullptr, 0, process_start);
+  Record(lot, StatEventType::LOT_START_LOAD_EVENT, nullptr, nullptr, 0, process_start);
+  Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, nullptr, nullptr, 0, process_start);
+
+  if (equipment_->IsSchedulePolicy() && step != nullptr && !lot->HasTimeWindowEntries() &&
+      model.ViewTimeWindowsStartingAt(WindowStepOf(step)).empty()) {
+    factory.TimeWindowLotArrived(lot, step);
+  }
+  GrabReticle(lot);
+  Record(lot, StatEventType::CONSUME_RETICLE_EVENT, nullptr, nullptr, 0, process_start);
+  ConsumeCapacity();
+
+  // Work started long before the run completes at the run's start at the
+  // earliest.
+  const int64_t end = std::max(process_start + Seconds(process), run_start);
+  AddLotPendingEvent(lot, ScheduleProcessComplete(lot, process_start, end));
+  const int64_t interval_end =
+      std::min(end, std::max(process_start + Seconds(std::min(process, interval)), run_start));
+  AddLotPendingEvent(lot, ScheduleIntervalComplete(lot, interval_end));
+
+  SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);
+  factory.EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr, nullptr);
+  factory.WithdrawLot(lot);
+  RegisterLotStart(lot);
+  // The process start above listed the lot as processing already; a second
+  // entry would count it twice until it completes.
+  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
+  if (std::find(processing.begin(), processing.end(), lot) == processing.end()) {
+    factory.AddProcessingLot(lot, equipment_);
+  }
+  StartTimeWindows(lot);
+
+  if (const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured()) {
+    const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
+    if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
+    if (entry.to_equipment_group != nullptr) {
+      entry.to_equipment_group(&SimulatorModelAPI::Instance(), lot);
+    }
+  }
+}

@@ -1,11 +1,103 @@
 #pragma once
-// The model of single-lot equipment (processor types 0 to 2).
+// The model of single-lot equipment (processor types 0 to 2): the tool takes
+// lots one at a time from its queue and runs each through load, process and
+// unload. Two times per lot set its throughput: the process time (how long
+// the lot stays in process) and the interval (how long until the next lot
+// may start), so up to `capacity` lots are in process at once, each started
+// one interval after the previous one.
 //
-// Stand-in: the constructor only, until the unit equipment model is built.
-// Its end-of-instant step does not count towards the signal guard.
-#include "equipment/MachineStandIn.h"
+// Invariants: 0 <= free_capacity_ <= capacity outside a litho cluster; each
+// start takes one unit and clears idle_, each process completion (or rejoin
+// after an interruption) gives one back, each interval completion sets
+// idle_. Dispatch, and the start of loads, processes and unloads, happen
+// only at the end of an instant, after every event of that instant.
+//
+// Downs and usage counters of this model are not built yet: the four down
+// events, the postponed-down and production-delay events are accepted and
+// given back.
+#include <cstdint>
+#include <set>
+#include <vector>
 
-class UnitProcessor : public MachineStandIn {
+#include "equipment/Machine.h"
+
+class OperatorGroup;
+class Shift;
+
+class UnitProcessor : public Machine {
  public:
   UnitProcessor(Equipment* equipment, ManufManager* manager);
+
+  void endOfStep() override;
+  void AddInitialWip(WipLot* row, Lot* lot) override;
+  // Places the start-of-run lots in process on the equipment; a lot that
+  // cannot be placed (no capacity, another group, no reticle, equipment
+  // down) is sent to its step's group instead.
+  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
+  void NotImplemented() override { StopNotImplemented(); }
+  void ConsumeCapacity() override;
+  void ReleaseCapacity() override;
+  bool IsIdle() const override { return idle_ != 0; }
+  void SetIdle(bool idle) override { idle_ = idle ? 1 : 0; }
+  bool HasFreeCapacity() const override { return free_capacity_ > 0; }
+  int32_t GetFreeCapacity() const { return free_capacity_; }
+
+  // Starts at most one lot of the queue: the dispatch decision orders it,
+  // then the first lot that passes every check is started. A litho cluster
+  // calls it with self dispatch cleared.
+  void DispatchAndStart();
+
+ protected:
+  EventFate HandleEventType(SimEvent* ev) override;
+
+ private:
+  enum class Activity { kLoad, kProcess, kUnload };
+  // The operator group that takes the step now: the first usable candidate
+  // of the shifts in force; null when none is usable.
+  struct OperatorChoice {
+    OperatorGroup* group = nullptr;
+    Shift* shift = nullptr;
+    int32_t count = 0;
+  };
+  bool ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const;
+
+  void StartLot(Lot* lot);
+  void StartPendingLoads();
+  void StartLoad(Lot* lot, const OperatorChoice& choice);
+  void StartPendingProcesses();
+  SimEvent* ScheduleProcessComplete(Lot* lot, int64_t start, int64_t end);
+  SimEvent* ScheduleIntervalComplete(Lot* lot, int64_t time);
+  void StartPendingUnloads();
+  void ScheduleUnloadComplete(Lot* lot, const OperatorChoice& choice, int64_t time);
+
+  void CompleteLoad(SimEvent* ev);
+  void CompleteInterval(SimEvent* ev);
+  void CompleteProcess(SimEvent* ev);
+  void CompleteUnload(SimEvent* ev);
+  void EndBank(SimEvent* ev);
+  void RejoinQueue(SimEvent* ev);
+  void ReleaseOperators(SimEvent* ev);
+  void CompleteSetup(SimEvent* ev);
+
+  // Whether the schedule of a schedule-driven equipment lets the lot start
+  // now; `stop` is set when no lot may start before the schedule's time.
+  bool IsScheduleOpen(Lot* lot, bool& stop);
+  // One lot record of this equipment at time, without chambers.
+  void Record(const Lot* lot, StatEventType type, const OperatorGroup* group, const Shift* shift,
+              int32_t count, int64_t time);
+  // The booking records: CONSUME_OPERATOR_EVENT, and RELEASE_OPERATOR_EVENT at
+  // once when no release was scheduled.
+  void RecordBooking(const Lot* lot, const OperatorChoice& choice, const SimEvent* release);
+  // Start-of-run lots: the checks that keep a lot off the equipment, and
+  // the way it goes to its group instead.
+  bool CanPlaceInitialLot(Lot* lot, const std::set<EquipmentGroup*, RecordIdLess>& groups);
+  void PlaceInitialLot(WipLot* row, Lot* lot);
+  void RequeueInitialLot(Lot* lot);
+
+  int32_t free_capacity_;
+  uint8_t idle_ = 1;
+  // The queue walked by one dispatch, reused so that a dispatch allocates
+  // nothing once it has grown.
+  std::vector<Lot*> walk_;
+  std::vector<int> schedule_batches_;
 };

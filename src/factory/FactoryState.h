@@ -289,6 +289,9 @@ class FactoryState : public EquipmentStateView {
   // destroys it. A lot that is not in the factory is left alone (and not
   // destroyed).
   void RemoveLot(Lot* lot);
+  // At the end of a run: destroys every lot still in the factory and the
+  // children they carry that were never entered on their own.
+  void DestroyRemainingLots();
   // A new lot enters the factory: its route's and product's lot sets, the
   // product's release count and last release time, and with
   // `add_workload` the product's per-lot workload in its workload group.
@@ -317,6 +320,16 @@ class FactoryState : public EquipmentStateView {
   void ReduceProductWorkload(const Lot* lot);
   // The product's workload in its workload group; 0.0 when none.
   double GetGroupItemValue(const Product* product) const;
+  // ---- Scrapped wafers per product id (the equipment's scrap draws count
+  // them; RESTART_SCRAP_LOT releases replacements against them). An absent
+  // product reads 0.
+  int32_t GetProductScrap(int32_t product_id) const {
+    auto it = product_scrap_wafer_.find(product_id);
+    return it == product_scrap_wafer_.end() ? 0 : it->second;
+  }
+  void SetProductScrap(int32_t product_id, int32_t wafers) {
+    product_scrap_wafer_[product_id] = wafers;
+  }
 
   // Lots per stage id.
   void CountLotAtStage(int32_t stage_id);
@@ -607,6 +620,35 @@ class FactoryState : public EquipmentStateView {
   int CountEquipmentTimeWindowBins(const Equipment* equipment) const;
   // The carried load of one bin; 0 when none.
   int64_t GetTimeWindowBinLoad(int bin, const Equipment* equipment) const;
+
+  // --- arrival forecast (FactoryStateForecast.cpp)
+  // Forecasts, for every lot with a forecast entry on the equipment, when it
+  // will reach the step the equipment runs: the lot is walked along its
+  // route from its current step (a branch group through its first option),
+  // adding the expected process time of each step passed, on the equipment
+  // the lot's time-window entry names there, else the first of the step's
+  // group, else 1800 s. A lot at a step the equipment runs arrives now_.
+  // The arrival and the number of the load bin holding it are stored (bins
+  // that ended before now_ take no number); a walk that never reaches the
+  // equipment leaves the lot's entries as they were. Then the equipment's
+  // loads are recomputed and, with DISPATCH_TRACE on (or no output
+  // switches), the future-lot dump printed. A lot whose route is unknown
+  // prints "Not able to find route :<id>" and is forecast only when the
+  // equipment runs its current step; a route without steps prints
+  // "<route> has no steps " and stops the run. Needs the model.
+  void ForecastLotArrivals(Equipment* equipment);
+  // The lot's forecast on the equipment goes (and the lot's entry with its
+  // last equipment); its bins stay. Nothing for an absent lot or equipment.
+  void DropForecastLot(Lot* lot, Equipment* equipment);
+  // The forecast arrival of the lot at the equipment; -1 when none.
+  int64_t GetLotForecastArrival(const Lot* lot, const Equipment* equipment) const;
+  // The start of the equipment's numbered bin of the latest forecast; -1
+  // when none.
+  int64_t GetTimeWindowBinStart(int bin, const Equipment* equipment) const;
+  // "===FUTURE_LOT===" and one "SETWB,..." line per lot with a forecast
+  // entry on the equipment: its arrival, bin, bin load and the equipment's
+  // total load, or ",BIN_EQ_WARNING,<bin>" when that bin has no load.
+  void DumpFutureLots(const Equipment* equipment) const;
 
   // --- processed-lot history and dispatching scores (FactoryStateHistory.cpp)
   static constexpr size_t kProcessedLotHistoryLimit = 100;  // rows kept per group

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
+#include <unordered_set>
 
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -262,6 +263,30 @@ void FactoryState::RemoveLot(Lot* lot) {
   auto placed = current_lot_position_.find(lot->GetId());
   if (placed == current_lot_position_.end() || placed->second != lot) return;
   DestroyLot(lot);
+}
+
+void FactoryState::DestroyRemainingLots() {
+  std::vector<Lot*> placed;
+  placed.reserve(current_lot_position_.size());
+  for (const auto& [id, lot] : current_lot_position_) placed.push_back(lot);
+  std::sort(placed.begin(), placed.end(),
+            [](const Lot* a, const Lot* b) { return a->GetId() < b->GetId(); });
+  // Children that no table holds would be lost with their family head.
+  std::vector<Lot*> unplaced;
+  std::vector<Lot*> todo = placed;
+  std::unordered_set<const Lot*> seen(placed.begin(), placed.end());
+  while (!todo.empty()) {
+    Lot* lot = todo.back();
+    todo.pop_back();
+    for (Lot* child : lot->GetChildren()) {
+      if (child == nullptr || !seen.insert(child).second) continue;
+      todo.push_back(child);
+      const auto it = current_lot_position_.find(child->GetId());
+      if (it == current_lot_position_.end() || it->second != child) unplaced.push_back(child);
+    }
+  }
+  for (Lot* lot : placed) DestroyLot(lot);
+  for (Lot* lot : unplaced) delete lot;
 }
 
 void FactoryState::DestroyLot(Lot* lot) {

@@ -429,6 +429,10 @@ bool Lot::HasTimeWindowEntries() const {
   return time_windows_.ptr != nullptr && !time_windows_.ptr->entry.empty();
 }
 
+const std::map<int, int64_t>* Lot::ViewTimeWindowEntries() const {
+  return time_windows_.ptr != nullptr ? &time_windows_.ptr->entry : nullptr;
+}
+
 bool Lot::HasTimeWindowKinds() const {
   return time_windows_.ptr != nullptr && !time_windows_.ptr->kinds.empty();
 }

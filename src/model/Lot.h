@@ -77,7 +77,19 @@ class Lot {
   int GetRootId() const { return root_id_; }
   const std::string& GetName() const { return name_; }
   const std::string& GetLotType() const { return lot_type_; }
-  void SetLotType(std::string lot_type) { lot_type_ = std::move(lot_type); }
+  void SetLotType(std::string lot_type) {
+    lot_type_ = std::move(lot_type);
+    type_number_ = -1;
+  }
+  // The numbers of the lot's name and type in the model's name numbering,
+  // kept once found so that records built per event look no name up; -1
+  // until found (ModelData::GetLotNumber).
+  int GetCachedNameNumber() const { return name_number_; }
+  int GetCachedTypeNumber() const { return type_number_; }
+  void CacheNameNumbers(int name_number, int type_number) const {
+    name_number_ = name_number;
+    type_number_ = type_number;
+  }
 
   // Model records of the current position.
   int GetProductId() const { return product_id_; }
@@ -174,6 +186,11 @@ class Lot {
   // creation.
   double GetDispatchingScore() const { return dispatching_score_; }
   void SetDispatchingScore(double score) { dispatching_score_ = score; }
+  // Step done: set at creation and when processing of the step completes;
+  // cleared when an interrupted lot goes back to its queue unprocessed, so
+  // that the onward move sends it back to the same step.
+  bool IsStepDone() const { return step_done_; }
+  void SetStepDone(bool done) { step_done_ = done; }
 
   // Times.
   int64_t GetReleaseTime() const { return release_time_; }
@@ -285,6 +302,9 @@ class Lot {
   // Forgets a window the lot has entered; a window without entry time stays.
   void RemoveTimeWindow(int window_id);
   bool HasTimeWindowEntries() const;
+  // Window id -> entry time of every window the lot has entered; null when
+  // none. Read-only, valid until the lot's windows change.
+  const std::map<int, int64_t>* ViewTimeWindowEntries() const;
   bool HasTimeWindowKinds() const;
 
   // Kanbans.
@@ -380,6 +400,8 @@ class Lot {
   int64_t last_completion_time_ = 0;
   std::string name_;
   std::string lot_type_;
+  mutable int name_number_ = -1;
+  mutable int type_number_ = -1;
   int priority_ = kDefaultPriority;
   int rule_attribute_priority_ = kDefaultPriority;
   int product_chain_id_ = -1;
@@ -423,6 +445,7 @@ class Lot {
   double statistics_weight_ = 1.0;
   bool recording_history_ = true;
   double dispatching_score_ = 0.0;
+  bool step_done_ = true;
 
   BlockPtr<ReworkData> rework_;
   BlockPtr<SplitData> split_;

@@ -535,6 +535,22 @@ int ModelData::GetLotNumber(const std::string& name, int kind) const {
   return it == numbers->end() ? -1 : it->second;
 }
 
+int ModelData::GetLotNumber(const Lot& lot, int kind) const {
+  if (kind == LOT_NAME) {
+    if (lot.GetCachedNameNumber() < 0) {
+      lot.CacheNameNumbers(GetLotNumber(lot.GetName(), LOT_NAME), lot.GetCachedTypeNumber());
+    }
+    return lot.GetCachedNameNumber();
+  }
+  if (kind == LOT_TYPE_NAME) {
+    if (lot.GetCachedTypeNumber() < 0) {
+      lot.CacheNameNumbers(lot.GetCachedNameNumber(), GetLotNumber(lot.GetLotType(), LOT_TYPE_NAME));
+    }
+    return lot.GetCachedTypeNumber();
+  }
+  return -1;
+}
+
 std::string ModelData::GetLotNameOf(int number, int kind) const {
   const std::map<int, std::string>* names = kind == LOT_NAME        ? &lot_name_of_
                                             : kind == LOT_TYPE_NAME ? &lot_type_name_of_

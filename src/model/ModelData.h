@@ -578,6 +578,9 @@ class ModelData {
   // its number. Any other kind does nothing, has no numbers and no names.
   void RegisterLotName(const std::string& name, int kind);
   int GetLotNumber(const std::string& name, int kind) const;  // -1 when none
+  // The same for a lot's own name or type, remembered on the lot once
+  // found.
+  int GetLotNumber(const Lot& lot, int kind) const;
   std::string GetLotNameOf(int number, int kind) const;       // empty when none
   std::map<int, std::string> GetLotNameTable(int kind) const;
 

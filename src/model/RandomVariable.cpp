@@ -40,3 +40,11 @@ double RandomVariable::Sample(std::mt19937& engine) {
   const double x = distribution_->Sample(engine);
   return std::isfinite(x) ? x : 0;
 }
+
+int RandomVariable::PickedBinId(const RandomVariable* choice, double u) {
+  const auto* bins =
+      choice != nullptr ? dynamic_cast<const CustomVariable*>(choice->GetDistribution()) : nullptr;
+  if (bins == nullptr) return -1;
+  const CustomBin* bin = bins->GetBin(bins->FindBin(u));
+  return bin != nullptr ? static_cast<int>(bin->low) : -1;
+}

@@ -30,6 +30,10 @@ class RandomVariable {
   void Scale(double factor) { distribution_->Scale(factor); }
 
   Distribution* GetDistribution() const { return distribution_.get(); }
+  // A choice variable keeps one bin per option, the bin's low value being
+  // the option's id: the id a uniform draw u falls on, -1 for a null
+  // variable or one without bins.
+  static int PickedBinId(const RandomVariable* choice, double u);
   int GetType() const { return distribution_->GetType(); }
   // From a process-wide counter of the variables' own; the first is 0.
   int GetId() const { return id_; }

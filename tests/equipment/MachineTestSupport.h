@@ -17,9 +17,12 @@
 #include "kernel/PriorityQ.h"
 #include "kernel/run/ManufManager.h"
 #include "model/Equipment.h"
+#include "model/EquipmentTime.h"
+#include "model/RandomVariable.h"
 #include "model/EquipmentGroup.h"
 #include "model/Fab.h"
 #include "model/Lot.h"
+#include "model/Product.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Route.h"
@@ -137,6 +140,54 @@ class MachineTest : public testing::Test {
     return *Records().back();
   }
 
+  // ---- Unit equipment runs (dispatch and UnitProcessor tests).
+  // Gives the step fixed full-lot process and interval times on E1, which
+  // runs full lots (equipment type 2).
+  void SetStepTimes(Step* step, double process, double interval) {
+    equipment_->SetEquipmentType(2);
+    auto constant = [this](double value) {
+      variables_.push_back(
+          std::make_unique<RandomVariable>(std::make_shared<ConstantVariable>(value)));
+      variables_.back()->SetNominalValue(value);
+      return variables_.back().get();
+    };
+    time_entries_.push_back(std::make_unique<EquipmentTime>(
+        nullptr, nullptr, nullptr, nullptr, nullptr, constant(process), constant(interval),
+        nullptr, nullptr));
+    auto table = std::make_shared<EquipmentTimeTable>();
+    (*table)[equipment_->GetId()][Model().GetDefaultProduct()->GetId()]
+            [Model().GetDefaultStage()->GetId()] = time_entries_.back().get();
+    step->SetEquipmentTimeTable(table, nullptr);
+  }
+  // A new lot that entered the factory and joined G1's queue at `arrival`.
+  Lot* QueueLot(const std::string& name, const Step* step, int64_t arrival) {
+    Lot* lot = NewLot(name, step);
+    lot->SetPosition(route_->GetId(), step->GetId(), -1, group_->GetId());
+    lot->SetArrivalTime(arrival);
+    FactoryState::Get()->SetLotPosition(lot, false);
+    FactoryState::Get()->EnqueueLot(lot, group_, nullptr);
+    return lot;
+  }
+  // Wakes the machine at `time` and runs the event loop up to `end`.
+  void RunMachineUntil(int64_t time, int64_t end) {
+    Machine& machine = BuiltMachine();
+    SimEvent* ev = machine.createEvent(SIGNAL_SIMOBJ_EVENT, time, &machine);
+    ev->SetValueData(time);
+    SimObj::schedule(ev);
+    LPManager::setEndTime(end);
+    LPManager::run();
+  }
+  // Records of the type, oldest first.
+  static std::vector<const StatRecord*> RecordsOfType(StatEventType type) {
+    std::vector<const StatRecord*> found;
+    for (const StatRecord* record : Records()) {
+      if (record->type_ == type) found.push_back(record);
+    }
+    return found;
+  }
+
+  std::vector<std::unique_ptr<RandomVariable>> variables_;
+  std::vector<std::unique_ptr<EquipmentTime>> time_entries_;
   ScratchFolder folder_;
   std::unique_ptr<ManufManager> manager_;
   std::vector<std::unique_ptr<Lot>> lots_;

@@ -675,9 +675,14 @@ TEST_F(ManufManagerTest, ExampleModelBuildsAndRuns) {
   LPManager::run();
   testing::internal::GetCapturedStdout();
   manager.WriteEventCounts();
-  EXPECT_EQ(folder_.Read("stat_simulator_event.csv"),
-            "ENTITY,ENTITY_NAME,EVENT_NAME,SIM_NUM_EVENT\n"
-            "LR,LR,REPORT_INTERVAL_END_EVENT,2\n");
+  // Every wafer start of the month is released, and the lots reach their
+  // groups and equipment.
+  const std::string counts = folder_.Read("stat_simulator_event.csv");
+  EXPECT_EQ(counts.rfind("ENTITY,ENTITY_NAME,EVENT_NAME,SIM_NUM_EVENT\n", 0), 0u);
+  EXPECT_NE(counts.find("LR,LR,RELEASE_LOT_EVENT,155\n"), std::string::npos) << counts;
+  EXPECT_NE(counts.find(",LOT_TO_MACHSET_EVENT,"), std::string::npos);
+  EXPECT_NE(counts.find("EQ,"), std::string::npos);
+  FactoryState::Get()->DestroyRemainingLots();
 }
 
 }  // namespace

@@ -144,10 +144,10 @@ TEST_F(StatWriterThreadTest, AFailureOnTheStatisticsThreadStopsTheRunAtTheNextHa
   fail_at_ = 0;
   StatWriterThread writer(trace_, StatManager::GetInstance());
   writer.Start();
-  Submit(0, StatEventType::REPORT_INTERVAL_END_EVENT);
-  // The failure lands some time after this hand-over; a later one reports it.
+  // The failure lands some time after the first hand-over; a later one
+  // reports it (on a busy machine possibly the second).
   bool stopped = false;
-  for (int i = 1; i < 1000 && !stopped; ++i) {
+  for (int i = 0; i < 1000 && !stopped; ++i) {
     try {
       Submit(i, StatEventType::REPORT_INTERVAL_END_EVENT);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

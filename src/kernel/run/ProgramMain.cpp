@@ -83,6 +83,7 @@ int runModel(const std::string& outputFolder) {
   manager.WriteEventCounts();
 
   stats.FinishRun(factory->GetNow());
+  factory->DestroyRemainingLots();
   logLine("Complete Statistic Calculation");
   if (IpcChannel::IsPipeInterfaceOn()) {
     IpcChannel& channel = IpcChannel::Instance();

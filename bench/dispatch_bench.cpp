@@ -1,0 +1,187 @@
+// The dispatch decision of one unit tool in a group of 20 tools with 1,000
+// lots queued, every lot in every tool's own queue. A second group holds a
+// further number of queued lots (the benchmark's second argument) to show
+// that a decision costs the same whatever waits elsewhere in the factory.
+//
+//   BM_RankQueue: one decision per instant with ranking due every time
+//     (the built-in rule of the first argument: 1 FIFO, 2 due date, 3 CR).
+//   BM_DispatchWalk: the whole dispatch of the tool (decision and queue
+//     walk) when no queued lot may start yet, so the walk visits all 1,000.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "equipment/UnitProcessor.h"
+#include "factory/FactoryState.h"
+#include "kernel/LPManager.h"
+#include "kernel/run/ManufManager.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Fab.h"
+#include "model/Lot.h"
+#include "model/ModelConfig.h"
+#include "model/ModelData.h"
+#include "model/Route.h"
+#include "model/Stage.h"
+#include "model/Step.h"
+#include "stats/StatManager.h"
+#include "stats/TraceManager.h"
+
+namespace {
+
+constexpr int64_t kStart = 1704067200;
+constexpr int kTools = 20;
+constexpr int kQueuedLots = 1000;
+
+// A model of two groups: G1 with kTools unit tools, G2 with one tool; one
+// route of two steps (S1 on G1, S2 on G2).
+class DispatchModel {
+ public:
+  DispatchModel(int rule_code, int other_lots, int64_t minimum_wait) {
+    ModelData::ResetForTests();
+    ModelData& model = *ModelData::GetInstance();
+    model.CreateDefaultObjects();
+    model.SetModelFolder("/tmp");
+    FactoryState::ResetForTests();
+    FactoryState::Get()->SetModelData(&model);
+    StatManager::ResetForTests("/tmp");
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+    registerSimEventTypes();
+
+    auto config = std::make_unique<ModelConfig>();
+    config->SetStartTime(kStart);
+    config->SetEndTime(kStart + 365 * 86400);
+    config->SetReportStartTime(kStart);
+    config->SetReportIntervalHours(24);
+    config->SetTraceStart(kStart);
+    config->SetTraceEnd(kStart);
+    model.SetModelConfig(std::move(config));
+
+    Fab* fab = model.FindOrAddFab("FAB");
+    EquipmentGroup* g1 = AddGroup(fab, "G1");
+    EquipmentGroup* g2 = AddGroup(fab, "G2");
+    std::vector<Equipment*> tools;
+    for (int i = 0; i < kTools; ++i) tools.push_back(AddTool(fab, "T" + std::to_string(i)));
+    Equipment* other = AddTool(fab, "OTHER");
+    const char* rules[] = {"FIFODispatch", "FIFODispatch", "RankDueDate", "RankCR"};
+    for (Equipment* tool : tools) tool->AddDispatchRule(rules[rule_code], 1);
+
+    route_ = new Route("R1", fab);
+    model.AddRoute(route_);
+    model.AppendToList(route_);
+    Step* s1 = AddStep("S1", g1, "STAGE_A");
+    s1->SetMinimumWait(minimum_wait);
+    Step* s2 = AddStep("S2", g2, "STAGE_B");
+
+    LPManager::setMaxSimObj(kTools + 1 + 2 + 5);
+    manager_ = std::make_unique<ManufManager>();
+    manager_->Build();
+    FactoryState& factory = *FactoryState::Get();
+    for (Equipment* tool : tools) factory.AddEquipmentToGroup(nullptr, tool, g1);
+    factory.AddEquipmentToGroup(nullptr, other, g2);
+
+    for (int i = 0; i < kQueuedLots; ++i) Queue(s1, g1, i);
+    for (int i = 0; i < other_lots; ++i) Queue(s2, g2, kQueuedLots + i);
+    unit_ = static_cast<UnitProcessor*>(manager_->GetMachine(tools[0]->GetId()));
+  }
+  ~DispatchModel() {
+    manager_.reset();
+    lots_.clear();
+    ModelData::ResetForTests();
+    FactoryState::ResetForTests();
+    TraceManager::GetInstance().Reset();
+    LPManager::init();
+  }
+
+  UnitProcessor& Unit() { return *unit_; }
+
+ private:
+  static EquipmentGroup* AddGroup(Fab* fab, const std::string& name) {
+    auto* group = new EquipmentGroup(nullptr, fab, name);
+    ModelData::GetInstance()->AddEquipmentGroup(group);
+    ModelData::GetInstance()->AppendToList(group);
+    return group;
+  }
+  static Equipment* AddTool(Fab* fab, const std::string& name) {
+    auto* tool = new Equipment(name);
+    tool->SetProcessorType(0);
+    tool->SetFab(fab);
+    ModelData::GetInstance()->AddEquipment(tool);
+    ModelData::GetInstance()->AppendToList(tool);
+    return tool;
+  }
+  Step* AddStep(const std::string& name, EquipmentGroup* group, const std::string& stage) {
+    ModelData& model = *ModelData::GetInstance();
+    auto* step = new Step(name, route_);
+    step->SetStepType(Step::kInRoute);
+    step->SetEquipmentGroup(group);
+    step->SetStage(model.FindOrAddStage(stage));
+    model.AddStep(step);
+    route_->AddStep(step);
+    return step;
+  }
+  void Queue(Step* step, EquipmentGroup* group, int i) {
+    // Spread priorities, arrivals and due dates so that every rule has work.
+    lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), step->GetId(), -1, 25,
+                                          kStart - 86400 + (i * 7919) % 86400,
+                                          kStart + 86400 + (i * 104729) % (30 * 86400),
+                                          "L" + std::to_string(i), "PROD"));
+    Lot* lot = lots_.back().get();
+    lot->SetPosition(route_->GetId(), step->GetId(), -1, group->GetId());
+    lot->SetPriority(i % 5);
+    lot->SetArrivalTime(kStart - (i * 31) % 3600);
+    FactoryState::Get()->SetLotPosition(lot, false);
+    FactoryState::Get()->EnqueueLot(lot, group, nullptr);
+  }
+
+  Route* route_ = nullptr;
+  std::unique_ptr<ManufManager> manager_;
+  std::vector<std::unique_ptr<Lot>> lots_;
+  UnitProcessor* unit_ = nullptr;
+};
+
+// Drops the ranking records now and then: no statistics thread drains them.
+void DropRecords(benchmark::State& state, int64_t& count) {
+  if (++count % 50000 != 0) return;
+  state.PauseTiming();
+  TraceManager::GetInstance().Reset();
+  state.ResumeTiming();
+}
+
+void BM_RankQueue(benchmark::State& state) {
+  DispatchModel model(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
+  UnitProcessor& unit = model.Unit();
+  int64_t t = kStart;
+  int64_t count = 0;
+  for (auto _ : state) {
+    unit.SetSimTime(++t);
+    unit.MakeDispatchDecision();
+    DropRecords(state, count);
+  }
+  state.SetLabel("1000 lots queued at 20 tools");
+}
+BENCHMARK(BM_RankQueue)
+    ->ArgsProduct({{1, 2, 3}, {0, 20000}})
+    ->ArgNames({"rule", "lots_elsewhere"});
+
+void BM_DispatchWalk(benchmark::State& state) {
+  // No lot has waited its minimum queue time: the walk sees every lot.
+  DispatchModel model(3, static_cast<int>(state.range(0)), 365 * 86400);
+  UnitProcessor& unit = model.Unit();
+  int64_t t = kStart;
+  int64_t count = 0;
+  for (auto _ : state) {
+    unit.SetSimTime(++t);
+    unit.DispatchAndStart();
+    DropRecords(state, count);
+  }
+  state.SetLabel("RankCR, 1000 lots queued at 20 tools, none startable");
+}
+BENCHMARK(BM_DispatchWalk)->Arg(0)->Arg(20000)->ArgName("lots_elsewhere");
+
+}  // namespace
+
+BENCHMARK_MAIN();

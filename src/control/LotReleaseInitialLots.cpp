@@ -1,0 +1,374 @@
+// LotRelease: the lots already in the factory when the run starts (the wip
+// and snapshot_wip tables) and the expiries of the time windows they start in.
+//
+// No lot joins a queue, and no expiry fires, before START_TIME's instant
+// because of its table times alone: arrivals from the tables' past are sent
+// to their group at START_TIME, so that nothing is processed before the run.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/LotRelease.h"
+#include "control/MachineSet.h"
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Kanban.h"
+#include "model/Lot.h"
+#include "model/LotStepQuery.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/ProductChain.h"
+#include "model/RandomVariable.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/Stage.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/SnapshotLot.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+#include "model/WipLot.h"
+
+namespace {
+
+// The moment a start-of-run lot reaches its group: its table time, but not
+// before the run starts.
+int64_t ArrivalAtStart(int64_t time) {
+  return std::max(time, ModelData::GetInstance()->GetStartTime());
+}
+
+// A travel time between two locations, in whole seconds: the entry's value,
+// 0 without an entry.
+int64_t TravelSeconds(const Location* from, const Location* to) {
+  if (from == nullptr || to == nullptr) return 0;
+  const RandomVariable* travel = ModelData::GetInstance()->FindTravelTime(from, to);
+  if (travel == nullptr) return 0;
+  const double seconds = travel->GetNominalValue();
+  return seconds > 0.0 && seconds < 1.0e9 ? static_cast<int64_t>(seconds) : 0;
+}
+
+// The step a kanban or window is filed under: a sub-step's main step.
+const Step* RouteStep(const Step* step) {
+  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
+    return step->GetGroupStep();
+  }
+  return step;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// wip table
+// ---------------------------------------------------------------------------
+
+void LotRelease::CreateWipLots() {
+  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  for (WipLot* row : model.ViewAllWipLots()) {
+    Product* product = row->GetProduct();
+    Step* step = row->GetStep();
+    Route* route = product != nullptr ? product->GetRoute(row->GetFab()) : nullptr;
+    if (step == nullptr || route == nullptr) continue;  // the reader keeps no such row
+
+    auto* lot = new Lot(product->GetId(), route->GetId(), step->GetId(), IdOf(step->GetRecipe()),
+                        row->GetLotSize(), row->GetFabStartDate(), row->GetFabDueDate(),
+                        row->GetName(), row->GetLotType());
+    if (row->GetOrigPlanFabOutDate() != 0) lot->SetSecondDueDate(row->GetOrigPlanFabOutDate());
+    if (row->GetCurrPlanFabOutDate() != 0) lot->SetThirdDueDate(row->GetCurrPlanFabOutDate());
+    lot->SetPriority(row->GetPriority());
+    lot->SetProductChainId(IdOf(row->GetProductChain()));
+    if (row->GetEndStep() != nullptr) lot->SetEndStepId(row->GetEndStep()->GetId());
+    lot->SetArrivalTime(row->GetArrivalTime());
+    for (Step* scrap_step : row->GetTargetScrapSteps()) {
+      lot->AddTargetScrap(scrap_step->GetId(), row->GetTargetScrap(scrap_step));
+    }
+    factory.SetLotPosition(lot, false);
+
+    if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
+      Route* rework = row->GetReworkRoute();
+      if (rework != route) {
+        factory.MoveLotToRoute(lot, rework);
+        lot->SetRouteId(rework->GetId());
+      }
+      lot->PushReturnStep(route->GetId(), IdOf(row->GetReworkReturnStep()));
+      lot->IncrementReworkDepth();
+      PlaceLot(lot, step, row->GetArrivalTime());
+    } else {
+      PlaceLot(lot, step, row->GetArrivalTime());
+      factory.CountLotAtStage(lot->GetStageId());
+    }
+
+    std::vector<Lot*> children;
+    switch (row->GetState()) {
+      case WipLotState::InProcess:
+        StartWipInProcess(row, lot);
+        break;
+      case WipLotState::Waiting: {
+        std::vector<Lot*> placed = StartWipWaiting(row, lot);
+        if (!placed.empty()) children.assign(placed.begin() + 1, placed.end());
+        break;
+      }
+      case WipLotState::OnHold:
+        StartWipOnHold(row, lot);
+        break;
+    }
+
+    if (model.GetOption(OPTION_SCHEDULE_DISPATCH)) {
+      for (RuleAttribute* entry : model.GetRuleAttributeStore().GetRuleAttributesOfLot(lot->GetName())) {
+        factory.RegisterLotTimeWindows(entry->GetEquipment(), lot, entry);
+      }
+    }
+    StartWipTimeWindows(row, lot, children);
+    if (model.GetOption(OPTION_SCHEDULE_DISPATCH)) MarkTimeWindowArrivals(lot, step);
+  }
+}
+
+void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
+  Machine* machine = row->GetEquipment() != nullptr
+                         ? manager_->GetMachine(row->GetEquipment()->GetId())
+                         : nullptr;
+  if (machine == nullptr) {
+    // No machine runs the row's equipment: the lot waits at its step rather
+    // than being lost.
+    consolePrintf("WIP lot %s has no equipment to process on, it waits at its step\n",
+                  lot->GetName().c_str());
+    StartWipWaiting(row, lot);
+    return;
+  }
+  RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+  RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, row->GetArrivalTime());
+  EnterKanbans(lot);
+  machine->AddInitialWip(row, lot);
+}
+
+std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
+  std::vector<Lot*> placed;
+  Route* route = ModelData::GetInstance()->RouteAt(lot->GetRouteId());
+  const int64_t arrival = row->GetArrivalTime();
+  for (Step* step : CollectStartSteps(route, row->GetStep())) {
+    Lot* moving = placed.empty() ? lot : manager_->CreateChildLot(lot, step);
+    if (moving == lot) PlaceLot(lot, step, arrival);
+    ApplySamplingSize(moving, step);
+    SendToGroup(moving, step, ArrivalAtStart(arrival));
+    if (placed.empty()) {
+      RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+      if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
+        RecordLotEvent(lot, StatEventType::LOT_REWORK_EVENT, arrival);
+      } else {
+        EnterKanbans(lot);
+      }
+    }
+    RecordLotEvent(moving, StatEventType::START_TRAVELLING_EVENT, arrival);
+    placed.push_back(moving);
+  }
+  return placed;
+}
+
+void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
+  std::vector<Step*> members;
+  PickMembers(row->GetStep(), members);
+  FactoryState& factory = *FactoryState::Get();
+  const int64_t arrival = row->GetArrivalTime();
+  Lot* head = nullptr;
+  for (Step* step : members) {
+    Lot* held = head == nullptr ? lot : manager_->CreateChildLot(lot, step);
+    PlaceLot(held, step, arrival);
+    // The lot itself was counted at its stage when it was placed at the
+    // row's step; only its copies are new.
+    if (head != nullptr) factory.CountLotAtStage(held->GetStageId());
+    if (head == nullptr) head = lot;
+    ApplySamplingSize(held, step);
+    RecordLotEvent(held, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+    RecordLotEvent(held, StatEventType::START_TRAVELLING_EVENT, arrival);
+    MachineSet* set = manager_->GetMachineSet(IdOf(step->GetEquipmentGroup()));
+    if (set == nullptr) failureStop("");
+    set->HoldInitialWipLot(row, held);
+  }
+}
+
+void LotRelease::EnterKanbans(Lot* lot) {
+  ModelData& model = *ModelData::GetInstance();
+  if (!model.GetOption(OPTION_KANBAN)) return;
+  // The lot waits for the kanbans its step starts and is inside those that
+  // cover its step.
+  const Step* step = RouteStep(model.GetStep(lot->GetStepId()));
+  if (step != nullptr) {
+    for (const Kanban* kanban : model.ViewKanbansAt(step)) {
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+    }
+    for (const Kanban* kanban : model.GetRouteKanbans(step)) {
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+    }
+  }
+  const int64_t time = Now() != 0 ? Now() : lot->GetArrivalTime();
+  for (const std::string& name : lot->GetWaitingKanbans()) {
+    lot->RemoveWaitingKanban(name);
+    if (lot->IsInKanban(name)) continue;
+    const Kanban* kanban = model.FindKanban(name);
+    if (kanban == nullptr) continue;
+    const int32_t free_slots = manager_->GetKanbanFreeSlots(name);
+    if (free_slots > 0) manager_->ConsumeKanban(lot, kanban);
+    RecordKanbanEntry(lot, kanban, free_slots);
+    lot->AddKanban(kanban->GetId(), name, time);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Time windows of start-of-run lots
+// ---------------------------------------------------------------------------
+
+void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lot*>& children) {
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t base =
+      row->GetTimeWindowStart() != 0 ? row->GetTimeWindowStart() : row->GetArrivalTime();
+  for (TimeWindow* window : model.GetRouteTimeWindows(row->GetStep())) {
+    lot->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
+    for (Lot* child : children) child->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
+    ScheduleWindowExpiry(window, lot, 0, base + window->GetTimeConstraint());
+    ScheduleWindowExpiry(window, lot, 1, base + window->GetTriggerTime(0));
+    ScheduleWindowExpiry(window, lot, 2, base + window->GetTriggerTime(1));
+  }
+}
+
+void LotRelease::ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time) {
+  SimEvent* ev = CreateEvent(TIME_WINDOW_EXPIRE_EVENT, time, getId());
+  ev->SetTimeWindowData(window, lot, level);
+  manager_->WatchLotEvent(lot, ev);
+  schedule(ev);
+}
+
+void LotRelease::MarkTimeWindowArrivals(Lot* lot, const Step* step) {
+  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  // The windows at the step and every window linked to them, each once.
+  std::vector<TimeWindow*> pending = model.GetRouteTimeWindows(step);
+  std::set<int> seen;
+  const int position = step->GetPosition();
+  while (!pending.empty()) {
+    TimeWindow* window = pending.back();
+    pending.pop_back();
+    if (window == nullptr || !seen.insert(window->GetId()).second) continue;
+    for (Step* inside : window->ViewSteps()) {
+      if (inside != nullptr && inside->GetPosition() >= position) {
+        factory.TimeWindowLotArrived(lot, inside);
+      }
+    }
+    for (TimeWindow* linked : window->ViewLinkedWindows()) pending.push_back(linked);
+  }
+}
+
+void LotRelease::ProcessTimeWindowExpiry(SimEvent* ev) {
+  if (ev->isCancelled()) return;
+  const TimeWindowExpireData& data = ev->as<TimeWindowExpireData>();
+  Lot* lot = data.lot;
+  const int level = data.level;
+  if (level >= 0 && level <= 2 && data.window != nullptr) {
+    const int priority = data.window->GetTriggerPriority(level);
+    lot->AddTimeWindow(data.window->GetId(), level, priority);
+    static constexpr StatEventType kRecords[] = {StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT,
+                                                 StatEventType::TIME_WINDOW_CRITICAL_EVENT,
+                                                 StatEventType::TIME_WINDOW_CRITICAL_2_EVENT};
+    RecordTimeWindow(lot, data.window, priority, kRecords[level]);
+  }
+  manager_->CancelLotEvent(lot, ev);
+}
+
+// ---------------------------------------------------------------------------
+// snapshot_wip table
+// ---------------------------------------------------------------------------
+
+void LotRelease::CreateSnapshotWipLots() {
+  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  for (SnapshotLot* row : model.ViewAllSnapshotLots()) {
+    Product* product = row->GetProduct();
+    Route* route = row->GetRoute();
+    Step* step = row->GetStep();
+    if (product == nullptr || route == nullptr || step == nullptr) continue;
+    auto* lot = new Lot(product->GetId(), route->GetId(), step->GetId(), IdOf(step->GetRecipe()),
+                        row->GetLotSize(), row->GetFabStartDate(), row->GetFabDueDate(),
+                        row->GetName(), row->GetLotType());
+    lot->SetPriority(row->GetPriority());
+    lot->SetArrivalTime(row->GetStepEntryTime());
+    factory.SetLotPosition(lot, false);
+    PlaceLot(lot, step, row->GetStepEntryTime());
+    factory.CountLotAtStage(lot->GetStageId());
+    StartSnapshotLot(row, lot);
+  }
+}
+
+void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  Step* step = row->GetStep();
+  Equipment* equipment = row->GetEquipment();
+  const int64_t event_time = row->GetEventTime();
+  Fab* fab = row->GetRoute()->GetFab();
+  SnapshotEvent event = row->GetEvent();
+  if (equipment == nullptr &&
+      (event == SnapshotEvent::START_LOAD || event == SnapshotEvent::START_PROCESS)) {
+    // Loading or processing on no known equipment: it waits at its step.
+    event = SnapshotEvent::ARRIVAL;
+  }
+  switch (event) {
+    case SnapshotEvent::START_TRAVEL:
+    case SnapshotEvent::ARRIVAL: {
+      int64_t arrival = event_time;
+      if (event == SnapshotEvent::START_TRAVEL && equipment != nullptr) {
+        const EquipmentGroup* group = step->GetEquipmentGroup();
+        arrival += TravelSeconds(equipment->GetLocation(), group ? group->GetLocation() : nullptr);
+      }
+      RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+      SendToGroup(lot, step, ArrivalAtStart(arrival));
+      RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, event_time);
+      break;
+    }
+    case SnapshotEvent::START_LOAD:
+    case SnapshotEvent::START_PROCESS: {
+      int64_t start = event_time;
+      if (event == SnapshotEvent::START_LOAD) {
+        const double load = equipment->SampleLoadTime();
+        const double setup = LotStepQuery(model).GetSetupTime(
+            equipment, model.GetSetup(factory.GetEquipmentSetupId(equipment)), step->GetSetup());
+        start += ToSeconds(std::max(load, setup));
+      }
+      auto wip = std::make_unique<WipLot>(fab, row->GetName(), row->GetProduct(),
+                                          row->GetFabStartDate(), row->GetFabDueDate(),
+                                          row->GetStepEntryTime(), event_time, start,
+                                          row->GetLotSize(), step, equipment,
+                                          WipLotState::InProcess);
+      wip->SetLotType(row->GetLotType());
+      wip->SetPriority(row->GetPriority());
+      StartWipInProcess(wip.get(), lot);
+      snapshot_rows_.push_back(std::move(wip));
+      break;
+    }
+    case SnapshotEvent::START_UNLOAD: {
+      Step* next = NextStepForRelease(row->GetRoute(), step);
+      if (next == nullptr) break;  // the lot was leaving its route's last step
+      factory.DecrementStageLotCount(lot->GetStageId());
+      PlaceLot(lot, next, event_time);
+      factory.CountLotAtStage(lot->GetStageId());
+      int64_t arrival = event_time;
+      if (equipment != nullptr) {
+        arrival += ToSeconds(equipment->SampleUnloadTime());
+        const EquipmentGroup* group = next->GetEquipmentGroup();
+        arrival += TravelSeconds(equipment->GetLocation(), group ? group->GetLocation() : nullptr);
+      }
+      auto wip = std::make_unique<WipLot>(fab, row->GetName(), row->GetProduct(),
+                                          row->GetFabStartDate(), row->GetFabDueDate(), arrival,
+                                          row->GetLotSize(), next, WipLotState::Waiting);
+      wip->SetLotType(row->GetLotType());
+      wip->SetPriority(row->GetPriority());
+      lot->SetArrivalTime(arrival);
+      StartWipWaiting(wip.get(), lot);
+      snapshot_rows_.push_back(std::move(wip));
+      break;
+    }
+  }
+}

@@ -1,0 +1,86 @@
+// LotRelease: the report-interval ticks and the agent's pauses.
+#include <cinttypes>
+#include <string>
+
+#include "control/LotRelease.h"
+#include "factory/FactoryState.h"
+#include "ipc/SimuEventKind.h"
+#include "kernel/Console.h"
+#include "model/ModelData.h"
+#include "platform/SystemStatus.h"
+#include "stats/StatRecord.h"
+#include "stats/TraceManager.h"
+
+void LotRelease::ScheduleIntervalEvent(int64_t time, int64_t interval, int kind) {
+  if (!building_) {
+    // A tick that came back within its own instant would tick forever.
+    if (interval <= 0) {
+      consolePrintf("*DATA_ERROR* LotRelease: interval %" PRId64
+                    " of report tick kind %d is not above 0, no further tick of that kind\n",
+                    interval, kind);
+      return;
+    }
+    if (__builtin_add_overflow(time, interval, &time)) return;
+  }
+  if (time > ModelData::GetInstance()->GetEndTime()) return;
+  SimEvent* ev = CreateEvent(REPORT_INTERVAL_END_EVENT, time, getId());
+  ev->SetReportIntervalData(time, kind);
+  schedule(ev);
+}
+
+void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
+  const ModelData& model = *ModelData::GetInstance();
+  const int kind = ev->key;
+  const int64_t now = GetSimTime();
+  const int64_t period = static_cast<int64_t>(model.GetReportIntervalHours()) * 3600;
+
+  auto* record = new StatRecord();
+  record->StampSystemTime();
+  record->time_ = now;
+  record->in_trace_window_ = model.IsInTracePeriod(now);
+
+  int64_t interval = period;
+  switch (kind) {
+    case REPORT_INTERVAL_DAILY:
+      record->type_ = StatEventType::REPORT_INTERVAL_FAB_END_EVENT;  // 'H'
+      interval = 86400;
+      break;
+    case REPORT_INTERVAL_AGENT_STEP:
+      record->type_ = StatEventType::IPC_CALLBACK_EVENT;  // 'S'
+      if (now == model.GetStartTime()) {
+        manager_->WaitIpcDecision(SIMU_EVENT_COMPLETE_INIT, std::string());
+        ScheduleIntervalEvent(model.GetStartTime(), manager_->GetFixedInterval(),
+                              REPORT_INTERVAL_AGENT_FIXED);
+        if (manager_->IsPeriodEndCallbackOn()) {
+          ScheduleIntervalEvent(model.GetReportStartTime(), period, REPORT_INTERVAL_AGENT_PERIOD);
+        }
+      } else {
+        manager_->WaitIpcDecision(SIMU_EVENT_COMPLETE_RUN_STEP, std::string());
+      }
+      // The agent may have changed the step during the wait.
+      interval = manager_->GetStepLength();
+      break;
+    case REPORT_INTERVAL_AGENT_FIXED:
+      record->type_ = StatEventType::IPC_CALLBACK_EVENT;
+      manager_->SendEgStateNow();
+      manager_->WaitIpcDecision(SIMU_EVENT_FIXED_INTERVAL, std::string());
+      interval = manager_->GetFixedInterval();
+      break;
+    case REPORT_INTERVAL_AGENT_PERIOD:
+      record->type_ = StatEventType::IPC_CALLBACK_EVENT;
+      manager_->WaitIpcDecision(SIMU_EVENT_END_REPORT_PERIOD, std::string());
+      break;
+    case REPORT_INTERVAL_HOURLY:
+      record->type_ = StatEventType::ROLLING_STAT_FREQ_EVENT;  // 'W'
+      interval = 3600;
+      break;
+    default:
+      record->type_ = StatEventType::REPORT_INTERVAL_END_EVENT;  // '-'
+      break;
+  }
+  // '-' and 'W' hand every record queued so far to the statistics thread.
+  TraceManager::GetInstance().SubmitStatRecord(record);
+  ScheduleIntervalEvent(now, interval, kind);
+  FactoryState::Get()->LogNowLine("INTERVAL|" +
+                                  platform::localTimeTextAt(now, "%Y-%m-%d %H:%M:%S"));
+}

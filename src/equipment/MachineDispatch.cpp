@@ -1,0 +1,194 @@
+// Machine: the dispatch decision. Before an equipment walks its queue it
+// decides the order in which the queued lots are looked at: the external
+// agent decides (dispatch modes 0 and 1), or the plug-in policy or a
+// built-in rule of the factory state ranks the queue (any other mode).
+//
+// This runs once per idle equipment per instant, so it works on the factory
+// state's queue in place: no copy of the queue, no lookup by name. Long
+// queues are ranked only every few calls (DISPATCH_MAX_QLOT with
+// DISPATCH_INTERVAL_COUNT), which bounds the sorting cost of a busy group.
+#include <map>
+#include <string>
+
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/LithoCluster.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/TimeWindow.h"
+#include "stats/StatRecord.h"
+
+namespace {
+
+// DispatchMode values; any other value means the simulation decides.
+constexpr int kAgentDecides = 0;
+constexpr int kAgentOnExpiry = 1;
+// SimuEventKind codes of the agent waits.
+constexpr int32_t kWaitDispatchDecision = 2;
+constexpr int32_t kDispatchIntervalExpired = 3;
+// DispatchRuleCode of a queue a plug-in policy has ordered.
+constexpr int kPolicyOrder = 0;
+constexpr int32_t kNoThreshold = 2147483647;
+
+}  // namespace
+
+int Machine::DispatchRuleCodeOf(const std::string& rule_name) {
+  if (rule_name == "RankDueDate") return 2;
+  if (rule_name == "RankCR") return 3;
+  return 1;
+}
+
+bool Machine::IsRankingDue() {
+  FactoryState& factory = *FactoryState::Get();
+  if (equipment_->IsHomogeneous()) return true;
+
+  bool due = true;
+  const int32_t max_queue = equipment_->GetDispatchMaxQueueLots();
+  const int32_t interval_count = equipment_->GetDispatchIntervalCount();
+  if (factory.GetLotQueueSize(equipment_) > max_queue) {
+    // The skip count starts at its largest value, so the first call with a
+    // long queue ranks; then interval_count + 1 calls are skipped.
+    if (rank_skip_count_ > interval_count) {
+      rank_skip_count_ = 0;
+    } else if (interval_count > 0) {
+      ++rank_skip_count_;
+      due = false;
+    }
+  } else if (max_queue < kNoThreshold) {
+    rank_skip_count_ = 0;
+  }
+  const bool changed = factory.IsRerankNeeded(equipment_) || GetSimTime() != last_rank_time_;
+  return changed && factory.CountLotQueue(equipment_) > 0 && due;
+}
+
+void Machine::MakeDispatchDecision() {
+  FactoryState& factory = *FactoryState::Get();
+  const int64_t now = factory.GetNow();
+  const int mode = equipment_->GetDispatchMode();
+
+  if (mode == kAgentDecides) {
+    if (now < decision_deadline_) {
+      if (decision_signal_ != 0) {
+        SignalSelfAt(decision_deadline_);
+        return;
+      }
+      factory.SetCurrentLotQueue(equipment_);
+      const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+      if (queue == nullptr || queue->empty()) return;
+      const int id = equipment_->GetId();
+      for (const Lot* lot : *queue) {
+        if (lot->HasDecisionFor(id)) return;
+      }
+    }
+    manuf_->WaitIpcDecision(now < decision_deadline_ ? kWaitDispatchDecision
+                                                      : kDispatchIntervalExpired,
+                            equipment_->GetName());
+    return;
+  }
+  if (mode == kAgentOnExpiry) {
+    if (now >= decision_deadline_) {
+      manuf_->WaitIpcDecision(kDispatchIntervalExpired, equipment_->GetName());
+    }
+    return;
+  }
+
+  if (IsRankingDue()) {
+    factory.SetCurrentLotQueue(equipment_);
+    // Cluster tools would also ask whether any queued (group, recipe) can
+    // start on their chambers now; their models bring that test.
+    if (factory.GetLotQueueSize(equipment_) > 0) RankQueue();
+  }
+  if (equipment_->IsSchedulePolicy()) SignalBlockedWindowExpiries();
+}
+
+void Machine::RankQueue() {
+  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *ModelData::GetInstance();
+  const int64_t now = factory.GetNow();
+  last_rank_time_ = GetSimTime();
+
+  auto* record = new StatRecord();
+  record->counter_value_ = factory.CountLotQueue(equipment_);
+  record->eqpt_id_ = equipment_->GetId();
+  record->litho_cluster_id_ =
+      equipment_->GetLithoCluster() != nullptr ? equipment_->GetLithoCluster()->GetId() : -1;
+  FinishRecord(record, StatEventType::START_DISPATCH_CALC_EVENT, now);
+
+  int code;
+  if (model.HasDispatchPlugin()) {
+    if (policy_ == nullptr) {
+      failureStop(formatText("%lld : %s has no dispatch policy\n",
+                             static_cast<long long>(GetSimTime()), equipment_->GetName().c_str()));
+    }
+    if (model.GetOption(OPTION_GROUP_DISPATCH_POLICY) && !equipment_->HasDispatchRules()) {
+      const FactoryState::GroupSet& groups = factory.ViewEquipmentGroups(equipment_);
+      if (!groups.empty() && !(*groups.begin())->GetDispatchPolicy().empty()) {
+        equipment_->AddDispatchRule((*groups.begin())->GetDispatchPolicy(), 0);
+        LoadDispatchPolicy();
+      }
+    }
+    CallDispatchPolicy();
+    code = kPolicyOrder;
+  } else {
+    code = DispatchRuleCodeOf(equipment_->GetDispatchRule());
+  }
+  last_rule_code_ = code;
+  factory.RankLotQueue(equipment_, code);
+}
+
+void Machine::SignalBlockedWindowExpiries() {
+  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t now = factory.GetNow();
+  const int64_t machine_time = GetSimTime();
+  const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+  if (queue == nullptr) return;
+  // SignalDispatch without a resource only registers for the end of this
+  // instant; one call covers every expiry found.
+  bool signal = false;
+  for (const Lot* lot : *queue) {
+    if (lot->GetMismatchTime() != now) continue;
+    const std::map<int, int64_t>* entries = lot->ViewTimeWindowEntries();
+    if (entries == nullptr) continue;
+    for (const auto& [window_id, entered] : *entries) {
+      const TimeWindow* window = model.GetTimeWindow(window_id);
+      if (window != nullptr && entered + window->GetTriggerTime(0) > machine_time) signal = true;
+    }
+  }
+  if (signal) SignalDispatch();
+}
+
+void Machine::ChangeDispatchRule(SimEvent* ev) {
+  const RuleChangeData& change = ev->as<RuleChangeData>();
+  if (change.mode == 0) {
+    equipment_->RemoveDispatchRule(change.name);
+  } else if (change.mode == 1) {
+    equipment_->AddDispatchRule(change.name, change.rule);
+  }
+}
+
+void Machine::ScheduleDispatchRuleChanges() {
+  const ModelData& model = *ModelData::GetInstance();
+  const int64_t start = model.GetStartTime();
+  const int64_t end = model.GetEndTime();
+  for (const auto& [rule_start, by_rank] : equipment_->GetTimedDispatchRules()) {
+    for (const auto& [rank, entry] : by_rank) {
+      if (start < entry.start) {
+        SimEvent* ev = createEvent(DISPATCH_RULE_CHANGE_EVENT, entry.start, this);
+        ev->SetRuleChangeData(rank, 1, entry.rule.c_str(), equipment_);
+        schedule(ev);
+      } else {
+        equipment_->AddDispatchRule(entry.rule, rank);
+      }
+      if (entry.end < end) {
+        SimEvent* ev = createEvent(DISPATCH_RULE_CHANGE_EVENT, entry.end, this);
+        ev->SetRuleChangeData(rank, 0, entry.rule.c_str(), equipment_);
+        schedule(ev);
+      }
+    }
+  }
+}

@@ -1,0 +1,659 @@
+// Machine: where a lot goes when it leaves an equipment. The end of a step
+// runs scrap, planned scrap, banking and the move to the next step or steps
+// (rework, return from rework, sampling skips, branches, alternatives, split
+// and merge, product chains, the route's end), each random decision drawn
+// from the stream its route keeps for that kind of decision, so that every
+// route's decisions form their own reproducible sequence.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/LotRelease.h"
+#include "control/MachineSet.h"
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "kernel/SimEvent.h"
+#include "model/AlternativeOption.h"
+#include "model/BankStepCondition.h"
+#include "model/BranchOption.h"
+#include "model/Distribution.h"
+#include "model/Equipment.h"
+#include "model/EquipmentGroup.h"
+#include "model/Kanban.h"
+#include "model/Lot.h"
+#include "model/LotAttributeTable.h"
+#include "model/ModelData.h"
+#include "model/Product.h"
+#include "model/ProductChain.h"
+#include "model/ProductChainEntry.h"
+#include "model/RandomVariable.h"
+#include "model/Recipe.h"
+#include "model/Route.h"
+#include "model/RuleAttributeStore.h"
+#include "model/SplitRule.h"
+#include "model/Step.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+// Passes over a branch group's options that may end undecided before the
+// data is taken as unable to decide (only options whose lot-attribute rates
+// disagree with the group's bins can leave a pass undecided).
+constexpr int kMaxBranchPasses = 10000;
+// Travel draws beyond this are taken as this many seconds (about 31 years).
+constexpr double kMaxTravelSeconds = 1.0e9;
+
+// The rate test of a process-flow rate column: one draw x, success when
+// 0 < x <= the rate.
+bool RateTest(RandomVariable* rate, RandomStream& stream) {
+  const double x = rate->Sample(stream.GetEngine());
+  return x > 0.0 && x <= rate->GetNominalValue();
+}
+
+// The lot-attribute key of a lot: its name up to the first ";".
+std::string AttributeName(const std::string& lot_name) {
+  return lot_name.substr(0, lot_name.find(';'));
+}
+
+// The rate an option's own bin gives it (0 when it has none).
+double OptionRate(const RandomVariable* choice, int option_id) {
+  const auto* bins =
+      choice != nullptr ? dynamic_cast<const CustomVariable*>(choice->GetDistribution()) : nullptr;
+  if (bins == nullptr) return 0.0;
+  for (int i = 0; i < bins->GetBinCount(); ++i) {
+    const CustomBin* bin = bins->GetBin(i);
+    if (bin != nullptr && static_cast<int>(bin->low) == option_id) return bin->p;
+  }
+  return 0.0;
+}
+
+// A sub-step's top step stands for it where a route step is meant.
+const Step* TopStepOf(const Step* step) {
+  const Step* top = step != nullptr ? step->GetTopGroupStep() : nullptr;
+  return top != nullptr ? top : step;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// End of a step
+// ---------------------------------------------------------------------------
+
+void Machine::DrawStepScrap(Lot* lot) {
+  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  if (step == nullptr) return;
+  if (RandomVariable* rate = step->GetScrapRate()) {
+    if (RateTest(rate, manuf_->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
+      ScrapWafers(lot, step->GetScrapSize());
+    }
+    return;
+  }
+  // Without a rate the step's scrap size (0 for none) goes every time.
+  ScrapWafers(lot, step->GetScrapSize());
+}
+
+void Machine::ScrapWafers(Lot* lot, int32_t wafers) {
+  // TakeWafers keeps a negative size from adding wafers.
+  const int scrapped = lot->TakeWafers(wafers);
+  RecordScrap(lot, scrapped);
+  FactoryState& factory = *FactoryState::Get();
+  const int32_t product_id = lot->GetProductId();
+  int32_t count = factory.GetProductScrap(product_id) + scrapped;
+  factory.SetProductScrap(product_id, count);
+
+  ModelData& model = *ModelData::GetInstance();
+  if (!model.IsRestartScrapLot()) return;
+  const Product* product = model.GetProduct(product_id);
+  if (product == nullptr) return;
+  const int threshold = product->GetScrapReleaseThreshold();
+  const int quantity = product->GetScrapReleaseQuantity();
+  if (quantity <= 0 || count < threshold) return;
+  if (threshold <= 0) {
+    // The count never falls below such a threshold: replacements would be
+    // released without end within this instant.
+    failureStop(
+        formatText("*DATA_ERROR* product %s: SCRAP_RELEASE_THRESHOLD %d must be above 0 "
+                   "when SCRAP_RELEASE_QTY is %d\n",
+                   product->GetName().c_str(), threshold, quantity));
+  }
+  LotRelease* release = manuf_->GetLotRelease();
+  while (count >= threshold) {
+    if (release != nullptr) release->ReleaseExtraLot(lot, GetSimTime(), quantity);
+    count = std::max(count - quantity, 0);
+    factory.SetProductScrap(product_id, count);
+  }
+}
+
+void Machine::ApplyPlannedScrap(Lot* lot) {
+  const std::vector<int> planned = lot->GetTargetScrapSteps();
+  if (planned.empty()) return;
+  const ModelData& model = *ModelData::GetInstance();
+  const Route* route = model.GetRoute(lot->GetRouteId());
+  const Step* current = model.GetStep(lot->GetStepId());
+  if (route == nullptr || current == nullptr) return;
+  const Step* next = NextStepOfRoute(route, current);  // stops the run on an empty route
+  const int limit = next != nullptr ? next->GetPosition() : current->GetPosition() + 1;
+  for (int step_id : planned) {
+    const Step* step = model.GetStep(step_id);
+    if (step == nullptr || step->GetRoute() != current->GetRoute()) continue;
+    if (step->GetPosition() >= limit) continue;
+    const int wanted = std::max(lot->GetTargetScrap(step_id), 0);
+    const int scrapped = lot->TakeWafers(wanted);
+    RecordScrap(lot, scrapped);
+    if (wanted - scrapped > 0) {
+      lot->UpdateTargetScrap(step_id, wanted - scrapped);
+    } else {
+      lot->RemoveTargetScrap(step_id);
+    }
+  }
+}
+
+bool Machine::BankLot(Lot* lot, int64_t time) {
+  ModelData& model = *ModelData::GetInstance();
+  if (!model.GetOption(OPTION_BANK_STEP)) return false;
+  if (!lot->GetMergeList().empty()) return false;  // open temporary splits stay in the flow
+  const Route* route = model.GetRoute(lot->GetRouteId());
+  if (route == nullptr) return false;
+  const Step* bank_step = NextStepOfRoute(route, model.GetStep(lot->GetStepId()));
+  if (bank_step == nullptr) return false;
+  const int64_t due = lot->GetDueDate();
+  const BankStepCondition* condition = model.GetBankStepCondition(bank_step, due - time);
+  if (condition == nullptr) return false;
+  const int64_t end = due - condition->GetOutDays();
+  if (end < time) {
+    consolePrintf("%lld banking error time invalid %d\n", static_cast<long long>(time),
+                  lot->GetId());
+    return false;
+  }
+  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                 StatEventType::LOT_START_BANK_EVENT, GetSimTime(), nullptr);
+  SimEvent* ev = createEvent(LOT_END_BANK_EVENT, end, this);
+  ev->SetLotHoldData(lot);
+  schedule(ev);
+  return true;
+}
+
+void Machine::SendLotOnward(Lot* lot, int64_t time) {
+  if (MoveLotToNextStep(lot, time)) LeaveFactory(lot);
+}
+
+void Machine::LeaveFactory(Lot* lot) {
+  EndTimeWindows(lot, true);
+  ReleaseLotKanbans(lot, true);
+  ModelData::GetInstance()->GetRuleAttributeStore().RemoveRuleAttributesAndUserValues(
+      lot->GetName());
+  RemoveLotFromFactory(lot);
+}
+
+// ---------------------------------------------------------------------------
+// The move
+// ---------------------------------------------------------------------------
+
+bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
+  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *FactoryState::Get();
+  NextSteps next = ChooseNextSteps(lot);
+  if (next.banked) return false;
+  if (lot->GetQuantity() <= 0) return true;
+
+  std::vector<const Step*>& steps = next.steps;
+  bool rework_return = false;
+  bool chain_move = false;
+  int64_t chain_delay = 0;
+  if (steps.empty()) {
+    const Lot::ReturnStep back = lot->PopReturnStep();  // marks the lot as back from rework
+    lot->DecrementReworkDepth();
+    const Route* return_route = back.route_id >= 0 ? model.GetRoute(back.route_id) : nullptr;
+    const Step* return_step = back.step_id >= 0 ? model.GetStep(back.step_id) : nullptr;
+    const Step* target = nullptr;
+    if (return_route != nullptr) {
+      // The step before the return step leads back to the return step itself.
+      const Step* before = return_step != nullptr ? return_step->GetPreviousStep() : nullptr;
+      target = FindNextStep(return_route, before, lot->GetName());
+    }
+
+    const ProductChainEntry* entry = nullptr;
+    const Route* chain_route = nullptr;
+    const Step* chain_step = nullptr;
+    if (const ProductChain* chain = model.GetProductChain(lot->GetProductChainId())) {
+      const Route* route = model.RouteAt(lot->GetRouteId());
+      entry = chain->GetNextEntry(model.GetProduct(lot->GetProductId()),
+                                  route != nullptr ? route->GetFab() : nullptr);
+      if (entry != nullptr && entry->GetProduct() != nullptr) {
+        chain_route = entry->GetProduct()->GetRoute(entry->GetFab());
+        if (chain_route != nullptr) chain_step = FindNextStep(chain_route, nullptr, lot->GetName());
+      }
+    }
+
+    if (target != nullptr) {
+      steps = ExpandAlternatives(return_route, target);
+      rework_return = true;
+    } else if (chain_step != nullptr) {
+      steps = ExpandAlternatives(chain_route, chain_step);
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::END_PRODUCT_CHAIN, time, nullptr);
+      chain_move = true;
+      chain_delay = entry->GetDelay();
+      Product* product = entry->GetProduct();
+      if (product->GetId() != lot->GetProductId()) {
+        factory.MoveLotToProduct(lot, product);
+        lot->SetProductId(product->GetId());
+      }
+    } else {
+      // The route is complete. The lot's kanbans and time windows are given
+      // back when it leaves; the windows still open end here.
+      if (const auto* windows = lot->ViewTimeWindowEntries()) {
+        for (const auto& [window_id, entry_time] : *windows) {
+          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::END_TIME_WINDOW_EVENT, time,
+                         model.GetTimeWindow(window_id));
+        }
+      }
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::LOT_COMPLETE_ROUTE_EVENT, time, nullptr);
+      return true;
+    }
+  }
+
+  int64_t delay = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step* step = steps[i];
+    Lot* moving = i == 0 ? lot : manuf_->CreateChildLot(lot, step);
+    const int32_t parent_id = moving == lot ? -1 : lot->GetId();
+
+    int sample_size = step->GetSamplingSize();
+    if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
+      const int size = model.GetLotAttributes().GetSamplingSize(moving->GetName(), step);
+      if (size != 0) sample_size = size;
+    }
+    moving->ReduceQuantity(sample_size);
+    SetLotStep(moving, step);
+    if (next.rework_started && i == 0) {
+      RecordLotEvent(-1, -1, moving, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::LOT_REWORK_EVENT, GetSimTime(), nullptr);
+    }
+    if (rework_return) {
+      RecordLotEvent(-1, -1, moving, parent_id, equipment_, nullptr, kNoChamberMask, nullptr,
+                     nullptr, 0, StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, GetSimTime(),
+                     nullptr);
+    }
+
+    EquipmentGroup* group = step->GetEquipmentGroup();
+    MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+    if (set == nullptr) {
+      failureStop(formatText("*DATA_ERROR* lot %s: step %s has no equipment group to go to\n",
+                             moving->GetName().c_str(), step->GetName().c_str()));
+    }
+
+    int64_t travel = 0;
+    const Location* destination = nullptr;
+    if (group->IsPreviousLocation()) {
+      const RuleAttributeStore& attributes = model.GetRuleAttributeStore();
+      for (Equipment* candidate : factory.GetGroupEquipment(group)) {
+        if (!candidate->IsSchedulePolicy()) continue;
+        if (attributes.FindRuleAttribute(*moving, candidate, GetSimTime()) != nullptr) {
+          destination = candidate->GetLocation();
+          break;
+        }
+      }
+    } else {
+      destination = group->GetLocation();
+    }
+    if (destination != nullptr) {
+      if (RandomVariable* variable = model.FindTravelTime(equipment_->GetLocation(), destination)) {
+        // A travel never runs backward in time.
+        const double seconds = std::trunc(variable->Sample(travel_stream_.GetEngine()));
+        travel = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, kMaxTravelSeconds)) : 0;
+      }
+    }
+    const bool merge_move = moving->GetMergeMarker() != 0 && moving->GetBackFromRework() == 0 &&
+                            !next.rework_started && !rework_return;
+    if (merge_move) travel = 0;
+    if (i == 0) delay = set->DrawStepDelay(moving);
+
+    SimEvent* ev =
+        createEvent(LOT_TO_MACHSET_EVENT, time + (chain_move ? chain_delay : travel), set);
+    ev->SetLotToMachSetData(moving, delay);
+    ev->as<LotToMachSetData>().marker = chain_move ? 1 : 0;
+    manuf_->RegisterLotEvent(moving, ev, LOT_TO_MACHSET_EVENT);
+    schedule(ev);
+    if (!merge_move && !chain_move) {
+      RecordLotEvent(-1, -1, moving, parent_id, equipment_, nullptr, kNoChamberMask, nullptr,
+                     nullptr, 0, StatEventType::START_TRAVELLING_EVENT, GetSimTime(), nullptr);
+    }
+  }
+  return false;
+}
+
+Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
+  ModelData& model = *ModelData::GetInstance();
+  NextSteps result;
+  const Route* route = model.GetRoute(lot->GetRouteId());
+  result.route = route;
+  const Step* current = model.GetStep(lot->GetStepId());
+  if (current == nullptr) return result;
+
+  // A lot that rejoined its queue unprocessed goes back to its own step.
+  if (lot->GetRejoin() != 0) {
+    result.steps.push_back(current);
+    return result;
+  }
+  result.steps = CheckSplitMerge(lot);
+  if (!result.steps.empty()) return result;
+
+  const StepRework rework = current->GetRework();
+  bool start_rework = false;
+  if (rework.rate != nullptr && rework.route != nullptr) {
+    start_rework =
+        RateTest(rework.rate, manuf_->GetRandomStream(rework.route, ROUTE_STREAM_REWORK));
+  }
+  if (lot->HasReworkId(current->GetId())) {
+    // The lot comes back through the step that sent it to rework: it passes.
+    lot->DecrementReworkDepth();
+    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, GetSimTime(), nullptr);
+    start_rework = false;
+  }
+
+  const Step* next = nullptr;
+  if (!start_rework) {
+    next = FindNextStep(route, current, lot->GetName());
+  } else {
+    route = rework.route;
+    result.route = route;
+    next = rework.step;
+    lot->AddReworkId(current->GetId());
+    lot->IncrementReworkDepth();
+    if (rework.return_route != nullptr && rework.return_step != nullptr) {
+      lot->PushReturnStep(rework.return_route->GetId(), rework.return_step->GetId());
+    }
+    result.rework_started = true;
+  }
+
+  // Skipped steps are walked one by one; a step seen twice means the data
+  // closed the route into a loop, which ends the walk.
+  std::set<int> skipped;
+  while (next != nullptr) {
+    if (!SkipStepBySampling(lot, route, next)) {
+      const int position = next->GetPosition();
+      if (model.GetOption(OPTION_KANBAN)) {
+        for (Kanban* kanban : model.ViewAllKanbans()) {
+          if (!lot->IsInKanban(kanban->GetName()) || kanban->GetEndStep() == nullptr) continue;
+          if (!result.rework_started && kanban->GetEndStep()->GetPosition() >= position) continue;
+          SetLotStep(lot, kanban->GetEndStep());
+          ReleaseLotKanbans(lot, false);
+        }
+      }
+      if (const auto* windows = lot->ViewTimeWindowEntries()) {
+        std::vector<int> window_ids;
+        for (const auto& [window_id, entry_time] : *windows) window_ids.push_back(window_id);
+        for (int window_id : window_ids) {
+          const TimeWindow* window = model.GetTimeWindow(window_id);
+          if (window == nullptr || window->GetEndStep() == nullptr) continue;
+          if (!result.rework_started && window->GetEndStep()->GetPosition() >= position) continue;
+          SetLotStep(lot, window->GetEndStep());
+          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::TIME_WINDOW_END_MVIN, GetSimTime(), window);
+          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::TIME_WINDOW_END_MVOUT, GetSimTime(), window);
+          EndTimeWindows(lot, false);
+        }
+      }
+      result.steps = ExpandAlternatives(route, next);
+      if (lot->GetEndStepId() >= 0) {
+        const Step* last = TopStepOf(model.GetStep(lot->GetLastStepId()));
+        if (last != nullptr && last->GetId() == lot->GetEndStepId()) result.steps.clear();
+      }
+      return result;
+    }
+    if (!skipped.insert(next->GetId()).second) break;
+    next = FindNextStep(route, next, lot->GetName());
+    if (BankLot(lot, GetSimTime())) {
+      result.banked = true;
+      result.steps.clear();
+      return result;
+    }
+    result.steps = CheckSplitMerge(lot);
+    if (!result.steps.empty()) return result;
+  }
+  result.steps.clear();
+  return result;
+}
+
+std::vector<const Step*> Machine::CheckSplitMerge(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  for (int rule_id : lot->GetMergeList()) {
+    const SplitRule* rule = model.GetSplitRule(rule_id);
+    const Step* merge = rule != nullptr ? rule->GetMergeStep() : nullptr;
+    if (merge == nullptr) continue;
+    const Route* route = model.RouteAt(lot->GetRouteId());
+    const Step* current = model.GetStep(lot->GetStepId());
+    const bool reached = route != nullptr && route->IsStepBefore(current, merge);
+    if (lot->GetSplitState(rule_id) != 0) {
+      if (reached) {
+        lot->MergeSplit(rule_id);
+        RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                       StatEventType::LOT_MERGE_EVENT, GetSimTime(), nullptr);
+      }
+      continue;
+    }
+    if (!reached && lot->GetQuantity() > 0) return {};
+    // The sampled part is done (or gone): the held-aside wafers run on from
+    // the merge step while the first part waits for them there.
+    lot->StartSplitPart(rule_id);
+    Lot* trigger = lot->Clone();
+    trigger->SetPosition(merge->GetRoute() != nullptr ? merge->GetRoute()->GetId() : -1,
+                         merge->GetId(), merge->GetRecipe() ? merge->GetRecipe()->GetId() : -1,
+                         merge->GetEquipmentGroup() ? merge->GetEquipmentGroup()->GetId() : -1);
+    RecordLotEvent(-1, -1, trigger, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_TRIGGER_EVENT, GetSimTime(), nullptr);
+    delete trigger;
+    lot->SetMergeMarker(1);
+    return {merge};
+  }
+  return {};
+}
+
+bool Machine::SkipStepBySampling(Lot* lot, const Route* route, const Step* step) {
+  ModelData& model = *ModelData::GetInstance();
+  RandomVariable* rate = step->GetSamplingRate();
+  if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
+    if (RandomVariable* by_lot =
+            model.GetLotAttributes().GetSamplingVariable(AttributeName(lot->GetName()), step)) {
+      rate = by_lot;
+    }
+  }
+  const bool runs =
+      rate == nullptr || RateTest(rate, manuf_->GetRandomStream(route, ROUTE_STREAM_SAMPLING));
+  // Flow modifications retire their ended periods as time goes on: the
+  // store's step record is changed by the query.
+  const bool available =
+      const_cast<Step*>(step)->IsAvailableAt(GetSimTime(), lot->GetDueDate()) != 0;
+  if (runs && available) return false;
+  SetLotStep(lot, step);
+  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                 StatEventType::LOT_SKIP_STEP_EVENT, GetSimTime(), nullptr);
+  ReleaseLotKanbans(lot, false);
+  return true;
+}
+
+Step* Machine::FindNextStep(const Route* route, const Step* step, const std::string& lot_name) {
+  return FindNextStep(*manuf_, route, step, lot_name);
+}
+
+Step* Machine::FindNextStep(ManufManager& manager, const Route* route, const Step* step,
+                            const std::string& lot_name) {
+  ModelData& model = *ModelData::GetInstance();
+  Step* next = NextStepOfRoute(route, step);  // stops the run on an empty route
+  std::set<int> branches_seen;
+  int undecided = 0;
+  while (next != nullptr && next->GetStepType() == Step::kBranchGroup) {
+    const std::vector<BranchOption*>& options = next->ViewBranchGroups();
+    if (options.empty()) {
+      failureStop(formatText("*DATA_ERROR* branch step %s of route %s has no options\n",
+                             next->GetName().c_str(),
+                             route != nullptr ? route->GetName().c_str() : ""));
+    }
+    if (!branches_seen.insert(next->GetId()).second && undecided == 0) {
+      failureStop(formatText("*DATA_ERROR* branch step %s of route %s leads back to itself\n",
+                             next->GetName().c_str(),
+                             route != nullptr ? route->GetName().c_str() : ""));
+    }
+    RandomStream& stream = manager.GetRandomStream(route, ROUTE_STREAM_BRANCH_OPTION);
+    const double u = DrawUniform(stream.GetEngine());
+    Step* decided = nullptr;
+    bool passed_over = false;
+    for (const BranchOption* option : options) {
+      const RandomVariable* choice = option->GetChoice();
+      double rate = choice != nullptr ? choice->GetNominalValue() : 0.0;
+      Step* target = option->GetFirstStep();
+      if (model.GetOption(OPTION_LOT_ATTRIBUTE) && target != nullptr) {
+        const Step* key = target->ViewSubSteps().empty() ? target : target->ViewSubSteps().front();
+        if (const RandomVariable* by_lot =
+                model.GetLotAttributes().GetSamplingVariable(AttributeName(lot_name), key)) {
+          rate = by_lot->GetNominalValue();
+        }
+      }
+      if (u > rate) {
+        passed_over = true;
+        break;
+      }
+      if (RandomVariable::PickedBinId(choice, u) == option->GetId()) {
+        decided = target;
+        break;
+      }
+    }
+    if (passed_over) {
+      next = next->GetNextStep();
+      undecided = 0;
+    } else if (decided != nullptr) {
+      next = decided;
+      undecided = 0;
+    } else if (++undecided >= kMaxBranchPasses) {
+      failureStop(formatText("*DATA_ERROR* branch step %s of route %s chooses no option\n",
+                             next->GetName().c_str(),
+                             route != nullptr ? route->GetName().c_str() : ""));
+    }
+  }
+  return next;
+}
+
+std::vector<const Step*> Machine::ExpandAlternatives(const Route* route, const Step* step) {
+  ModelData& model = *ModelData::GetInstance();
+  std::vector<const Step*> chosen;
+  if (step->GetStepType() == Step::kAlternativeGroup) {
+    RandomStream& stream = manuf_->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
+    const double u = DrawUniform(stream.GetEngine());
+    for (const AlternativeOption* option : step->ViewAlternativeGroups()) {
+      const RandomVariable* choice = option->GetChoice();
+      if (OptionRate(choice, option->GetId()) > 0.0 && RandomVariable::PickedBinId(choice, u) != option->GetId()) {
+        continue;
+      }
+      const Step* member = option->GetFirstStep();
+      if (member == nullptr) continue;
+      if (member->GetStepType() != Step::kInRoute) {
+        const Step* top = TopStepOf(step);
+        failureStop("Alternative Group Option Feature conflict " +
+                    (route != nullptr ? route->GetName() : std::string()) + ":" + step->GetName() +
+                    ":" + (top != nullptr ? top->GetName() : std::string()) + "\n");
+      }
+      chosen.push_back(member);
+    }
+  } else {
+    chosen.push_back(step);
+  }
+
+  std::vector<const Step*> result;
+  for (const Step* candidate_of : chosen) {
+    const std::vector<Step*>& subs = candidate_of->ViewSubSteps();
+    RandomStream& stream = manuf_->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
+    const double v = DrawUniform(stream.GetEngine());
+    if (subs.empty()) {
+      result.push_back(candidate_of);
+      continue;
+    }
+    if (model.IsStepWithoutRateChoice(candidate_of)) {
+      result.insert(result.end(), subs.begin(), subs.end());
+      continue;
+    }
+    for (size_t i = 0; i < subs.size(); ++i) {
+      const Step* sub = subs[i];
+      const RandomVariable* by_rate = sub->GetAlternativeChoice();
+      const bool last = i + 1 == subs.size();
+      if (by_rate != nullptr && !last && RandomVariable::PickedBinId(by_rate, v) != sub->GetId()) continue;
+      result.push_back(sub);
+      break;
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Split at the start of a step, workload, removal
+// ---------------------------------------------------------------------------
+
+void Machine::SplitLot(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  const Step* step = model.GetStep(lot->GetStepId());
+  const SplitRule* rule = step != nullptr ? step->GetSplitRule() : nullptr;
+  if (rule == nullptr || lot->GetSplitState(rule->GetId()) != 0) return;
+  bool take = true;
+  if (RandomVariable* rate = rule->GetSplitRate()) {
+    const Route* route = model.RouteAt(lot->GetRouteId());
+    take = RateTest(rate, manuf_->GetRandomStream(route, ROUTE_STREAM_SPLIT));
+  }
+  const int size = rule->GetSplitSize();
+  // A split of no wafers would run an empty lot.
+  if (!take || size <= 0 || size >= lot->GetQuantity()) return;
+  if (lot->GetVirtualSplits().count(rule->GetId()) != 0) return;
+
+  if (rule->GetMergeStep() != nullptr) {
+    lot->RecordVirtualSplit(size, rule->GetId());
+    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_SPLIT_EVENT, GetSimTime(), nullptr);
+    return;
+  }
+  Lot* child = lot->Split(size, rule->GetId());
+  RecordLotEvent(-1, -1, child, child->GetRootId(), equipment_, nullptr, kNoChamberMask, nullptr,
+                 nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, GetSimTime(), nullptr);
+  FactoryState::Get()->SetLotPosition(child, false);
+  EquipmentGroup* group = step->GetEquipmentGroup();
+  MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+  if (set == nullptr) return;
+  SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, GetSimTime(), set);
+  ev->SetLotToMachSetData(child, 0);
+  manuf_->RegisterLotEvent(child, ev, LOT_TO_MACHSET_EVENT);
+  schedule(ev);
+}
+
+void Machine::ReleaseWorkload(Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  Product* product = model.GetProduct(lot->GetProductId());
+  const EquipmentGroup* workload_group = product != nullptr ? product->GetWorkloadGroup() : nullptr;
+  if (workload_group == nullptr || workload_group->GetId() != lot->GetGroupId()) return;
+  FactoryState& factory = *FactoryState::Get();
+  factory.ReduceProductWorkload(lot);
+  const double workload = factory.GetGroupItemValue(product);
+  RecordWorkload(lot, workload, workload_group);
+  if (LotRelease* release = manuf_->GetLotRelease()) {
+    release->ReleaseHeldLot(product, workload, GetSimTime());
+  }
+}
+
+void Machine::RemoveLotFromFactory(Lot* lot) {
+  if (lot->GetId() == lot->GetRootId()) ClearLotValue(lot);
+  DropLotPendingEvents(lot);
+  FactoryState& factory = *FactoryState::Get();
+  if (lot->IsFinished()) {
+    manuf_->ForgetLotEvents(lot);
+    factory.DequeueLot(lot);
+    return;
+  }
+  if (LotRelease* release = manuf_->GetLotRelease()) release->ReleaseOnLotExit(lot);
+  manuf_->ForgetLotEvents(lot);
+  factory.RemoveLot(lot);
+}

@@ -1,0 +1,176 @@
+// Start-of-run lots of the wip and snapshot_wip tables, and the expiries of
+// the time windows they start in.
+#include <string>
+#include <vector>
+
+#include "LotReleaseTestSupport.h"
+#include "model/Kanban.h"
+#include "model/TimeWindow.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600;
+
+class LotReleaseStartTest : public LotReleaseTest {
+ protected:
+  WipLot* AddWip(const std::string& name, Step* step, WipLotState state, int64_t arrival) {
+    auto* row = new WipLot(fab_, name, product_, kStart - 2 * kDay, kStart + 5 * kDay, arrival,
+                           10, step, state);
+    row->SetLotType("PROD");
+    Model().AddWipLot(row);
+    Model().AppendToList(row);
+    Model().RegisterLotName(name, LOT_NAME);
+    return row;
+  }
+  SnapshotLot* AddSnapshot(const std::string& name, Step* step, SnapshotEvent event, int64_t time) {
+    auto* row = new SnapshotLot(name, product_, route_, step, kStart - kDay, kStart + 5 * kDay, 10,
+                                9999, "PROD");
+    row->SetStepEntryTime(time);
+    row->SetEquipment(equipment_);
+    row->SetEvent(event, time);
+    Model().AddSnapshotLot(row);
+    Model().AppendToList(row);
+    Model().RegisterLotName(name, LOT_NAME);
+    return row;
+  }
+  // Step S3 of R1 with two alternative members S3A and S3B.
+  Step* AddStepWithMembers() {
+    Step* main = AddStep("S3", "STAGE_C");
+    for (const char* name : {"S3A", "S3B"}) {
+      auto* member = new Step(name, route_);
+      member->SetStepType(Step::kSubStep);
+      member->SetEquipmentGroup(group_);
+      member->SetStage(main->GetStage());
+      Model().AddStep(member);
+      main->AddSubStep(member);
+      member->SetGroupStep(main);
+    }
+    return main;
+  }
+  // The group arrivals waiting in the event list, in event order.
+  static std::vector<std::pair<std::string, int64_t>> Arrivals() {
+    std::vector<std::pair<std::string, int64_t>> arrivals;
+    for (SimEvent* ev : TakeEvents(LOT_TO_MACHSET_EVENT)) {
+      arrivals.emplace_back(ev->as<LotToMachSetData>().lot->GetName(), ev->time);
+    }
+    return arrivals;
+  }
+};
+
+TEST_F(LotReleaseStartTest, WaitingLotJoinsEachMemberOfItsStepAtTheStart) {
+  Step* step = AddStepWithMembers();
+  AddWip("W1", step, WipLotState::Waiting, kStart - kHour);
+  AddWip("W2", step2_, WipLotState::Waiting, kStart + kHour);
+  Build();
+  // Arrivals from before the run wait for its start; the lot at its first
+  // member, a child lot at the second.
+  EXPECT_EQ(Arrivals(), (std::vector<std::pair<std::string, int64_t>>{
+                            {"W1", kStart}, {"W1", kStart}, {"W2", kStart + kHour}}));
+  EXPECT_EQ(CountRecords(StatEventType::START_LOT_EVENT), 2u);
+  EXPECT_EQ(CountRecords(StatEventType::START_TRAVELLING_EVENT), 3u);
+  const std::vector<Lot*> lots = ProductLots();
+  ASSERT_EQ(lots.size(), 2u);  // child lots are not entered on their own
+  for (const Lot* lot : lots) {
+    if (lot->GetName() != "W1") continue;
+    EXPECT_EQ(lot->GetStepId(), step->ViewSubSteps()[0]->GetId());
+    ASSERT_EQ(lot->ViewChildren().size(), 1u);
+    EXPECT_EQ(lot->ViewChildren()[0]->GetStepId(), step->ViewSubSteps()[1]->GetId());
+  }
+  // Entered without workload, counted once at their stages.
+  EXPECT_EQ(FactoryState::Get()->GetStageLotCount(step->GetStage()->GetId()), 1);
+  EXPECT_EQ(FactoryState::Get()->GetStageLotCount(step2_->GetStage()->GetId()), 1);
+}
+
+TEST_F(LotReleaseStartTest, InProcessLotIsHandedToItsMachine) {
+  auto* row = new WipLot(fab_, "P", product_, kStart - kDay, kStart + kDay, kStart - kHour,
+                         kStart - kHour, kStart - kHour, 10, step1_, equipment_,
+                         WipLotState::InProcess);
+  Model().AddWipLot(row);
+  Model().AppendToList(row);
+  Build();
+  EXPECT_TRUE(Arrivals().empty());
+  ASSERT_EQ(ProductLots().size(), 1u);
+  std::vector<StatEventType> types;
+  for (const StatRecord* record : AllRecords()) types.push_back(record->type_);
+  EXPECT_EQ(types, (std::vector<StatEventType>{StatEventType::START_LOT_EVENT,
+                                               StatEventType::START_TRAVELLING_EVENT}));
+  EXPECT_EQ(AllRecords()[0]->time_, kStart - kDay);
+  EXPECT_EQ(AllRecords()[1]->time_, kStart - kHour);
+}
+
+TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
+  AddSnapshot("TRAVEL", step1_, SnapshotEvent::START_TRAVEL, kStart + 60);
+  AddSnapshot("ARRIVE", step1_, SnapshotEvent::ARRIVAL, kStart + 120);
+  AddSnapshot("UNLOAD_LAST", step2_, SnapshotEvent::START_UNLOAD, kStart + 180);
+  AddSnapshot("UNLOAD", step1_, SnapshotEvent::START_UNLOAD, kStart + 240);
+  Build();
+  // No travel-time entry: the travelling lot arrives at the event time. The
+  // lot unloading at its route's last step gets no event, the one at S1
+  // goes on to S2.
+  EXPECT_EQ(Arrivals(), (std::vector<std::pair<std::string, int64_t>>{
+                            {"TRAVEL", kStart + 60}, {"ARRIVE", kStart + 120},
+                            {"UNLOAD", kStart + 240}}));
+  EXPECT_EQ(ProductLots().size(), 4u);
+  for (const Lot* lot : ProductLots()) {
+    if (lot->GetName() == "UNLOAD") EXPECT_EQ(lot->GetStepId(), step2_->GetId());
+    if (lot->GetName() == "UNLOAD_LAST") EXPECT_EQ(lot->GetStepId(), step2_->GetId());
+  }
+}
+
+TEST_F(LotReleaseStartTest, WindowExpiriesOfAStartOfRunLot) {
+  // Window over S1..S2 without trigger times and with one priority.
+  auto* window = new TimeWindow("TW", route_, step1_, step2_, 2 * kHour, {}, {5}, 7);
+  Model().AddTimeWindow(window);
+  Model().AppendToList(window);
+  Model().AddTimeWindowOfRoute(route_, window);
+  window->AddStep(step2_);
+  AddWip("TWLOT", step2_, WipLotState::Waiting, kStart + kHour);  // TW_START_TIME 0
+  Build();
+  std::vector<SimEvent*> expiries = TakeEvents(TIME_WINDOW_EXPIRE_EVENT);
+  ASSERT_EQ(expiries.size(), 3u);
+  Lot* lot = nullptr;
+  for (SimEvent* ev : expiries) {
+    EXPECT_EQ(ev->time, kStart + 3 * kHour);  // ARRIVAL_TIME + limit for every level
+    lot = ev->as<TimeWindowExpireData>().lot;
+  }
+  EXPECT_TRUE(manager_->HasPendingLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));
+  EXPECT_EQ(lot->GetTimeWindowEntryTime(window->GetId()), kStart + kHour);
+
+  for (SimEvent* ev : expiries) {
+    Release().setSimTime(ev->time);
+    Release().handleEvent(ev);
+  }
+  std::vector<std::pair<StatEventType, int>> written;
+  for (const StatRecord* record : AllRecords()) {
+    if (record->time_window_id_ == window->GetId()) {
+      written.emplace_back(record->type_, record->tw_priority_);
+    }
+  }
+  // Levels 0, 1, 2; priorities 5, then 9999 for the levels without one.
+  EXPECT_EQ(written, (std::vector<std::pair<StatEventType, int>>{
+                         {StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT, 5},
+                         {StatEventType::TIME_WINDOW_CRITICAL_EVENT, 9999},
+                         {StatEventType::TIME_WINDOW_CRITICAL_2_EVENT, 9999}}));
+  EXPECT_TRUE(lot->HasTimeWindowKind(window->GetId(), 0));
+  EXPECT_EQ(lot->GetMinTimeWindowPriority(), 5);
+  EXPECT_FALSE(manager_->HasPendingLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));
+}
+
+TEST_F(LotReleaseStartTest, CancelledExpiryDoesNothing) {
+  auto* window = new TimeWindow("TW", route_, step1_, step2_, kHour, {}, {}, 7);
+  Model().AddTimeWindow(window);
+  Model().AppendToList(window);
+  Model().AddTimeWindowOfRoute(route_, window);
+  AddWip("TWLOT", step2_, WipLotState::Waiting, kStart);
+  Build();
+  std::vector<SimEvent*> expiries = TakeEvents(TIME_WINDOW_EXPIRE_EVENT);
+  ASSERT_EQ(expiries.size(), 3u);
+  manager_->CancelLotEventsFor(expiries[0]->as<TimeWindowExpireData>().lot, window);
+  for (SimEvent* ev : expiries) {
+    Release().setSimTime(ev->time);
+    Release().handleEvent(ev);
+  }
+  EXPECT_EQ(CountRecords(StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Wafer starts: schedule and rate-based releases, their names, sampling,
+// CONWIP and workload holds, and the releases the equipment asks for.
+#include <string>
+#include <vector>
+
+#include "LotReleaseTestSupport.h"
+#include "kernel/RunStop.h"
+#include "model/SnapshotLot.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600;
+
+TEST_F(LotReleaseTest, LotNamesAreConsecutiveAcrossEntriesAndRepeats) {
+  AddRateEntry("A", kStart, kStart + 3 * kHour, 60);
+  AddRateEntry("B", kStart + 30 * 60, kStart + 3 * kHour, 60, 3);
+  AddScheduleEntry("C", kStart + 45 * 60);
+  Build();
+  const std::vector<Arrival> arrivals = RunRelease(kStart + 2 * kHour);
+
+  // B's three streams start together, ranked by their repeat index.
+  EXPECT_EQ(Names(arrivals),
+            (std::vector<std::string>{"A;1", "B;2", "B;3", "B;4", "C", "A;6", "B;7", "B;8",
+                                      "B;9", "A;10"}));
+  EXPECT_EQ(Release().GetLotNameCounter(), 10);
+  EXPECT_EQ(arrivals[0].time, kStart);
+  EXPECT_EQ(arrivals[1].time, kStart + 30 * 60);
+  EXPECT_EQ(CountRecords(StatEventType::START_LOT_EVENT), 10u);
+
+  // Each new name has its number, and both registries know it.
+  const int number = Model().GetLotNumber("B;7", LOT_NAME);
+  ASSERT_GE(number, 0);
+  EXPECT_EQ(TraceManager::GetInstance().GetName(STAT_NAME_LOT, number), "B;7");
+  EXPECT_EQ(StatManager::GetInstance().GetName(STAT_NAME_LOT, number), "B;7");
+}
+
+TEST_F(LotReleaseTest, EntriesBeforeTheStartOrInTheSnapshotAreNeverReleased) {
+  AddScheduleEntry("EARLY", kStart - kHour);
+  AddRateEntry("EARLY_RATE", kStart - kHour, kStart + kDay, 60, 3);
+  AddRateEntry("SNAP", kStart, kStart + kDay, 60, 3);
+  AddScheduleEntry("OK", kStart + kHour);
+  Model().AddSnapshotLot(new SnapshotLot("SNAP", product_, route_, step1_, kStart, kStart + kDay,
+                                         25, 9999, "PROD"));
+  Build();
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 1);
+  EXPECT_EQ(Names(RunRelease(kStart + 2 * kDay)), std::vector<std::string>{"OK"});
+}
+
+TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
+  WaferStart* entry = AddScheduleEntry("L1", kStart + kHour, 12);
+  entry->SetEndStep(step2_);
+  entry->AddTargetScrap(step2_, 3);
+  Build();
+  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].time, kStart + kHour);
+  EXPECT_EQ(arrivals[0].step_id, step1_->GetId());
+
+  const std::vector<Lot*> lots = ProductLots();
+  ASSERT_EQ(lots.size(), 1u);
+  const Lot* lot = lots[0];
+  EXPECT_EQ(lot->GetQuantity(), 12);
+  EXPECT_EQ(lot->GetReleaseTime(), kStart + kHour);
+  EXPECT_EQ(lot->GetDueDate(), entry->GetDueDate());
+  EXPECT_EQ(lot->GetWaferStartId(), entry->GetId());
+  EXPECT_EQ(lot->GetEndStepId(), step2_->GetId());
+  EXPECT_EQ(lot->GetTargetScrap(step2_->GetId()), 3);
+  EXPECT_EQ(lot->GetGroupId(), group_->GetId());
+  EXPECT_TRUE(manager_->HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  // A release at the entry's start time restarts the product's count.
+  EXPECT_EQ(FactoryState::Get()->GetProductReleaseCount(product_), 1u);
+  // 43 then 'T' (84) then 58, all at the release.
+  std::vector<StatEventType> types;
+  for (const StatRecord* record : AllRecords()) {
+    if (record->time_ == kStart + kHour) types.push_back(record->type_);
+  }
+  EXPECT_EQ(types, (std::vector<StatEventType>{StatEventType::START_LOT_EVENT,
+                                               StatEventType::ADD_WORKLOAD_EVENT,
+                                               StatEventType::START_TRAVELLING_EVENT}));
+}
+
+TEST_F(LotReleaseTest, ALotSampledOutAtEveryStepNeverEntersAndEndsItsStream) {
+  // A draw of 0 never passes a sampling test.
+  step1_->SetSampling(Constant(0), 0);
+  step2_->SetSampling(Constant(0), 0);
+  AddRateEntry("S", kStart, kStart + kDay, 60);
+  Build();
+  EXPECT_TRUE(RunRelease(kStart + kDay).empty());
+  EXPECT_TRUE(ProductLots().empty());
+  EXPECT_EQ(RecordTypes(), (std::vector<StatEventType>{
+                       StatEventType::START_LOT_EVENT, StatEventType::LOT_SKIP_STEP_EVENT,
+                       StatEventType::LOT_SKIP_STEP_EVENT, StatEventType::LOT_COMPLETE_ROUTE_EVENT}));
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
+}
+
+TEST_F(LotReleaseTest, SampledOutStepsAreSkippedAndSamplingSizeLimitsTheWafers) {
+  step1_->SetSampling(Constant(0), 0);
+  step2_->SetSampling(Constant(1), 5);  // draws 1: performed, 5 wafers of 25
+  AddScheduleEntry("L", kStart);
+  Build();
+  const std::vector<Arrival> arrivals = RunRelease(kStart);
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].step_id, step2_->GetId());
+  const Lot* lot = ProductLots().at(0);
+  EXPECT_EQ(lot->GetQuantity(), 5);
+  EXPECT_EQ(lot->GetSavedQuantity(), 25);
+  EXPECT_EQ(CountRecords(StatEventType::LOT_SKIP_STEP_EVENT), 1u);
+}
+
+TEST_F(LotReleaseTest, ConwipHoldsTheRateUntilALotLeaves) {
+  WaferStart* entry = AddRateEntry("W", kStart, kStart + 10 * kDay, 60);
+  entry->SetWipCap(2);
+  Build();
+  EXPECT_EQ(Names(RunRelease(kStart + 5 * kHour)), (std::vector<std::string>{"W;1", "W;2"}));
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
+
+  // One of two lots leaves at +5h: the next release comes at once.
+  FactoryState::Get()->AdvanceTime(kStart + 5 * kHour, "test");
+  Lot* leaving = ProductLots().at(0);
+  Release().ReleaseOnLotExit(leaving);
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 1);
+  manager_->ForgetLotEvents(leaving);
+  FactoryState::Get()->RemoveLot(leaving);
+  const std::vector<Arrival> later = RunRelease(kStart + 6 * kHour);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].lot, "W;3");
+  EXPECT_EQ(later[0].time, kStart + 5 * kHour);
+}
+
+TEST_F(LotReleaseTest, ClosedLoopReleaseWaitsOneRatePeriodPerPendingRelease) {
+  WaferStart* entry = AddRateEntry("W", kStart, kStart + 10 * kDay, 60);
+  entry->SetWipCap(2);
+  Build();
+  RunRelease(kStart + kHour);  // W;1 at start, W;2 at +1h; the rate stops
+  FactoryState::Get()->AdvanceTime(kStart + kHour + 600, "test");
+  const std::vector<Lot*> lots = ProductLots();
+  // Ten minutes after the last entry: max(now, last + 60 min).
+  Release().ReleaseOnLotExit(lots[0]);
+  // A second exit while that release is pending goes one period later.
+  Release().ReleaseOnLotExit(lots[1]);
+  std::vector<int64_t> times;
+  while (!PriorityQ::isEmpty()) {
+    SimEvent* ev = PriorityQ::removeTop();
+    if (ev->type == RELEASE_LOT_EVENT) times.push_back(ev->time);
+  }
+  EXPECT_EQ(times, (std::vector<int64_t>{kStart + 2 * kHour, kStart + 3 * kHour}));
+}
+
+TEST_F(LotReleaseTest, AReleaseIntervalOfZeroIsRefusedInsteadOfLoopingInOneInstant) {
+  AddRateEntry("Z", kStart, kStart + kDay, 0);
+  Build();
+  testing::internal::CaptureStdout();
+  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Names(arrivals), std::vector<std::string>{"Z;1"});
+  EXPECT_NE(out.find("release interval 0.00 minutes is not above 0"), std::string::npos) << out;
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
+}
+
+TEST_F(LotReleaseTest, WorkloadLimitHoldsTheEntryUntilTheWorkloadDrops) {
+  product_->SetWorkloadGroup(group_);
+  product_->SetWorkloadTotal(10);
+  WaferStart* entry = AddRateEntry("WL", kStart, kStart + kDay, 60);
+  entry->SetGroupValue(group_, 15);
+  Build();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Names(RunRelease(kStart + 3 * kHour)), std::vector<std::string>{"WL;1"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("==WorkloadExceed==,2024-01-01 00:00:00,P1,10.000000,10.000000"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(CountRecords(StatEventType::CHECK_WORKLOAD_EVENT), 1u);
+  EXPECT_EQ(Release().CountHeldWaferStarts(product_), 1u);
+
+  // Still too much work: the entry stays held.
+  Release().ReleaseHeldLot(product_, 6, kStart + 4 * kHour);
+  EXPECT_EQ(Release().CountHeldWaferStarts(product_), 1u);
+  Release().ReleaseHeldLot(product_, 5, kStart + 4 * kHour);
+  EXPECT_EQ(Release().CountHeldWaferStarts(product_), 0u);
+  const std::vector<Arrival> later = RunRelease(kStart + 4 * kHour);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].lot, "WL;2");
+  EXPECT_EQ(later[0].time, kStart + 4 * kHour);
+}
+
+TEST_F(LotReleaseTest, ExtraLotIsAnEntryOfItsOwnReleasedOnce) {
+  Build();
+  Lot* scrapped = NewLot("X", step1_);
+  scrapped->SetProductId(product_->GetId());
+  scrapped->SetPriority(7);
+  Release().ReleaseExtraLot(scrapped, kStart + kHour, 4);
+  Release().ReleaseExtraLot(scrapped, kStart + kHour, 4);
+  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  EXPECT_EQ(Names(arrivals), (std::vector<std::string>{"P1;1", "P1;2"}));
+  const Lot* lot = ProductLots().at(0);
+  EXPECT_EQ(lot->GetQuantity(), 4);
+  EXPECT_EQ(lot->GetPriority(), 7);
+  EXPECT_EQ(lot->GetDueDate(), kStart + kHour + 10 * kDay);
+}
+
+TEST_F(LotReleaseTest, ChangeWaferStartMovesTheScheduledRelease) {
+  WaferStart* entry = AddScheduleEntry("CH", kStart + kHour);
+  Build();
+  Release().ChangeWaferStart(entry->GetId() + 100);  // no event: nothing happens
+  entry->SetStartTime(kStart + 5 * kHour);
+  Release().ChangeWaferStart(entry->GetId());
+  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].time, kStart + 5 * kHour);
+  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
+}
+
+TEST_F(LotReleaseTest, ChangeWaferStartToNowStopsTheRun) {
+  WaferStart* entry = AddScheduleEntry("CH", kStart + kHour);
+  Build();
+  FactoryState::Get()->AdvanceTime(kStart + 30 * 60, "test");
+  entry->SetStartTime(kStart + 30 * 60);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Release().ChangeWaferStart(entry->GetId()), RunStop);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "ERROR: wafer start change time flow backwards product:P1"),
+            std::string::npos);
+}
+
+}  // namespace

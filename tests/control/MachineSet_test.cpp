@@ -1,0 +1,195 @@
+// The equipment group's simulation object: lots arriving and held, the
+// events it prepares for the group's batch tools, the plug-in calls, the
+// daily toggle check and the event-time failures.
+#include "control/MachineSet.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../equipment/MachineTestSupport.h"
+#include "kernel/RunStop.h"
+#include "model/RandomVariable.h"
+#include "model/RecipeGroup.h"
+#include "model/WipLot.h"
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+const std::string kFullPlugin =
+    std::string(ZELMORIA_TEST_PLUGIN_DIR) + "/libzm_test_full_plugin.so";
+
+class MachineSetTest : public MachineTest {
+ protected:
+  MachineSet& Set() { return *manager_->GetMachineSet(group_->GetId()); }
+
+  // Hands a group arrival to the group as the run loop would.
+  void Arrive(Lot* lot, int64_t time, int64_t hold, bool cancelled = false) {
+    MachineSet& set = Set();
+    SimEvent* ev = set.createEvent("MachineSet", LOT_TO_MACHSET_EVENT, time, set.getId());
+    ev->SetLotToMachSetData(lot, hold);
+    if (cancelled) ev->cancel();
+    manager_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
+    set.setSimTime(time);
+    set.handleEvent(ev);
+  }
+  static std::vector<StatEventType> RecordTypes() {
+    std::vector<StatEventType> types;
+    for (const StatRecord* record : Records()) types.push_back(record->type_);
+    return types;
+  }
+  bool IsQueued(const Lot* lot) const {
+    const auto& queue = FactoryState::Get()->ViewGroupQueue(group_);
+    return std::find(queue.begin(), queue.end(), lot) != queue.end();
+  }
+};
+
+TEST_F(MachineSetTest, ArrivalQueuesTheLotAndAHeldLotJoinsAtItsHoldEnd) {
+  Build();
+  Lot* queued = NewLot("L1", step1_);
+  Arrive(queued, kStart + 10, 0);
+  EXPECT_TRUE(IsQueued(queued));
+  EXPECT_EQ(queued->GetArrivalTime(), kStart + 10);
+  EXPECT_EQ(RecordTypes(), std::vector<StatEventType>{StatEventType::LOT_TO_MACHSET_EVENT});
+
+  Lot* held = NewLot("L2", step1_);
+  Arrive(held, kStart + 20, 300);
+  EXPECT_FALSE(IsQueued(held));
+  EXPECT_TRUE(held->IsOnHold());
+  EXPECT_EQ(Records().back()->type_, StatEventType::LOT_START_HOLD_EVENT);
+  std::vector<SimEvent*> ends = TakeEvents(LOT_END_HOLD_EVENT);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]->time, kStart + 320);
+
+  Set().setSimTime(kStart + 320);
+  Set().handleEvent(ends[0]);
+  EXPECT_TRUE(IsQueued(held));
+  EXPECT_FALSE(held->IsOnHold());
+  EXPECT_EQ(Records().back()->type_, StatEventType::LOT_END_HOLD_EVENT);
+  EXPECT_EQ(Set().GetEventCounts().at(LOT_TO_MACHSET_EVENT), 2);
+  EXPECT_EQ(Set().GetEventCounts().at(LOT_END_HOLD_EVENT), 1);
+}
+
+TEST_F(MachineSetTest, CancelledArrivalAndMergeReturnChangeOnlyWhatTheyShould) {
+  Build();
+  Lot* cancelled = NewLot("L1", step1_);
+  Arrive(cancelled, kStart, 0, true);
+  EXPECT_FALSE(IsQueued(cancelled));
+  EXPECT_TRUE(Records().empty());
+  EXPECT_TRUE(Set().inEndOfStep());  // the group's equipment are still woken
+
+  Lot* merging = NewLot("L2", step1_);
+  merging->SetMergeMarker(1);
+  Arrive(merging, kStart, 0);
+  EXPECT_TRUE(IsQueued(merging));
+  EXPECT_TRUE(Records().empty());  // the held-aside wafers are no new arrival
+  EXPECT_EQ(merging->GetMergeMarker(), 0);
+}
+
+TEST_F(MachineSetTest, HoldDrawNeedsAPositiveDrawWithinTheHoldRate) {
+  struct Case {
+    const char* name;
+    double draw;
+    double rate;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"holds", 0.5, 0.5, 150},
+      {"HOLD_RATE 0 never holds", 0.5, 0.0, 0},
+      {"draw above the rate", 0.6, 0.5, 0},
+      {"draw of 0", 0.0, 0.5, 0},
+  };
+  Build();
+  for (const Case& c : cases) {
+    step1_->SetHold(Model().MakeDistribution("0", c.draw, c.rate),
+                    Model().MakeDistribution("0", 2.5, 0));
+    EXPECT_EQ(Set().DrawStepDelay(NewLot("L", step1_)), c.expected) << c.name;
+  }
+  step1_->SetHold(nullptr, nullptr);
+  EXPECT_EQ(Set().DrawStepDelay(NewLot("L", step1_)), 0);
+}
+
+TEST_F(MachineSetTest, StartOfRunHoldEndsNoEarlierThanTheStart) {
+  Build();
+  WipLot row(fab_, "L", Model().GetProduct(0), kStart, kStart + kDay, kStart - 1000, 25, step1_,
+             WipLotState::OnHold);
+  row.SetHoldDuration(400);
+  Lot* lot = NewLot("L", step1_);
+  Set().HoldInitialWipLot(&row, lot);
+  EXPECT_EQ(RecordTypes(), (std::vector<StatEventType>{StatEventType::LOT_TO_MACHSET_EVENT,
+                                                       StatEventType::LOT_START_HOLD_EVENT}));
+  std::vector<SimEvent*> ends = TakeEvents(LOT_END_HOLD_EVENT);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]->time, kStart);
+  EXPECT_TRUE(manager_->HasPendingLotEvents(lot, LOT_END_HOLD_EVENT));
+}
+
+TEST_F(MachineSetTest, ArrivalGivesBatchToolsTheirTwoExpiries) {
+  auto* batch = new Equipment("B1");
+  batch->SetProcessorType(3);
+  batch->SetFab(fab_);
+  Model().AddEquipment(batch);
+  Model().AppendToList(batch);
+  Model().AddEquipmentToGroup(group_, batch);
+  Build();
+  Lot* lot = NewLot("L", step1_);
+  Arrive(lot, kStart + 5, 0);
+  std::vector<SimEvent*> expiries = TakeEvents(BATCH_SIZE_EXPIRE_EVENT);
+  ASSERT_EQ(expiries.size(), 2u);
+  std::vector<int64_t> due;
+  for (SimEvent* ev : expiries) {
+    EXPECT_EQ(ev->targetId, manager_->GetMachine(batch->GetId())->getId());
+    EXPECT_EQ(ev->as<BatchSizeExpireData>().lot, lot);
+    EXPECT_EQ(ev->as<BatchSizeExpireData>().expiry, ev->time);
+    due.push_back(ev->time);
+  }
+  std::vector<int64_t> waits = {kStart + 5 + batch->GetMaxWaitMaxBatch(Model(), nullptr),
+                                kStart + 5 + batch->GetMaxWaitMinBatch(Model(), nullptr)};
+  std::sort(waits.begin(), waits.end());
+  EXPECT_EQ(due, waits);
+  EXPECT_TRUE(manager_->HasPendingLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
+}
+
+TEST_F(MachineSetTest, PluginSeesTheArrivalThroughClearBatchValueAndTheGroupHook) {
+  SetConfig(kFullPlugin);
+  Build();
+  platform::DynamicLibrary library;
+  ASSERT_TRUE(library.Open(kFullPlugin));
+  auto read = reinterpret_cast<const char* (*)()>(library.Find("zm_test_call_log"));
+  auto clear = reinterpret_cast<void (*)()>(library.Find("zm_test_clear_call_log"));
+  ASSERT_TRUE(read && clear);
+  clear();
+  Lot* lot = NewLot("L", step1_);
+  Arrive(lot, kStart, 0);
+  const std::string id = std::to_string(lot->GetId());
+  EXPECT_EQ(std::string(read()),
+            "ClearBatchValue:no-api:" + id + ":-\nHookLotToEquipmentGroup:api:" + id + ":-\n");
+}
+
+TEST_F(MachineSetTest, ToggleCheckRunsAtSixOfTheNextDayOnlyForGroupsWithRecipeGroups) {
+  Build();
+  TakeEvents(MACHSET_CHECK_TOGGLE);
+  Set().ScheduleToggleCheck();
+  EXPECT_TRUE(TakeEvents(MACHSET_CHECK_TOGGLE).empty());  // no recipe group
+
+  group_->AddRecipe(Model().GetDefaultRecipeGroup());
+  Set().SetSimTime(86399);
+  Set().ScheduleToggleCheck();
+  std::vector<SimEvent*> checks = TakeEvents(MACHSET_CHECK_TOGGLE);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0]->time, 86400 + 21600);
+}
+
+TEST_F(MachineSetTest, EventEarlierThanTheGroupsTimeStopsTheRun) {
+  Build();
+  Set().SetSimTime(kStart + 100);
+  SimEvent* ev = Set().createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, kStart + 50, Set().getId());
+  ev->SetValueData(kStart + 50);
+  Set().setSimTime(kStart + 50);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Set().handleEvent(ev), RunStop);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(", equipment group: G1, etype: 80;event flow backward "), std::string::npos);
+}
+
+}  // namespace

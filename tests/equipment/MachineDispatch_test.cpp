@@ -1,0 +1,139 @@
+// The dispatch decision: thinning of long queues, the built-in rule codes,
+// the agent modes that leave the queue alone, and the timed dispatch rules.
+#include <string>
+#include <vector>
+
+#include "MachineTestSupport.h"
+
+namespace {
+
+class MachineDispatchTest : public MachineTest {
+ protected:
+  // The ranking records written so far.
+  static int CountRankings() {
+    return static_cast<int>(RecordsOfType(StatEventType::START_DISPATCH_CALC_EVENT).size());
+  }
+};
+
+TEST_F(MachineDispatchTest, LongQueueIsRankedOnTheFirstAndFifthCallOnly) {
+  equipment_->SetDispatchMaxQueueLots(10);
+  equipment_->SetDispatchIntervalCount(2);
+  Build();
+  Machine& machine = BuiltMachine();
+  for (int i = 0; i < 15; ++i) QueueLot("L" + std::to_string(i), step1_, kStart);
+
+  std::vector<int> ranked_calls;
+  for (int call = 1; call <= 9; ++call) {
+    // A new instant every call, so that only the thinning decides.
+    machine.SetSimTime(kStart + call);
+    const int before = CountRankings();
+    machine.MakeDispatchDecision();
+    if (CountRankings() > before) ranked_calls.push_back(call);
+  }
+  EXPECT_EQ(ranked_calls, (std::vector<int>{1, 5, 9}));
+  const std::vector<const StatRecord*> rankings =
+      RecordsOfType(StatEventType::START_DISPATCH_CALC_EVENT);
+  ASSERT_FALSE(rankings.empty());
+  EXPECT_EQ(rankings[0]->counter_value_, 15.0);
+  EXPECT_EQ(rankings[0]->eqpt_id_, equipment_->GetId());
+  EXPECT_EQ(rankings[0]->litho_cluster_id_, -1);
+  EXPECT_EQ(rankings[0]->time_, kStart + 1);
+}
+
+TEST_F(MachineDispatchTest, ShortQueueIsRankedOncePerInstant) {
+  Build();
+  Machine& machine = BuiltMachine();
+  QueueLot("L1", step1_, kStart);
+  machine.SetSimTime(kStart);
+  machine.MakeDispatchDecision();
+  machine.MakeDispatchDecision();  // same instant, queue unchanged
+  EXPECT_EQ(CountRankings(), 1);
+  QueueLot("L2", step1_, kStart);  // a new lot asks for a re-ranking
+  machine.MakeDispatchDecision();
+  EXPECT_EQ(CountRankings(), 2);
+}
+
+TEST_F(MachineDispatchTest, RuleCodeFollowsTheFirstRankedRule) {
+  struct Case {
+    std::vector<std::pair<int, std::string>> rules;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1},
+      {{{1, "RankCR"}, {2, "RankDueDate"}}, 3},
+      {{{1, "RankDueDate"}}, 2},
+      {{{0, "SomethingElse"}, {1, "RankCR"}}, 1},
+  };
+  Build();
+  Machine& machine = BuiltMachine();
+  QueueLot("L1", step1_, kStart);
+  int64_t t = kStart;
+  for (const Case& c : cases) {
+    equipment_->ClearDispatchRules();
+    for (const auto& [rank, rule] : c.rules) equipment_->AddDispatchRule(rule, rank);
+    machine.SetSimTime(++t);
+    machine.MakeDispatchDecision();
+    EXPECT_EQ(machine.GetLastDispatchRuleCode(), c.want) << c.rules.size();
+  }
+  EXPECT_EQ(equipment_->GetDispatchRule(), "SomethingElse");
+  EXPECT_EQ(Machine::DispatchRuleCodeOf("FIFODispatch"), 1);
+}
+
+TEST_F(MachineDispatchTest, AgentModesLeaveTheQueueUnranked) {
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = QueueLot("L1", step1_, kStart);
+  lot->SetDecision(equipment_->GetId(), 0);
+  machine.SetSimTime(kStart);
+  machine.SetDecisionDeadline(kStart + 600);
+
+  // Mode 0 before the deadline with a decided lot: nothing to ask, no ranking.
+  equipment_->SetDispatchMode(0);
+  machine.MakeDispatchDecision();
+  // Mode 1 before the deadline: nothing happens.
+  equipment_->SetDispatchMode(1);
+  machine.MakeDispatchDecision();
+  EXPECT_EQ(CountRankings(), 0);
+
+  // Mode 0 with the signal flag: a wake-up at the deadline instead of a wait.
+  equipment_->SetDispatchMode(0);
+  machine.SetDecisionSignal(true);
+  machine.MakeDispatchDecision();
+  std::vector<int64_t> wake_ups;
+  for (SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
+    if (ev->targetId == machine.getId()) wake_ups.push_back(ev->time);
+  }
+  EXPECT_EQ(wake_ups, std::vector<int64_t>{kStart + 600});
+  EXPECT_EQ(CountRankings(), 0);
+}
+
+TEST_F(MachineDispatchTest, TimedRulesApplyFromTheirStartAndLeaveAtTheirEnd) {
+  // One rule already running at the start, one starting a day later; both end
+  // before the end of the run.
+  equipment_->AddDispatchRuleEntry("RankCR", 1, kStart - kDay, kStart + 2 * kDay);
+  equipment_->AddDispatchRuleEntry("RankDueDate", 0, kStart + kDay, kStart + 3 * kDay);
+  Build();  // schedules the rule changes of every machine
+  Machine& machine = BuiltMachine();
+  EXPECT_EQ(equipment_->GetDispatchRule(), "RankCR");
+
+  std::vector<std::pair<int64_t, int>> changes;  // time, mode
+  for (SimEvent* ev : TakeEvents(DISPATCH_RULE_CHANGE_EVENT)) {
+    changes.emplace_back(ev->time, ev->as<RuleChangeData>().mode);
+  }
+  EXPECT_EQ(changes, (std::vector<std::pair<int64_t, int>>{
+                         {kStart + kDay, 1}, {kStart + 2 * kDay, 0}, {kStart + 3 * kDay, 0}}));
+
+  // Delivering them: the earlier rank wins while both are in force.
+  SimEvent* add = machine.createEvent(DISPATCH_RULE_CHANGE_EVENT, kStart + kDay, &machine);
+  add->SetRuleChangeData(0, 1, "RankDueDate", equipment_);
+  machine.setSimTime(kStart + kDay);
+  machine.handleEvent(add);
+  EXPECT_EQ(equipment_->GetDispatchRule(), "RankDueDate");
+  SimEvent* remove = machine.createEvent(DISPATCH_RULE_CHANGE_EVENT, kStart + 3 * kDay, &machine);
+  remove->SetRuleChangeData(0, 0, "RankDueDate", equipment_);
+  machine.setSimTime(kStart + 3 * kDay);
+  machine.handleEvent(remove);
+  EXPECT_EQ(equipment_->GetDispatchRule(), "RankCR");
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The unit equipment model: lots started one interval apart up to the
+// capacity, the queue walk (operator factor, minimum queue time), the
+// capacity errors and the start-of-run lots.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MachineTestSupport.h"
+#include "control/MachineSet.h"
+#include "equipment/UnitProcessor.h"
+#include "kernel/RunStop.h"
+#include "model/OperatorGroup.h"
+#include "model/Shift.h"
+#include "model/WipLot.h"
+
+namespace {
+
+class UnitProcessorTest : public MachineTest {
+ protected:
+  UnitProcessor& Unit() { return static_cast<UnitProcessor&>(BuiltMachine()); }
+
+  // (lot, time) of every process start of step S1.
+  std::vector<std::pair<int, int64_t>> ProcessStartsAtStep1() const {
+    std::vector<std::pair<int, int64_t>> starts;
+    for (const StatRecord* r : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
+      if (r->step_id_ == step1_->GetId()) starts.emplace_back(r->lot_id_, r->time_);
+    }
+    return starts;
+  }
+};
+
+TEST_F(UnitProcessorTest, LotsStartOneIntervalApartUpToTheCapacity) {
+  equipment_->SetCapacity(3);
+  SetStepTimes(step1_, 3600, 600);
+  SetStepTimes(step2_, 3600, 600);
+  Build();
+  std::vector<Lot*> lots;
+  for (int i = 0; i < 5; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart));
+
+  RunMachineUntil(kStart, kStart + 3600);
+
+  // Three in process after 20 minutes; the fourth waits for the first to
+  // complete although the third interval ended at +1800.
+  EXPECT_EQ(ProcessStartsAtStep1(), (std::vector<std::pair<int, int64_t>>{
+                                        {lots[0]->GetId(), kStart},
+                                        {lots[1]->GetId(), kStart + 600},
+                                        {lots[2]->GetId(), kStart + 1200},
+                                        {lots[3]->GetId(), kStart + 3600}}));
+  EXPECT_EQ(Unit().GetFreeCapacity(), 0);
+  EXPECT_FALSE(Unit().IsIdle());
+}
+
+TEST_F(UnitProcessorTest, CapacityOneWaitsForTheProcessNotTheInterval) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 3600, 600);
+  SetStepTimes(step2_, 3600, 600);
+  Build();
+  Lot* first = QueueLot("A", step1_, kStart);
+  Lot* second = QueueLot("B", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 3600);
+  EXPECT_EQ(ProcessStartsAtStep1(), (std::vector<std::pair<int, int64_t>>{
+                                        {first->GetId(), kStart}, {second->GetId(), kStart + 3600}}));
+}
+
+TEST_F(UnitProcessorTest, OneLotPassesLoadProcessAndUnloadInOrder) {
+  SetStepTimes(step1_, 3600, 600);
+  SetStepTimes(step2_, 3600, 600);
+  Build();
+  Lot* lot = QueueLot("A", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 3600);
+
+  std::vector<std::pair<StatEventType, int64_t>> life;
+  for (const StatRecord* r : Records()) {
+    if (r->lot_id_ != lot->GetId() || r->step_id_ != step1_->GetId()) continue;
+    switch (r->type_) {
+      case StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT:
+      case StatEventType::LOT_START_LOAD_EVENT:
+      case StatEventType::LOT_COMPLETE_LOAD_EVENT:
+      case StatEventType::LOT_START_PROCESS_EVENT:
+      case StatEventType::MACH_INTERVAL_COMPLETE_EVENT:
+      case StatEventType::LOT_COMPLETE_PROCESS_EVENT:
+      case StatEventType::LOT_START_UNLOAD_EVENT:
+      case StatEventType::LOT_COMPLETE_UNLOAD_EVENT:
+        life.emplace_back(r->type_, r->time_);
+        break;
+      default:
+        break;
+    }
+  }
+  using T = StatEventType;
+  EXPECT_EQ(life, (std::vector<std::pair<StatEventType, int64_t>>{
+                      {T::LOT_WAIT_OPERATOR_LOAD_EVENT, kStart},
+                      {T::LOT_START_LOAD_EVENT, kStart},
+                      {T::LOT_COMPLETE_LOAD_EVENT, kStart},
+                      {T::LOT_START_PROCESS_EVENT, kStart},
+                      {T::MACH_INTERVAL_COMPLETE_EVENT, kStart + 600},
+                      {T::LOT_COMPLETE_PROCESS_EVENT, kStart + 3600},
+                      {T::LOT_START_UNLOAD_EVENT, kStart + 3600},
+                      {T::LOT_COMPLETE_UNLOAD_EVENT, kStart + 3600}}));
+  EXPECT_TRUE(lot->IsStepDone());
+}
+
+TEST_F(UnitProcessorTest, OperatorFactorPassesOverTheHeadOfTheQueue) {
+  // Loading operators whose compliance in the running shift is 0.5.
+  auto* operators = new OperatorGroup("OP1");
+  Model().AddOperatorGroup(operators);
+  auto* shift = new Shift("DAY", kStart, kStart + kDay);
+  Model().AddShift(shift);
+  operators->AddShift(shift, 5, 0.5);
+  Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+  SetStepTimes(step1_, 3600, 600);
+  ManufManager& manager = Build();
+  manager.StartShift(shift, operators, 5);
+  ASSERT_DOUBLE_EQ(manager.GetOperatorFactor(equipment_), 0.5);
+
+  std::vector<Lot*> lots;
+  for (int i = 0; i < 4; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart));
+  Unit().SetSimTime(kStart);
+  Unit().DispatchAndStart();
+
+  EXPECT_EQ(Unit().GetPendingLoadLots(), std::vector<Lot*>{lots[2]});
+  EXPECT_EQ(Unit().GetFreeCapacity(), equipment_->GetCapacity() - 1);
+}
+
+TEST_F(UnitProcessorTest, MinimumQueueTimeSkipsTheLotThatArrivedTooLate) {
+  step1_->SetMinimumWait(1800);
+  SetStepTimes(step1_, 3600, 600);
+  Build();
+  const int64_t now = kStart + 3600;
+  Lot* early = QueueLot("EARLY", step1_, now - 600);
+  Lot* waited = QueueLot("WAITED", step1_, now - 1800);
+  Unit().SetSimTime(now);
+  Unit().DispatchAndStart();
+  EXPECT_EQ(Unit().GetPendingLoadLots(), std::vector<Lot*>{waited});
+  EXPECT_TRUE(FactoryState::Get()->IsLotInGroupQueue(early));
+}
+
+TEST_F(UnitProcessorTest, CapacityErrorsStopTheRun) {
+  equipment_->SetCapacity(1);
+  Build();
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Unit().ReleaseCapacity(), RunStop);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                " capacity for E1 greater than org (ReleaseCapacity) "),
+            std::string::npos);
+
+  Unit().ConsumeCapacity();
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Unit().ConsumeCapacity(), RunStop);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "no capacity for consumption ConsumeCapacity E1"),
+            std::string::npos);
+}
+
+class UnitProcessorWipTest : public UnitProcessorTest {
+ protected:
+  WipLot* Row(const std::string& name, int64_t process_start) {
+    rows_.push_back(std::make_unique<WipLot>(fab_, name, nullptr, process_start - kDay,
+                                             process_start + 10 * kDay, process_start - 600,
+                                             process_start, process_start, 25, step1_,
+                                             equipment_, WipLotState::InProcess));
+    return rows_.back().get();
+  }
+  std::set<EquipmentGroup*, RecordIdLess> Groups() const { return {group_}; }
+
+  std::vector<std::unique_ptr<WipLot>> rows_;
+};
+
+TEST_F(UnitProcessorWipTest, SecondLotBeyondCapacityIsRequeuedToItsGroup) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 3600, 600);
+  ManufManager& manager = Build();
+  Lot* placed = NewLot("P", step1_);
+  Lot* requeued = NewLot("Q", step1_);
+  // Started two days before the run: completes at the run's start.
+  Unit().AddInitialWip(Row("P", kStart - 2 * kDay), placed);
+  Unit().AddInitialWip(Row("Q", kStart - 600), requeued);
+
+  testing::internal::CaptureStdout();
+  Unit().LoadInitialWip(Groups());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("WIP DATA_ERROR: Not enough capacity for lot/unit equipment: E1"),
+            std::string::npos);
+  EXPECT_NE(out.find("WIP not able to process at equipment E1, requeue wip: " +
+                     std::to_string(requeued->GetId())),
+            std::string::npos);
+  EXPECT_EQ(out.find("requeue wip: " + std::to_string(placed->GetId())), std::string::npos);
+
+  // The requeued lot is on its way to G1 at the start; nothing is lost.
+  EXPECT_TRUE(manager.HasPendingLotEvents(requeued, LOT_TO_MACHSET_EVENT));
+  const FactoryState::LotList& processing = FactoryState::Get()->ViewProcessingLots(equipment_);
+  EXPECT_EQ(std::vector<Lot*>(processing.begin(), processing.end()), std::vector<Lot*>{placed});
+  EXPECT_EQ(placed->GetProcessStartTime(), kStart - 2 * kDay);
+  EXPECT_EQ(Unit().GetFreeCapacity(), 0);
+
+  std::vector<std::pair<uint32_t, int64_t>> events;
+  std::vector<SimEvent*> arrivals;
+  while (!PriorityQ::isEmpty()) {
+    SimEvent* ev = PriorityQ::removeTop();
+    if (ev->type == LOT_TO_MACHSET_EVENT) {
+      EXPECT_EQ(ev->as<LotToMachSetData>().lot, requeued);
+      EXPECT_EQ(ev->time, kStart);
+      EXPECT_EQ(ev->targetId, manager.GetMachineSet(group_->GetId())->getId());
+    }
+    if (ev->type == LOT_COMPLETE_PROCESS_EVENT || ev->type == MACH_INTERVAL_COMPLETE_EVENT) {
+      events.emplace_back(ev->type, ev->time);
+    }
+  }
+  // Both the interval and the completion are at the start, never before it.
+  EXPECT_EQ(events, (std::vector<std::pair<uint32_t, int64_t>>{
+                        {MACH_INTERVAL_COMPLETE_EVENT, kStart},
+                        {LOT_COMPLETE_PROCESS_EVENT, kStart}}));
+}
+
+TEST_F(UnitProcessorWipTest, DownEquipmentRequeuesAllItsLots) {
+  SetStepTimes(step1_, 3600, 600);
+  ManufManager& manager = Build();
+  manager.SetEquipmentState(equipment_, 3);
+  Lot* lot = NewLot("P", step1_);
+  Unit().AddInitialWip(Row("P", kStart - 60), lot);
+  testing::internal::CaptureStdout();
+  Unit().LoadInitialWip(Groups());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("requeue wip: " +
+                                                        std::to_string(lot->GetId())),
+            std::string::npos);
+  EXPECT_TRUE(manager.HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  EXPECT_EQ(Unit().GetFreeCapacity(), equipment_->GetCapacity());
+}
+
+}  // namespace
