@@ -756,6 +756,9 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
   AddLotPendingEvent(lot, ScheduleIntervalComplete(lot, interval_end));
 
   SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);
+  // The lot is past its process start, where a lot's setup-done mark is
+  // normally dropped: a mark left here would outlive the lot.
+  RemoveSetupDone(lot);
   factory.EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr, nullptr);
   factory.WithdrawLot(lot);
   RegisterLotStart(lot);

@@ -192,6 +192,9 @@ TEST_F(UnitProcessorWipTest, SecondLotBeyondCapacityIsRequeuedToItsGroup) {
   EXPECT_EQ(std::vector<Lot*>(processing.begin(), processing.end()), std::vector<Lot*>{placed});
   EXPECT_EQ(placed->GetProcessStartTime(), kStart - 2 * kDay);
   EXPECT_EQ(Unit().GetFreeCapacity(), 0);
+  // Past its process start the lot keeps no setup-done mark, which would
+  // outlive it once it leaves the factory.
+  EXPECT_FALSE(Unit().IsSetupDone(placed));
 
   std::vector<std::pair<uint32_t, int64_t>> events;
   std::vector<SimEvent*> arrivals;
