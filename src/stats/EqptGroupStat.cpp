@@ -46,8 +46,17 @@ void EqptGroupStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
 void EqptGroupStat::SetStartLoadedTime(int32_t, int32_t, const std::vector<int32_t>&, int64_t,
                                        int64_t) {}
 
-void EqptGroupStat::SetCompletedLoadTime(int32_t, int32_t, const std::vector<int32_t>&, int32_t,
-                                         int64_t, bool, bool) {}
+void EqptGroupStat::SetCompletedLoadTime(int32_t groupId, int32_t lotId,
+                                         const std::vector<int32_t>& /*chambers*/,
+                                         int32_t /*waferQty*/, int64_t time, bool completion,
+                                         bool /*beforeStart*/) {
+  // The process start is kept with the lot, for its interval samples.
+  if (completion) return;
+  const EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
+  if (group == nullptr) return;
+  const auto held = group->lots_.find(lotId);
+  if (held != group->lots_.end()) held->second->process_start_time = time;
+}
 
 void EqptGroupStat::SetPartialCompleteLot(int32_t, int32_t, const std::vector<int32_t>&,
                                           int64_t) {}

@@ -4,7 +4,8 @@
 //
 // Stand-in: registration, the output switch, the header writer, the per-lot
 // record pool and the per-group fields that the statistics manager changes
-// directly are real, and the unload completion gives the lot's record back;
+// directly are real, a lot's process start is kept in its record (for the
+// interval samples), and the unload completion gives the lot's record back;
 // the other updates do nothing yet and the period end only counts itself.
 // The figures and the rows come with the full collector.
 //

@@ -13,6 +13,7 @@
 #include "stats/EqptStat.h"
 #include "stats/KanbanStat.h"
 #include "stats/LotInfo.h"
+#include "stats/LotLifeHandler.h"
 #include "stats/LotStepHandler.h"
 #include "stats/LotTypeStat.h"
 #include "stats/OptGroupStat.h"
@@ -22,6 +23,7 @@
 #include "stats/RollingStat.h"
 #include "stats/StageStat.h"
 #include "stats/StatNameKind.h"
+#include "stats/StatQueue.h"
 #include "stats/StatUtil.h"
 #include "stats/TimeWindowStat.h"
 #include "stats/VariableStat.h"
@@ -87,6 +89,7 @@ StatManager::StatManager(const std::string& outputFolder) : output_folder_(outpu
   kanban_stat_ = Build<KanbanStat>("KanbanStat", folder);
   stage_stat_ = Build<StageStat>("StageStat", this, folder, stage_output_on_);
   lot_step_handler_ = std::make_unique<LotStepHandler>(*this);
+  lot_life_handler_ = std::make_unique<LotLifeHandler>(*this);
 }
 
 StatManager::~StatManager() = default;
@@ -106,6 +109,14 @@ void StatManager::Initialize(int64_t startTime, int64_t endTime, bool statistics
 // ---- Names
 
 void StatManager::SetName(int32_t kind, int32_t id, const std::string& name) {
+  if (name_queue_ != nullptr) {
+    name_queue_->SubmitName(kind, id, name);
+    return;
+  }
+  name_registry_.Set(kind, id, name);
+}
+
+void StatManager::EnterName(int32_t kind, int32_t id, const std::string& name) {
   name_registry_.Set(kind, id, name);
 }
 
@@ -127,6 +138,11 @@ void StatManager::SwitchOutputs(const ModelData& model) {
       DisableOutput(number);
     }
   }
+}
+
+void StatManager::SetKanbanOutput(bool on) {
+  kanban_output_on_ = on;
+  kanban_stat_->SetOutput(on);
 }
 
 // Each case sets or clears the collector's switch and calls the header
@@ -334,12 +350,6 @@ void StatManager::FinishRun(int64_t endTime) {
     workcenter_stat_->AppendToFile();
     workcenter_stat_->AppendEqptToFile();
   }
-}
-
-// ---- Records
-
-void StatManager::ProcessStatRecord(const StatRecord& record) {
-  if (record_observer_) record_observer_(record);
 }
 
 // ---- Equipment and downs

@@ -11,6 +11,10 @@
 //    and every record reaches it through the queue mutex, after these writes;
 //  - the statistics thread, during the run: ProcessStatRecord and what it
 //    calls. It is the only caller then, so the collectors are its own;
+//  - the simulation thread, during the run: SetName only (a released lot's
+//    name). The name is handed over with the records (HandNamesOver) and
+//    entered on the statistics thread, so the registry is never written by
+//    one thread while the other reads it;
 //  - the simulation thread, after the statistics thread has been joined
 //    (StatWriterThread::Finish returns only after the join): FinishRun.
 // Nothing else may call into the collectors while the statistics thread
@@ -33,6 +37,7 @@ class EqptGroupStat;
 class EqptStat;
 class KanbanStat;
 class LotInfo;
+class LotLifeHandler;
 class LotStepHandler;
 class LotTypeStat;
 class ModelData;
@@ -42,6 +47,7 @@ class ProductStat;
 class RecipeStat;
 class RollingStat;
 class StageStat;
+class StatQueue;
 class TimeWindowStat;
 class VariableStat;
 class WorkcenterStat;
@@ -72,9 +78,18 @@ class StatManager {
 
   // The (kind, id) -> name registry (StatNameKind). Setting replaces an
   // earlier name; an unregistered pair reads as the empty text and adds
-  // nothing.
+  // nothing. While names are handed over, SetName queues the name for the
+  // statistics thread and GetName belongs to that thread.
   void SetName(int32_t kind, int32_t id, const std::string& name);
   const std::string& GetName(int32_t kind, int32_t id) const;
+  // Simulation thread. With a queue, SetName hands names over through it
+  // from now on; with null, SetName writes the registry again. Switched on
+  // for the run once the model is built, off after the statistics thread
+  // has been joined (StatWriterThread::HandOverNames).
+  void HandNamesOver(StatQueue* queue) { name_queue_ = queue; }
+  // Writes the registry directly: the statistics thread enters the names
+  // handed over to it.
+  void EnterName(int32_t kind, int32_t id, const std::string& name);
 
   // Switches one statistics output (0 to 20; others do nothing): the
   // collector's switch and its header. Enabling also sets the manager's
@@ -84,6 +99,9 @@ class StatManager {
   void DisableOutput(uint32_t number);
   // EnableOutput or DisableOutput for every output, as the model says.
   void SwitchOutputs(const ModelData& model);
+  // The kanban statistics: no simulator_output switch reaches them, so a
+  // run leaves them off; only this turns them on.
+  void SetKanbanOutput(bool on);
 
   // Registrations of the model's objects, after the names are set.
   void RegisterFab(int32_t fabId, const std::string& fabName);
@@ -113,8 +131,10 @@ class StatManager {
   // collectors still hold.
   void FinishRun(int64_t endTime);
 
-  // Statistics thread only, during the run. Handlers read the record and
-  // keep no pointer to it.
+  // Statistics thread only, during the run: the record's action
+  // (GetStatAction), its handler and, for lot starts, updates and ends, the
+  // rolling and stage follow-ups. Handlers read the record and keep no
+  // pointer to it. A type the statistics do not handle is dropped silently.
   void ProcessStatRecord(const StatRecord& record);
   // Sees every record handed to ProcessStatRecord, on the statistics thread.
   // Set or cleared only while no statistics thread runs.
@@ -192,6 +212,9 @@ class StatManager {
   bool IsWorkcenterOutputOn() const { return workcenter_output_on_; }
   // index 0 to 2; the third also stands for the product x group variable.
   bool IsVariableOutputOn(int index) const { return variable_output_on_[index]; }
+  // Whether statistic-variable collector index (0 to 3) is fed: the product
+  // x equipment-group collector goes with the third variable's output.
+  bool IsVariableStatOn(int index) const { return variable_output_on_[index < 3 ? index : 2]; }
   bool IsRecipeOutputOn() const { return recipe_output_on_; }
   bool IsTimeWindowOutputOn() const { return time_window_output_on_; }
   bool IsKanbanOutputOn() const { return kanban_output_on_; }
@@ -210,6 +233,9 @@ class StatManager {
   LotInfo* GetLotInfo() const { return lot_info_.get(); }
   // The handlers of a lot's records at a step (arrival to unload).
   LotStepHandler& GetLotStepHandler() const { return *lot_step_handler_; }
+  // The handlers of a lot's life: release, moves, holds, scrap, splits,
+  // completion, time windows and kanbans.
+  LotLifeHandler& GetLotLifeHandler() const { return *lot_life_handler_; }
   RollingStat* GetRollingStat() const { return rolling_stat_.get(); }
   ProductInfo* GetProductInfo() const { return product_info_.get(); }
   EqptStat* GetEqptStat() const { return eqpt_stat_.get(); }
@@ -239,6 +265,12 @@ class StatManager {
 
   explicit StatManager(const std::string& outputFolder);
   void SwitchOutput(uint32_t number, bool on);
+
+  // Follow-ups and period ends of the record dispatch.
+  void StartRollingProcess(const StatRecord& record);
+  void EndRollingProcess(const StatRecord& record);
+  void UpdateStageStep(const StatRecord& record);
+  void CloseFabPeriod(int64_t endTime);
   template <class Collector, class... Args>
   std::unique_ptr<Collector> Build(const char* name, Args&&... args);
 
@@ -273,7 +305,9 @@ class StatManager {
   std::unique_ptr<StageStat> stage_stat_;
   std::map<WaitKey, int64_t> last_event_times_;
   std::unique_ptr<LotStepHandler> lot_step_handler_;
+  std::unique_ptr<LotLifeHandler> lot_life_handler_;
   StatNameRegistry name_registry_;
+  StatQueue* name_queue_ = nullptr;  // names go through it while set
   bool eqpt_output_on_ = false;       // outputs 3, 4, 17
   bool period_output_on_ = false;     // outputs 2, 5, 18, 19
   bool workcenter_output_on_ = false;  // output 16

@@ -1,6 +1,8 @@
 #include "stats/StatQueue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "kernel/RunStop.h"
@@ -33,14 +35,17 @@ void StatQueue::MoveStagingToShared() {
     shared_.insert(shared_.end(), staging_.begin(), staging_.end());
     staging_.clear();
   }
+  if (staging_names_.empty()) return;
+  std::move(staging_names_.begin(), staging_names_.end(), std::back_inserter(shared_names_));
+  staging_names_.clear();
 }
 
 void StatQueue::Exchange(bool finished) {
   std::unique_lock<std::mutex> lock(mutex_);
   state_.finished = finished;
-  if (finished && !staging_.empty()) MoveStagingToShared();
+  if (finished && (!staging_.empty() || !staging_names_.empty())) MoveStagingToShared();
   state_.count = static_cast<int32_t>(shared_.size());
-  if (shared_.empty()) {
+  if (shared_.empty() && shared_names_.empty()) {
     // Once finished nothing more can arrive: no wait, the caller ends.
     if (!finished) {
       shared_filled_.wait_for(lock, kIdleWait, [this] { return !shared_.empty() || wake_; });
@@ -50,7 +55,8 @@ void StatQueue::Exchange(bool finished) {
     return;
   }
   std::swap(shared_, drain_);
-  if (!shared_.empty()) {
+  std::swap(shared_names_, drain_names_);
+  if (!shared_.empty() || !shared_names_.empty()) {
     // The drain list is emptied before every exchange; records here would be
     // processed twice or lost.
     lock.unlock();
@@ -62,7 +68,8 @@ void StatQueue::Exchange(bool finished) {
 bool StatQueue::IsDrained() const {
   // staging_ is read here only after the finish flag was seen, when the
   // simulation thread no longer touches it.
-  return state_.finished && state_.count == 0 && drain_.empty() && staging_.empty();
+  return state_.finished && state_.count == 0 && drain_.empty() && staging_.empty() &&
+         drain_names_.empty() && staging_names_.empty() && shared_names_.empty();
 }
 
 void StatQueue::Wake() {
@@ -88,6 +95,9 @@ void StatQueue::Reset() {
   DeleteAll(staging_);
   DeleteAll(shared_);
   DeleteAll(drain_);
+  staging_names_.clear();
+  shared_names_.clear();
+  drain_names_.clear();
   state_ = WriterState{};
   wake_ = false;
   consumer_failure_ = nullptr;

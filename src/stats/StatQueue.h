@@ -7,11 +7,20 @@
 // Records move staging -> shared -> drain as whole lists and are processed
 // front to back, so they reach the statistics thread in submission order.
 // The simulation thread takes the mutex once per hand-over, never per record.
+//
+// Names that the simulation registers while the run goes on (a released
+// lot's name) travel the same way, on lists of their own beside the records:
+// a name submitted before a record reaches the statistics thread in the same
+// hand-over as that record or an earlier one, and the thread enters the
+// names of a batch before it processes the batch's records. So every record
+// finds its names, and the registry they go into is written and read by the
+// statistics thread alone.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "stats/StatRecord.h"
@@ -19,6 +28,13 @@
 class StatQueue {
  public:
   using RecordList = std::vector<StatRecord*>;
+  // A (StatNameKind, id) -> name registration.
+  struct NameEntry {
+    int32_t kind = 0;
+    int32_t id = 0;
+    std::string name;
+  };
+  using NameList = std::vector<NameEntry>;
 
   // The staging list is handed over once it holds more than this many records.
   static constexpr size_t HAND_OVER_THRESHOLD = 50000;
@@ -49,6 +65,12 @@ class StatQueue {
     return false;
   }
 
+  // Simulation thread: a name to register on the statistics thread. It does
+  // not cause a hand-over; it goes with the next one.
+  void SubmitName(int32_t kind, int32_t id, const std::string& name) {
+    staging_names_.push_back({kind, id, name});
+  }
+
   // Statistics thread: one look at the shared list with a fresh copy of the
   // finish flag. Once finished, the staging list is taken too (the simulation
   // thread submits nothing after setting the flag). A non-empty shared list
@@ -56,6 +78,8 @@ class StatQueue {
   // until a hand-over or Wake.
   void Exchange(bool finished);
   RecordList& DrainList() { return drain_; }
+  // The names that came with the drain list; enter them before its records.
+  NameList& DrainNames() { return drain_names_; }
   // True once the finish flag was seen and every list is empty: the
   // statistics thread has nothing more to do.
   bool IsDrained() const;
@@ -76,6 +100,7 @@ class StatQueue {
   // For inspection while no statistics thread runs.
   const RecordList& StagingList() const { return staging_; }
   const RecordList& SharedList() const { return shared_; }
+  const NameList& StagingNames() const { return staging_names_; }
   const WriterState& GetWriterState() const { return state_; }
 
  private:
@@ -84,13 +109,16 @@ class StatQueue {
            type == StatEventType::ROLLING_STAT_FREQ_EVENT;
   }
   void HandOver();
-  // Appends the staging list to the shared list, in order. Under mutex_.
+  // Appends the staging lists to the shared lists, in order. Under mutex_.
   void MoveStagingToShared();
   static void DeleteAll(RecordList& list);
 
   RecordList staging_;
   RecordList shared_;
   RecordList drain_;
+  NameList staging_names_;
+  NameList shared_names_;
+  NameList drain_names_;
   WriterState state_;
   bool wake_ = false;  // under mutex_
   std::exception_ptr consumer_failure_;  // under mutex_

@@ -362,6 +362,22 @@ TEST_F(LotStepHandlerTest, AnIntervalEndGivesSamplesFromTheProcessStarts) {
   EXPECT_EQ(Eqpt().last_interval_time_, kStart + 500);
 }
 
+TEST_F(LotStepHandlerTest, TheGroupKeepsTheProcessStartItsIntervalSamplesCountFrom) {
+  stats_.EnableOutput(SWITCH_STAT_EQPT);
+  Move(1, kStart + 10);
+  Arrive(1, kStart + 20);
+  Handler().SetAltStepArrivalInfo(
+      Record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 1, kStart + 50));
+  testing::internal::CaptureStdout();
+  Handler().SetStartProcessInfo(Record(StatEventType::LOT_START_PROCESS_EVENT, 1, kStart + 100));
+  Handler().SetCompleteIntervalTime(
+      Record(StatEventType::MACH_INTERVAL_COMPLETE_EVENT, 1, kStart + 400));
+  // No unset process start to measure from, so no "Invalid Time" line.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(GroupInfo(1).lots_.at(kLot)->process_start_time, kStart + 100);
+  EXPECT_EQ(GroupInfo(1).interval_times_, (std::vector<int64_t>{300}));
+}
+
 TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTaken) {
   EnableAll();
   stats_.EnableOutput(SWITCH_STAT_LOTEVENT);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "kernel/RunStop.h"
@@ -112,4 +113,51 @@ TEST(StatQueueTest, RecordsLeftInTheDrainListAtAnExchangeStopTheRun) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             " somthing wrong happen during swapping in thread \n");
   EXPECT_EQ(code, EXIT_CODE_FAILURE);
+}
+
+namespace {
+
+std::vector<std::string> Names(const StatQueue::NameList& list) {
+  std::vector<std::string> names;
+  for (const StatQueue::NameEntry& entry : list)
+    names.push_back(std::to_string(entry.kind) + ":" + std::to_string(entry.id) + "=" + entry.name);
+  return names;
+}
+
+}  // namespace
+
+TEST(StatQueueTest, NamesTravelWithTheRecordsSubmittedAfterThem) {
+  StatQueue queue;
+  queue.SubmitName(4, 0, "L0");
+  queue.Submit(MakeRecord(0));
+  queue.SubmitName(4, 1, "L1");
+  // A name alone hands nothing over; it waits for the next hand-over.
+  EXPECT_TRUE(queue.SharedList().empty());
+  EXPECT_EQ(queue.StagingNames().size(), 2u);
+  queue.Submit(MakeRecord(1, StatEventType::REPORT_INTERVAL_END_EVENT));
+  queue.SubmitName(4, 2, "L2");
+  queue.Submit(MakeRecord(2, StatEventType::ROLLING_STAT_FREQ_EVENT));
+
+  queue.Exchange(false);
+  EXPECT_EQ(LotIds(queue.DrainList()), Sequence(0, 3));
+  EXPECT_EQ(Names(queue.DrainNames()),
+            (std::vector<std::string>{"4:0=L0", "4:1=L1", "4:2=L2"}));
+  EXPECT_TRUE(queue.StagingNames().empty());
+  for (StatRecord* r : queue.DrainList()) delete r;
+  queue.DrainList().clear();
+  queue.DrainNames().clear();
+}
+
+TEST(StatQueueTest, NamesSubmittedAfterTheLastRecordStillArriveAtTheFinish) {
+  StatQueue queue;
+  queue.SubmitName(4, 7, "LAST");
+  queue.Exchange(true);
+  EXPECT_EQ(Names(queue.DrainNames()), std::vector<std::string>{"4:7=LAST"});
+  EXPECT_FALSE(queue.IsDrained());  // the names still wait to be entered
+  queue.DrainNames().clear();
+  EXPECT_TRUE(queue.IsDrained());
+
+  queue.SubmitName(4, 8, "GONE");
+  queue.Reset();
+  EXPECT_TRUE(queue.StagingNames().empty());
 }

@@ -4,21 +4,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/RunStop.h"
+#include "stats/LotInfo.h"
 #include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
 
 namespace {
 
 // Records carry their submission number in lot_id_; the observer runs on the
 // statistics thread and is read only after the join or through the counter.
+// Unless a test says otherwise they are of a type the statistics ignore.
 class StatWriterThreadTest : public testing::Test {
  protected:
   void SetUp() override {
     trace_.Reset();
+    StatManager::ResetForTests("");
     StatManager::GetInstance().SetRecordObserver([this](const StatRecord& r) {
       if (r.lot_id_ == fail_at_) stopRun(EXIT_CODE_FAILURE);
       seen_.push_back(r.lot_id_);
@@ -26,11 +31,11 @@ class StatWriterThreadTest : public testing::Test {
     });
   }
   void TearDown() override {
-    StatManager::GetInstance().SetRecordObserver(nullptr);
+    StatManager::ResetForTests("");
     trace_.Reset();
   }
 
-  void Submit(int seq, StatEventType type = StatEventType::LOT_TO_MACHSET_EVENT) {
+  void Submit(int seq, StatEventType type = StatEventType::BATCH_SIZE_EXPIRE_EVENT) {
     auto* r = new StatRecord;
     r->lot_id_ = seq;
     r->type_ = type;
@@ -65,7 +70,7 @@ TEST_F(StatWriterThreadTest, EveryRecordSubmittedBeforeTheFinishIsProcessedInOrd
   StatWriterThread writer(trace_, StatManager::GetInstance());
   writer.Start();
   for (int i = 0; i < total; ++i) {
-    StatEventType type = StatEventType::LOT_TO_MACHSET_EVENT;
+    StatEventType type = StatEventType::BATCH_SIZE_EXPIRE_EVENT;
     if (i % 7919 == 0) type = StatEventType::ROLLING_STAT_FREQ_EVENT;
     if (i % 20011 == 0) type = StatEventType::REPORT_INTERVAL_END_EVENT;
     if (i % 3001 == 0) type = StatEventType::IPC_CALLBACK_EVENT;
@@ -158,4 +163,66 @@ TEST_F(StatWriterThreadTest, AFailureOnTheStatisticsThreadStopsTheRunAtTheNextHa
   EXPECT_TRUE(stopped);
   EXPECT_NO_THROW(writer.Finish());  // reported once, on the hand-over
   EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(StatWriterThreadTest, NamesRegisteredDuringTheRunReachTheThreadBeforeTheRecordsThatUseThem) {
+  // The simulation thread registers each lot's name just before the lot's
+  // start record, while the statistics thread registers the lots started
+  // before under their names: the registry is written on the statistics
+  // thread only, so the two never meet in it.
+  constexpr int kLots = 60000;  // past one hand-over threshold
+  StatManager& stats = StatManager::GetInstance();
+  stats.Initialize(1704067200, 1704067200 + 86400, false, false);
+  StatWriterThread writer(trace_, stats);
+  writer.Start();
+  writer.HandOverNames();
+  for (int i = 0; i < kLots; ++i) {
+    stats.SetName(STAT_NAME_LOT, i, "LOT" + std::to_string(i));
+    auto* r = new StatRecord;
+    r->type_ = StatEventType::START_LOT_EVENT;
+    r->time_ = 1704067200 + i;
+    r->lot_id_ = i;
+    r->lot_name_id_ = i;
+    r->wafer_qty_ = 25;
+    trace_.SubmitStatRecord(r);
+    // Hourly ticks hand the records over while names are still coming.
+    if (i % 500 == 499) Submit(kLots + i, StatEventType::ROLLING_STAT_FREQ_EVENT);
+  }
+  stats.SetName(STAT_NAME_LOT, kLots, "AFTER THE LAST RECORD");
+  writer.Finish();
+
+  const LotInfo& lots = *stats.GetLotInfo();
+  ASSERT_EQ(lots.GetLotCount(), static_cast<size_t>(kLots));
+  int misnamed = 0;
+  for (const auto& [id, lot] : lots.GetLots()) {
+    if (lot->lot_name_ != "LOT" + std::to_string(id)) ++misnamed;
+  }
+  EXPECT_EQ(misnamed, 0);
+  EXPECT_EQ(stats.GetName(STAT_NAME_LOT, kLots), "AFTER THE LAST RECORD");
+  // After the join the simulation thread owns the registry again.
+  stats.SetName(STAT_NAME_LOT, 0, "RENAMED");
+  EXPECT_EQ(stats.GetName(STAT_NAME_LOT, 0), "RENAMED");
+}
+
+TEST_F(StatWriterThreadTest, BeforeTheHandOverNamesGoStraightIntoTheRegistry) {
+  StatManager& stats = StatManager::GetInstance();
+  StatWriterThread writer(trace_, stats);
+  writer.Start();
+  stats.SetName(STAT_NAME_LOT, 1, "BUILT");
+  EXPECT_EQ(stats.GetName(STAT_NAME_LOT, 1), "BUILT");
+  EXPECT_TRUE(trace_.GetQueue().StagingNames().empty());
+  writer.Finish();
+}
+
+TEST_F(StatWriterThreadTest, AStopEndsTheHandOverOfNames) {
+  StatManager& stats = StatManager::GetInstance();
+  {
+    StatWriterThread writer(trace_, stats);
+    writer.Start();
+    writer.HandOverNames();
+    stats.SetName(STAT_NAME_LOT, 1, "QUEUED");
+    EXPECT_EQ(trace_.GetQueue().StagingNames().size(), 1u);
+  }  // stopped and joined
+  stats.SetName(STAT_NAME_LOT, 2, "DIRECT");
+  EXPECT_EQ(stats.GetName(STAT_NAME_LOT, 2), "DIRECT");
 }

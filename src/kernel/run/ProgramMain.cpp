@@ -73,6 +73,9 @@ int runModel(const std::string& outputFolder) {
   manager.Build();
 
   IpcChannel::Init(IpcChannel::Instance(), model, FactoryState::Get(), &manager);
+  // Lots released from here on register their names during the run, while
+  // the statistics thread reads the names.
+  writer.HandOverNames();
   LPManager::run();
 
   callCompleteSimulationHook();

@@ -10,10 +10,15 @@ void StatWriterThread::Start() {
   thread_ = std::thread([this] { Run(); });
 }
 
+void StatWriterThread::HandOverNames() {
+  if (thread_.joinable()) stats_.HandNamesOver(&trace_.GetQueue());
+}
+
 void StatWriterThread::Finish() {
   if (!thread_.joinable()) return;
   trace_.SetFinished();
   thread_.join();
+  stats_.HandNamesOver(nullptr);
   if (std::exception_ptr failure = trace_.GetQueue().TakeConsumerFailure()) {
     trace_.ClearTrace();
     std::rethrow_exception(failure);
@@ -25,6 +30,7 @@ void StatWriterThread::Stop() noexcept {
   stop_requested_.store(true, std::memory_order_relaxed);
   trace_.GetQueue().Wake();
   thread_.join();
+  stats_.HandNamesOver(nullptr);
 }
 
 int StatWriterThread::Run() {
@@ -43,7 +49,13 @@ int StatWriterThread::Run() {
 }
 
 void StatWriterThread::DrainOnce() {
-  StatQueue::RecordList& drain = trace_.GetQueue().DrainList();
+  StatQueue& queue = trace_.GetQueue();
+  // The names first: the batch's records may use them.
+  StatQueue::NameList& names = queue.DrainNames();
+  for (const StatQueue::NameEntry& entry : names)
+    stats_.EnterName(entry.kind, entry.id, entry.name);
+  names.clear();
+  StatQueue::RecordList& drain = queue.DrainList();
   size_t next = 0;
   try {
     for (; next < drain.size(); ++next) {

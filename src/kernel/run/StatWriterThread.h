@@ -6,6 +6,8 @@
 // The entry routine owns one for the run:
 //   StatWriterThread writer(TraceManager::GetInstance(), StatManager::GetInstance());
 //   writer.Start();   // before the build: build-time records go through it too
+//   ... build ...
+//   writer.HandOverNames();  // names registered from here on travel with the records
 //   ... run ...
 //   writer.Finish();  // every record submitted so far is processed
 // Any other way out (a RunStop or any exception unwinding through the entry
@@ -39,6 +41,15 @@ class StatWriterThread {
   // Ends the thread after its current record, leaving what is still queued
   // unprocessed, and joins it. Does nothing when it is not running.
   void Stop() noexcept;
+  // From now until the thread is joined, names that the simulation gives the
+  // statistics manager (StatManager::SetName) reach its registry through the
+  // record hand-off and are entered on this thread, so that the thread that
+  // reads them is the only one that writes them. Before this, while the model
+  // is built, the simulation thread writes and reads the registry itself: the
+  // statistics thread reads no name before it processes a record, and records
+  // reach it only through the queue mutex, after those writes. Finish and
+  // Stop end the hand-over after the join.
+  void HandOverNames();
   bool IsRunning() const { return thread_.joinable(); }
 
   // The thread body; returns 0 when it ends. An exception from the

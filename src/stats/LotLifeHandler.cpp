@@ -1,0 +1,363 @@
+#include "stats/LotLifeHandler.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kernel/Console.h"
+#include "stats/EqptGroupStat.h"
+#include "stats/EqptStat.h"
+#include "stats/KanbanStat.h"
+#include "stats/LotInfo.h"
+#include "stats/LotStatInfo.h"
+#include "stats/ProductInfo.h"
+#include "stats/RecipeStat.h"
+#include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
+#include "stats/StatRecord.h"
+#include "stats/StatUtil.h"
+#include "stats/TimeWindowStat.h"
+#include "stats/VariableStat.h"
+#include "stats/WorkcenterStat.h"
+
+namespace {
+
+constexpr int kVariables = StatManager::VARIABLE_STAT_COUNT;
+
+// The lot's stay at the work centre up to now joins the totals, and what is
+// left of it stays from now on. More wafers than the work centre holds of
+// the lot change none of its counters.
+void ScrapAtWorkcenter(WorkcenterStatInfo& center, int32_t lotId, int32_t scrapped, int64_t time) {
+  const auto held = center.lots_.find(lotId);
+  if (held == center.lots_.end()) return;
+  WorkcenterLotEntry& entry = *held->second;
+  if (entry.wafer_qty < scrapped) return;
+  const int64_t stay = TimeDiff(time, entry.entry_time);
+  center.touched_ = true;
+  center.lot_time_total_ += stay;
+  center.wafer_time_total_ += stay * entry.wafer_qty;
+  center.scrapped_wafers_ += scrapped;
+  ++center.scrap_count_;
+  if (entry.wafer_qty == scrapped) ++center.scrapped_lots_;
+  entry.wafer_qty -= scrapped;
+  entry.entry_time = time;
+}
+
+}  // namespace
+
+// ---- Registration and moves
+
+void LotLifeHandler::RegisterLot(const StatRecord& r, bool productChain) {
+  // A split-off part is counted under its parent, which registered already.
+  if (r.parent_lot_id_ != -1) return;
+  const int64_t clamped = stats_.ClampedTime(r);
+  const bool beforeStart = stats_.IsBeforeStart(r);
+  const std::string& fabName = stats_.GetName(STAT_NAME_FAB, r.fab_id_);
+  const std::string& productName = stats_.GetName(STAT_NAME_PRODUCT, r.product_id_);
+  const std::string& groupName = stats_.GetName(STAT_NAME_PRODUCT_GROUP, r.product_group_id_);
+  const std::string& group2Name = stats_.GetName(STAT_NAME_PRODUCT_GROUP, r.product_group_2_id_);
+  const std::string& lotTypeName = stats_.GetName(STAT_NAME_LOT_TYPE, r.lot_type_id_);
+
+  stats_.GetLotInfo()->InsertLotInfo(
+      r.lot_id_, r.lot_type_id_, stats_.GetName(STAT_NAME_LOT, r.lot_name_id_), fabName,
+      productName, groupName, group2Name, lotTypeName, r.time_, clamped, r.fab_due_date_,
+      r.wafer_qty_, beforeStart, r.mask_layer_, r.lot_weight_);
+  if (stats_.IsPeriodOutputOn()) {
+    stats_.GetProductInfo()->InsertLot(r.product_id_, r.fab_id_, r.lot_type_id_, productName,
+                                       fabName, groupName, group2Name, lotTypeName, r.lot_id_,
+                                       r.wafer_qty_, clamped, beforeStart, r.total_mask_layers_,
+                                       r.return_product_, r.product_non_option_step_count_,
+                                       r.total_raw_process_time_, productChain);
+  }
+}
+
+void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
+  const int32_t root = r.GetRootLotId();
+  const int64_t clamped = stats_.ClampedTime(r);
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  LotInfo& lots = *stats_.GetLotInfo();
+
+  if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {
+    const bool beforeStart = stats_.IsBeforeStart(r);
+    for (int i = 0; i < kVariables; ++i) {
+      if (!stats_.IsVariableStatOn(i)) continue;
+      const int32_t current = lot->stat_var_value_ids_[i];
+      // A value the lot keeps is neither closed nor counted again.
+      if (current == values[i]) continue;
+      VariableStat& variable = *stats_.GetVariableStat(i);
+      if (current != -1) variable.SetCompletedLot(current, root, r.time_);
+      if (values[i] != -1)
+        variable.InsertLot(values[i], root, r.wafer_qty_, clamped, r.time_, beforeStart);
+    }
+  }
+
+  auto name = [this](int32_t kind, int32_t id) -> const std::string& {
+    return stats_.GetName(kind, id);
+  };
+  lots.SetNextEqptGroupInfo(
+      r.lot_id_, r.route_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_, r.sub_step_id_,
+      r.alt_step_id_, r.recipe_id_, values, r.work_center_id_, r.mask_layer_,
+      name(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_), name(STAT_NAME_ROUTE, r.route_id_),
+      name(STAT_NAME_STEP, r.step_id_), name(STAT_NAME_STEP, r.sub_step_id_),
+      name(STAT_NAME_STEP, r.alt_step_id_), name(STAT_NAME_RECIPE, r.recipe_id_),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[0]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[1]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[2]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[3]),
+      name(STAT_NAME_WORK_CENTER, r.work_center_id_), name(STAT_NAME_STAGE, r.stage_id_),
+      r.wafer_qty_, clamped, r.step_seq_nr_);
+}
+
+// ---- Completion
+
+void LotLifeHandler::SetLotCompleteInfo(const StatRecord& r, bool productChain) {
+  LotInfo& lots = *stats_.GetLotInfo();
+  const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
+  if (lot != nullptr) {
+    // The lot leaves the values it was last counted at.
+    for (int i = 0; i < kVariables; ++i) {
+      const int32_t current = lot->stat_var_value_ids_[i];
+      if (current != -1 && stats_.IsVariableStatOn(i))
+        stats_.GetVariableStat(i)->SetCompletedLot(current, r.lot_id_, r.time_);
+    }
+  }
+  lots.SetLotCompleteInfo(r.lot_id_, r.time_, productChain);
+  if (lot != nullptr && stats_.IsPeriodOutputOn()) {
+    stats_.GetProductInfo()->InsertLotCompletedInfo(r.fab_id_, r.product_id_, lot->lot_type_id_,
+                                                    *lot, r.time_, productChain);
+  }
+  // Last: the product statistics read the record this ends.
+  if (productChain) {
+    lots.ResetLotStatInfo(r.lot_id_);
+  } else {
+    lots.RemoveLot(r.lot_id_);
+  }
+}
+
+// ---- Holds and scrap
+
+void LotLifeHandler::SetStartHoldInfo(const StatRecord& r) {
+  const int32_t root = r.GetRootLotId();
+  const int64_t clamped = stats_.ClampedTime(r);
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetStartHoldInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, clamped);
+  if (!stats_.IsPeriodOutputOn()) return;
+  if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {
+    stats_.GetProductInfo()->InsertStartHoldInfo(r.fab_id_, r.product_id_, lot->lot_type_id_, root,
+                                                 clamped);
+  }
+}
+
+void LotLifeHandler::SetEndHoldInfo(const StatRecord& r) {
+  const int32_t root = r.GetRootLotId();
+  const int64_t clamped = stats_.ClampedTime(r);
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetEndHoldInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, clamped);
+  if (stats_.IsEqptOutputOn())
+    stats_.GetEqptGroupStat()->SetEndHoldLotTime(r.eqpt_group_id_, root, clamped);
+  if (!stats_.IsPeriodOutputOn()) return;
+  if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {
+    stats_.GetProductInfo()->InsertEndHoldInfo(r.fab_id_, r.product_id_, lot->lot_type_id_, root,
+                                               clamped);
+  }
+}
+
+void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
+  const int32_t scrapped = r.wafer_qty_;
+  if (scrapped < 0) return;
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetScrappedLotInfo(r.lot_id_, scrapped, r.time_);
+
+  if (stats_.IsEqptOutputOn()) {
+    if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_)) {
+      ++eqpt->scrapped_lots_;
+      eqpt->scrapped_wafers_ += scrapped;
+    }
+    if (EqptGroupStatInfo* group =
+            stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(r.eqpt_group_id_)) {
+      ++group->scrapped_lots_;
+      group->scrapped_wafers_ += scrapped;
+    }
+  }
+  if (stats_.IsPeriodOutputOn()) {
+    if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
+      stats_.GetProductInfo()->SetScrappedLotInfo(r.fab_id_, r.product_id_, lot->lot_type_id_,
+                                                  r.lot_id_, scrapped, r.time_);
+    }
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    if (WorkcenterStatInfo* center =
+            stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(r.work_center_id_))
+      ScrapAtWorkcenter(*center, r.lot_id_, scrapped, r.time_);
+  }
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  for (int i = 0; i < kVariables; ++i) {
+    if (values[i] != -1 && stats_.IsVariableStatOn(i))
+      stats_.GetVariableStat(i)->SetScrappedLotInfo(values[i], r.lot_id_, scrapped, r.time_);
+  }
+}
+
+// ---- Splits and merges
+
+void LotLifeHandler::SetSplitLotInfo(const StatRecord& r) {
+  stats_.GetLotInfo()->SetSplitLotInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, r.wafer_qty_);
+  if (stats_.IsEqptOutputOn())
+    stats_.GetEqptGroupStat()->SetSplitLot(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_, r.time_);
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->UpdateSplitLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_, r.wafer_qty_,
+                                               r.time_);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->SetSplitLot(r.work_center_id_, r.lot_id_, r.wafer_qty_,
+                                            r.time_);
+  }
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  for (int i = 0; i < kVariables; ++i) {
+    if (values[i] != -1 && stats_.IsVariableStatOn(i))
+      stats_.GetVariableStat(i)->SetPartialLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
+  }
+}
+
+void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
+  if (stats_.IsEqptOutputOn())
+    stats_.GetEqptGroupStat()->SetMergeLot(r.eqpt_group_id_, r.lot_id_, r.time_);
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->UpdateTriggerParentLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_,
+                                                       r.time_);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->SetMergeLot(r.work_center_id_, r.lot_id_, r.wafer_qty_,
+                                            r.time_);
+  }
+  LotInfo& lots = *stats_.GetLotInfo();
+  if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
+    const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+    for (int i = 0; i < kVariables; ++i) {
+      if (!stats_.IsVariableStatOn(i)) continue;
+      VariableStat& variable = *stats_.GetVariableStat(i);
+      const int32_t current = lot->stat_var_value_ids_[i];
+      if (current != -1 && current != values[i])
+        variable.SetCompletedLot(current, r.lot_id_, r.time_);
+      if (values[i] != -1) variable.SetMergeLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
+    }
+  }
+  lots.SetMergeLotInfo(r.lot_id_, r.alt_step_id_);
+}
+
+void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  auto name = [this](int32_t kind, int32_t id) -> const std::string& {
+    return stats_.GetName(kind, id);
+  };
+  LotInfo& lots = *stats_.GetLotInfo();
+  lots.SetPermanentSplitInfo(
+      r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_, r.sub_step_id_, r.alt_step_id_,
+      r.recipe_id_, name(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_),
+      name(STAT_NAME_ROUTE, r.route_id_), name(STAT_NAME_STEP, r.step_id_),
+      name(STAT_NAME_STEP, r.sub_step_id_), name(STAT_NAME_STEP, r.alt_step_id_),
+      name(STAT_NAME_RECIPE, r.recipe_id_), name(STAT_NAME_STAT_VARIABLE_VALUE, values[0]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[1]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[2]),
+      name(STAT_NAME_STAT_VARIABLE_VALUE, values[3]),
+      name(STAT_NAME_WORK_CENTER, r.work_center_id_), r.wafer_qty_, r.time_);
+  if (stats_.IsPeriodOutputOn()) {
+    if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
+      stats_.GetProductInfo()->InsertLotParmanentSplitInfo(r.product_id_, r.fab_id_,
+                                                           lot->lot_type_id_, r.parent_lot_id_,
+                                                           r.lot_id_, r.wafer_qty_, r.time_);
+    }
+  }
+  for (int i = 0; i < kVariables; ++i) {
+    if (values[i] != -1 && stats_.IsVariableStatOn(i)) {
+      stats_.GetVariableStat(i)->SetSplitLot(values[i], r.lot_id_, r.parent_lot_id_, r.wafer_qty_,
+                                             r.time_);
+    }
+  }
+}
+
+// ---- Time windows
+
+void LotLifeHandler::SetStartTimeWindowInfo(const StatRecord& r) {
+  if (r.time_window_id_ == -1) return;
+  stats_.GetLotInfo()->SetStartTimeWindowMvout(r.lot_id_, r.step_id_, r.sub_step_id_, r.time_,
+                                               r.tw_constraint_);
+  if (stats_.IsTimeWindowOutputOn()) {
+    stats_.GetTimeWindowStat()->SetStartTimeWindowLot(r.time_window_id_, r.lot_id_, r.wafer_qty_,
+                                                      r.time_, stats_.ClampedTime(r),
+                                                      stats_.IsBeforeStart(r));
+  }
+}
+
+void LotLifeHandler::SetEndTimeWindowInfo(const StatRecord& r) {
+  if (r.time_window_id_ == -1) return;
+  stats_.GetLotInfo()->MarkTimeWindowMvout(r.lot_id_);
+  if (stats_.IsTimeWindowOutputOn())
+    stats_.GetTimeWindowStat()->SetEndTimeWindowLot(r.time_window_id_, r.lot_id_, r.time_);
+}
+
+void LotLifeHandler::SetExceedTimeLot(const StatRecord& r) {
+  TimeWindowStatInfo* window = nullptr;
+  const TimeWindowStatInfo::LotEntry* lot = FindWindowLot(r, "Set Exceed Time Lot", window);
+  if (lot == nullptr) return;
+  std::vector<int32_t>& exceeded = window->exceeded_lot_ids_;
+  if (std::find(exceeded.begin(), exceeded.end(), r.lot_id_) != exceeded.end()) return;
+  ++window->exceeded_lots_;
+  window->exceeded_wafers_ += lot->wafer_qty;
+  exceeded.push_back(r.lot_id_);
+}
+
+void LotLifeHandler::SetTriggerLotTime(const StatRecord& r) {
+  TimeWindowStatInfo* window = nullptr;
+  const TimeWindowStatInfo::LotEntry* lot = FindWindowLot(r, "SetTriggerLotTime", window);
+  if (lot == nullptr) return;
+  const std::vector<int32_t>& exceeded = window->exceeded_lot_ids_;
+  if (std::find(exceeded.begin(), exceeded.end(), r.lot_id_) != exceeded.end()) return;
+  // Not remembered: every further critical record of the lot counts again.
+  ++window->triggered_lots_;
+  window->triggered_wafers_ += lot->wafer_qty;
+}
+
+const TimeWindowStatInfo::LotEntry* LotLifeHandler::FindWindowLot(const StatRecord& r,
+                                                                  const char* operation,
+                                                                  TimeWindowStatInfo*& window) {
+  if (r.time_window_id_ == -1 || !stats_.IsTimeWindowOutputOn()) return nullptr;
+  window = stats_.GetTimeWindowStat()->GetTimeWindowStatInfo(r.time_window_id_);
+  if (window == nullptr) return nullptr;
+  const auto held = window->lots_.find(r.lot_id_);
+  if (held == window->lots_.end()) {
+    consolePrintf("Trace Management [TimeWindowStat]: %s: Lot id cannot be found: %d,%s\n",
+                  operation, r.lot_id_, window->GetName().c_str());
+    return nullptr;
+  }
+  return &held->second;
+}
+
+// ---- Kanbans
+
+void LotLifeHandler::SetConsumeKanban(const StatRecord& r) {
+  if (r.kanban_id_ == -1) return;
+  const std::string& name = stats_.GetName(STAT_NAME_KANBAN, r.kanban_id_);
+  stats_.GetLotInfo()->AddKanban(r.lot_id_, name);
+  if (!stats_.IsKanbanOutputOn()) return;
+  std::map<int32_t, KanbanStat::KanbanRecord>& kanbans = stats_.GetKanbanStat()->kanbans_;
+  auto found = kanbans.find(r.kanban_id_);
+  if (found == kanbans.end())
+    found = kanbans.emplace(r.kanban_id_, KanbanStat::KanbanRecord{name, 0, 0}).first;
+  ++found->second.consumed;
+}
+
+void LotLifeHandler::SetReleaseKanban(const StatRecord& r) {
+  if (r.kanban_id_ == -1) return;
+  stats_.GetLotInfo()->SetReleaseKanban(r.lot_id_, stats_.GetName(STAT_NAME_KANBAN, r.kanban_id_));
+  if (!stats_.IsKanbanOutputOn()) return;
+  std::map<int32_t, KanbanStat::KanbanRecord>& kanbans = stats_.GetKanbanStat()->kanbans_;
+  const auto found = kanbans.find(r.kanban_id_);
+  if (found == kanbans.end()) {
+    consolePrintf(
+        "Trace Management [KanbanStat]: SetReleaseKanban: Kanban cannot be found, id: %d\n",
+        r.kanban_id_);
+    return;
+  }
+  ++found->second.released;
+}

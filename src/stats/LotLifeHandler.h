@@ -1,0 +1,88 @@
+#pragma once
+// The statistics records of a lot's life outside its passage through a step:
+// its registration at release, its move towards the next group, holds,
+// scrap, splits, merges and permanent splits, its completion, the time
+// windows it enters and leaves and the kanbans it takes and gives back.
+//
+// Each handler calls the lot collector (LotInfo) always and every other
+// collector only while the statistics manager's flag of that collector's
+// family is on, in a fixed order. A lookup that misses skips only that
+// collector's part; the few that print say so. No handler stops the run.
+//
+// Groups, recipes, work centres and statistic-variable values count a
+// split-off part under its root lot where the lot is sent on; splits, merges,
+// scrap and completion pass the record's own lot.
+//
+// Owned by the statistics manager; statistics thread only, one record at a
+// time. It keeps no state of its own.
+#include <cstdint>
+
+#include "stats/TimeWindowStat.h"
+
+class StatManager;
+class StatRecord;
+
+class LotLifeHandler {
+ public:
+  explicit LotLifeHandler(StatManager& manager) : stats_(manager) {}
+  LotLifeHandler(const LotLifeHandler&) = delete;
+  LotLifeHandler& operator=(const LotLifeHandler&) = delete;
+
+  // START_LOT_EVENT (productChain false) and START_PRODUCT_CHAIN (true): the
+  // lot enters the lot and product statistics. A record of a split-off part
+  // (its parent set) registers nothing.
+  void RegisterLot(const StatRecord& record, bool productChain);
+  // START_TRAVELLING_EVENT: the lot is sent towards a group as a pending
+  // step under its alternative step. It leaves a statistic-variable value it
+  // no longer has and is counted at a new one; a value it keeps is neither
+  // closed nor counted again.
+  void SetNextEqptGroupInfo(const StatRecord& record);
+  // LOT_COMPLETE_ROUTE_EVENT (productChain false): the lot leaves the fab
+  // and its record is dropped. END_PRODUCT_CHAIN (true): one product of a
+  // chain is complete; the lot's row is written and its record reset, so the
+  // same lot id goes on as the next product.
+  void SetLotCompleteInfo(const StatRecord& record, bool productChain);
+  // LOT_START_HOLD_EVENT and LOT_END_HOLD_EVENT.
+  void SetStartHoldInfo(const StatRecord& record);
+  void SetEndHoldInfo(const StatRecord& record);
+  // LOT_SCRAP_EVENT: wafer_qty_ wafers of the lot; a negative count changes
+  // nothing. A work centre counts the scrap only when it holds at least that
+  // many wafers of the lot, and a scrapped lot when none are left.
+  void SetScrappedLotInfo(const StatRecord& record);
+  // LOT_SPLIT_EVENT: part of the parent's wafers goes on as lot_id_ until it
+  // merges back.
+  void SetSplitLotInfo(const StatRecord& record);
+  // LOT_TRIGGER_EVENT: a split-off part returns to its lot.
+  void SetMergeLotInfo(const StatRecord& record);
+  // PERMANENT_LOT_SPLIT_EVENT: lot_id_ is split for good from parent_lot_id_
+  // and gets a record of its own.
+  void SetPermanentSplitInfo(const StatRecord& record);
+
+  // The time-window records; each does nothing without a window id.
+  // TIME_WINDOW_START_MVOUT and TIME_WINDOW_END_MVIN: the lot enters and
+  // leaves the window.
+  void SetStartTimeWindowInfo(const StatRecord& record);
+  void SetEndTimeWindowInfo(const StatRecord& record);
+  // TIME_WINDOW_CONSTRAINT_EXCEED_EVENT: the lot is counted once per window
+  // as having exceeded it.
+  void SetExceedTimeLot(const StatRecord& record);
+  // TIME_WINDOW_CRITICAL_EVENT: the lot reached the window's trigger; every
+  // such record counts, except for a lot that has already exceeded it.
+  void SetTriggerLotTime(const StatRecord& record);
+
+  // CONSUME_KANBAN_EVENT and RELEASE_KANBAN_EVENT; nothing without a kanban
+  // id. A consumed kanban the collector has not seen gets its record.
+  void SetConsumeKanban(const StatRecord& record);
+  void SetReleaseKanban(const StatRecord& record);
+
+ private:
+  // The entry of the record's lot in its window, with the window; null when
+  // the window output is off, the record has no window or the collector does
+  // not know it, or the window does not hold the lot (which prints a line
+  // naming the operation).
+  const TimeWindowStatInfo::LotEntry* FindWindowLot(const StatRecord& record,
+                                                    const char* operation,
+                                                    TimeWindowStatInfo*& window);
+
+  StatManager& stats_;
+};

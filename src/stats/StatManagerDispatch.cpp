@@ -1,0 +1,281 @@
+// StatManager: the record dispatch. Every record maps to one action; the
+// action runs its handler and, for a lot's start, update and end, the
+// rolling and stage follow-ups, rolling first. The dispatch keeps no state
+// of its own beyond the manager's period clocks.
+#include <cmath>
+#include <limits>
+
+#include "stats/LotInfo.h"
+#include "stats/LotLifeHandler.h"
+#include "stats/LotStepHandler.h"
+#include "stats/ProductInfo.h"
+#include "stats/ProductStat.h"
+#include "stats/RollingStat.h"
+#include "stats/StageStat.h"
+#include "stats/StatAction.h"
+#include "stats/StatManager.h"
+#include "stats/StatUtil.h"
+
+namespace {
+
+// Minutes as whole seconds, truncated towards zero. The value comes from
+// data: one that no int64 holds (not a number, out of range) counts as 0
+// instead of converting with undefined behaviour.
+int64_t MinutesToSeconds(double minutes) {
+  const double seconds = minutes * 60.0;
+  // 2^63 as a double; the bounds themselves are out of range.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(seconds) || seconds >= kLimit || seconds <= -kLimit) return 0;
+  return static_cast<int64_t>(seconds);
+}
+
+}  // namespace
+
+void StatManager::ProcessStatRecord(const StatRecord& r) {
+  if (record_observer_) record_observer_(r);
+  LotStepHandler& step = *lot_step_handler_;
+  LotLifeHandler& life = *lot_life_handler_;
+  switch (GetStatAction(r.type_)) {
+    case StatAction::ACTION_REGISTER_LOT:
+    case StatAction::ACTION_START_PRODUCT_CHAIN:
+      life.RegisterLot(r, r.type_ == StatEventType::START_PRODUCT_CHAIN);
+      rolling_stat_->InsertLot(r);
+      stage_stat_->InsertLot(r);
+      break;
+    case StatAction::ACTION_PERMANENT_SPLIT:
+      life.SetPermanentSplitInfo(r);
+      rolling_stat_->InsertLot(r);
+      stage_stat_->InsertLot(r);
+      break;
+    case StatAction::ACTION_LOT_ARRIVAL:
+      step.SetArrivalInfo(r);
+      rolling_stat_->UpdateLot(r);
+      stage_stat_->UpdateLot(r);
+      break;
+    case StatAction::ACTION_SPLIT:
+      life.SetSplitLotInfo(r);
+      rolling_stat_->UpdateLot(r);
+      stage_stat_->UpdateLot(r);
+      break;
+    case StatAction::ACTION_LOT_TRIGGER:
+      life.SetMergeLotInfo(r);
+      rolling_stat_->UpdateLot(r);
+      stage_stat_->UpdateLot(r);
+      break;
+    case StatAction::ACTION_LOT_COMPLETE:
+    case StatAction::ACTION_END_PRODUCT_CHAIN:
+      life.SetLotCompleteInfo(r, r.type_ == StatEventType::END_PRODUCT_CHAIN);
+      rolling_stat_->SetCompletedLot(r);
+      stage_stat_->SetCompletedLot(r);
+      break;
+    case StatAction::ACTION_COMPLETE_PROCESS:
+      step.SetCompleteProcessTime(r);
+      EndRollingProcess(r);
+      UpdateStageStep(r);
+      break;
+    case StatAction::ACTION_START_PROCESS:
+      step.SetStartProcessInfo(r);
+      StartRollingProcess(r);
+      UpdateStageStep(r);
+      break;
+    case StatAction::ACTION_PARTIAL_COMPLETE:
+      step.SetPartialCompleteLot(r);
+      break;
+    case StatAction::ACTION_COMPLETE_INTERVAL:
+      step.SetCompleteIntervalTime(r);
+      break;
+    case StatAction::ACTION_START_LOAD:
+      step.SetStartLoadTime(r);
+      break;
+    case StatAction::ACTION_START_UNLOAD:
+      step.SetStartUnloadTime(r);
+      break;
+    case StatAction::ACTION_COMPLETE_UNLOAD:
+      step.SetCompleteUnloadInfo(r);
+      break;
+    case StatAction::ACTION_COMPLETE_LOAD:
+      step.SetCompleteLoadTime(r);
+      break;
+    case StatAction::ACTION_QUEUE_END:
+      step.SetAltStepArrivalInfo(r);
+      break;
+    case StatAction::ACTION_SKIP_STEP:
+      step.SetSkipStepInfo(r);
+      break;
+    case StatAction::ACTION_REJOIN_QUEUE:
+      step.SetRejoinQueueInfo(r);
+      break;
+    case StatAction::ACTION_REWORK:
+      step.SetReworkInfo(r);
+      break;
+    case StatAction::ACTION_PAST_REWORK_TRIGGER:
+      step.SetCompleteReworkStepInfo(r);
+      break;
+    case StatAction::ACTION_NEXT_EQPT_GROUP:
+      life.SetNextEqptGroupInfo(r);
+      break;
+    case StatAction::ACTION_HOLD_START:
+      life.SetStartHoldInfo(r);
+      break;
+    case StatAction::ACTION_HOLD_END:
+      life.SetEndHoldInfo(r);
+      break;
+    case StatAction::ACTION_SCRAP:
+      life.SetScrappedLotInfo(r);
+      break;
+    case StatAction::ACTION_TIME_WINDOW_EXCEED:
+      life.SetExceedTimeLot(r);
+      break;
+    case StatAction::ACTION_TIME_WINDOW_START:
+      life.SetStartTimeWindowInfo(r);
+      break;
+    case StatAction::ACTION_TIME_WINDOW_END:
+      life.SetEndTimeWindowInfo(r);
+      break;
+    case StatAction::ACTION_TIME_WINDOW_TRIGGER:
+      life.SetTriggerLotTime(r);
+      break;
+    case StatAction::ACTION_CONSUME_KANBAN:
+      life.SetConsumeKanban(r);
+      break;
+    case StatAction::ACTION_RELEASE_KANBAN:
+      life.SetReleaseKanban(r);
+      break;
+    case StatAction::ACTION_DOWN_START:
+      SetStartMachDownTime(r);
+      break;
+    case StatAction::ACTION_DOWN_END:
+      SetEndMachDownTime(r);
+      break;
+    case StatAction::ACTION_SETUP_START:
+      SetStartSetupTime(r);
+      break;
+    case StatAction::ACTION_SETUP_END:
+      SetCompleteSetupTime(r);
+      break;
+    case StatAction::ACTION_SHIFT_START:
+      SetShiftStartTime(r);
+      break;
+    case StatAction::ACTION_SHIFT_END:
+      SetShiftEndTime(r);
+      break;
+    case StatAction::ACTION_BREAK_START:
+      SetBreakStartTime(r);
+      break;
+    case StatAction::ACTION_BREAK_END:
+      SetBreakEndTime(r);
+      break;
+    case StatAction::ACTION_CONSUME_OPERATOR:
+      SetConsumeOperator(r);
+      break;
+    case StatAction::ACTION_RELEASE_OPERATOR:
+      SetReleaseOperator(r);
+      break;
+    case StatAction::ACTION_WAIT_RETICLE:
+      SetWaitReticleTime(r);
+      break;
+    case StatAction::ACTION_EQPT_SHIFT_START:
+      SetEqptShiftTime(r);
+      break;
+    case StatAction::ACTION_EQPT_SHIFT_END:
+      SetEqptShiftEndTime(r);
+      break;
+    case StatAction::ACTION_CONSUME_EXTRA_CHAMBER:
+      HandleConsumeExtraChamberRecord(r);
+      break;
+    case StatAction::ACTION_DISPATCH_CALC:
+      SetDispatchCalcInfo(r);
+      break;
+    case StatAction::ACTION_REPORT_PERIOD_END:
+      GenerateEndReport(r.time_);
+      break;
+    case StatAction::ACTION_FAB_PERIOD_END:
+      CloseFabPeriod(r.time_);
+      break;
+    case StatAction::ACTION_ROLLING_PERIOD_END:
+      rolling_stat_->ProcessPeriodEnd(r.time_);
+      break;
+    case StatAction::ACTION_NONE_12:
+    case StatAction::ACTION_SCHEDULED_DOWN:
+    case StatAction::ACTION_UNSCHEDULED_DOWN:
+    case StatAction::ACTION_NONE_17:
+    case StatAction::ACTION_ENGINEERING_DOWN:
+    case StatAction::ACTION_LOT_MERGE:
+    case StatAction::ACTION_NONE_43:
+    case StatAction::ACTION_NONE_44:
+    case StatAction::ACTION_NST_DOWN:
+    case StatAction::ACTION_NOT_HANDLED:
+      break;
+  }
+}
+
+// ---- Rolling and stage follow-ups
+
+void StatManager::StartRollingProcess(const StatRecord& r) {
+  if (!rolling_stat_->IsOutputOn()) return;
+  const auto open = rolling_stat_->open_steps_.find(r.lot_id_);
+  if (open == rolling_stat_->open_steps_.end()) return;
+  RollingStat::StepRecord& step = open->second;
+  step.process_start_time = r.time_;
+  step.work_center_id = r.work_center_id_;
+  step.step_id = r.step_id_;
+  step.not_main_flow = r.optional_step_ || !r.sps_main_flag_;
+  step.eqpt_group_id = r.eqpt_group_id_;
+  step.wafer_qty = r.wafer_qty_;
+  step.waiting = false;
+  const auto lot = rolling_stat_->lots_.find(r.lot_id_);
+  if (lot == rolling_stat_->lots_.end()) return;
+  lot->second.waiting = false;
+  lot->second.process_start_time = r.time_;
+}
+
+void StatManager::EndRollingProcess(const StatRecord& r) {
+  if (!rolling_stat_->IsOutputOn()) return;
+  const auto open = rolling_stat_->open_steps_.find(r.lot_id_);
+  if (open == rolling_stat_->open_steps_.end()) return;
+  RollingStat::StepRecord& step = open->second;
+  const auto found = rolling_stat_->lots_.find(r.lot_id_);
+  if (found != rolling_stat_->lots_.end()) {
+    RollingStat::LotRecord& lot = found->second;
+    lot.current_step_id = r.step_id_;
+    lot.last_completion_time = r.time_;
+    lot.waiting = true;
+    // What is left of the raw process time never goes below 0.
+    const int64_t elapsed = r.time_ - step.process_start_time;
+    lot.remaining_raw_process_time =
+        elapsed > lot.remaining_raw_process_time ? 0 : lot.remaining_raw_process_time - elapsed;
+  }
+  step.process_end_time = r.time_;
+  step.waiting = true;
+  rolling_stat_->closed_steps_.push_back(step);
+  rolling_stat_->open_steps_.erase(open);
+}
+
+void StatManager::UpdateStageStep(const StatRecord& r) {
+  if (!stage_stat_->IsOutputOn()) return;
+  const auto found = stage_stat_->lots_.find(r.GetRootLotId());
+  if (found == stage_stat_->lots_.end()) return;
+  StageStat::LotRecord& lot = found->second;
+  lot.time = r.time_;
+  lot.step_target_seconds = MinutesToSeconds(r.step_target_mins_);
+  lot.stage_id = r.stage_id_;
+  lot.wafer_qty = r.wafer_qty_;
+}
+
+// ---- Fab-report period
+
+void StatManager::CloseFabPeriod(int64_t endTime) {
+  fab_period_seen_ = true;
+  if (!period_output_on_) return;
+  fab_period_end_ = endTime;
+  // Two ends at the same instant close a period of length 0: it is passed
+  // on as it is, and each collector treats a length of 0 or less as empty.
+  const int64_t length = TimeDiff(fab_period_end_, fab_period_start_);
+  product_info_->ProcessPeriodEnd(fab_period_start_, fab_period_end_, length, period_option_,
+                                  fab_period_number_, inter_fab_stat_.get(), fab_stat_.get(),
+                                  lot_type_stat_.get(), false, true, fab_period_seen_);
+  inter_fab_stat_->ProcessPeriodEnd(fab_period_start_, fab_period_end_, length, period_option_,
+                                    fab_period_number_);
+  fab_period_start_ = endTime;
+  ++fab_period_number_;
+}
