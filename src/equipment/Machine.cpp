@@ -51,8 +51,8 @@ Machine::Machine(Equipment* equipment, ManufManager* manager)
     : manuf_(manager), equipment_(equipment) {
   ModelData& model = *ModelData::GetInstance();
   FactoryState& factory = *FactoryState::Get();
-  travel_stream_.Attach(model, "Machine.TravelTime", equipment->GetName());
-  down_stream_.Attach(model, "Machine.DownDuration", equipment->GetName());
+  GetTravelStream().Attach(model, "Machine.TravelTime", equipment->GetName());
+  GetDownStream().Attach(model, "Machine.DownDuration", equipment->GetName());
 
   // Only raises: an earlier busy-until time is the start of the run.
   factory.SetEquipmentFreeTime(equipment, equipment->GetAvailableFrom(), false);

@@ -16,6 +16,7 @@
 // object's clock and the time of the last handled event.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -272,8 +273,8 @@ class Machine : public SimObj {
   void SetRankSkipCount(int32_t count) { rank_skip_count_ = count; }
   int64_t GetLastDispatchTime() const { return last_dispatch_time_; }
   void SetLastDispatchTime(int64_t time) { last_dispatch_time_ = time; }
-  RandomStream& GetTravelStream() { return travel_stream_; }
-  RandomStream& GetDownStream() { return down_stream_; }
+  RandomStream& GetTravelStream() { return streams_->travel; }
+  RandomStream& GetDownStream() { return streams_->down; }
   std::map<std::string, double>& CounterValues() { return counter_values_; }
   std::set<EquipmentGroup*, RecordIdLess>& RegroupedGroups() { return regrouped_groups_; }
 
@@ -477,8 +478,14 @@ class Machine : public SimObj {
   int32_t rank_skip_count_ = 2147483647;
   int64_t last_dispatch_time_ = 0;
   std::map<std::string, double> counter_values_;  // usage counters by name
-  RandomStream travel_stream_;
-  RandomStream down_stream_;
+  // The two engines (5 KB each) live outside the object, so that the fields
+  // that every signal of the group reads (pending lists, flags, capacity)
+  // sit close together.
+  struct Streams {
+    RandomStream travel;
+    RandomStream down;
+  };
+  std::unique_ptr<Streams> streams_ = std::make_unique<Streams>();
   std::string plugin_path_;
   std::string policy_name_;
   DispatchPlugin::Policy policy_ = nullptr;

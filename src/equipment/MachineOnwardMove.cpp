@@ -306,7 +306,7 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
     if (destination != nullptr) {
       if (RandomVariable* variable = model.FindTravelTime(equipment_->GetLocation(), destination)) {
         // A travel never runs backward in time.
-        const double seconds = std::trunc(variable->Sample(travel_stream_.GetEngine()));
+        const double seconds = std::trunc(variable->Sample(GetTravelStream().GetEngine()));
         travel = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, kMaxTravelSeconds)) : 0;
       }
     }

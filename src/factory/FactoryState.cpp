@@ -97,6 +97,18 @@ Inventory CollectionsRow(const Map& map) {
   return FromStats(static_cast<int64_t>(map.size()), stats);
 }
 
+// The lots' entries whose collection `size_of` counts above 0, each counted
+// by that size: the row of a lot-keyed map that drops its empty entries.
+template <class Places, class SizeOf>
+Inventory NonEmptyRow(const Places& places, SizeOf size_of) {
+  CountStats stats;
+  for (const auto& entry : places) {
+    const auto size = static_cast<int64_t>(size_of(entry));
+    if (size != 0) stats.Add(size);
+  }
+  return FromStats(stats.count, stats);
+}
+
 // Entries of a container, of which `valid` pass the row's test.
 template <class Container, class Test>
 Inventory ValidRow(const Container& entries, Test valid) {
@@ -255,10 +267,11 @@ void FactoryState::WriteMemProfile() {
   AppendRow(rows, time, "pushpull_wait_signal_lot_", "int", "Lot*", "",
             SlotsRow(pushpull_wait_signal_lot_));
   AppendRow(rows, time, "equipment_queuelot_", "int", "Lot*", "", SlotsRow(equipment_queuelot_));
+  // The queueing and fast equipment of the lots, kept with their list nodes.
   AppendRow(rows, time, "equipment_queuelot_ranked_", "Lot*", "Equipment*", "",
-            CollectionsRow(equipment_queuelot_ranked_));
+            NonEmptyRow(lot_places_, [](const LotPlaces& p) { return p.queueing.size(); }));
   AppendRow(rows, time, "current_lot_fast_eq_", "Lot*", "Equipment*", "",
-            CollectionsRow(current_lot_fast_eq_));
+            NonEmptyRow(lot_places_, [](const LotPlaces& p) { return p.fast != nullptr ? 1 : 0; }));
   AppendRow(rows, time, "updateduedatebydownname_", "string", "", "",
             SizeOnlyRow(updateduedatebydownname_.size()));
   AppendRow(rows, time, "all_lot_in_factory_", "Lot*", "", "",

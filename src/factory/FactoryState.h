@@ -73,6 +73,9 @@ class FactoryState : public EquipmentStateView {
   template <class Record, class Value>
   using RecordMap = std::map<Record*, Value, RecordIdLess>;
   using EquipmentSet = std::set<Equipment*, RecordIdLess>;
+  // Equipment in ascending id, each once: a set that is walked far more
+  // often than changed.
+  using EquipmentList = std::vector<Equipment*>;
   using GroupSet = std::set<EquipmentGroup*, RecordIdLess>;
   using ChamberSet = std::set<Chamber*, RecordIdLess>;
   using LotSet = std::set<Lot*, RecordIdLess>;
@@ -158,8 +161,10 @@ class FactoryState : public EquipmentStateView {
                             std::vector<Equipment*>& out) const override;
   // Read-only views in ascending id, no copy; empty for a null or unknown
   // record. Valid until the membership changes.
-  const EquipmentSet& ViewGroupEquipment(const EquipmentGroup* group) const;
+  const EquipmentList& ViewGroupEquipment(const EquipmentGroup* group) const;
   const GroupSet& ViewEquipmentGroups(const Equipment* equipment) const;
+  // Whether an equipment list holds the equipment (binary search).
+  static bool ListsEquipment(const EquipmentList& list, const Equipment* equipment);
   // 0 for a null group.
   int CountGroupEquipment(const EquipmentGroup* group) const;
 
@@ -732,10 +737,8 @@ class FactoryState : public EquipmentStateView {
   // queue; null until set.
   std::vector<LotList*> equipment_current_queue_;
   LotIdMap<Equipment*> current_lot_inequipment_;  // null after removal
-  // A queued lot -> the equipment in whose own queues it waits.
-  LotIdMap<EquipmentSet> equipment_queuelot_ranked_;
-  // A lot -> its fast equipment (one); an entry only while it has one.
-  LotIdMap<IdHashSet<Equipment>> current_lot_fast_eq_;
+  // The equipment in whose own queues a lot waits and its fast equipment
+  // are kept with the lot's list nodes, in lot_places_ (below).
   std::vector<bool> equipment_rerank_;  // per equipment
 
   // --- equipment states and downs ---
@@ -744,7 +747,7 @@ class FactoryState : public EquipmentStateView {
   // --- group membership ---
   std::vector<RecordMap<Equipment, ChamberSet>> equipmentgroup_map_equipment_chamber_;  // per group
   std::vector<RecordMap<Chamber, GroupSet>> equipment_map_equipmentgroup_chamber_;  // per equipment
-  std::vector<EquipmentSet> equipmentgroup_map_equipment_;  // per group
+  std::vector<EquipmentList> equipmentgroup_map_equipment_;  // per group
   std::vector<GroupSet> equipment_map_equipmentgroup_;      // per equipment
 
   // --- equipment states, downs, chambers, setups and reticles ---
@@ -825,12 +828,36 @@ class FactoryState : public EquipmentStateView {
     kContained,
     kProcessing,
   };
-  // One node of a lot: in which list (kind and record id) and where.
+  // One node of a lot: in which list (kind and record id) and where. 16
+  // bytes: a lot of a large group holds one per equipment of the group.
   struct ListSlot {
-    ListKind kind;
-    int32_t index;
     LotList::iterator node;
+    int32_t index;
+    ListKind kind;
   };
+  // Where a lot is queued, per lot id.
+  struct LotPlaces {
+    std::vector<ListSlot> slots;       // the nodes it holds, in no order
+    std::vector<Equipment*> queueing;  // in whose own queues it waits; ascending id
+    Equipment* fast = nullptr;         // its fast equipment; null for none
+    // False while the lot holds at most one node in each equipment queue and
+    // only in queues of its queueing equipment, so that leaving them all is
+    // one pass. Set when the lot may have been put into one queue twice
+    // (EnqueueLot does not test whether it waits already).
+    bool maybe_repeated = false;
+  };
+  // The lot's entry, grown on demand; null for a negative id.
+  LotPlaces* PlacesFor(const Lot* lot);
+  // Null when the lot has no entry.
+  LotPlaces* FindPlaces(const Lot* lot);
+  const LotPlaces* FindPlaces(const Lot* lot) const;
+  // Adds the equipment to the lot's queueing equipment; false when there.
+  static bool AddQueueingEquipment(LotPlaces& places, Equipment* equipment);
+  static void RemoveQueueingEquipment(LotPlaces& places, const Equipment* equipment);
+  static bool IsQueueingAt(const LotPlaces& places, const Equipment* equipment);
+  // The lot leaves the own queue of each of its queueing equipment (its
+  // first node there) and waits for none afterwards.
+  void LeaveEquipmentQueues(LotPlaces& places, const Lot* lot);
   LotList* ListAt(ListKind kind, int32_t index);
   const LotList* ListAt(ListKind kind, int32_t index) const;
   // Puts the lot at either end of the list and records the node; ignored
@@ -866,8 +893,9 @@ class FactoryState : public EquipmentStateView {
   // of the state, its family links; then the lot is deleted.
   void DestroyLot(Lot* lot);
 
-  // Lot id -> the nodes it holds in the lists of ListKind.
-  LotIdMap<std::vector<ListSlot>> lot_list_slots_;
+  // Per lot id: its nodes in the lists of ListKind, its queueing equipment
+  // and its fast equipment. A destroyed lot's entry is released.
+  std::vector<LotPlaces> lot_places_;
   // Lot id -> the pull indices of the wait lists it was put into.
   LotIdMap<std::vector<int32_t>> lot_pushpull_index_;
   // The group's equipment during EnqueueLot; kept to spare an allocation

@@ -17,7 +17,9 @@ bool FactoryState::AddEquipmentToGroup(Chamber* chamber, Equipment* equipment,
   if (chambers_of_equipment == nullptr || equipment_of_group == nullptr) return false;
   if (!(*chambers_of_equipment)[chamber].insert(group).second) return false;
   (*equipment_of_group)[equipment].insert(chamber);
-  equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())].insert(equipment);
+  EquipmentList& members = equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())];
+  auto at = std::lower_bound(members.begin(), members.end(), equipment, RecordIdLess());
+  if (at == members.end() || (*at)->GetId() != equipment->GetId()) members.insert(at, equipment);
   equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].insert(group);
   return true;
 }
@@ -41,7 +43,9 @@ bool FactoryState::RemoveEquipmentFromGroup(Chamber* chamber, Equipment* equipme
   // The equipment stays in the group while another of its chambers is.
   if (chambers_in_group == equipment_of_group->end() || chambers_in_group->second.empty()) {
     if (chambers_in_group != equipment_of_group->end()) equipment_of_group->erase(chambers_in_group);
-    equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())].erase(equipment);
+    EquipmentList& members = equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())];
+    auto at = std::lower_bound(members.begin(), members.end(), equipment, RecordIdLess());
+    if (at != members.end() && (*at)->GetId() == equipment->GetId()) members.erase(at);
     equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].erase(group);
   }
   if (groups_of_chamber != chambers_of_equipment->end() && groups_of_chamber->second.empty()) {
@@ -59,11 +63,15 @@ bool FactoryState::IsChamberInGroup(const Chamber* chamber, const Equipment* equ
          groups_of_chamber->second.count(Key(group)) != 0;
 }
 
-const FactoryState::EquipmentSet& FactoryState::ViewGroupEquipment(
+const FactoryState::EquipmentList& FactoryState::ViewGroupEquipment(
     const EquipmentGroup* group) const {
-  static const EquipmentSet kNone;
-  const EquipmentSet* equipment = SlotOf(equipmentgroup_map_equipment_, group);
+  static const EquipmentList kNone;
+  const EquipmentList* equipment = SlotOf(equipmentgroup_map_equipment_, group);
   return equipment != nullptr ? *equipment : kNone;
+}
+
+bool FactoryState::ListsEquipment(const EquipmentList& list, const Equipment* equipment) {
+  return std::binary_search(list.begin(), list.end(), equipment, RecordIdLess());
 }
 
 const FactoryState::GroupSet& FactoryState::ViewEquipmentGroups(const Equipment* equipment) const {
@@ -85,9 +93,9 @@ std::vector<Equipment*> FactoryState::GetGroupEquipment(const EquipmentGroup* gr
 
 void FactoryState::AppendGroupEquipment(const EquipmentGroup* group,
                                         std::vector<Equipment*>& out) const {
-  // Two passes over the id-ordered set give the preference order without a
+  // Two passes over the id-ordered list give the preference order without a
   // sort: schedule-dispatched equipment first, each part in ascending id.
-  const EquipmentSet& equipment = ViewGroupEquipment(group);
+  const EquipmentList& equipment = ViewGroupEquipment(group);
   for (Equipment* one : equipment) {
     if (one->IsSchedulePolicy()) out.push_back(one);
   }

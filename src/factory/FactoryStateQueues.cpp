@@ -4,14 +4,15 @@
 //
 // Node index. Queue operations run for every lot at every step, so a lot
 // must leave a queue without a search through it. Every lot keeps, in
-// lot_list_slots_, the list node it holds in each queue and equipment list
-// it is in: a lot is in a handful of lists (its group, its work centre, the
-// equipment that may run it, its holder), so finding a node is a walk over
-// those few slots, independent of the queues' lengths. std::list keeps its
-// iterators valid through sort and splice, so the rankings that reorder the
-// queues in place leave the index intact. A lot held twice in one list (no
-// operation prevents it) is the one case that looks at the list itself, to
-// find the first occurrence.
+// lot_places_, the list node it holds in each queue and equipment list it
+// is in (its group, its work centre, the equipment that may run it, its
+// holder), so finding a node is a walk over the lot's own slots,
+// independent of the queues' lengths. A lot of a large group waits in
+// hundreds of equipment queues: it leaves them all in one walk, not one walk
+// per queue. std::list keeps its iterators valid through sort and splice,
+// so the rankings that reorder the queues in place leave the index intact.
+// A lot held twice in one list (no operation prevents it) is the one case
+// that looks at the list itself, to find the first occurrence.
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
@@ -81,11 +82,48 @@ const FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) 
   return &(*lists)[static_cast<size_t>(index)];
 }
 
+FactoryState::LotPlaces* FactoryState::PlacesFor(const Lot* lot) {
+  if (lot->GetId() < 0) return nullptr;
+  const auto id = static_cast<size_t>(lot->GetId());
+  if (id >= lot_places_.size()) lot_places_.resize(id + 1);
+  return &lot_places_[id];
+}
+
+FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) {
+  return SlotOf(lot_places_, lot);
+}
+
+const FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) const {
+  return SlotOf(lot_places_, lot);
+}
+
+bool FactoryState::AddQueueingEquipment(LotPlaces& places, Equipment* equipment) {
+  auto at = std::lower_bound(places.queueing.begin(), places.queueing.end(), equipment,
+                             RecordIdLess());
+  if (at != places.queueing.end() && (*at)->GetId() == equipment->GetId()) return false;
+  places.queueing.insert(at, equipment);
+  return true;
+}
+
+void FactoryState::RemoveQueueingEquipment(LotPlaces& places, const Equipment* equipment) {
+  auto at = std::lower_bound(places.queueing.begin(), places.queueing.end(), equipment,
+                             RecordIdLess());
+  if (at != places.queueing.end() && (*at)->GetId() == equipment->GetId()) {
+    places.queueing.erase(at);
+  }
+}
+
+bool FactoryState::IsQueueingAt(const LotPlaces& places, const Equipment* equipment) {
+  return std::binary_search(places.queueing.begin(), places.queueing.end(), equipment,
+                            RecordIdLess());
+}
+
 void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front) {
   LotList* list = ListAt(kind, index);
-  if (list == nullptr) return;
+  LotPlaces* places = PlacesFor(lot);
+  if (list == nullptr || places == nullptr) return;
   const LotList::iterator node = list->insert(at_front ? list->begin() : list->end(), lot);
-  lot_list_slots_[lot->GetId()].push_back(ListSlot{kind, index, node});
+  places->slots.push_back(ListSlot{node, index, kind});
 }
 
 void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
@@ -96,9 +134,9 @@ void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
 }
 
 bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* lot) {
-  auto entry = lot_list_slots_.find(lot->GetId());
-  if (entry == lot_list_slots_.end()) return false;
-  std::vector<ListSlot>& slots = entry->second;
+  LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr) return false;
+  std::vector<ListSlot>& slots = places->slots;
   size_t found = slots.size();
   size_t matches = 0;
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -120,27 +158,51 @@ bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* l
     }
   }
   EraseSlot(slots, found);
-  if (slots.empty()) lot_list_slots_.erase(entry);
   return true;
 }
 
 void FactoryState::EraseAllFromList(ListKind kind, int32_t index, const Lot* lot) {
-  auto entry = lot_list_slots_.find(lot->GetId());
-  if (entry == lot_list_slots_.end()) return;
-  std::vector<ListSlot>& slots = entry->second;
+  LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr) return;
+  std::vector<ListSlot>& slots = places->slots;
   for (size_t i = slots.size(); i-- > 0;) {
     if (slots[i].kind == kind && slots[i].index == index) EraseSlot(slots, i);
   }
-  if (slots.empty()) lot_list_slots_.erase(entry);
 }
 
 bool FactoryState::ListHolds(ListKind kind, int32_t index, const Lot* lot) const {
-  auto entry = lot_list_slots_.find(lot->GetId());
-  if (entry == lot_list_slots_.end()) return false;
-  for (const ListSlot& slot : entry->second) {
+  const LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr) return false;
+  for (const ListSlot& slot : places->slots) {
     if (slot.kind == kind && slot.index == index) return true;
   }
   return false;
+}
+
+void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
+  std::vector<ListSlot>& slots = places.slots;
+  if (!places.maybe_repeated) {
+    // Each equipment-queue node is the lot's only one in a queue of its
+    // queueing equipment. Walking down, the node swapped into a freed place
+    // has been looked at already.
+    for (size_t i = slots.size(); i-- > 0;) {
+      if (slots[i].kind == ListKind::kEquipmentQueue) EraseSlot(slots, i);
+    }
+  } else {
+    for (const Equipment* equipment : places.queueing) {
+      EraseFirstFromList(ListKind::kEquipmentQueue, IdOf(equipment), lot);
+    }
+    // Nodes of a second entry may stay behind; once none does, the one-pass
+    // way holds again.
+    places.maybe_repeated =
+        std::any_of(slots.begin(), slots.end(),
+                    [](const ListSlot& slot) { return slot.kind == ListKind::kEquipmentQueue; });
+  }
+  // A lot of a large group held an entry per equipment of the group; most
+  // lots wait somewhere at any time, so the memory goes back rather than
+  // stay reserved for each lot.
+  places.queueing = std::vector<Equipment*>();
+  slots.shrink_to_fit();
 }
 
 // --- queues ------------------------------------------------------------------
@@ -218,13 +280,16 @@ void FactoryState::SetDispatchClassFromRules(Lot* lot) const {
 void FactoryState::AddToEquipmentQueue(Equipment* equipment, Lot* lot) {
   if (equipment == nullptr || lot == nullptr) return;
   InsertIntoList(ListKind::kEquipmentQueue, IdOf(equipment), lot, lot->GetRejoin() != 0);
-  equipment_queuelot_ranked_[lot->GetId()].insert(equipment);
+  LotPlaces* places = PlacesFor(lot);
+  if (places != nullptr && !AddQueueingEquipment(*places, equipment)) {
+    places->maybe_repeated = true;
+  }
 }
 
 void FactoryState::RemoveFromEquipmentQueue(Equipment* equipment, Lot* lot) {
   if (equipment == nullptr || lot == nullptr) return;
   EraseFirstFromList(ListKind::kEquipmentQueue, IdOf(equipment), lot);
-  current_lot_fast_eq_.erase(lot->GetId());
+  if (LotPlaces* places = FindPlaces(lot)) places->fast = nullptr;
 }
 
 void FactoryState::WithdrawLot(Lot* lot) {
@@ -242,14 +307,10 @@ void FactoryState::WithdrawLot(Lot* lot) {
     EraseFirstFromList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot);
   }
   CountLotOutOfKanbans(lot);
-  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-  if (ranked != equipment_queuelot_ranked_.end()) {
-    for (Equipment* equipment : ranked->second) {
-      EraseFirstFromList(ListKind::kEquipmentQueue, IdOf(equipment), lot);
-    }
-    equipment_queuelot_ranked_.erase(ranked);
+  if (LotPlaces* places = FindPlaces(lot)) {
+    LeaveEquipmentQueues(*places, lot);
+    places->fast = nullptr;
   }
-  current_lot_fast_eq_.erase(lot->GetId());
   lot->ClearDecisions();
 }
 
@@ -300,11 +361,11 @@ void FactoryState::DestroyLot(Lot* lot) {
   }
   RemoveLotTimeWindows(lot);
 
-  // Every queue and equipment list, through the lot's own nodes.
-  auto slots = lot_list_slots_.find(id);
-  if (slots != lot_list_slots_.end()) {
-    for (size_t i = slots->second.size(); i-- > 0;) EraseSlot(slots->second, i);
-    lot_list_slots_.erase(slots);
+  // Every queue and equipment list, through the lot's own nodes; then the
+  // entry's memory goes.
+  if (LotPlaces* places = FindPlaces(lot)) {
+    for (size_t i = places->slots.size(); i-- > 0;) EraseSlot(places->slots, i);
+    *places = LotPlaces();
   }
   // The push-pull wait lists it was put into (every occurrence).
   auto waits = lot_pushpull_index_.find(id);
@@ -314,8 +375,6 @@ void FactoryState::DestroyLot(Lot* lot) {
     }
     lot_pushpull_index_.erase(waits);
   }
-  equipment_queuelot_ranked_.erase(id);
-  current_lot_fast_eq_.erase(id);
   current_lot_inequipment_.erase(id);
   const bool in_factory = current_lot_position_.erase(id) != 0;
 
@@ -626,16 +685,13 @@ bool FactoryState::IsLotInGroupQueue(const Lot* lot) const {
 }
 
 bool FactoryState::IsLotInEquipmentQueue(const Lot* lot) const {
-  if (lot == nullptr) return false;
-  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-  return ranked != equipment_queuelot_ranked_.end() && !ranked->second.empty();
+  const LotPlaces* places = FindPlaces(lot);
+  return places != nullptr && !places->queueing.empty();
 }
 
 int32_t FactoryState::GetLotRankedCount(const Lot* lot) const {
-  if (lot == nullptr) return 0;
-  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-  return ranked != equipment_queuelot_ranked_.end() ? static_cast<int32_t>(ranked->second.size())
-                                                    : 0;
+  const LotPlaces* places = FindPlaces(lot);
+  return places != nullptr ? static_cast<int32_t>(places->queueing.size()) : 0;
 }
 
 // --- the queue an equipment dispatches from ----------------------------------

@@ -179,9 +179,8 @@ bool FactoryState::CompareCriticalRatio(const Lot* a, const Lot* b) const {
 }
 
 void FactoryState::UpdateLotFastEquipment(Lot* lot) {
-  if (lot == nullptr) return;
-  auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-  if (ranked == equipment_queuelot_ranked_.end()) return;
+  LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr || places->queueing.empty()) return;
 
   // Ascending id with "<=": among equal whole-second times the highest id
   // wins.
@@ -189,7 +188,7 @@ void FactoryState::UpdateLotFastEquipment(Lot* lot) {
   int64_t fastest_time = 0;
   if (model_data_ != nullptr) {
     const ProcessTimeQuery times(*model_data_);
-    for (Equipment* equipment : ranked->second) {
+    for (Equipment* equipment : places->queueing) {
       if (!equipment->IsSelectFast() || !BitOf(equipment_up_, equipment)) continue;
       const double seconds = times.GetIntervalTime(*lot, *equipment, this, true);
       // Whole seconds toward zero; a time beyond the integer range (or not a
@@ -203,27 +202,19 @@ void FactoryState::UpdateLotFastEquipment(Lot* lot) {
     }
   }
 
-  if (fastest == nullptr || fastest_time > 2147483647) {
-    current_lot_fast_eq_.erase(lot->GetId());
-    return;
-  }
-  IdHashSet<Equipment>& chosen = current_lot_fast_eq_[lot->GetId()];
-  if (chosen.size() == 1 && chosen.count(fastest->GetId()) != 0) return;
-  chosen.clear();
-  chosen.emplace(fastest->GetId(), fastest);
+  places->fast = fastest != nullptr && fastest_time <= 2147483647 ? fastest : nullptr;
 }
 
 bool FactoryState::HasFasterEquipment(const Lot* lot, const Equipment* equipment) const {
-  if (lot == nullptr) return false;
-  auto chosen = current_lot_fast_eq_.find(lot->GetId());
-  if (chosen == current_lot_fast_eq_.end()) return false;
-  return equipment == nullptr || chosen->second.count(equipment->GetId()) == 0;
+  const LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr || places->fast == nullptr) return false;
+  return equipment == nullptr || places->fast->GetId() != equipment->GetId();
 }
 
 bool FactoryState::IsLotFastEquipment(const Lot* lot, const Equipment* equipment) const {
-  if (lot == nullptr || equipment == nullptr) return false;
-  auto chosen = current_lot_fast_eq_.find(lot->GetId());
-  return chosen != current_lot_fast_eq_.end() && chosen->second.count(equipment->GetId()) != 0;
+  const LotPlaces* places = FindPlaces(lot);
+  return places != nullptr && places->fast != nullptr && equipment != nullptr &&
+         places->fast->GetId() == equipment->GetId();
 }
 
 void FactoryState::SetEquipmentToggleGroup(const Equipment* equipment, RecipeGroup* group) {

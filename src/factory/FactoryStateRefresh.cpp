@@ -115,12 +115,10 @@ void FactoryState::RemoveUndedicatedLots(Equipment* equipment) {
     // Every earlier occurrence of the lot is gone already, so the first one
     // is the node just passed.
     EraseFirstFromList(ListKind::kEquipmentQueue, equipment->GetId(), lot);
-    auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-    if (ranked != equipment_queuelot_ranked_.end()) {
-      ranked->second.erase(equipment);
-      if (ranked->second.empty()) equipment_queuelot_ranked_.erase(ranked);
+    if (LotPlaces* places = FindPlaces(lot)) {
+      RemoveQueueingEquipment(*places, equipment);
+      places->fast = nullptr;
     }
-    current_lot_fast_eq_.erase(lot->GetId());
     RemovePushPullWait(lot);
   }
 }
@@ -135,10 +133,8 @@ void FactoryState::ComputePushPullSignalSet(Equipment* equipment, EquipmentGroup
   }
   for (Lot* lot : ViewGroupQueue(group)) {
     RegisterPushPullWait(lot);
-    auto ranked = equipment_queuelot_ranked_.find(lot->GetId());
-    if (ranked != equipment_queuelot_ranked_.end() && ranked->second.count(equipment) != 0) {
-      continue;
-    }
+    const LotPlaces* places = FindPlaces(lot);
+    if (places != nullptr && IsQueueingAt(*places, equipment)) continue;
     if (dedication_manager_ != nullptr && !dedication_manager_->IsAllowed(lot, equipment)) continue;
     if (equipment->IsSchedulePolicy() ? !TakeScheduleRow(lot, equipment) : schedule_group) {
       continue;

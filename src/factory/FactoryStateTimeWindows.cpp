@@ -329,9 +329,9 @@ bool FactoryState::HasTimeWindowEntryInGroup(const Lot* lot, int group_index) co
   }
   auto entries = lot_timewindow_entry_.find(Key(lot));
   if (entries == lot_timewindow_entry_.end()) return false;
-  const EquipmentSet& members = equipmentgroup_map_equipment_[static_cast<size_t>(group_index)];
+  const EquipmentList& members = equipmentgroup_map_equipment_[static_cast<size_t>(group_index)];
   for (const auto& [equipment, rows] : entries->second) {
-    if (members.count(equipment) != 0) return true;
+    if (ListsEquipment(members, equipment)) return true;
   }
   return false;
 }
@@ -348,11 +348,11 @@ bool FactoryState::HasTimeWindowEntryOnOtherEquipment(const Lot* lot, int equipm
 
 bool FactoryState::QueryTimeWindowLoad(const Lot* lot, int group_index, int64_t limit) const {
   if (lot == nullptr || model_data_ == nullptr) return true;
-  const EquipmentSet& members = ViewGroupEquipment(model_data_->GetEquipmentGroup(group_index));
+  const EquipmentList& members = ViewGroupEquipment(model_data_->GetEquipmentGroup(group_index));
   for (int32_t batch : model_data_->GetBatchIdsOfLot(lot->GetName())) {
     auto batch_equipment = batch_equipment_.find(batch);
     if (batch_equipment == batch_equipment_.end() ||
-        members.count(batch_equipment->second) == 0) {
+        !ListsEquipment(members, batch_equipment->second)) {
       continue;
     }
     auto rows = batch_lot_entry_.find(batch);
@@ -389,11 +389,11 @@ void FactoryState::UpdateGroupWorkload(const Step* step, const Lot* lot, bool ad
   if (step == nullptr || lot == nullptr || model_data_ == nullptr) return;
   const EquipmentGroup* group = step->GetEquipmentGroup();
   int64_t* workload = SlotOf(equipmentgroup_workload_, group);
-  const EquipmentSet& members = ViewGroupEquipment(group);
+  const EquipmentList& members = ViewGroupEquipment(group);
   if (workload == nullptr || members.empty()) return;
   const std::unique_ptr<Lot> copy = CopyAtStep(*lot, *step);
   const int64_t interval = WholeSeconds(
-      ProcessTimeQuery(*model_data_).GetIntervalTime(*copy, **members.begin(), this, true));
+      ProcessTimeQuery(*model_data_).GetIntervalTime(*copy, *members.front(), this, true));
   *workload = add ? *workload + interval : std::max<int64_t>(*workload - interval, 0);
 }
 

@@ -434,6 +434,30 @@ TEST_F(FactoryStateQueuesTest, ALotQueuedTwiceLeavesByItsFirstOccurrence) {
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "");
 }
 
+TEST_F(FactoryStateQueuesTest, ALotPutBackIntoAnEquipmentQueueLeavesEveryQueueOnWithdrawal) {
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g0_, nullptr);
+  // Out of E1's queue and back in: still one node there, at the end.
+  state_.RemoveFromEquipmentQueue(e_[1], a);
+  state_.AddToEquipmentQueue(e_[1], a);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "B A ");
+  EXPECT_EQ(state_.GetLotRankedCount(a), 3);
+
+  // Twice round: after a put-back, and after a plain arrival.
+  for (int round = 0; round < 2; ++round) {
+    state_.WithdrawLot(a);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "B ") << round << i;
+    }
+    EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "B ") << round;
+    EXPECT_FALSE(state_.IsLotInEquipmentQueue(a)) << round;
+    state_.EnqueueLot(a, g0_, nullptr);
+    EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[1])), "B A ") << round;
+  }
+}
+
 // --- held and processing lots
 // --------------------------------------------------
 

@@ -29,7 +29,7 @@ class FactoryStateTestAccess {
   // The lot waits in the equipment's own queue as far as the fast-equipment
   // choice is concerned.
   void Rank(const Lot& lot, Equipment* equipment) {
-    state_.equipment_queuelot_ranked_[lot.GetId()].insert(equipment);
+    FactoryState::AddQueueingEquipment(*state_.PlacesFor(&lot), equipment);
   }
   void SetStageCount(int32_t stage_id, int32_t count) { state_.stage_lot_count_[stage_id] = count; }
 
