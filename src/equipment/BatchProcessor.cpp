@@ -526,6 +526,23 @@ SimEvent* BatchProcessor::StartBatchSetup(Lot* batch_lot, Setup* setup, int64_t 
   return ev;
 }
 
+SimEvent* BatchProcessor::BeginBatchProcess(Batch* batch, Lot* batch_lot, int64_t start,
+                                            int64_t process_end, int passes) {
+  SimEvent* complete = createEvent(LOT_COMPLETE_PROCESS_EVENT, process_end, this);
+  complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask);
+  schedule(complete);
+  InsertProcessEvent(complete);
+  for (Lot* member : batch->ViewLots()) {
+    RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_START_PROCESS_EVENT,
+                          NoMask(), 1.0, batch_lot->GetRemainingFraction(), start, passes);
+    member->SetEquipmentState(Lot::STATE_PROCESSING);
+    member->SetStateEquipmentId(equipment_->GetId());
+    StartLotProcess(member, start);
+  }
+  FactoryState::Get()->SetEquipmentFreeTime(equipment_, process_end, false);
+  return complete;
+}
+
 void BatchProcessor::StartPendingProcesses() {
   if (pending_process_lots_.empty()) return;
   ModelData* model = ModelData::GetInstance();
@@ -577,19 +594,7 @@ void BatchProcessor::StartPendingProcesses() {
         now + static_cast<int64_t>(c * e * passes * need.process_fraction);
     batch_lot->SetRemainingFraction(e);
 
-    SimEvent* complete = createEvent(LOT_COMPLETE_PROCESS_EVENT, process_end, this);
-    complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask);
-    schedule(complete);
-    InsertProcessEvent(complete);
-
-    for (Lot* member : batch->ViewLots()) {
-      RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_START_PROCESS_EVENT,
-                            NoMask(), 1.0, batch_lot->GetRemainingFraction(), now, passes);
-      member->SetEquipmentState(Lot::STATE_PROCESSING);
-      member->SetStateEquipmentId(equipment_->GetId());
-      StartLotProcess(member, now);
-    }
-    factory->SetEquipmentFreeTime(equipment_, process_end, false);
+    SimEvent* complete = BeginBatchProcess(batch, batch_lot, now, process_end, passes);
 
     SimEvent* release = ScheduleOperatorRelease(-1, batch_lot, group, shift, equipment_,
                                                 operator_end, need.process_quantity, 0);

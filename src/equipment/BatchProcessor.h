@@ -127,6 +127,12 @@ class BatchProcessor : public Machine {
   // Records 35 and, without a release event, 36 for the first member.
   void RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group, Shift* shift, int count,
                              const SimEvent* release);
+  // Processing of the batch begins at start: its LOT_COMPLETE_PROCESS_EVENT
+  // at process_end (scheduled and listed as in process), every member's
+  // process-start record and transition, and the equipment busy until
+  // process_end. Gives the completion event.
+  SimEvent* BeginBatchProcess(Batch* batch, Lot* batch_lot, int64_t start, int64_t process_end,
+                              int passes);
   // The MACH_COMPLETE_SETUP_EVENT of the batch at now + setup_time, with
   // one setup-start record per member.
   SimEvent* StartBatchSetup(Lot* batch_lot, Setup* setup, int64_t setup_time);

@@ -220,18 +220,7 @@ void BatchProcessor::StartInitialWipBatch(Batch* batch, Lot* batch_lot, Equipmen
   }
   ConsumeCapacity();
 
-  SimEvent* complete = createEvent(LOT_COMPLETE_PROCESS_EVENT, process_end, this);
-  complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask);
-  schedule(complete);
-  InsertProcessEvent(complete);
-  for (Lot* member : batch->ViewLots()) {
-    RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_START_PROCESS_EVENT,
-                          kNoChamberMask, 1.0, batch_lot->GetRemainingFraction(), start, passes);
-    member->SetEquipmentState(Lot::STATE_PROCESSING);
-    member->SetStateEquipmentId(equipment_->GetId());
-    StartLotProcess(member, start);
-  }
-  factory->SetEquipmentFreeTime(equipment_, process_end, false);
+  SimEvent* complete = BeginBatchProcess(batch, batch_lot, start, process_end, passes);
 
   SimEvent* interval = createEvent(MACH_INTERVAL_COMPLETE_EVENT, interval_end, this);
   interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask);
