@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/FilePath.h"
+#include "stats/StatUtil.h"
 
 namespace {
 
@@ -22,6 +23,14 @@ void EqptStatInfo::CloseWaitInterval(int64_t time) {
   if (!wait_open_) return;
   wait_open_ = false;
   if (time > wait_start_) wait_total_ += time - wait_start_;
+}
+
+void EqptStatInfo::CloseHandling(int32_t key, int64_t time) {
+  const auto start = handling_start_times_.find(key);
+  if (start == handling_start_times_.end()) return;
+  const int64_t span = TimeDiff(time, start->second);
+  if (span > 0) handling_time_total_ += span;
+  handling_start_times_.erase(start);
 }
 
 EqptStat::EqptStat(const std::string& outputFolder)
@@ -89,8 +98,12 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   AppendStateLogToFile();
 }
 
-void EqptStat::SetStartLoadTime(int32_t, int32_t, int32_t, int32_t, const std::vector<int32_t>&,
-                                int64_t, int32_t, bool) {}
+void EqptStat::SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
+                                int32_t /*waferQty*/, const std::vector<int32_t>& /*chambers*/,
+                                int64_t time, int32_t /*recipeId*/, bool /*beforeStart*/) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
+    eqpt->OpenHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+}
 
 void EqptStat::SetEndLotQueueForMachTime(int32_t, int32_t, int32_t, int64_t, int64_t) {}
 
@@ -99,7 +112,8 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t /*b
                                       int64_t time, bool extraChamber, double /*thp*/,
                                       int32_t /*waferQty*/, int32_t /*batchWlType*/,
                                       int32_t /*maxLotInBatch*/) {
-  process_starts_.push_back({eqptId, lotId, chambers, time, extraChamber});
+  ++process_start_count_;
+  last_process_start_ = {eqptId, lotId, chambers, time, extraChamber};
 }
 
 void EqptStat::SetPartialCompleteLot(int32_t, int32_t, int32_t, int32_t,
@@ -108,7 +122,13 @@ void EqptStat::SetPartialCompleteLot(int32_t, int32_t, int32_t, int32_t,
 void EqptStat::SetCompleteProcessLotInfo(int32_t, int32_t, const std::vector<int32_t>&, int64_t,
                                          double, int32_t) {}
 
-void EqptStat::SetEndMachBusyTime(int32_t, int32_t, int32_t, int32_t, int64_t) {}
+// The unload opened its handling interval at its start; a batch's first lot
+// closes it for the batch.
+void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId,
+                                  int32_t /*waferQty*/, int64_t time) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
+    eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+}
 
 void EqptStat::SetStartMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId,
                                     int64_t time, const std::string& downKindName, double thp,

@@ -54,7 +54,15 @@ class EqptStatInfo {
   int32_t scrapped_lots_ = 0;
   int32_t scrapped_wafers_ = 0;
   int64_t handling_time_total_ = 0;  // seconds of loading and unloading
-  // Start of loading or unloading, by batch id, or by lot id without a batch.
+  // Loading and unloading: the batch id, or the lot id of a lot handled
+  // alone, keys the start. Opening stores the start; closing adds the
+  // positive time since it to the handling total and forgets it, so the map
+  // holds only what is being loaded or unloaded now.
+  static int32_t HandlingKey(int32_t lotId, int32_t batchId) {
+    return batchId != -1 ? batchId : lotId;
+  }
+  void OpenHandling(int32_t key, int64_t time) { handling_start_times_[key] = time; }
+  void CloseHandling(int32_t key, int64_t time);
   std::map<int32_t, int64_t> handling_start_times_;
   std::map<int32_t, int64_t> process_start_times_;  // by lot id
   std::vector<int64_t> interval_times_;             // seconds
@@ -155,7 +163,10 @@ class EqptStat {
   // Stand-in records of what reached the collector.
   const std::vector<DownCall>& GetDownStarts() const { return down_starts_; }
   const std::vector<DownCall>& GetDownEnds() const { return down_ends_; }
-  const std::vector<ProcessStartCall>& GetProcessStarts() const { return process_starts_; }
+  // Process starts come millions of times in a long run, so only their count
+  // and the last one are kept.
+  int64_t GetProcessStartCount() const { return process_start_count_; }
+  const ProcessStartCall& GetLastProcessStart() const { return last_process_start_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
@@ -172,7 +183,8 @@ class EqptStat {
 
   std::vector<DownCall> down_starts_;
   std::vector<DownCall> down_ends_;
-  std::vector<ProcessStartCall> process_starts_;
+  int64_t process_start_count_ = 0;
+  ProcessStartCall last_process_start_{};
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

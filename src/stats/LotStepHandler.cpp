@@ -20,7 +20,7 @@
 namespace {
 
 // Loading and unloading are noted per batch, or per lot outside a batch.
-int32_t HandlingKey(const StatRecord& r) { return r.batch_id_ != -1 ? r.batch_id_ : r.lot_id_; }
+int32_t HandlingKey(const StatRecord& r) { return EqptStatInfo::HandlingKey(r.lot_id_, r.batch_id_); }
 
 }  // namespace
 
@@ -175,11 +175,7 @@ void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
   if (!stats_.IsEqptOutputOn()) return;
   EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_);
   if (eqpt == nullptr) return;
-  const auto start = eqpt->handling_start_times_.find(HandlingKey(r));
-  if (start == eqpt->handling_start_times_.end()) return;
-  const int64_t span = TimeDiff(r.time_, start->second);
-  if (span > 0) eqpt->handling_time_total_ += span;
-  eqpt->handling_start_times_.erase(start);
+  eqpt->CloseHandling(HandlingKey(r), r.time_);
 }
 
 // ---- Process
@@ -253,7 +249,7 @@ void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
   stats_.GetLotInfo()->SetStartUnloadTime(r.lot_id_, r.time_);
   if (!stats_.IsEqptOutputOn()) return;
   if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_))
-    eqpt->handling_start_times_[HandlingKey(r)] = r.time_;
+    eqpt->OpenHandling(HandlingKey(r), r.time_);
 }
 
 void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {

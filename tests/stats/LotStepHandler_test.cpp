@@ -329,6 +329,31 @@ TEST_F(LotStepHandlerTest, ALoadCompletionAddsItsHandlingTimeAndUsesUpTheStart) 
   EXPECT_EQ(Eqpt().handling_time_total_, total);
 }
 
+// A lot that comes back to the same tool, as re-entrant flows do, must not
+// count the time it was away as handling; and the starts of batches, whose
+// ids never come back, must not pile up over a long run.
+TEST_F(LotStepHandlerTest, HandlingTimeCountsOnlyLoadingAndUnloadingOnEveryVisit) {
+  stats_.EnableOutput(SWITCH_STAT_EQPT);
+  EqptStat& eqpts = *stats_.GetEqptStat();
+  for (int32_t batch : {-1, 7, 8}) {
+    SCOPED_TRACE(batch);
+    Eqpt().handling_time_total_ = 0;
+    for (int visit = 0; visit < 2; ++visit) {
+      const int64_t t = kStart + visit * 86400;
+      StatRecord r = Record(StatEventType::LOT_START_LOAD_EVENT, 1, t);
+      r.batch_id_ = batch;
+      Handler().SetStartLoadTime(r);
+      r.time_ = t + 30;
+      Handler().SetCompleteLoadTime(r);
+      r.time_ = t + 1000;
+      Handler().SetStartUnloadTime(r);
+      eqpts.SetEndMachBusyTime(kEqpt, kLot, batch, kWafers, t + 1100);
+    }
+    EXPECT_EQ(Eqpt().handling_time_total_, 2 * (30 + 100));
+    EXPECT_TRUE(Eqpt().handling_start_times_.empty());
+  }
+}
+
 TEST_F(LotStepHandlerTest, AnUnloadStartIsNotedPerBatchOrPerLot) {
   stats_.EnableOutput(SWITCH_STAT_EQPT);
   StatRecord r = Record(StatEventType::LOT_START_UNLOAD_EVENT, 1, kStart + 100);
@@ -409,8 +434,9 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
   EXPECT_FALSE(WorkCenterHolds(1));
   EXPECT_FALSE(stats_.GetRecipeStat()->HoldsLot(RecipeId(1), kLot));
   EXPECT_TRUE(NoValueHeld(1));
-  // The equipment noted the unload start for its handling time.
-  EXPECT_EQ(Eqpt().handling_start_times_.at(kLot), kStart + 1200);
+  // Handling time: 30 s of loading and 100 s of unloading; nothing stays open.
+  EXPECT_EQ(Eqpt().handling_time_total_, 130);
+  EXPECT_TRUE(Eqpt().handling_start_times_.empty());
   // One lot event row with the equipment's name.
   Lots().FlushLotEvents();
   EXPECT_NE(out_.Read("stat_lotevent.csv").find(",EQ7,"), std::string::npos);

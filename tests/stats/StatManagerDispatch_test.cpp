@@ -143,7 +143,7 @@ class StatManagerDispatchTest : public testing::Test {
     const EqptStat& eqpts = *stats_.GetEqptStat();
     const EqptStatInfo& eqpt = *eqpts.GetEqptStatInfo(kEqpt);
     text << "eqpt " << eqpts.GetDownStarts().size() << ' ' << eqpts.GetDownEnds().size() << ' '
-         << eqpts.GetProcessStarts().size() << ' ' << eqpts.GetStateLogRows() << ' '
+         << eqpts.GetProcessStartCount() << ' ' << eqpts.GetStateLogRows() << ' '
          << eqpts.GetPeriodEndCount() << ' ' << eqpt.dispatch_count_ << ' '
          << eqpt.scrapped_lots_ << ' ' << eqpt.handling_start_times_.size() << ' '
          << eqpt.process_start_times_.size() << ' ' << eqpt.interval_times_.size() << ' '

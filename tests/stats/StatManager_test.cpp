@@ -617,12 +617,12 @@ TEST_F(StatManagerTest, AnExtraChamberStartsProcessingOnItsChambersOrNamesTheEqu
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "HandleConsumeExtraChamberRecord: No chamber being defined for equipment: EQ7 For Lot "
             "ID: 12\n");
-  EXPECT_TRUE(Eqpt().GetProcessStarts().empty());
+  EXPECT_EQ(Eqpt().GetProcessStartCount(), 0);
 
   r.chamber_ids_[2] = 4;
   stats_.HandleConsumeExtraChamberRecord(r);
-  ASSERT_EQ(Eqpt().GetProcessStarts().size(), 1u);
-  const EqptStat::ProcessStartCall& call = Eqpt().GetProcessStarts()[0];
+  ASSERT_EQ(Eqpt().GetProcessStartCount(), 1);
+  const EqptStat::ProcessStartCall& call = Eqpt().GetLastProcessStart();
   EXPECT_EQ(call.chambers, (std::vector<int32_t>{4}));
   EXPECT_EQ(call.time, kStart - 10);
   EXPECT_TRUE(call.extra_chamber);
