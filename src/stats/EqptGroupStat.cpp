@@ -41,6 +41,7 @@ void EqptGroupStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
                                      int32_t periodNumber) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  for (auto& entry : groups_) entry.second->interval_times_.clear();
 }
 
 void EqptGroupStat::SetStartLoadedTime(int32_t, int32_t, const std::vector<int32_t>&, int64_t,

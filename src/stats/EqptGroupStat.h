@@ -6,7 +6,8 @@
 // record pool and the per-group fields that the statistics manager changes
 // directly are real, a lot's process start is kept in its record (for the
 // interval samples), and the unload completion gives the lot's record back;
-// the other updates do nothing yet and the period end only counts itself.
+// the other updates do nothing yet and the period end counts itself and
+// drops the period's interval samples.
 // The figures and the rows come with the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
@@ -46,7 +47,7 @@ class EqptGroupStatInfo {
   int32_t start_wafers_ = 0;
   int32_t scrapped_lots_ = 0;
   int32_t scrapped_wafers_ = 0;
-  std::vector<int64_t> interval_times_;  // seconds
+  std::vector<int64_t> interval_times_;  // seconds, in the current report period
 
  private:
   int32_t id_;

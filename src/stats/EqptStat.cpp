@@ -95,6 +95,7 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
                                 EqptGroupStat* /*groupStat*/) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  for (auto& entry : equipment_) entry.second->interval_times_.clear();
   AppendStateLogToFile();
 }
 

@@ -6,7 +6,8 @@
 // Stand-in: registration, the output switches, the header writers, the
 // state-log switch and the per-equipment fields that the statistics manager
 // changes directly are real; the updates and the period end only keep what
-// the manager's tests look at (the down calls, the period ends). The figures
+// the manager's tests look at (the down calls, the period ends), and the
+// period end drops the period's interval samples. The figures
 // and the rows come with the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
@@ -65,7 +66,7 @@ class EqptStatInfo {
   void CloseHandling(int32_t key, int64_t time);
   std::map<int32_t, int64_t> handling_start_times_;
   std::map<int32_t, int64_t> process_start_times_;  // by lot id
-  std::vector<int64_t> interval_times_;             // seconds
+  std::vector<int64_t> interval_times_;             // seconds, in the current report period
   int64_t last_interval_time_ = 0;
 
  private:

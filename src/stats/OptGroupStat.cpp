@@ -23,6 +23,7 @@ void OptGroupStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
                                     bool statisticsReset, int32_t periodNumber) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  for (auto& entry : groups_) entry.second->operator_wait_times_.clear();
 }
 
 void OptGroupStat::SetShiftStartTime(int32_t groupId, const std::string& groupName, int64_t time,
@@ -42,10 +43,12 @@ void OptGroupStat::SetBreakEndTime(int32_t, int64_t) { ++break_end_count_; }
 
 void OptGroupStat::SetStartBusyTime(int32_t groupId, int32_t lotId, int32_t batchId,
                                     int32_t downId, int64_t time, int32_t operatorQty) {
-  busy_starts_.push_back({groupId, lotId, batchId, downId, time, operatorQty});
+  ++busy_start_count_;
+  last_busy_start_ = {groupId, lotId, batchId, downId, time, operatorQty};
 }
 
 void OptGroupStat::SetEndBusyTime(int32_t groupId, int32_t lotId, int32_t batchId,
                                   int32_t downId, int64_t time) {
-  busy_ends_.push_back({groupId, lotId, batchId, downId, time, 0});
+  ++busy_end_count_;
+  last_busy_end_ = {groupId, lotId, batchId, downId, time, 0};
 }

@@ -7,7 +7,7 @@
 // Stand-in: the records made at a shift start, the fields that the
 // statistics manager changes directly, the output switch and the header
 // writer are real; the other updates only keep what the manager's tests look
-// at, and the period end counts itself. The figures and the rows come with
+// at, and the period end counts itself and drops the period's wait samples. The figures and the rows come with
 // the full collector.
 //
 // Statistics thread during the run; simulation thread while the model is
@@ -34,7 +34,8 @@ class OptGroupStatInfo {
   int64_t shift_start_time_ = 0;    // 0: no shift open
   int64_t break_start_time_ = 0;    // 0: no break open
   int32_t break_qty_ = 0;           // operators on the open break
-  std::vector<int64_t> operator_wait_times_;  // seconds a lot, batch or down waited
+  // Seconds a lot, batch or down waited, in the current report period.
+  std::vector<int64_t> operator_wait_times_;
 
  private:
   int32_t id_;
@@ -80,9 +81,13 @@ class OptGroupStat {
   void SetEndBusyTime(int32_t groupId, int32_t lotId, int32_t batchId, int32_t downId,
                       int64_t time);
 
-  // Stand-in records of what reached the collector.
-  const std::vector<BusyCall>& GetBusyStarts() const { return busy_starts_; }
-  const std::vector<BusyCall>& GetBusyEnds() const { return busy_ends_; }
+  // Stand-in records of what reached the collector. Operators are taken and
+  // released several times a step, millions of times in a long run, so only
+  // the counts and the last call of each are kept.
+  int64_t GetBusyStartCount() const { return busy_start_count_; }
+  int64_t GetBusyEndCount() const { return busy_end_count_; }
+  const BusyCall& GetLastBusyStart() const { return last_busy_start_; }
+  const BusyCall& GetLastBusyEnd() const { return last_busy_end_; }
   int32_t GetShiftEndCount() const { return shift_end_count_; }
   int32_t GetBreakEndCount() const { return break_end_count_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
@@ -91,8 +96,10 @@ class OptGroupStat {
  private:
   std::map<int32_t, std::unique_ptr<OptGroupStatInfo>> groups_;
   StatOutputFile group_file_;
-  std::vector<BusyCall> busy_starts_;
-  std::vector<BusyCall> busy_ends_;
+  int64_t busy_start_count_ = 0;
+  int64_t busy_end_count_ = 0;
+  BusyCall last_busy_start_{};
+  BusyCall last_busy_end_{};
   int32_t shift_end_count_ = 0;
   int32_t break_end_count_ = 0;
   int32_t period_end_count_ = 0;

@@ -295,11 +295,16 @@ void StatManager::RegisterTimeWindow(int32_t windowId, const std::string& name,
 // ---- Report periods
 
 void StatManager::GenerateEndReport(int64_t endTime) {
+  // A second or less after the last closed period is not a period either:
+  // without STATISTICS_RESET the length counts from the run's start, and the
+  // run's end, a second after the last report tick, would repeat the last
+  // period's rows and snapshot under the next number.
+  const bool shortTail = period_number_ > 0 && TimeDiff(endTime, period_end_) <= 1;
   period_end_ = endTime;
   period_length_ = TimeDiff(endTime, period_start_);
   consoleWrite("Generate End Report: " + platform::localTimeText("%Y-%m-%d %H:%M:%S") + "\n");
   // A period of a second or less is not closed: no rows, same number.
-  if (period_length_ <= 1) return;
+  if (period_length_ <= 1 || shortTail) return;
 
   lot_info_->WriteWipSnapshot(endTime, period_number_);
 

@@ -155,7 +155,7 @@ class StatManagerDispatchTest : public testing::Test {
          << group.interval_times_.size() << '\n';
     const OptGroupStat& operators = *stats_.GetOptGroupStat();
     text << "operators " << (operators.GetOptGroupStatInfo(kOperatorGroup) != nullptr) << ' '
-         << operators.GetBusyStarts().size() << ' ' << operators.GetBusyEnds().size() << ' '
+         << operators.GetBusyStartCount() << ' ' << operators.GetBusyEndCount() << ' '
          << operators.GetShiftEndCount() << ' ' << operators.GetBreakEndCount() << ' '
          << operators.GetPeriodEndCount() << '\n';
     text << "downs " << stats_.GetOpenEqptDowns().size() << ' '

@@ -405,6 +405,16 @@ TEST_F(StatManagerTest, WithStatisticsResetTheNextPeriodStartsAtThePreviousEnd) 
     EXPECT_EQ(second.number, 1);
     EXPECT_EQ(stats_.GetPeriodNumber(), 2);
     EXPECT_EQ(stats_.GetPeriodStart(), reset ? kStart + 7200 : kStart);
+
+    // The run ending on the last period's end, or a second after it, closes
+    // nothing more: without the reset the period from the start would repeat
+    // the last one.
+    testing::internal::CaptureStdout();
+    stats_.GenerateEndReport(kStart + 7200);
+    stats_.FinishRun(kStart + 7201);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stats_.GetPeriodNumber(), 2);
+    EXPECT_EQ(stats_.GetOptGroupStat()->GetPeriodEndCount(), 2);
   }
 }
 
@@ -688,14 +698,14 @@ TEST_F(StatManagerTest, OperatorsTakenAfterAQueueEndGiveOneWaitSample) {
 
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1090, 2));
   EXPECT_EQ(WaitSamples(), (std::vector<int64_t>{90}));
-  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyStarts().size(), 1u);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStarts()[0].operator_qty, 2);
+  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 1);
+  EXPECT_EQ(stats_.GetOptGroupStat()->GetLastBusyStart().operator_qty, 2);
   EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
 
   // Taken again without a new queue end: a busy interval, no sample.
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1200, 1));
   EXPECT_EQ(WaitSamples().size(), 1u);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStarts().size(), 2u);
+  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 2);
 }
 
 TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
@@ -710,7 +720,7 @@ TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
     StatRecord queueEnd = OperatorRecord(12, -1, -1, kStart + 1000, 0);
     stats_.NoteLastEventTime(queueEnd);
     stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1090, c.qty, c.group));
-    EXPECT_TRUE(stats_.GetOptGroupStat()->GetBusyStarts().empty());
+    EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 0);
     EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
   }
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1100, 2));
@@ -766,13 +776,13 @@ TEST_F(StatManagerTest, ReleasingOperatorsClosesTheBusyIntervalOfItsKey) {
   StatRecord r = OperatorRecord(12, 3, 4, kStart + 700, 2);
   r.type_ = StatEventType::RELEASE_OPERATOR_EVENT;
   stats_.SetReleaseOperator(r);
-  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyEnds().size(), 1u);
-  const OptGroupStat::BusyCall& end = stats_.GetOptGroupStat()->GetBusyEnds()[0];
+  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyEndCount(), 1);
+  const OptGroupStat::BusyCall& end = stats_.GetOptGroupStat()->GetLastBusyEnd();
   EXPECT_EQ(end.lot_id, 12);
   EXPECT_EQ(end.batch_id, 3);
   EXPECT_EQ(end.down_id, 4);
   EXPECT_EQ(end.time, kStart + 700);
   r.operator_group_id_ = -1;
   stats_.SetReleaseOperator(r);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyEnds().size(), 1u);
+  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyEndCount(), 1);
 }

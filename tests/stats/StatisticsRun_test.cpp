@@ -201,10 +201,9 @@ TEST_F(StatisticsRunTest, WipSnapshotsComeOnePerReportInterval) {
   std::map<int, std::set<std::string>> times;  // period number -> snapshot times
   for (size_t row = 0; row < wip.Rows(); ++row)
     times[wip.Number(row, "PeriodNumber")].insert(wip.Cell(row, "SnapshotTime"));
-  // Periods 0, 1, ... with one snapshot time each, one per interval, and at
-  // most one more for the end of the run.
-  ASSERT_GE(times.size(), static_cast<size_t>(kReportIntervals));
-  EXPECT_LE(times.size(), static_cast<size_t>(kReportIntervals + 1));
+  // Periods 0, 1, ... with one snapshot time each, one per interval; the
+  // end of the run, on the last interval's end, repeats none.
+  ASSERT_EQ(times.size(), static_cast<size_t>(kReportIntervals));
   int expected = 0;
   for (const auto& [period, snapshots] : times) {
     EXPECT_EQ(period, expected++);
@@ -219,7 +218,7 @@ TEST_F(StatisticsRunTest, ProductRowsComeOnePerProductAndPeriod) {
   std::map<int, std::set<std::string>> byPeriod;
   for (size_t row = 0; row < products.Rows(); ++row)
     byPeriod[products.Number(row, "PeriodNumber")].insert(products.Cell(row, "ProductName"));
-  ASSERT_GE(byPeriod.size(), static_cast<size_t>(kReportIntervals));
+  ASSERT_EQ(byPeriod.size(), static_cast<size_t>(kReportIntervals));
   int expected = 0;
   for (const auto& [period, names] : byPeriod) {
     EXPECT_EQ(period, expected++);
