@@ -473,12 +473,12 @@ void BatchProcessor::StartBatchLoad(Lot* batch_lot, OperatorGroup* group, Shift*
   double load_time = equipment_->SampleLoadTime();
   if (need.load_time < Equipment::kUnlimited) load_time = static_cast<double>(need.load_time);
 
-  SimEvent* load = createEvent(LOT_COMPLETE_LOAD_EVENT, now + static_cast<int64_t>(load_time), this);
+  SimEvent* load = createEvent(LOT_COMPLETE_LOAD_EVENT, now + SecondsOf(load_time), this);
   load->SetLoadData(group, batch_lot, kNoChamberMask);
   schedule(load);
   SimEvent* release = ScheduleOperatorRelease(
       -1, batch_lot, group, shift, equipment_,
-      now + static_cast<int64_t>(need.load_fraction * load_time), need.load_quantity, 0);
+      now + SecondsOf(need.load_fraction * load_time), need.load_quantity, 0);
   RecordOperatorBooking(batch_lot, group, shift, need.load_quantity, release);
   AddLotPendingEvent(batch_lot, load);
   if (release != nullptr) AddLotPendingEvent(batch_lot, release);
@@ -589,9 +589,9 @@ void BatchProcessor::StartPendingProcesses() {
       d = std::min(c, e * d);
     }
     const int passes = GetBatchPasses(batch_lot);
-    const int64_t process_end = now + passes * static_cast<int64_t>(c * e);
+    const int64_t process_end = now + passes * SecondsOf(c * e);
     const int64_t operator_end =
-        now + static_cast<int64_t>(c * e * passes * need.process_fraction);
+        now + SecondsOf(c * e * passes * need.process_fraction);
     batch_lot->SetRemainingFraction(e);
 
     SimEvent* complete = BeginBatchProcess(batch, batch_lot, now, process_end, passes);
@@ -629,7 +629,7 @@ void BatchProcessor::StartPendingUnloads() {
     const int64_t now = GetSimTime();
     const double unload_time = equipment_->SampleUnloadTime();
     SimEvent* unload =
-        createEvent(LOT_COMPLETE_UNLOAD_EVENT, now + static_cast<int64_t>(unload_time), this);
+        createEvent(LOT_COMPLETE_UNLOAD_EVENT, now + SecondsOf(unload_time), this);
     unload->SetUnloadData(group, batch_lot);
     schedule(unload);
     if (Batch* batch = GetBatch(batch_lot)) {
@@ -644,7 +644,7 @@ void BatchProcessor::StartPendingUnloads() {
     }
     SimEvent* release = ScheduleOperatorRelease(
         -1, batch_lot, group, shift, equipment_,
-        now + static_cast<int64_t>(need.unload_fraction * unload_time), need.unload_quantity, 0);
+        now + SecondsOf(need.unload_fraction * unload_time), need.unload_quantity, 0);
     RecordOperatorBooking(batch_lot, group, shift, need.unload_quantity, release);
     if (release != nullptr) AddLotPendingEvent(batch_lot, release);
     RemovePendingUnloadLot(batch_lot);

@@ -142,7 +142,7 @@ void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess
     factory->EnqueueLot(lot, group, nullptr);
     factory->WithdrawLot(lot);
     RegisterLotStart(lot);
-    factory->AddProcessingLot(lot, equipment_);
+    // Not listed as processing here: its batch's process start lists it.
     if (plugin != nullptr) {
       const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
       if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
@@ -196,11 +196,11 @@ void BatchProcessor::StartInitialWipBatch(Batch* batch, Lot* batch_lot, Equipmen
   const double process_time = times.GetProcessTime(*first, *equipment_, *factory, true);
   const double interval_time = times.GetIntervalTime(*first, *equipment_, factory, false);
   const int64_t process_end =
-      std::max(start_time, start + passes * static_cast<int64_t>(process_time));
+      std::max(start_time, start + passes * SecondsOf(process_time));
   const int64_t interval_end = std::min(
       process_end,
       std::max(start_time,
-               start + passes * static_cast<int64_t>(std::min(process_time, interval_time))));
+               start + passes * SecondsOf(std::min(process_time, interval_time))));
 
   const bool scheduled = equipment_->IsSchedulePolicy();
   for (Lot* member : batch->ViewLots()) {

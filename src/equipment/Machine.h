@@ -342,6 +342,11 @@ class Machine : public SimObj {
   // cut to whole seconds) / p, 0.010000000000000009 when overdue.
   static double RemainingFractionAfter(double process_time, double throughput, double fraction,
                                        int64_t start_time, int64_t now);
+  // Whole seconds of a duration drawn or computed in floating point, for an
+  // event time: not above 0 (a negative draw, NaN) gives 0, so no event lands
+  // in the past; a huge one is capped far beyond any run, so that adding it
+  // to a time, even a few times over, cannot overflow.
+  static int64_t SecondsOf(double seconds);
 
   // ---- Build-time schedule of the timed dispatch rules
   // (MachineDispatch.cpp): a rule already in force at the run's start

@@ -2,6 +2,7 @@
 // through (out of the queue, started, processing, completed, unloaded, back
 // in the queue after an interruption), keeping the factory state, the lot's
 // record, the time-window bookkeeping and the plug-in hooks consistent.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -172,6 +173,12 @@ void Machine::CompleteLotUnload(Lot* lot) {
   lot->SetStateEquipmentId(equipment_->GetId());
   lot->SetUnloadEndTime(GetSimTime());
   HookLotCompleteUnload(lot);
+}
+
+int64_t Machine::SecondsOf(double seconds) {
+  constexpr double kMaxSeconds = 1.0e15;  // some 30 million years
+  if (!(seconds > 0.0)) return 0;
+  return static_cast<int64_t>(std::min(seconds, kMaxSeconds));
 }
 
 double Machine::RemainingFractionAfter(double process_time, double throughput, double fraction,

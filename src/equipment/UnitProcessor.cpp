@@ -31,15 +31,6 @@
 
 namespace {
 
-// Whole seconds of a duration computed in floating point.
-int64_t Seconds(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int64_t>::max() / 2)) {
-    return std::numeric_limits<int64_t>::max() / 2;
-  }
-  return static_cast<int64_t>(value);
-}
-
 // The step a lot's time windows are kept under: a sub-step stands for its
 // group step.
 const Step* WindowStepOf(const Step* step) {
@@ -203,7 +194,7 @@ void UnitProcessor::DispatchAndStart() {
       if (!open) continue;
       if (next_down != std::numeric_limits<int64_t>::max()) {
         const double process = times.GetProcessTime(*lot, *equipment_, factory, true);
-        if (now + Seconds(process) > next_down) continue;
+        if (now + SecondsOf(process) > next_down) continue;
       }
     }
     Reticle* reticle = factory.SelectReticle(lot, equipment_);
@@ -340,13 +331,13 @@ void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
   lot->SetStateEquipmentId(equipment_->GetId());
   Record(lot, StatEventType::LOT_START_LOAD_EVENT, choice.group, choice.shift, choice.count, now);
 
-  SimEvent* loaded = createEvent(LOT_COMPLETE_LOAD_EVENT, now + Seconds(load_time), this);
+  SimEvent* loaded = createEvent(LOT_COMPLETE_LOAD_EVENT, now + SecondsOf(load_time), this);
   loaded->SetLoadData(choice.group, lot, kNoChamberMask);
   schedule(loaded);
 
   SimEvent* release =
       ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
-                              now + Seconds(need.load_fraction * load_time), choice.count, 0);
+                              now + SecondsOf(need.load_fraction * load_time), choice.count, 0);
   RecordBooking(lot, choice, release);
   AddLotPendingEvent(lot, loaded);
   AddLotPendingEvent(lot, release);
@@ -354,7 +345,7 @@ void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
   const Step* step = model.GetStep(lot->GetStepId());
   Setup* setup = step != nullptr ? step->GetSetup() : nullptr;
   const double change = equipment_->GetSetupTime(current_setup_, setup, model.GetDefaultSetup());
-  AddLotPendingEvent(lot, StartSetup(equipment_, lot, setup, Seconds(change)));
+  AddLotPendingEvent(lot, StartSetup(equipment_, lot, setup, SecondsOf(change)));
 }
 
 void UnitProcessor::CompleteLoad(SimEvent* ev) {
@@ -403,17 +394,18 @@ void UnitProcessor::StartPendingProcesses() {
     if (share < 1.0 && equipment_->IsPreemption()) {
       // A resumed lot on a pre-empting tool: the interval already served
       // counts against the new one.
-      const double served = static_cast<double>(Seconds((1.0 - share) * process));
+      const double served = static_cast<double>(SecondsOf((1.0 - share) * process));
       next_start = interval < served ? 0.0 : interval - served;
     } else {
       next_start = std::min(run, interval * share);
     }
-    const int64_t end = now + Seconds(run);
+    const int64_t end = now + SecondsOf(run);
     SimEvent* completion = ScheduleProcessComplete(lot, now, end);
     SimEvent* release =
         ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
-                                now + Seconds(need.process_fraction * run), choice.count, 0);
-    SimEvent* interval_event = ScheduleIntervalComplete(lot, std::min(end, now + Seconds(next_start)));
+                                now + SecondsOf(need.process_fraction * run), choice.count, 0);
+    SimEvent* interval_event =
+        ScheduleIntervalComplete(lot, std::min(end, now + SecondsOf(next_start)));
     Record(lot, StatEventType::CONSUME_OPERATOR_EVENT, choice.group, choice.shift, choice.count,
            now);
     AddLotPendingEvent(lot, interval_event);
@@ -503,10 +495,10 @@ void UnitProcessor::StartPendingUnloads() {
     const int64_t now = GetSimTime();
     const double unload_time = equipment_->SampleUnloadTime();
     const double fraction = equipment_->GetOperatorNeed(choice.group).unload_fraction;
-    ScheduleUnloadComplete(lot, choice, now + Seconds(unload_time));
+    ScheduleUnloadComplete(lot, choice, now + SecondsOf(unload_time));
     SimEvent* release =
         ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
-                                now + Seconds(fraction * unload_time), choice.count, 0);
+                                now + SecondsOf(fraction * unload_time), choice.count, 0);
     RecordBooking(lot, choice, release);
     RemovePendingUnloadLot(lot);
   }
@@ -749,10 +741,10 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
 
   // Work started long before the run completes at the run's start at the
   // earliest.
-  const int64_t end = std::max(process_start + Seconds(process), run_start);
+  const int64_t end = std::max(process_start + SecondsOf(process), run_start);
   AddLotPendingEvent(lot, ScheduleProcessComplete(lot, process_start, end));
   const int64_t interval_end =
-      std::min(end, std::max(process_start + Seconds(std::min(process, interval)), run_start));
+      std::min(end, std::max(process_start + SecondsOf(std::min(process, interval)), run_start));
   AddLotPendingEvent(lot, ScheduleIntervalComplete(lot, interval_end));
 
   SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);

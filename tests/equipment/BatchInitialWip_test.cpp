@@ -66,6 +66,8 @@ TEST_F(BatchInitialWipTest, RowsFormBatchesByStartGapAndSize) {
     }
     Load();
     EXPECT_EQ(BatchSizes(), c.sizes);
+    // Every lot is listed as processing once, not once more by its batch.
+    EXPECT_EQ(FactoryState::Get()->ViewProcessingLots(equipment_).size(), c.starts.size());
   }
 }
 

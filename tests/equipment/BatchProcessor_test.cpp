@@ -2,6 +2,7 @@
 // batches, the combining of member times, passes, setups hidden by the
 // preload, family replacement, the wake-up event and the usage counters.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ TEST_F(BatchProcessorTest, ABatchRunsFromCommitToUnloadAsOneUnit) {
   EXPECT_EQ(tool.CountBatches(), 0);
   EXPECT_TRUE(tool.HasFreeCapacity());
   EXPECT_EQ(manager_->GetEquipmentState(equipment_), EQUIPMENT_IDLE);
+}
+
+// A load or unload time drawn below 0 (a distribution reaching below 0)
+// counts as 0, as on unit tools: the batch loads and unloads at once instead
+// of putting its events in the past, which stops the run.
+TEST_F(BatchProcessorTest, LoadAndUnloadDrawsBelowZeroCountAsZero) {
+  SetBatchSizes(1, 1, 0, 0);
+  SetStepTimes(step1_, 1800, 600);
+  variables_.push_back(std::make_unique<RandomVariable>(-120.0));
+  equipment_->SetLoadTime(variables_.back().get());
+  equipment_->SetUnloadTime(variables_.back().get());
+  Build();
+  QueueBatchLot("A", kStart);
+  const int64_t t0 = kStart + 10;
+  DispatchAt(t0);
+  RunUntil(t0 + 2000);
+  EXPECT_EQ(RecordTimes(StatEventType::LOT_COMPLETE_LOAD_EVENT), (std::vector<int64_t>{t0}));
+  EXPECT_EQ(RecordTimes(StatEventType::LOT_COMPLETE_UNLOAD_EVENT),
+            (std::vector<int64_t>{t0 + 1800}));
 }
 
 TEST_F(BatchProcessorTest, CapacityCountsBatchesAndTheToolIsIdleOnlyWhenAllAreDone) {
