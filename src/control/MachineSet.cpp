@@ -122,7 +122,10 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
   FactoryState& factory = *FactoryState::Get();
   if (ev->isCancelled()) {
     // A copy whose family member was taken elsewhere ends here.
-    if (lot->IsFinished()) factory.DequeueLot(lot);
+    if (lot->IsFinished()) {
+      manager_->ForgetLotEvents(lot);
+      factory.DequeueLot(lot);
+    }
     return;
   }
   const int64_t now = GetSimTime();
@@ -217,7 +220,10 @@ void MachineSet::ProcessHoldEnd(SimEvent* ev) {
   manager_->UnregisterLotEvent(lot, ev);
   FactoryState& factory = *FactoryState::Get();
   if (ev->isCancelled()) {
-    if (lot->IsFinished()) factory.DequeueLot(lot);
+    if (lot->IsFinished()) {
+      manager_->ForgetLotEvents(lot);
+      factory.DequeueLot(lot);
+    }
     return;
   }
   lot->ClearHold();

@@ -39,6 +39,34 @@ TEST_F(LotEventsTest, CancelledArrivalsStayListedUntilUnregistered) {
   EXPECT_FALSE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
 }
 
+// A cancelled arrival or hold end stays in the event list and its handler
+// looks at its lot when it fires; a lot destroyed before then must not be
+// reached through it.
+TEST_F(LotEventsTest, ForgettingALotDetachesItFromItsCancelledArrivalsAndHoldEnds) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  Lot* other = NewLot("M");
+  SimEvent* arrival = NewEvent(LOT_TO_MACHSET_EVENT, 10);
+  arrival->SetLotToMachSetData(lot, 0);
+  SimEvent* hold = NewEvent(LOT_END_HOLD_EVENT, 20);
+  hold->SetLotHoldData(lot);
+  SimEvent* kept = NewEvent(LOT_TO_MACHSET_EVENT, 30);
+  kept->SetLotToMachSetData(other, 0);
+  manager.RegisterLotEvent(lot, arrival, LOT_TO_MACHSET_EVENT);
+  manager.RegisterLotEvent(lot, hold, LOT_END_HOLD_EVENT);
+  manager.RegisterLotEvent(other, kept, LOT_TO_MACHSET_EVENT);
+  manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT);
+
+  manager.ForgetLotEvents(lot);
+  EXPECT_TRUE(arrival->isCancelled());
+  EXPECT_TRUE(hold->isCancelled());
+  EXPECT_EQ(arrival->as<LotToMachSetData>().lot, nullptr);
+  EXPECT_EQ(hold->as<LotHoldData>().lot, nullptr);
+  EXPECT_EQ(kept->as<LotToMachSetData>().lot, other);  // another lot's event is untouched
+  EXPECT_FALSE(kept->isCancelled());
+  for (SimEvent* ev : {arrival, hold, kept}) recorder_.free_event(ev, ev->type);
+}
+
 TEST_F(LotEventsTest, BatchExpiriesAreForgottenWhenCancelled) {
   ManufManager& manager = Manager();
   Lot* lot = NewLot("L");

@@ -156,6 +156,14 @@ void ManufManager::ForgetLotEvents(const Lot* lot) {
     const auto entry = table->find(lot);
     if (entry == table->end()) continue;
     CancelAll(entry->second);
+    // A cancelled arrival or hold end still reaches its handler, which looks
+    // at its lot; the lot is about to be destroyed, so the event lets go of it.
+    for (EventRef& ref : entry->second) {
+      SimEvent* ev = ref.get();
+      if (ev == nullptr) continue;
+      if (ev->type == LOT_TO_MACHSET_EVENT) ev->as<LotToMachSetData>().lot = nullptr;
+      if (ev->type == LOT_END_HOLD_EVENT) ev->as<LotHoldData>().lot = nullptr;
+    }
     table->erase(entry);
   }
 }
