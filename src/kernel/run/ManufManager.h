@@ -366,8 +366,9 @@ class ManufManager {
   std::unordered_map<const OperatorGroup*, Shift*> current_shift_;
   std::unordered_map<const OperatorGroup*, std::deque<SimEvent*>> operator_waiting_events_;
   std::vector<Shift*> active_shifts_;
-  // Pending lot events, by lot. The lot pointers are keys only and are
-  // never followed, so a key outliving its lot does no harm.
+  // Pending lot events, by lot. The tables never follow their lot pointers;
+  // the arrival and hold-end events do, so ForgetLotEvents detaches them
+  // before a lot is destroyed.
   LotEventTable pending_machset_events_;  // type 22
   LotEventTable pending_hold_events_;     // type 70
   LotEventTable pending_batch_events_;    // type 43
