@@ -70,6 +70,18 @@ const Lot* SharedFamilyKeyOf(const Lot* lot) {
   return nullptr;
 }
 
+// True when a member of the batch is of the lot's family: the batches the
+// agent or a schedule names must keep the rule as well, or a split copy
+// and its parent would run, and be sent on, twice.
+bool SharesFamilyWithMember(const Batch& batch, const Lot* lot) {
+  const Lot* family = SharedFamilyKeyOf(lot);
+  if (family == nullptr) return false;
+  for (const Lot* member : batch.ViewLots()) {
+    if (SharedFamilyKeyOf(member) == family) return true;
+  }
+  return false;
+}
+
 // The largest batch of the setup on the equipment; 0 or less from the data
 // counts as 1.
 int MaxBatchSizeOf(const Equipment& equipment, const ModelData& model, const BatchSetup* setup) {
@@ -274,6 +286,7 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
     work_batch_.SetBatchSetup(BatchSetupOf(StepOf(model, lots.front())));
     work_batch_.SetBatchNumber(number);
     for (Lot* lot : lots) {
+      if (SharesFamilyWithMember(work_batch_, lot)) continue;
       work_batch_.AddLot(lot);
       work_batch_.LowerEarliestArrival(lot->GetArrivalTime());
     }
@@ -412,6 +425,7 @@ void BatchProcessor::GroupBySchedule() {
       if (IsBlockedNow(lot, now)) continue;
       const RuleAttribute* attribute = rules.FindRuleAttribute(*lot, equipment_, now);
       if (attribute == nullptr || attribute->GetBatchId() != batch_id) continue;
+      if (SharesFamilyWithMember(work_batch_, lot)) continue;
       if (work_batch_.IsEmpty()) work_batch_.SetBatchSetup(BatchSetupOf(StepOf(model, lot)));
       work_batch_.AddLot(lot);
       work_batch_.LowerEarliestArrival(lot->GetArrivalTime());

@@ -1,6 +1,7 @@
 // Batch formation on a batch tool: the start rule, the readiness pre-check,
 // building by batch setup (sizes, families, order of members) and the
 // batches the external agent decides.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,34 @@ TEST_F(BatchFormationTest, TheAgentsBatchOfSmallestNumberRunsWhole) {
   DispatchAt(kStart + 10);
   EXPECT_EQ(OnlyBatchMembers(), (std::vector<Lot*>{b, d}));
   EXPECT_EQ(FactoryState::Get()->CountLotQueue(equipment_), 3);
+}
+
+TEST_F(BatchFormationTest, TheAgentsBatchStillTakesOneLotPerFamily) {
+  SetBatchSizes(1, 5, 0, 0);
+  equipment_->SetDispatchMode(1);
+  ManufManager& manager = Build();
+  Tool().SetDecisionDeadline(kStart + kDay);
+  const int id = equipment_->GetId();
+  Lot* parent = NewLot("P", step1_);
+  PlaceLot(parent, step1_, kStart, 25);
+  // Two queued copies of the parent, the factory's own: the batch's commit
+  // discards and destroys them.
+  std::vector<Lot*> copies;
+  for (int i = 0; i < 2; ++i) {
+    Lot* copy = manager.CreateChildLot(parent, step1_);
+    PlaceLot(copy, step1_, kStart, 25);
+    FactoryState::Get()->EnqueueLot(copy, group_, nullptr);
+    copies.push_back(copy);
+  }
+  Lot* other = QueueBatchLot("X", kStart);
+  for (Lot* lot : {copies[0], copies[1], other}) lot->SetDecision(id, 3);
+
+  DispatchAt(kStart + 10);
+  // One copy joined and runs as its parent; the other was not let in.
+  const std::vector<Lot*> members = OnlyBatchMembers();
+  EXPECT_EQ(members.size(), 2u);
+  EXPECT_EQ(std::count(members.begin(), members.end(), parent), 1);
+  EXPECT_EQ(std::count(members.begin(), members.end(), other), 1);
 }
 
 TEST_F(BatchFormationTest, AMaximumOfZeroFromTheDataCountsAsOne) {
