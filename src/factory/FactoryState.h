@@ -165,6 +165,10 @@ class FactoryState : public EquipmentStateView {
   const GroupSet& ViewEquipmentGroups(const Equipment* equipment) const;
   // Whether an equipment list holds the equipment (binary search).
   static bool ListsEquipment(const EquipmentList& list, const Equipment* equipment);
+  // Puts the equipment into its place in the list; false when it is there.
+  static bool InsertIntoEquipmentList(EquipmentList& list, Equipment* equipment);
+  // Takes the equipment out of the list when it is there.
+  static void EraseFromEquipmentList(EquipmentList& list, const Equipment* equipment);
   // 0 for a null group.
   int CountGroupEquipment(const EquipmentGroup* group) const;
 
@@ -838,7 +842,7 @@ class FactoryState : public EquipmentStateView {
   // Where a lot is queued, per lot id.
   struct LotPlaces {
     std::vector<ListSlot> slots;       // the nodes it holds, in no order
-    std::vector<Equipment*> queueing;  // in whose own queues it waits; ascending id
+    EquipmentList queueing;            // in whose own queues it waits
     Equipment* fast = nullptr;         // its fast equipment; null for none
     // False while the lot holds at most one node in each equipment queue and
     // only in queues of its queueing equipment, so that leaving them all is
@@ -851,10 +855,6 @@ class FactoryState : public EquipmentStateView {
   // Null when the lot has no entry.
   LotPlaces* FindPlaces(const Lot* lot);
   const LotPlaces* FindPlaces(const Lot* lot) const;
-  // Adds the equipment to the lot's queueing equipment; false when there.
-  static bool AddQueueingEquipment(LotPlaces& places, Equipment* equipment);
-  static void RemoveQueueingEquipment(LotPlaces& places, const Equipment* equipment);
-  static bool IsQueueingAt(const LotPlaces& places, const Equipment* equipment);
   // The lot leaves the own queue of each of its queueing equipment (its
   // first node there) and waits for none afterwards.
   void LeaveEquipmentQueues(LotPlaces& places, const Lot* lot);

@@ -17,9 +17,8 @@ bool FactoryState::AddEquipmentToGroup(Chamber* chamber, Equipment* equipment,
   if (chambers_of_equipment == nullptr || equipment_of_group == nullptr) return false;
   if (!(*chambers_of_equipment)[chamber].insert(group).second) return false;
   (*equipment_of_group)[equipment].insert(chamber);
-  EquipmentList& members = equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())];
-  auto at = std::lower_bound(members.begin(), members.end(), equipment, RecordIdLess());
-  if (at == members.end() || (*at)->GetId() != equipment->GetId()) members.insert(at, equipment);
+  InsertIntoEquipmentList(equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())],
+                          equipment);
   equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].insert(group);
   return true;
 }
@@ -43,9 +42,8 @@ bool FactoryState::RemoveEquipmentFromGroup(Chamber* chamber, Equipment* equipme
   // The equipment stays in the group while another of its chambers is.
   if (chambers_in_group == equipment_of_group->end() || chambers_in_group->second.empty()) {
     if (chambers_in_group != equipment_of_group->end()) equipment_of_group->erase(chambers_in_group);
-    EquipmentList& members = equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())];
-    auto at = std::lower_bound(members.begin(), members.end(), equipment, RecordIdLess());
-    if (at != members.end() && (*at)->GetId() == equipment->GetId()) members.erase(at);
+    EraseFromEquipmentList(equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())],
+                           equipment);
     equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].erase(group);
   }
   if (groups_of_chamber != chambers_of_equipment->end() && groups_of_chamber->second.empty()) {
@@ -72,6 +70,18 @@ const FactoryState::EquipmentList& FactoryState::ViewGroupEquipment(
 
 bool FactoryState::ListsEquipment(const EquipmentList& list, const Equipment* equipment) {
   return std::binary_search(list.begin(), list.end(), equipment, RecordIdLess());
+}
+
+bool FactoryState::InsertIntoEquipmentList(EquipmentList& list, Equipment* equipment) {
+  const auto at = std::lower_bound(list.begin(), list.end(), equipment, RecordIdLess());
+  if (at != list.end() && (*at)->GetId() == equipment->GetId()) return false;
+  list.insert(at, equipment);
+  return true;
+}
+
+void FactoryState::EraseFromEquipmentList(EquipmentList& list, const Equipment* equipment) {
+  const auto at = std::lower_bound(list.begin(), list.end(), equipment, RecordIdLess());
+  if (at != list.end() && (*at)->GetId() == equipment->GetId()) list.erase(at);
 }
 
 const FactoryState::GroupSet& FactoryState::ViewEquipmentGroups(const Equipment* equipment) const {

@@ -97,27 +97,6 @@ const FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) const {
   return SlotOf(lot_places_, lot);
 }
 
-bool FactoryState::AddQueueingEquipment(LotPlaces& places, Equipment* equipment) {
-  auto at = std::lower_bound(places.queueing.begin(), places.queueing.end(), equipment,
-                             RecordIdLess());
-  if (at != places.queueing.end() && (*at)->GetId() == equipment->GetId()) return false;
-  places.queueing.insert(at, equipment);
-  return true;
-}
-
-void FactoryState::RemoveQueueingEquipment(LotPlaces& places, const Equipment* equipment) {
-  auto at = std::lower_bound(places.queueing.begin(), places.queueing.end(), equipment,
-                             RecordIdLess());
-  if (at != places.queueing.end() && (*at)->GetId() == equipment->GetId()) {
-    places.queueing.erase(at);
-  }
-}
-
-bool FactoryState::IsQueueingAt(const LotPlaces& places, const Equipment* equipment) {
-  return std::binary_search(places.queueing.begin(), places.queueing.end(), equipment,
-                            RecordIdLess());
-}
-
 void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front) {
   LotList* list = ListAt(kind, index);
   LotPlaces* places = PlacesFor(lot);
@@ -201,7 +180,7 @@ void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
   // A lot of a large group held an entry per equipment of the group; most
   // lots wait somewhere at any time, so the memory goes back rather than
   // stay reserved for each lot.
-  places.queueing = std::vector<Equipment*>();
+  places.queueing = EquipmentList();
   slots.shrink_to_fit();
 }
 
@@ -281,7 +260,7 @@ void FactoryState::AddToEquipmentQueue(Equipment* equipment, Lot* lot) {
   if (equipment == nullptr || lot == nullptr) return;
   InsertIntoList(ListKind::kEquipmentQueue, IdOf(equipment), lot, lot->GetRejoin() != 0);
   LotPlaces* places = PlacesFor(lot);
-  if (places != nullptr && !AddQueueingEquipment(*places, equipment)) {
+  if (places != nullptr && !InsertIntoEquipmentList(places->queueing, equipment)) {
     places->maybe_repeated = true;
   }
 }

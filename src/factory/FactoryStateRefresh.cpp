@@ -116,7 +116,7 @@ void FactoryState::RemoveUndedicatedLots(Equipment* equipment) {
     // is the node just passed.
     EraseFirstFromList(ListKind::kEquipmentQueue, equipment->GetId(), lot);
     if (LotPlaces* places = FindPlaces(lot)) {
-      RemoveQueueingEquipment(*places, equipment);
+      EraseFromEquipmentList(places->queueing, equipment);
       places->fast = nullptr;
     }
     RemovePushPullWait(lot);
@@ -134,7 +134,7 @@ void FactoryState::ComputePushPullSignalSet(Equipment* equipment, EquipmentGroup
   for (Lot* lot : ViewGroupQueue(group)) {
     RegisterPushPullWait(lot);
     const LotPlaces* places = FindPlaces(lot);
-    if (places != nullptr && IsQueueingAt(*places, equipment)) continue;
+    if (places != nullptr && ListsEquipment(places->queueing, equipment)) continue;
     if (dedication_manager_ != nullptr && !dedication_manager_->IsAllowed(lot, equipment)) continue;
     if (equipment->IsSchedulePolicy() ? !TakeScheduleRow(lot, equipment) : schedule_group) {
       continue;

@@ -24,10 +24,6 @@ int32_t HandlingKey(const StatRecord& r) { return EqptStatInfo::HandlingKey(r.lo
 
 }  // namespace
 
-bool LotStepHandler::IsVariableOn(int index) const {
-  return stats_.IsVariableOutputOn(index < 3 ? index : 2);
-}
-
 // ---- Queue
 
 void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
@@ -80,7 +76,9 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
   if (lot != nullptr) {
     // The lot leaves the value it was counted under until now.
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
-      if (values[i] == -1 || !IsVariableOn(i) || values[i] == lot->stat_var_value_ids_[i]) continue;
+      if (values[i] == -1 || !stats_.IsVariableStatOn(i) ||
+          values[i] == lot->stat_var_value_ids_[i])
+        continue;
       stats_.GetVariableStat(i)->SetCompletedStep(values[i], root);
     }
   }
@@ -110,7 +108,7 @@ void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fa
 
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
     std::vector<int32_t>& values = lot.other_values_[i];
-    if (IsVariableOn(i)) {
+    if (stats_.IsVariableStatOn(i)) {
       for (int32_t valueId : values) stats_.GetVariableStat(i)->RemoveLot(valueId, lotId, time);
     }
     values.clear();
@@ -277,7 +275,7 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
 
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
-    if (values[i] == -1 || !IsVariableOn(i)) continue;
+    if (values[i] == -1 || !stats_.IsVariableStatOn(i)) continue;
     stats_.GetVariableStat(i)->SetCompleteProcessInfo(values[i], r.lot_id_, r.time_, queueTime,
                                                       processTime, r.sps_main_flag_);
   }
@@ -309,7 +307,7 @@ void LotStepHandler::SetSkipStepInfo(const StatRecord& r) {
   stats_.GetLotInfo()->SetSkipStepInfo(r.lot_id_);
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
-    if (values[i] != -1 && IsVariableOn(i))
+    if (values[i] != -1 && stats_.IsVariableStatOn(i))
       stats_.GetVariableStat(i)->AddArrival(values[i], r.wafer_qty_);
   }
 }

@@ -77,9 +77,5 @@ class LotStepHandler {
   void SetCompleteReworkStepInfo(const StatRecord& record);
 
  private:
-  // Whether statistic-variable collector index (0 to 3) is fed: the product
-  // x equipment-group collector goes with the third variable's output.
-  bool IsVariableOn(int index) const;
-
   StatManager& stats_;
 };

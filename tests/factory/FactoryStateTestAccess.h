@@ -29,7 +29,7 @@ class FactoryStateTestAccess {
   // The lot waits in the equipment's own queue as far as the fast-equipment
   // choice is concerned.
   void Rank(const Lot& lot, Equipment* equipment) {
-    FactoryState::AddQueueingEquipment(*state_.PlacesFor(&lot), equipment);
+    FactoryState::InsertIntoEquipmentList(state_.PlacesFor(&lot)->queueing, equipment);
   }
   void SetStageCount(int32_t stage_id, int32_t count) { state_.stage_lot_count_[stage_id] = count; }
 
