@@ -5,13 +5,14 @@
 // object (clock, signal suspension, event count), until the dedication
 // model is built.
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 
 class DedicationScheduler : public SimObj {
  public:
-  explicit DedicationScheduler(ManufManager* manager) : manager_(manager) {}
+  explicit DedicationScheduler(const RunServices& services) : services_(services) {}
 
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
 
   // Stand-in: schedules nothing yet.
   void ScheduleDedicationChanges();
@@ -20,6 +21,6 @@ class DedicationScheduler : public SimObj {
   void endOfStep() override { setEndOfStepFlag(false); }
 
  private:
-  ManufManager* manager_;
-  EventCountMap event_counts_;
+  const RunServices& services_;
+  EventCounts event_counts_;
 };

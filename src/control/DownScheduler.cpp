@@ -1,5 +1,11 @@
 #include "control/DownScheduler.h"
 
+#include <cinttypes>
+
+#include "kernel/Console.h"
+#include "services/EventFrame.h"
+#include "services/SignalGuard.h"
+
 void DownScheduler::ScheduleDowns() {}
 
 void DownScheduler::ScheduleUnscheduledDowns() {}
@@ -7,11 +13,15 @@ void DownScheduler::ScheduleUnscheduledDowns() {}
 void DownScheduler::ScheduleCapacityReductions() {}
 
 void DownScheduler::handleEvent(SimEvent* ev) {
-  manager_->AcceptEvent(*ev, "DownScheduler", &event_counts_);
+  const int type = static_cast<int>(ev->type);
+  services_.frame->Accept(*ev, last_event_time_, "DownScheduler", &event_counts_, [&] {
+    return formatText("%" PRId64 ", down scheduler etype: %d;event flow backward \n",
+                      getSimTime(), type);
+  });
   free_event(ev, static_cast<int>(ev->type));
 }
 
 void DownScheduler::endOfStep() {
-  manager_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   setEndOfStepFlag(false);
 }

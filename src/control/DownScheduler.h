@@ -6,13 +6,14 @@
 // (clock, signal suspension, event count) and the end-of-instant signal
 // count, until the down model is built.
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 
 class DownScheduler : public SimObj {
  public:
-  explicit DownScheduler(ManufManager* manager) : manager_(manager) {}
+  explicit DownScheduler(const RunServices& services) : services_(services) {}
 
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
 
   // Stand-ins: plan nothing yet.
   void ScheduleDowns();
@@ -24,6 +25,7 @@ class DownScheduler : public SimObj {
   void endOfStep() override;
 
  private:
-  ManufManager* manager_;
-  EventCountMap event_counts_;
+  const RunServices& services_;
+  EventCounts event_counts_;
+  int64_t last_event_time_ = 0;
 };

@@ -19,6 +19,10 @@
 #include "model/ModelData.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/EventFrame.h"
+#include "services/ObjectDirectory.h"
+#include "services/KanbanSlots.h"
+#include "services/SignalGuard.h"
 
 namespace {
 
@@ -109,15 +113,14 @@ void EquipmentGrouper::ScheduleDailyCheck() {
 void EquipmentGrouper::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
   const int64_t now = getSimTime();
-  if (now < last_event_time_) {
-    failureStop(formatText("%" PRId64 ",%d, EquipmentGrouper etype: %d;event flow backward \n",
-                           now, getId(), type));
-  }
-  last_event_time_ = now;
   // The start-of-run wake-up is this object's own affair: it is not one of
   // the model's events and stays out of the event counts.
-  manager_->AcceptEvent(*ev, "EquipmentGrouper",
-                        type == SIGNAL_SIMOBJ_EVENT ? nullptr : &event_counts_);
+  services_.frame->Accept(*ev, services_.frame->MembershipClock(), "EquipmentGrouper",
+                          type == SIGNAL_SIMOBJ_EVENT ? nullptr : &event_counts_, [&] {
+                            return formatText(
+                                "%" PRId64 ",%d, EquipmentGrouper etype: %d;event flow backward \n",
+                                now, getId(), type);
+                          });
 
   switch (type) {
     case EG_SHIFT_START_EVENT:
@@ -160,8 +163,8 @@ void EquipmentGrouper::AddMembership(const GroupMembership& membership) {
                   group != nullptr ? group->GetName().c_str() : "");
     return;
   }
-  if (MachineSet* set = manager_->GetMachineSet(group->GetId())) {
-    if (manager_->CheckSignal(set->getId(), now)) {
+  if (MachineSet* set = services_.directory->GetMachineSet(group->GetId())) {
+    if (services_.signals->CheckSignal(set->getId(), now)) {
       SimEvent* ev = CreateEvent(SIGNAL_SIMOBJ_EVENT, now, set->getId());
       ev->SetValueData(now);
       schedule(ev);
@@ -215,11 +218,11 @@ void EquipmentGrouper::CheckKanbanWip() {
     if (kanban->GetWipThresholdUpperKanban() == 0) continue;
     if (kanban->GetWipThresholdUpperLot() < wip) {
       const int32_t capacity = kanban->GetWipThresholdUpperKanban();
-      manager_->SetKanbanCapacity(kanban, capacity);
+      services_.kanbans->SetKanbanCapacity(kanban, capacity);
       RecordKanban(StatEventType::SHIFT_KANBAN_MAX, kanban, capacity, now);
     } else if (wip < kanban->GetWipThresholdLowerLot()) {
       const int32_t capacity = kanban->GetWipThresholdLowerKanban();
-      manager_->SetKanbanCapacity(kanban, capacity);
+      services_.kanbans->SetKanbanCapacity(kanban, capacity);
       RecordKanban(StatEventType::SHIFT_KANBAN_MIN, kanban, capacity, now);
     }
   }
@@ -235,7 +238,7 @@ void EquipmentGrouper::endOfStep() {
   // Machines whose groups changed in this instant dispatch at its end on
   // the factory's time.
   for (Equipment* equipment : added_equipment_) {
-    if (Machine* machine = manager_->GetMachine(equipment->GetId())) machine->SetSimTime(now);
+    if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) machine->SetSimTime(now);
   }
 }
 
@@ -244,7 +247,7 @@ void EquipmentGrouper::PlaceInitialWip(int64_t now) {
   const FactoryState& factory = *FactoryState::Get();
   for (Equipment* equipment : ModelData::GetInstance()->ViewAllEquipment()) {
     if (equipment == nullptr) continue;
-    Machine* machine = manager_->GetMachine(equipment->GetId());
+    Machine* machine = services_.directory->GetMachine(equipment->GetId());
     if (machine == nullptr) continue;
     machine->SetSimTime(now);
     // Also a machine in no group: its lots are then requeued to their

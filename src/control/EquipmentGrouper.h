@@ -20,7 +20,8 @@
 #include <set>
 
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 #include "model/RecordIdLess.h"
 
 class Equipment;
@@ -30,9 +31,9 @@ class EquipmentGrouper : public SimObj {
  public:
   using EquipmentSet = std::set<Equipment*, RecordIdLess>;
 
-  explicit EquipmentGrouper(ManufManager* manager) : manager_(manager) {}
+  explicit EquipmentGrouper(const RunServices& services) : services_(services) {}
 
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
   // The equipment a membership start has added so far (never emptied).
   const EquipmentSet& GetAddedEquipment() const { return added_equipment_; }
   // Whether the start-of-run lots have been handed to every machine.
@@ -78,10 +79,8 @@ class EquipmentGrouper : public SimObj {
   void PlaceInitialWip(int64_t now);
   void RecordMembership(const GroupMembership& membership, bool start) const;
 
-  ManufManager* manager_;
+  const RunServices& services_;
   EquipmentSet added_equipment_;
-  EventCountMap event_counts_;
-  // The time of the last handled event: handlers must never see it fall.
-  int64_t last_event_time_ = 0;
+  EventCounts event_counts_;
   bool initial_wip_placed_ = false;
 };

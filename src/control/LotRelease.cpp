@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "control/MachineSet.h"
+#include "control/LotRouter.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -31,6 +32,9 @@
 #include "model/Workcenter.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/EventFrame.h"
+#include "services/ObjectDirectory.h"
+#include "services/LotEventRegistry.h"
 
 namespace {
 
@@ -53,7 +57,7 @@ int64_t LotRelease::ToSeconds(double seconds) {
   return static_cast<int64_t>(seconds);
 }
 
-LotRelease::LotRelease(ManufManager* manager) : manager_(manager) {
+LotRelease::LotRelease(const RunServices& services) : services_(services) {
   ModelData& model = *ModelData::GetInstance();
   sampling_.Attach(model, "LotRelease", "Sampling");
   alternative_step_.Attach(model, "LotRelease", "AlternativeStep");
@@ -99,14 +103,12 @@ SimEvent* LotRelease::CreateEvent(int type, int64_t time, int32_t target_id) {
 
 void LotRelease::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
-  if (ev->time < last_event_time_) {
-    failureStop(formatText("%" PRId64 ",%d, lot release etype: %d;event flow backward \n",
-                           GetSimTime(), getId(), type));
-  }
+  services_.frame->Accept(*ev, last_event_time_, "LotRelease", &event_counts_, [&] {
+    return formatText("%" PRId64 ",%d, lot release etype: %d;event flow backward \n",
+                      GetSimTime(), getId(), type);
+  });
   // From the first event on, ticks follow their interval.
   building_ = false;
-  last_event_time_ = ev->time;
-  manager_->AcceptEvent(*ev, "LotRelease", &event_counts_);
   switch (type) {
     case RELEASE_LOT_EVENT:
       ReleaseLot(ev);
@@ -130,7 +132,7 @@ void LotRelease::handleEvent(SimEvent* ev) {
 Step* LotRelease::NextStepForRelease(Route* route, Step* step) {
   // The branch walk of a lot's onward move; a lot being released has no
   // lot attributes to look up yet.
-  return Machine::FindNextStep(*manager_, route, step, std::string());
+  return LotRouter::FindNextStep(*services_.streams, route, step, std::string());
 }
 
 void LotRelease::CollectAlternativeSteps(Step* step, std::vector<Step*>& out) {
@@ -230,11 +232,11 @@ void LotRelease::PlaceLot(Lot* lot, const Step* step, int64_t time) {
 
 void LotRelease::SendToGroup(Lot* lot, const Step* step, int64_t time) {
   const EquipmentGroup* group = step->GetEquipmentGroup();
-  MachineSet* set = manager_->GetMachineSet(IdOf(group));  // prints "Invalid eqpt group id"
+  MachineSet* set = services_.directory->GetMachineSet(IdOf(group));  // prints "Invalid eqpt group id"
   if (set == nullptr) failureStop("");
   SimEvent* ev = CreateEvent(LOT_TO_MACHSET_EVENT, time, set->getId());
   ev->SetLotToMachSetData(lot, 0);
-  manager_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
+  services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
   schedule(ev);
 }
 

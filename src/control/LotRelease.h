@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 #include "model/RandomStream.h"
 #include "stats/StatEventType.h"
 
@@ -54,10 +55,10 @@ class LotRelease : public SimObj {
  public:
   // Attaches the four engines (scope "LotRelease": "Sampling",
   // "AlternativeStep", "Release", "DueDateFactor", in that order).
-  explicit LotRelease(ManufManager* manager);
+  explicit LotRelease(const RunServices& services);
   ~LotRelease() override;
 
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
   int64_t GetSimTime() const { return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_; }
 
   // ---- Build time, in this order (ManufManager::Build).
@@ -184,8 +185,8 @@ class LotRelease : public SimObj {
   RandomStream alternative_step_;
   RandomStream release_;
   RandomStream due_date_factor_;
-  ManufManager* manager_;
-  EventCountMap event_counts_;
+  const RunServices& services_;
+  EventCounts event_counts_;
   // The RELEASE_LOT_EVENT of each entry scheduled at build time or by the
   // last ChangeWaferStart, by entry id.
   std::map<int, EventRef> release_event_by_wafer_start_;

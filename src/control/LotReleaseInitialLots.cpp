@@ -33,6 +33,9 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 #include "model/WipLot.h"
+#include "services/ObjectDirectory.h"
+#include "services/KanbanSlots.h"
+#include "services/LotEventRegistry.h"
 
 namespace {
 
@@ -130,7 +133,7 @@ void LotRelease::CreateWipLots() {
 
 void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
   Machine* machine = row->GetEquipment() != nullptr
-                         ? manager_->GetMachine(row->GetEquipment()->GetId())
+                         ? services_.directory->GetMachine(row->GetEquipment()->GetId())
                          : nullptr;
   if (machine == nullptr) {
     // No machine runs the row's equipment: the lot waits at its step rather
@@ -151,7 +154,7 @@ std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
   Route* route = ModelData::GetInstance()->RouteAt(lot->GetRouteId());
   const int64_t arrival = row->GetArrivalTime();
   for (Step* step : CollectStartSteps(route, row->GetStep())) {
-    Lot* moving = placed.empty() ? lot : manager_->CreateChildLot(lot, step);
+    Lot* moving = placed.empty() ? lot : services_.lot_events->CreateChildLot(lot, step);
     if (moving == lot) PlaceLot(lot, step, arrival);
     ApplySamplingSize(moving, step);
     SendToGroup(moving, step, ArrivalAtStart(arrival));
@@ -176,7 +179,7 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
   const int64_t arrival = row->GetArrivalTime();
   Lot* head = nullptr;
   for (Step* step : members) {
-    Lot* held = head == nullptr ? lot : manager_->CreateChildLot(lot, step);
+    Lot* held = head == nullptr ? lot : services_.lot_events->CreateChildLot(lot, step);
     PlaceLot(held, step, arrival);
     // The lot itself was counted at its stage when it was placed at the
     // row's step; only its copies are new.
@@ -185,7 +188,7 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
     ApplySamplingSize(held, step);
     RecordLotEvent(held, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
     RecordLotEvent(held, StatEventType::START_TRAVELLING_EVENT, arrival);
-    MachineSet* set = manager_->GetMachineSet(IdOf(step->GetEquipmentGroup()));
+    MachineSet* set = services_.directory->GetMachineSet(IdOf(step->GetEquipmentGroup()));
     if (set == nullptr) failureStop("");
     set->HoldInitialWipLot(row, held);
   }
@@ -211,8 +214,8 @@ void LotRelease::EnterKanbans(Lot* lot) {
     if (lot->IsInKanban(name)) continue;
     const Kanban* kanban = model.FindKanban(name);
     if (kanban == nullptr) continue;
-    const int32_t free_slots = manager_->GetKanbanFreeSlots(name);
-    if (free_slots > 0) manager_->ConsumeKanban(lot, kanban);
+    const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(name);
+    if (free_slots > 0) services_.kanbans->ConsumeKanban(lot, kanban);
     RecordKanbanEntry(lot, kanban, free_slots);
     lot->AddKanban(kanban->GetId(), name, time);
   }
@@ -238,7 +241,7 @@ void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lo
 void LotRelease::ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time) {
   SimEvent* ev = CreateEvent(TIME_WINDOW_EXPIRE_EVENT, time, getId());
   ev->SetTimeWindowData(window, lot, level);
-  manager_->WatchLotEvent(lot, ev);
+  services_.lot_events->WatchLotEvent(lot, ev);
   schedule(ev);
 }
 
@@ -275,7 +278,7 @@ void LotRelease::ProcessTimeWindowExpiry(SimEvent* ev) {
                                                  StatEventType::TIME_WINDOW_CRITICAL_2_EVENT};
     RecordTimeWindow(lot, data.window, priority, kRecords[level]);
   }
-  manager_->CancelLotEvent(lot, ev);
+  services_.lot_events->CancelLotEvent(lot, ev);
 }
 
 // ---------------------------------------------------------------------------

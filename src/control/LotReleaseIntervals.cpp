@@ -10,6 +10,7 @@
 #include "platform/SystemStatus.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/AgentWait.h"
 
 void LotRelease::ScheduleIntervalEvent(int64_t time, int64_t interval, int kind) {
   if (!building_) {
@@ -48,27 +49,27 @@ void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
     case REPORT_INTERVAL_AGENT_STEP:
       record->type_ = StatEventType::IPC_CALLBACK_EVENT;  // 'S'
       if (now == model.GetStartTime()) {
-        manager_->WaitIpcDecision(SIMU_EVENT_COMPLETE_INIT, std::string());
-        ScheduleIntervalEvent(model.GetStartTime(), manager_->GetFixedInterval(),
+        services_.agent->WaitIpcDecision(SIMU_EVENT_COMPLETE_INIT, std::string());
+        ScheduleIntervalEvent(model.GetStartTime(), services_.agent->GetFixedInterval(),
                               REPORT_INTERVAL_AGENT_FIXED);
-        if (manager_->IsPeriodEndCallbackOn()) {
+        if (services_.agent->IsPeriodEndCallbackOn()) {
           ScheduleIntervalEvent(model.GetReportStartTime(), period, REPORT_INTERVAL_AGENT_PERIOD);
         }
       } else {
-        manager_->WaitIpcDecision(SIMU_EVENT_COMPLETE_RUN_STEP, std::string());
+        services_.agent->WaitIpcDecision(SIMU_EVENT_COMPLETE_RUN_STEP, std::string());
       }
       // The agent may have changed the step during the wait.
-      interval = manager_->GetStepLength();
+      interval = services_.agent->GetStepLength();
       break;
     case REPORT_INTERVAL_AGENT_FIXED:
       record->type_ = StatEventType::IPC_CALLBACK_EVENT;
-      manager_->SendEgStateNow();
-      manager_->WaitIpcDecision(SIMU_EVENT_FIXED_INTERVAL, std::string());
-      interval = manager_->GetFixedInterval();
+      services_.agent->SendEgStateNow();
+      services_.agent->WaitIpcDecision(SIMU_EVENT_FIXED_INTERVAL, std::string());
+      interval = services_.agent->GetFixedInterval();
       break;
     case REPORT_INTERVAL_AGENT_PERIOD:
       record->type_ = StatEventType::IPC_CALLBACK_EVENT;
-      manager_->WaitIpcDecision(SIMU_EVENT_END_REPORT_PERIOD, std::string());
+      services_.agent->WaitIpcDecision(SIMU_EVENT_END_REPORT_PERIOD, std::string());
       break;
     case REPORT_INTERVAL_HOURLY:
       record->type_ = StatEventType::ROLLING_STAT_FREQ_EVENT;  // 'W'

@@ -22,6 +22,7 @@
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
+#include "services/LotEventRegistry.h"
 
 SimEvent* LotRelease::ScheduleRelease(WaferStart* entry, Product* product, int64_t time,
                                       int sequence) {
@@ -179,7 +180,7 @@ void LotRelease::ReleaseLot(SimEvent* ev) {
   Lot* head = nullptr;
   for (Step* step : CollectStartSteps(route, first)) {
     Lot* lot = head == nullptr ? CreateReleasedLot(entry, product, route, step, now, due)
-                               : manager_->CreateChildLot(head, step);
+                               : services_.lot_events->CreateChildLot(head, step);
     ApplySamplingSize(lot, step);
     SendToGroup(lot, step, now);
     if (head == nullptr) {

@@ -31,6 +31,12 @@
 #include "model/Workcenter.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/EventFrame.h"
+#include "services/ObjectDirectory.h"
+#include "services/KanbanSlots.h"
+#include "services/LotEventRegistry.h"
+#include "services/SignalGuard.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -47,8 +53,8 @@ int32_t IdOf(const Record* record) {
 
 }  // namespace
 
-MachineSet::MachineSet(EquipmentGroup* group, ManufManager* manager)
-    : manager_(manager), group_(group) {
+MachineSet::MachineSet(EquipmentGroup* group, const RunServices& services)
+    : services_(services), group_(group) {
   ModelData& model = *ModelData::GetInstance();
   model.GetRandomStream(engine_, "MachineSet", group_->GetName());
   if (model.HasDispatchPlugin()) {
@@ -72,14 +78,11 @@ void MachineSet::SetSimTime(int64_t t) {
 
 void MachineSet::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
-  if (last_event_time_ > getSimTime()) {
-    failureStop(formatText("%lld,%d, equipment group: %s, etype: %d;event flow backward \n",
-                           static_cast<long long>(GetSimTime()), getId(), group_->GetName().c_str(),
-                           type));
-  }
-  SetSimTime(getSimTime());
-  manager_->SuspendSignals();
-  ++event_counts_[type];
+  services_.frame->Accept(*ev, last_event_time_, group_->GetName(), &event_counts_, [&] {
+    return formatText("%lld,%d, equipment group: %s, etype: %d;event flow backward \n",
+                      static_cast<long long>(GetSimTime()), getId(), group_->GetName().c_str(),
+                      type);
+  });
 
   switch (type) {
     case SHIFT_BREAK_END_EVENT:
@@ -118,12 +121,12 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
   const LotToMachSetData& payload = ev->as<LotToMachSetData>();
   Lot* lot = payload.lot;
   if (lot == nullptr) return;  // nothing arrives; the event is only counted
-  manager_->UnregisterLotEvent(lot, ev);
+  services_.lot_events->UnregisterLotEvent(lot, ev);
   FactoryState& factory = *FactoryState::Get();
   if (ev->isCancelled()) {
     // A copy whose family member was taken elsewhere ends here.
     if (lot->IsFinished()) {
-      manager_->ForgetLotEvents(lot);
+      services_.lot_events->ForgetLotEvents(lot);
       factory.DequeueLot(lot);
     }
     return;
@@ -152,7 +155,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
     RecordLotEvent(lot, StatEventType::LOT_START_HOLD_EVENT, now);
     SimEvent* hold_end = createEvent("MachineSet", LOT_END_HOLD_EVENT, end, getId());
     hold_end->SetLotHoldData(lot);
-    manager_->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
+    services_.lot_events->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
     schedule(hold_end);
     ReleaseLotKanbans(lot);
   } else {
@@ -168,7 +171,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
         step->IsSubStep() && step->GetGroupStep() != nullptr ? step->GetGroupStep() : step;
     if (!model.IsTimeWindowStart(main)) factory.TimeWindowLotArrived(lot, step);
   }
-  manager_->SetGroupFlag(group_->GetId(), false);
+  services_.states->SetGroupFlag(group_->GetId(), false);
   if (clear_batch_value_ != nullptr) clear_batch_value_(lot);
   if (hook_to_group_ != nullptr) hook_to_group_(&SimulatorModelAPI::Instance(), lot);
 }
@@ -179,7 +182,7 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
     // The table membership never changes during the run; machines exist
     // once the first lot moves.
     for (Equipment* equipment : model.GetEquipmentOfGroup(group_)) {
-      Machine* machine = manager_->GetMachine(equipment->GetId());
+      Machine* machine = services_.directory->GetMachine(equipment->GetId());
       if (machine != nullptr) members_.emplace_back(equipment, machine);
     }
     members_cached_ = true;
@@ -197,7 +200,7 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
         SimEvent* expiry =
             createEvent("MachineSet", BATCH_SIZE_EXPIRE_EVENT, due, machine->getId());
         expiry->SetBatchExpireData(due, lot);
-        manager_->RegisterLotEvent(lot, expiry, BATCH_SIZE_EXPIRE_EVENT);
+        services_.lot_events->RegisterLotEvent(lot, expiry, BATCH_SIZE_EXPIRE_EVENT);
         schedule(expiry);
       }
     }
@@ -217,11 +220,11 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
 void MachineSet::ProcessHoldEnd(SimEvent* ev) {
   Lot* lot = ev->as<LotHoldData>().lot;
   if (lot == nullptr) return;
-  manager_->UnregisterLotEvent(lot, ev);
+  services_.lot_events->UnregisterLotEvent(lot, ev);
   FactoryState& factory = *FactoryState::Get();
   if (ev->isCancelled()) {
     if (lot->IsFinished()) {
-      manager_->ForgetLotEvents(lot);
+      services_.lot_events->ForgetLotEvents(lot);
       factory.DequeueLot(lot);
     }
     return;
@@ -229,7 +232,7 @@ void MachineSet::ProcessHoldEnd(SimEvent* ev) {
   lot->ClearHold();
   factory.EnqueueLot(lot, group_, nullptr);
   RecordLotEvent(lot, StatEventType::LOT_END_HOLD_EVENT, GetSimTime());
-  manager_->SetGroupFlag(group_->GetId(), false);
+  services_.states->SetGroupFlag(group_->GetId(), false);
 }
 
 int64_t MachineSet::DrawStepDelay(Lot* lot) {
@@ -259,7 +262,7 @@ void MachineSet::HoldInitialWipLot(WipLot* row, Lot* lot) {
   lot->SetHold(end);
   SimEvent* hold_end = createEvent("MachineSet", LOT_END_HOLD_EVENT, end, getId());
   hold_end->SetLotHoldData(lot);
-  manager_->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
+  services_.lot_events->RegisterLotEvent(lot, hold_end, LOT_END_HOLD_EVENT);
   schedule(hold_end);
 }
 
@@ -276,8 +279,8 @@ void MachineSet::ReleaseLotKanbans(Lot* lot) {
   for (Kanban* kanban : model.ViewAllKanbans()) {
     if (!lot->IsInKanban(kanban->GetName())) continue;
     if (holder) {
-      const int32_t free_slots = manager_->GetKanbanFreeSlots(kanban->GetName());
-      manager_->ReleaseKanban(lot, kanban);
+      const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(kanban->GetName());
+      services_.kanbans->ReleaseKanban(lot, kanban);
       RecordKanbanRelease(lot, kanban, free_slots);
       SignalKanbanStartGroups(kanban, GetSimTime());
     }
@@ -289,8 +292,8 @@ void MachineSet::SignalKanbanStartGroups(const Kanban* kanban, int64_t time) {
   std::set<int32_t> group_ids;
   Machine::CollectStepGroups(kanban->GetStartStep(), group_ids);
   for (int32_t id : group_ids) {
-    MachineSet* set = manager_->GetMachineSet(id);
-    if (set == nullptr || !manager_->CheckSignal(set->getId(), time)) continue;
+    MachineSet* set = services_.directory->GetMachineSet(id);
+    if (set == nullptr || !services_.signals->CheckSignal(set->getId(), time)) continue;
     SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, time, set->getId());
     signal->SetValueData(time);
     schedule(signal);
@@ -307,7 +310,7 @@ void MachineSet::SignalEquipment() {
   const ModelData& model = *ModelData::GetInstance();
   setEndOfStepFlag(false);
   if (GetSimTime() > model.GetEndTime()) return;
-  manager_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   if (GetSimTime() < model.GetStartTime()) return;
   FactoryState& factory = *FactoryState::Get();
   SetSimTime(factory.GetNow());
@@ -316,18 +319,18 @@ void MachineSet::SignalEquipment() {
   group_equipment_.clear();
   factory.AppendGroupEquipment(group_, group_equipment_);
   for (Equipment* equipment : group_equipment_) {
-    if (Machine* machine = manager_->GetMachine(equipment->GetId())) {
+    if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
       machine->UpdateReadyBit();
-      if (!machine->inEndOfStep() && manager_->IsReady(machine->getId())) {
+      if (!machine->inEndOfStep() && services_.states->IsReady(machine->getId())) {
         machine->SetSimTime(now);
         machine->requestEndOfStep();
       }
     }
     const LithoCluster* cluster = equipment->GetLithoCluster();
     if (cluster == nullptr) continue;
-    ChainProcessor* chain = manager_->GetChainProcessor(cluster->GetId());
+    ChainProcessor* chain = services_.directory->GetChainProcessor(cluster->GetId());
     if (chain == nullptr || chain->inEndOfStep()) continue;
-    if (manager_->CheckSignal(chain->getId(), now)) {
+    if (services_.signals->CheckSignal(chain->getId(), now)) {
       SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, now, chain->getId());
       signal->SetValueData(now);
       schedule(signal);
@@ -386,7 +389,7 @@ void MachineSet::CheckToggle() {
       for (Equipment* equipment : equipment_order) {
         if (moved >= quantity) break;
         if (equipment->GetToggleGroups(to).count(from) == 0) continue;
-        Machine* machine = manager_->GetMachine(equipment->GetId());
+        Machine* machine = services_.directory->GetMachine(equipment->GetId());
         if (machine == nullptr) continue;
         if (machine->GetToggleGroup() != from || machine->GetToggleGroup() == to) continue;
         if (machine->GetToggleReadyTime() >= now) continue;

@@ -18,7 +18,8 @@
 
 #include "equipment/DispatchPlugin.h"
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 #include "stats/StatEventType.h"
 
 class Equipment;
@@ -33,10 +34,10 @@ class MachineSet : public SimObj {
   // Seeds the group's engine (scope "MachineSet", the group's name) and,
   // with a plug-in configured, binds HookLotToEquipmentGroup and
   // ClearBatchValue; a library that does not load leaves both unbound.
-  MachineSet(EquipmentGroup* group, ManufManager* manager);
+  MachineSet(EquipmentGroup* group, const RunServices& services);
 
   EquipmentGroup* GetEquipmentGroup() const { return group_; }
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
   std::mt19937& GetEngine() { return engine_; }
 
   // The later of the clock and the last handled time.
@@ -80,13 +81,13 @@ class MachineSet : public SimObj {
   void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
   void RecordKanbanRelease(const Lot* lot, const Kanban* kanban, int32_t free_slots) const;
 
-  ManufManager* manager_;
+  const RunServices& services_;
   EquipmentGroup* group_;
   DispatchPlugin::GroupHook hook_to_group_ = nullptr;
   DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
   std::mt19937 engine_;
   int64_t last_event_time_ = 0;
-  EventCountMap event_counts_;
+  EventCounts event_counts_;
   // The group's equipment of the model's tables with their machines, made at
   // the first arrival (the membership of the tables never changes).
   std::vector<std::pair<Equipment*, Machine*>> members_;

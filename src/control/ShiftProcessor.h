@@ -7,12 +7,13 @@
 // Stand-in: the constructor with its stream and the event acceptance of
 // every simulation object, until the shift model is built.
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 #include "model/RandomStream.h"
 
 class ShiftProcessor : public SimObj {
  public:
-  explicit ShiftProcessor(ManufManager* manager);
+  explicit ShiftProcessor(const RunServices& services);
 
   RandomStream& GetRandomStream() { return stream_; }
 
@@ -24,6 +25,7 @@ class ShiftProcessor : public SimObj {
   void endOfStep() override { setEndOfStepFlag(false); }
 
  private:
-  ManufManager* manager_;
+  const RunServices& services_;
   RandomStream stream_;
+  int64_t last_event_time_ = 0;
 };

@@ -1,8 +1,9 @@
 #include "equipment/BatchClusterProcessor.h"
+#include "services/SignalGuard.h"
 
 void BatchClusterProcessor::StartInitialWipBatches() {}
 
 void BatchClusterProcessor::endOfStep() {
-  manuf_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   Machine::endOfStep();
 }

@@ -7,8 +7,8 @@
 
 class BatchClusterProcessor : public MachineStandIn {
  public:
-  BatchClusterProcessor(Equipment* equipment, ManufManager* manager)
-      : MachineStandIn(equipment, manager) {}
+  BatchClusterProcessor(Equipment* equipment, const RunServices& services)
+      : MachineStandIn(equipment, services) {}
 
   // Stand-in: the start-of-run lots are not placed yet.
   void StartInitialWipBatches();

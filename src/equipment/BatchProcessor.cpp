@@ -20,6 +20,10 @@
 #include "model/Setup.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/LotEventRegistry.h"
+#include "services/OperatorPool.h"
+#include "services/SignalGuard.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -35,8 +39,8 @@ enum CounterUnit : int { kPerLot = 0, kPerBatch = 1, kPerWafer = 2, kPerSecond =
 
 }  // namespace
 
-BatchProcessor::BatchProcessor(Equipment* equipment, ManufManager* manager)
-    : Machine(equipment, manager), free_capacity_(equipment->GetCapacity()) {}
+BatchProcessor::BatchProcessor(Equipment* equipment, const RunServices& services)
+    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {}
 
 BatchProcessor::~BatchProcessor() = default;
 
@@ -114,7 +118,7 @@ Machine::EventFate BatchProcessor::HandleEventType(SimEvent* ev) {
 
 void BatchProcessor::endOfStep() {
   if (getSimTime() > LPManager::getEndTime()) return;
-  manuf_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   Machine::endOfStep();
   if (GetSimTime() < ModelData::GetInstance()->GetStartTime()) {
     SignalDispatch();
@@ -131,7 +135,7 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
   Lot* batch_lot = data.lot;
   if (!ev->isCancelled()) {
     auto* shift = static_cast<Shift*>(data.shiftData);
-    manuf_->ReleaseOperator(data.group, shift, data.operatorCount);
+    services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
     Lot* first = nullptr;
     if (batch_lot != nullptr) {
       auto it = batches_.find(batch_lot->GetId());
@@ -140,7 +144,7 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
     RecordLotEvent(-1, batch_lot != nullptr ? batch_lot->GetId() : -1, first, -1, equipment_,
                    nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
                    StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
-    if (SimEvent* waiting = manuf_->PopOperatorWaitingEvent(data.group)) {
+    if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
       waiting->time = GetSimTime();
       schedule(waiting);
     }
@@ -205,7 +209,7 @@ void BatchProcessor::OnLoadComplete(SimEvent* ev) {
   Lot* batch_lot = data.lot;
   if (!ev->isCancelled()) {
     auto* group = static_cast<OperatorGroup*>(data.data);
-    Shift* shift = manuf_->GetOperatorShift(group);
+    Shift* shift = services_.operators->GetOperatorShift(group);
     if (Batch* batch = GetBatch(batch_lot)) {
       for (Lot* member : batch->ViewLots()) {
         RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask,
@@ -240,7 +244,7 @@ void BatchProcessor::OnUnloadComplete(SimEvent* ev) {
   Batch* batch = GetBatch(batch_lot);
   if (batch == nullptr) return;
   auto* group = static_cast<OperatorGroup*>(data.data);
-  Shift* shift = manuf_->GetOperatorShift(group);
+  Shift* shift = services_.operators->GetOperatorShift(group);
   ModelData* model = ModelData::GetInstance();
   const int64_t now = GetSimTime();
   const int unload_quantity = equipment_->GetOperatorNeed(group).unload_quantity;
@@ -286,7 +290,7 @@ void BatchProcessor::OnBatchSizeExpire(SimEvent* ev) {
       }
     }
   }
-  if (data.lot != nullptr) manuf_->UnregisterLotEvent(data.lot, ev);
+  if (data.lot != nullptr) services_.lot_events->UnregisterLotEvent(data.lot, ev);
 }
 
 void BatchProcessor::OnLotEndBank(SimEvent* ev) {
@@ -305,7 +309,7 @@ void BatchProcessor::ConsumeCapacity() {
     failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
   }
   --free_capacity_;
-  manuf_->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
 }
 
 void BatchProcessor::ReleaseCapacity() {
@@ -316,8 +320,8 @@ void BatchProcessor::ReleaseCapacity() {
   ++free_capacity_;
   if (free_capacity_ < equipment_->GetCapacity()) return;
   idle_ = true;
-  if (!IsDownState(manuf_->GetEquipmentState(equipment_))) {
-    manuf_->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+  if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
+    services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
   }
 }
 
@@ -404,7 +408,7 @@ void BatchProcessor::CommitBatch(Lot* batch_lot) {
     SplitLot(member);
     CompleteLotSchedule(lot);
     RemoveLotFromQueue(lot);
-    manuf_->CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT);
+    services_.lot_events->CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT);
     RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, nullptr,
                    nullptr, 0, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, now, nullptr);
     StartTimeWindows(member);
@@ -427,7 +431,7 @@ OperatorGroup* BatchProcessor::FindOperatorGroup(const std::vector<OperatorGroup
     const int count = activity == kLoad      ? need.load_quantity
                       : activity == kProcess ? need.process_quantity
                                              : need.unload_quantity;
-    if (manuf_->GetOperatorAvailable(group) >= count) return group;
+    if (services_.operators->GetOperatorAvailable(group) >= count) return group;
   }
   return nullptr;
 }
@@ -451,9 +455,9 @@ void BatchProcessor::StartPendingLoads() {
   const std::vector<Lot*> waiting = pending_load_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForLoad(manuf_->ViewActiveShifts(), equipment_), kLoad);
+        model->GetOperatorGroupsForLoad(services_.operators->ViewActiveShifts(), equipment_), kLoad);
     if (group == nullptr) continue;
-    StartBatchLoad(batch_lot, group, manuf_->GetOperatorShift(group));
+    StartBatchLoad(batch_lot, group, services_.operators->GetOperatorShift(group));
     RemovePendingLoadLot(batch_lot);
   }
 }
@@ -552,11 +556,11 @@ void BatchProcessor::StartPendingProcesses() {
   for (Lot* batch_lot : waiting) {
     if (!IsSetupDone(batch_lot)) continue;
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForProcess(manuf_->ViewActiveShifts(), equipment_), kProcess);
+        model->GetOperatorGroupsForProcess(services_.operators->ViewActiveShifts(), equipment_), kProcess);
     if (group == nullptr) continue;
     Batch* batch = GetBatch(batch_lot);
     if (batch == nullptr || batch->IsEmpty()) continue;
-    Shift* shift = manuf_->GetOperatorShift(group);
+    Shift* shift = services_.operators->GetOperatorShift(group);
     const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
     const int64_t now = GetSimTime();
 
@@ -622,9 +626,9 @@ void BatchProcessor::StartPendingUnloads() {
   const std::vector<Lot*> waiting = pending_unload_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForUnload(manuf_->ViewActiveShifts(), equipment_), kUnload);
+        model->GetOperatorGroupsForUnload(services_.operators->ViewActiveShifts(), equipment_), kUnload);
     if (group == nullptr) continue;
-    Shift* shift = manuf_->GetOperatorShift(group);
+    Shift* shift = services_.operators->GetOperatorShift(group);
     const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
     const int64_t now = GetSimTime();
     const double unload_time = equipment_->SampleUnloadTime();

@@ -33,7 +33,7 @@ class BatchProcessor : public Machine {
  public:
   // Builds the machine part (which binds the plug-in dispatch policy) with
   // the free capacity at the equipment's CAPACITY and the tool idle.
-  BatchProcessor(Equipment* equipment, ManufManager* manager);
+  BatchProcessor(Equipment* equipment, const RunServices& services);
   ~BatchProcessor() override;
 
   // ---- Machine's operations.

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "SimulatorModelAPI.h"
-#include "control/MachineSet.h"
 #include "equipment/BatchProcessor.h"
 #include "equipment/DispatchPlugin.h"
 #include "factory/EquipmentState.h"
@@ -26,6 +25,9 @@
 #include "model/RuleAttributeStore.h"
 #include "model/Step.h"
 #include "model/WipLot.h"
+#include "services/ObjectDirectory.h"
+#include "services/LotEventRegistry.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -65,11 +67,11 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
 void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {
   const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  MachineSet* set = manuf_->GetMachineSet(group != nullptr ? group->GetId() : lot->GetGroupId());
+  SimObj* set = services_.directory->GetGroupObject(group != nullptr ? group->GetId() : lot->GetGroupId());
   if (set == nullptr) return;
   SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, time, set);
   ev->SetLotToMachSetData(lot, 0);
-  manuf_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
+  services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
   schedule(ev);
 }
 
@@ -96,7 +98,7 @@ void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess
     Step* step = model->GetStep(lot->GetStepId());
     EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
 
-    bool placeable = !IsDownOrPending(manuf_->GetEquipmentState(equipment_));
+    bool placeable = !IsDownOrPending(services_.states->GetEquipmentState(equipment_));
     // The open batch takes the last free unit when the new one opens.
     if (opens && wip_batch_open_ && free_capacity_ == 1) placeable = false;
     if (group == nullptr || groups.count(group) == 0) {

@@ -1,11 +1,28 @@
 #include "equipment/ChainProcessor.h"
 
+#include <cinttypes>
+
+#include "kernel/Console.h"
+#include "model/LithoCluster.h"
+#include "model/ModelData.h"
+#include "services/EventFrame.h"
+#include "services/SignalGuard.h"
+
+ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& services)
+    : cluster_(cluster), services_(services), last_event_time_(services.model->GetStartTime()) {}
+
 void ChainProcessor::handleEvent(SimEvent* ev) {
-  manager_->AcceptEvent(*ev, "ChainProcessor", nullptr);
+  // The last handled time starts at the start of the run, so the check is
+  // against the later of the two.
+  const int type = static_cast<int>(ev->type);
+  services_.frame->Accept(*ev, last_event_time_, "ChainProcessor", nullptr, [&] {
+    return formatText("%" PRId64 ",%d, LC: %s, etype: %d;event flow backward \n", getSimTime(),
+                      getId(), cluster_->GetName().c_str(), type);
+  });
   free_event(ev, static_cast<int>(ev->type));
 }
 
 void ChainProcessor::endOfStep() {
-  manager_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   setEndOfStepFlag(false);
 }

@@ -5,14 +5,14 @@
 // Stand-in: the constructor, the event acceptance of every simulation object
 // and the end-of-instant signal count, until the chain model is built.
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/RunServices.h"
 
 class LithoCluster;
 
 class ChainProcessor : public SimObj {
  public:
-  ChainProcessor(LithoCluster* cluster, ManufManager* manager)
-      : cluster_(cluster), manager_(manager) {}
+  ChainProcessor(LithoCluster* cluster, const RunServices& services);
 
   LithoCluster* GetLithoCluster() const { return cluster_; }
 
@@ -23,5 +23,6 @@ class ChainProcessor : public SimObj {
 
  private:
   LithoCluster* cluster_;
-  ManufManager* manager_;
+  const RunServices& services_;
+  int64_t last_event_time_;
 };

@@ -1,6 +1,7 @@
 #include "equipment/ClusterProcessor.h"
+#include "services/SignalGuard.h"
 
 void ClusterProcessor::endOfStep() {
-  manuf_->CountSignal(getId());
+  services_.signals->CountSignal(getId());
   Machine::endOfStep();
 }

@@ -7,7 +7,7 @@
 
 class ClusterProcessor : public MachineStandIn {
  public:
-  ClusterProcessor(Equipment* equipment, ManufManager* manager) : MachineStandIn(equipment, manager) {}
+  ClusterProcessor(Equipment* equipment, const RunServices& services) : MachineStandIn(equipment, services) {}
 
   // Counts itself with the signal guard, then clears its flag.
   void endOfStep() override;

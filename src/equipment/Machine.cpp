@@ -4,7 +4,6 @@
 #include <cinttypes>
 
 #include "SimulatorModelAPI.h"
-#include "control/MachineSet.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -22,6 +21,10 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/EventFrame.h"
+#include "services/ObjectDirectory.h"
+#include "services/SignalGuard.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -47,8 +50,8 @@ const std::string& NoChamberMaskText() {
 
 }  // namespace
 
-Machine::Machine(Equipment* equipment, ManufManager* manager)
-    : manuf_(manager), equipment_(equipment) {
+Machine::Machine(Equipment* equipment, const RunServices& services)
+    : services_(services), equipment_(equipment) {
   ModelData& model = *ModelData::GetInstance();
   FactoryState& factory = *FactoryState::Get();
   GetTravelStream().Attach(model, "Machine.TravelTime", equipment->GetName());
@@ -94,13 +97,10 @@ int Machine::GetDispatchMode() const { return equipment_->GetDispatchMode(); }
 
 void Machine::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
-  if (last_event_time_ > ev->time) {
-    failureStop(formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
-                           GetSimTime(), getId(), equipment_->GetName().c_str(), type));
-  }
-  SetSimTime(ev->time);
-  manuf_->SuspendSignals();
-  CountEvent(type);
+  services_.frame->Accept(*ev, last_event_time_, equipment_->GetName(), &event_counts_, [&] {
+    return formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
+                      GetSimTime(), getId(), equipment_->GetName().c_str(), type);
+  });
   switch (HandleEventType(ev)) {
     case EventFate::kFree:
       free_event(ev, type);
@@ -129,7 +129,7 @@ SimEvent* Machine::createEvent(int type, int64_t time, SimObj* target) {
 }
 
 void Machine::SignalSelfAt(int64_t t) {
-  if (t <= GetSimTime() || !manuf_->CheckSignal(getId(), t)) return;
+  if (t <= GetSimTime() || !services_.signals->CheckSignal(getId(), t)) return;
   SimEvent* ev = createEvent(SIGNAL_SIMOBJ_EVENT, t, this);
   ev->SetValueData(t);
   schedule(ev);
@@ -290,7 +290,7 @@ void Machine::SetToggleGroup(RecipeGroup* group) {
 }
 
 bool Machine::IsUp() const {
-  const int state = manuf_->GetEquipmentState(equipment_);
+  const int state = services_.states->GetEquipmentState(equipment_);
   return state == EQUIPMENT_IDLE || state == EQUIPMENT_BUSY;
 }
 
@@ -303,7 +303,7 @@ void Machine::UpdateReadyBit() {
       !pending_load_lots_.empty() || !pending_process_lots_.empty() || !pending_unload_lots_.empty();
   const bool ready = pending || (IsUp() && FactoryState::Get()->CountLotQueue(equipment_) > 0 &&
                                  HasFreeCapacity() && IsIdle() && production_allowed_ != 0);
-  manuf_->SetReady(getId(), ready);
+  services_.states->SetReady(getId(), ready);
 }
 
 void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) {
@@ -329,13 +329,13 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
 
   if (operator_group == nullptr && reticle == nullptr && kanban == nullptr && window == nullptr) {
     for (EquipmentGroup* group : FactoryState::Get()->ViewEquipmentGroups(equipment_)) {
-      MachineSet* set = manuf_->GetMachineSet(group->GetId());
+      SimObj* set = services_.directory->GetGroupObject(group->GetId());
       if (set == nullptr || set->inEndOfStep()) continue;
       set->setSimTime(now);
       set->requestEndOfStep();
     }
     UpdateReadyBit();
-    if (!inEndOfStep() && manuf_->IsReady(getId())) requestEndOfStep();
+    if (!inEndOfStep() && services_.states->IsReady(getId())) requestEndOfStep();
     return;
   }
 
@@ -357,8 +357,8 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
 
   const int64_t at = std::max(now, time);
   for (int32_t id : group_ids) {
-    MachineSet* set = manuf_->GetMachineSet(id);
-    if (set == nullptr || !manuf_->CheckSignal(set->getId(), at)) continue;
+    SimObj* set = services_.directory->GetGroupObject(id);
+    if (set == nullptr || !services_.signals->CheckSignal(set->getId(), at)) continue;
     SimEvent* ev = createEvent(SIGNAL_SIMOBJ_EVENT, at, set);
     ev->SetValueData(at);
     schedule(ev);

@@ -24,7 +24,9 @@
 
 #include "equipment/DispatchPlugin.h"
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
+#include "kernel/EventCounts.h"
+#include "services/LotMover.h"
+#include "services/RunServices.h"
 #include "model/RandomStream.h"
 #include "model/RecordIdLess.h"
 #include "stats/StatEventType.h"
@@ -41,6 +43,7 @@ class Recipe;
 class RecipeGroup;
 class Reticle;
 class Route;
+class RouteStreams;
 class Setup;
 class Shift;
 class StatRecord;
@@ -64,13 +67,13 @@ class Machine : public SimObj {
   // setup, toggle group, the plug-in entry points and, with a plug-in
   // configured, the dispatch policy (a policy the library lacks ends the
   // run).
-  Machine(Equipment* equipment, ManufManager* manager);
+  Machine(Equipment* equipment, const RunServices& services);
   ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   Equipment* GetEquipment() const { return equipment_; }
-  ManufManager* GetManager() const { return manuf_; }
+  const RunServices& GetServices() const { return services_; }
   // The equipment record's values, which the agent's commands may change.
   bool IsHomogeneous() const;
   int GetDispatchMode() const;
@@ -99,8 +102,8 @@ class Machine : public SimObj {
   // A negative time is the kernel error "Invalid simultime"; otherwise the
   // clock and the last event time become t and the factory clock follows.
   void SetSimTime(int64_t t);
-  void CountEvent(int type) { ++event_counts_[type]; }
-  const EventCountMap& GetEventCounts() const { return event_counts_; }
+  void CountEvent(int type) { event_counts_.Add(type); }
+  const EventCounts& GetEventCounts() const { return event_counts_; }
   // A pooled record of the type from this machine to target at time. Types a
   // machine never sends print "Machine::createEvent -> Unknown event type:
   // <type>" and stop; a negative time prints the invalid-timestamp line and
@@ -402,61 +405,38 @@ class Machine : public SimObj {
   int64_t GetToggleReadyTime() const { return toggle_ready_time_; }
   void SetToggleReadyTime(int64_t time) { toggle_ready_time_ = time; }
 
-  // ---- The lot's onward move (MachineOnwardMove.cpp). The end of a lot's
-  // step on any equipment runs, in this order: DrawStepScrap,
-  // ApplyPlannedScrap, the completion of the event, BankLot, and, unless
-  // banked, MoveLotToNextStep; when that returns true the lot leaves through
-  // LeaveFactory. SendLotOnward runs the last two steps in one call (the end
-  // of a bank runs it too).
-  // The step choice of one move: the steps to go to, the route walked and
-  // whether rework started or the lot was banked on the way.
-  struct NextSteps {
-    std::vector<const Step*> steps;
-    const Route* route = nullptr;
-    bool rework_started = false;
-    bool banked = false;
-  };
-  // Scrap draw of the lot's step: with a scrap rate a rate test decides,
-  // without one the step's scrap size (0 for none) is scrapped every time.
-  void DrawStepScrap(Lot* lot);
-  // Scraps up to wafers of the lot (a LOT_SCRAP record even for 0) and, with
-  // RESTART_SCRAP_LOT, asks for replacement lots of the product.
-  void ScrapWafers(Lot* lot, int32_t wafers);
-  // The planned scrap (target_lot_scrap) due at or before the lot's step.
-  void ApplyPlannedScrap(Lot* lot);
-  // Bank steps only: true when the lot waits in the bank until its bank end
-  // (LOT_END_BANK_EVENT to this machine).
-  bool BankLot(Lot* lot, int64_t time);
-  // Sends the lot to its next step(s) at time plus travel; true when the lot
-  // has no further step (or no wafers) and must leave the factory.
-  bool MoveLotToNextStep(Lot* lot, int64_t time);
-  // MoveLotToNextStep and, when the lot leaves, LeaveFactory.
-  void SendLotOnward(Lot* lot, int64_t time);
-  // A lot that leaves the factory: its time windows end, its kanbans are
-  // released as leaving, its rule attributes and user values go, and it is
-  // removed as by RemoveLotFromFactory.
-  void LeaveFactory(Lot* lot);
-  NextSteps ChooseNextSteps(Lot* lot);
-  // An open temporary split whose merge is due: empty, or [merge step].
-  std::vector<const Step*> CheckSplitMerge(Lot* lot);
-  // True when the step is skipped (sampling rate or flow modification).
-  bool SkipStepBySampling(Lot* lot, const Route* route, const Step* step);
-  // The step after step on the route (the first step for null), branch
-  // steps resolved; null at the route's end.
-  Step* FindNextStep(const Route* route, const Step* step, const std::string& lot_name);
-  // The same walk for callers without a machine (the lot release): the
-  // branch draws come from the manager's streams of the route.
-  static Step* FindNextStep(ManufManager& manager, const Route* route, const Step* step,
-                            const std::string& lot_name);
-  // The steps a lot at step goes to: alternative members and sub-steps.
-  std::vector<const Step*> ExpandAlternatives(const Route* route, const Step* step);
-  // When the lot starts its step: the step's split rule may split it.
-  void SplitLot(Lot* lot);
-  // After processing: the lot's workload leaves its product's workload group.
-  void ReleaseWorkload(Lot* lot);
-  // Drops a lot from the factory (ClearValue hook, pending events, release
-  // on exit); a terminated copy is only taken out of its queues.
-  void RemoveLotFromFactory(Lot* lot);
+  // ---- The lot's onward move: the routing lives with the control objects
+  // (LotRouter, behind the LotMover service); these forward to it with this
+  // machine as the place the lot leaves from. The end of a lot's step on any
+  // equipment runs, in this order: DrawStepScrap, ApplyPlannedScrap, the
+  // completion of the event, BankLot, and, unless banked, MoveLotToNextStep;
+  // when that returns true the lot leaves through LeaveFactory.
+  using NextSteps = LotMover::NextSteps;
+  void DrawStepScrap(Lot* lot) { services_.mover->DrawStepScrap(*this, lot); }
+  void ScrapWafers(Lot* lot, int32_t wafers) { services_.mover->ScrapWafers(*this, lot, wafers); }
+  void ApplyPlannedScrap(Lot* lot) { services_.mover->ApplyPlannedScrap(*this, lot); }
+  bool BankLot(Lot* lot, int64_t time) { return services_.mover->BankLot(*this, lot, time); }
+  bool MoveLotToNextStep(Lot* lot, int64_t time) {
+    return services_.mover->MoveLotToNextStep(*this, lot, time);
+  }
+  void SendLotOnward(Lot* lot, int64_t time) { services_.mover->SendLotOnward(*this, lot, time); }
+  void LeaveFactory(Lot* lot) { services_.mover->LeaveFactory(*this, lot); }
+  NextSteps ChooseNextSteps(Lot* lot) { return services_.mover->ChooseNextSteps(*this, lot); }
+  std::vector<const Step*> CheckSplitMerge(Lot* lot) {
+    return services_.mover->CheckSplitMerge(*this, lot);
+  }
+  bool SkipStepBySampling(Lot* lot, const Route* route, const Step* step) {
+    return services_.mover->SkipStepBySampling(*this, lot, route, step);
+  }
+  Step* FindNextStep(const Route* route, const Step* step, const std::string& lot_name) {
+    return services_.mover->FindNextStep(*this, route, step, lot_name);
+  }
+  std::vector<const Step*> ExpandAlternatives(const Route* route, const Step* step) {
+    return services_.mover->ExpandAlternatives(*this, route, step);
+  }
+  void SplitLot(Lot* lot) { services_.mover->SplitLot(*this, lot); }
+  void ReleaseWorkload(Lot* lot) { services_.mover->ReleaseWorkload(*this, lot); }
+  void RemoveLotFromFactory(Lot* lot) { services_.mover->RemoveLotFromFactory(*this, lot); }
 
  protected:
   using LotMaskMap = std::map<const Lot*, std::string, RecordIdLess>;
@@ -468,7 +448,7 @@ class Machine : public SimObj {
 
   void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
 
-  ManufManager* manuf_;
+  const RunServices& services_;
   Equipment* equipment_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
   DispatchPlugin::LotHook hook_start_process_ = nullptr;
@@ -516,7 +496,7 @@ class Machine : public SimObj {
   uint8_t self_dispatch_ = 1;
   uint8_t production_allowed_ = 1;
   int64_t last_event_time_ = 0;
-  EventCountMap event_counts_;
+  EventCounts event_counts_;
   int64_t decision_deadline_ = 0;
   uint8_t decision_signal_ = 0;
   int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle

@@ -25,6 +25,9 @@
 #include "model/RuleAttributeStore.h"
 #include "model/ScheduledDown.h"
 #include "model/Step.h"
+#include "services/KanbanSlots.h"
+#include "services/OperatorPool.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -234,7 +237,7 @@ void BatchProcessor::DispatchBatch() {
 
   if (IsHomogeneous()) {
     for (const EquipmentGroup* group : factory.ViewEquipmentGroups(equipment_)) {
-      manuf_->SetGroupFlag(group->GetId(), !started);
+      services_.states->SetGroupFlag(group->GetId(), !started);
     }
   }
 }
@@ -294,7 +297,7 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
     return;
   }
 
-  operator_factor_ = manuf_->GetOperatorFactor(equipment_);
+  operator_factor_ = services_.operators->GetOperatorFactor(equipment_);
   operator_factor_known_ = true;
   for (BatchSetup* setup : candidate_setups_) {
     work_batch_.Reset(equipment_, model.GetEndTime());
@@ -308,7 +311,7 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
 void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& candidates) {
   const ModelData& model = *ModelData::GetInstance();
   const double factor =
-      operator_factor_known_ ? operator_factor_ : manuf_->GetOperatorFactor(equipment_);
+      operator_factor_known_ ? operator_factor_ : services_.operators->GetOperatorFactor(equipment_);
   const int size_type = equipment_->GetBatchSizeType();
   const double margin = equipment_->GetBatchFormMargin();
   const BatchSetup* batch_setup = batch.GetBatchSetup();
@@ -335,7 +338,7 @@ void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& ca
     }
     if (size_type == 1 && sum > 0 && sum + lot->GetQuantity() > max) continue;
     if (kanbans) {
-      if (!manuf_->CheckKanbanAvailable(lot)) continue;
+      if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
       // Held on trial so that later candidates see the slots taken.
       TakeStepKanbans(lot);
     } else {

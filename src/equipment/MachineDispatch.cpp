@@ -21,6 +21,7 @@
 #include "model/ModelData.h"
 #include "model/TimeWindow.h"
 #include "stats/StatRecord.h"
+#include "services/AgentWait.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ void Machine::MakeDispatchDecision() {
         if (lot->HasDecisionFor(id)) return;
       }
     }
-    manuf_->WaitIpcDecision(now < decision_deadline_ ? kWaitDispatchDecision
+    services_.agent->WaitIpcDecision(now < decision_deadline_ ? kWaitDispatchDecision
                                                       : kDispatchIntervalExpired,
                             equipment_->GetName());
     return;
   }
   if (mode == kAgentOnExpiry) {
     if (now >= decision_deadline_) {
-      manuf_->WaitIpcDecision(kDispatchIntervalExpired, equipment_->GetName());
+      services_.agent->WaitIpcDecision(kDispatchIntervalExpired, equipment_->GetName());
     }
     return;
   }

@@ -17,6 +17,7 @@
 #include "model/ProcessTimeQuery.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/LotEventRegistry.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ void Machine::RemoveLotFromQueue(Lot* lot) {
   Lot* parent = lot->GetParent();
   if (lot->IsChild() && lot->ViewChildren().empty() && parent != nullptr && parent != lot) {
     factory->WithdrawLot(parent);
-    manuf_->CancelLotEvents(parent, LOT_TO_MACHSET_EVENT);
-    manuf_->CancelLotEvents(parent, LOT_END_HOLD_EVENT);
+    services_.lot_events->CancelLotEvents(parent, LOT_TO_MACHSET_EVENT);
+    services_.lot_events->CancelLotEvents(parent, LOT_END_HOLD_EVENT);
     SetLotStep(parent, ModelData::GetInstance()->GetStep(lot->GetStepId()));
   }
-  manuf_->CancelLotFamilyEvents(lot);
+  services_.lot_events->CancelLotFamilyEvents(lot);
 }
 
 void Machine::CompleteLotSchedule(Lot* lot) {
@@ -117,7 +118,7 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
     for (TimeWindow* window : model->ViewTimeWindowsEndingAt(step)) {
       RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_END_MVIN, start_time, window);
-      manuf_->CancelLotEventsFor(lot, window);
+      services_.lot_events->CancelLotEventsFor(lot, window);
     }
   }
   lot->SetProcessStartTime(start_time);
@@ -132,7 +133,7 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
     for (int64_t tick = now + kHour; tick < end; tick += kHour) {
       SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, tick, this);
       ev->SetTimeWindowData(static_cast<TimeWindow*>(nullptr), lot, 3);
-      manuf_->WatchLotEvent(lot, ev);
+      services_.lot_events->WatchLotEvent(lot, ev);
       schedule(ev);
     }
   }
@@ -152,7 +153,7 @@ void Machine::CompleteLotProcess(Lot* lot) {
   }
   if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     factory->TimeWindowLotLeft(lot, EntryStepOf(current));
-    manuf_->CancelLotEventsFor(lot, model->GetDefaultTimeWindow());
+    services_.lot_events->CancelLotEventsFor(lot, model->GetDefaultTimeWindow());
     factory->DropForecastLot(lot, equipment_);
   }
   HookLotCompleteProcess(lot);

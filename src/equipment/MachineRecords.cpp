@@ -34,6 +34,7 @@
 #include "model/Workcenter.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/OperatorPool.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   FillEquipmentFields(*r, equipment);
   if (operator_group != nullptr && operator_group->GetName() != kNoOperatorGroupName) {
     r->operator_group_id_ = operator_group->GetId();
-    r->remaining_operator_qty_ = manuf_->GetOperatorAvailable(operator_group);
+    r->remaining_operator_qty_ = services_.operators->GetOperatorAvailable(operator_group);
     r->operator_qty_ = operator_count;
     if (shift != nullptr) r->shift_id_ = shift->GetId();
   }

@@ -18,6 +18,8 @@
 #include "model/Step.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
+#include "services/KanbanSlots.h"
+#include "services/OperatorPool.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ SimEvent* Machine::ScheduleOperatorRelease(int32_t reference_int, Lot* lot, Oper
   if (group == nullptr || group == ModelData::GetInstance()->GetDefaultOperatorGroup()) {
     return nullptr;
   }
-  manuf_->ConsumeOperator(group, shift, count);
+  services_.operators->ConsumeOperator(group, shift, count);
   SimEvent* ev = createEvent(RELEASE_OPERATOR_EVENT, time, this);
   // The payload has one key besides the lot: the booking's value, which
   // identifies a booking that is not for a lot (a maintenance down).
@@ -72,16 +74,16 @@ void Machine::ConsumeStepKanbans(Lot* lot) {
   for (Kanban* kanban : model->GetKanbansAt(step)) {
     lot->RemoveWaitingKanban(kanban->GetName());
     if (lot->IsInKanban(kanban->GetName())) continue;
-    const int32_t free_slots = manuf_->GetKanbanFreeSlots(kanban->GetName());
-    manuf_->ConsumeKanban(lot, kanban);
+    const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(kanban->GetName());
+    services_.kanbans->ConsumeKanban(lot, kanban);
     RecordKanbanEvent(lot, StatEventType::CONSUME_KANBAN_EVENT, kanban, free_slots);
     lot->AddKanban(kanban->GetId(), kanban->GetName(), GetSimTime());
   }
 }
 
 void Machine::ReleaseKanban(Lot* lot, Kanban* kanban) {
-  const int32_t free_slots = manuf_->GetKanbanFreeSlots(kanban->GetName());
-  manuf_->ReleaseKanban(lot, kanban);
+  const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(kanban->GetName());
+  services_.kanbans->ReleaseKanban(lot, kanban);
   RecordKanbanEvent(lot, StatEventType::RELEASE_KANBAN_EVENT, kanban, free_slots);
   lot->RemoveKanban(kanban->GetId(), kanban->GetName());
   SignalDispatch(nullptr, nullptr, kanban, nullptr, GetSimTime());
@@ -121,7 +123,7 @@ void Machine::TakeStepKanbans(Lot* lot) {
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
   for (Kanban* kanban : model->GetKanbansAt(step)) {
-    if (!lot->IsInKanban(kanban->GetName())) manuf_->ConsumeKanban(lot, kanban);
+    if (!lot->IsInKanban(kanban->GetName())) services_.kanbans->ConsumeKanban(lot, kanban);
   }
 }
 
@@ -131,7 +133,7 @@ void Machine::ReturnStepKanbans(Lot* lot) {
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
   for (Kanban* kanban : model->GetKanbansAt(step)) {
-    if (!lot->IsInKanban(kanban->GetName())) manuf_->ReleaseKanban(lot, kanban);
+    if (!lot->IsInKanban(kanban->GetName())) services_.kanbans->ReleaseKanban(lot, kanban);
   }
 }
 

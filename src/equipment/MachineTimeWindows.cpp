@@ -11,6 +11,7 @@
 #include "model/ModelData.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/LotEventRegistry.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void Machine::ScheduleTimeWindowExpiries(Lot* lot) {
     for (int level = 0; level < 3; ++level) {
       SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, now + offsets[level], this);
       ev->SetTimeWindowData(window, lot, level);
-      manuf_->WatchLotEvent(lot, ev);
+      services_.lot_events->WatchLotEvent(lot, ev);
       schedule(ev);
     }
   }
@@ -112,7 +113,7 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
     for (TimeWindow* window : ending) {
       lot->RemoveTimeWindow(window->GetId());
       RecordWindowEvent(lot, window, StatEventType::END_TIME_WINDOW_EVENT, -1);
-      manuf_->CancelLotEventsFor(lot, window);
+      services_.lot_events->CancelLotEventsFor(lot, window);
     }
     for (TimeWindow* window : CollectRelatedWindows(ending)) {
       SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
@@ -124,7 +125,7 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
       RecordWindowEvent(lot, window, StatEventType::TIME_WINDOW_END_MVIN, -1);
       RecordWindowEvent(lot, window, StatEventType::TIME_WINDOW_END_MVOUT, -1);
       SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
-      manuf_->CancelLotEventsFor(lot, window);
+      services_.lot_events->CancelLotEventsFor(lot, window);
     }
   }
   HookLotEndTimeWindow(lot);
@@ -142,9 +143,9 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
         StatEventType::TIME_WINDOW_CRITICAL_EVENT, StatEventType::TIME_WINDOW_CRITICAL_2_EVENT};
     const int priority =
         level == 0 ? window->GetPriority() : window->GetTriggerPriority(level - 1);
-    Lot* head = manuf_->GetFamilyHead(lot);
+    Lot* head = services_.lot_events->GetFamilyHead(lot);
     const int32_t parent_id = head != nullptr ? head->GetId() : -1;
-    std::vector<Lot*> members = manuf_->GetLotFamily(lot);
+    std::vector<Lot*> members = services_.lot_events->GetLotFamily(lot);
     // The family's head is marked too: a child's expiry concerns its parent.
     if (head != nullptr) members.insert(members.begin(), head);
     for (Lot* member : members) {
@@ -158,5 +159,5 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
       SignalDispatch(nullptr, nullptr, nullptr, related, GetSimTime());
     }
   }
-  manuf_->CancelLotEvent(lot, ev);
+  services_.lot_events->CancelLotEvent(lot, ev);
 }

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "SimulatorModelAPI.h"
-#include "control/DownScheduler.h"
-#include "control/MachineSet.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -28,6 +26,11 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 #include "model/WipLot.h"
+#include "services/ObjectDirectory.h"
+#include "services/KanbanSlots.h"
+#include "services/LotEventRegistry.h"
+#include "services/OperatorPool.h"
+#include "services/MachineStates.h"
 
 namespace {
 
@@ -45,8 +48,8 @@ bool IsAgentMode(int mode) { return mode == 0 || mode == 1; }
 
 }  // namespace
 
-UnitProcessor::UnitProcessor(Equipment* equipment, ManufManager* manager)
-    : Machine(equipment, manager), free_capacity_(equipment->GetCapacity()) {}
+UnitProcessor::UnitProcessor(Equipment* equipment, const RunServices& services)
+    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {}
 
 // ---------------------------------------------------------------------------
 // Handler table and end of the instant
@@ -154,7 +157,7 @@ void UnitProcessor::DispatchAndStart() {
   const bool agent_mode = IsAgentMode(equipment_->GetDispatchMode());
   const bool schedule_driven = equipment_->IsSchedulePolicy();
   const double n = static_cast<double>(walk_.size());
-  const double factor = manuf_->GetOperatorFactor(equipment_);
+  const double factor = services_.operators->GetOperatorFactor(equipment_);
   double x = 1.0;
 
   // The earliest scheduled down not before now: a schedule equipment starts
@@ -199,11 +202,11 @@ void UnitProcessor::DispatchAndStart() {
     }
     Reticle* reticle = factory.SelectReticle(lot, equipment_);
     if (reticle == nullptr) {
-      if (manuf_->GetEquipmentState(equipment_) == EQUIPMENT_IDLE) reticle_wait_start_ = now;
+      if (services_.states->GetEquipmentState(equipment_) == EQUIPMENT_IDLE) reticle_wait_start_ = now;
       continue;
     }
     if (reticle != model.GetDefaultReticle()) lot->SetReticleId(reticle->GetId());
-    if (!manuf_->CheckKanbanAvailable(lot)) continue;
+    if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
     if (self_dispatch_ != 0 && step != nullptr && step->GetLithoClusterOrder() >= 0) continue;
 
     if (reticle_wait_start_ != 0) {
@@ -256,7 +259,7 @@ void UnitProcessor::StartLot(Lot* lot) {
 bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const {
   const ModelData& model = *ModelData::GetInstance();
   OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
-  const std::vector<Shift*>& shifts = manuf_->ViewActiveShifts();
+  const std::vector<Shift*>& shifts = services_.operators->ViewActiveShifts();
   std::vector<OperatorGroup*> candidates;
   switch (activity) {
     case Activity::kLoad:
@@ -279,9 +282,9 @@ bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choic
     const int32_t count = activity == Activity::kLoad      ? need.load_quantity
                           : activity == Activity::kProcess ? need.process_quantity
                                                            : need.unload_quantity;
-    if (group != default_group && manuf_->GetOperatorAvailable(group) < count) continue;
+    if (group != default_group && services_.operators->GetOperatorAvailable(group) < count) continue;
     choice.group = group;
-    choice.shift = group != default_group ? manuf_->GetOperatorShift(group) : nullptr;
+    choice.shift = group != default_group ? services_.operators->GetOperatorShift(group) : nullptr;
     choice.count = count;
     return true;
   }
@@ -353,7 +356,7 @@ void UnitProcessor::CompleteLoad(SimEvent* ev) {
   Lot* lot = load.lot;
   if (!ev->isCancelled()) {
     auto* group = static_cast<OperatorGroup*>(load.data);
-    Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, group, manuf_->GetOperatorShift(group), 0,
+    Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, group, services_.operators->GetOperatorShift(group), 0,
            ev->time);
     AddPendingProcessLot(lot, kNoChamberMask);
   }
@@ -520,7 +523,7 @@ void UnitProcessor::CompleteUnload(SimEvent* ev) {
   Lot* lot = data.lot;
   auto* group = static_cast<OperatorGroup*>(data.data);
   const int64_t now = GetSimTime();
-  Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group, manuf_->GetOperatorShift(group), 0,
+  Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group, services_.operators->GetOperatorShift(group), 0,
          ev->time);
 
   ModelData& model = *ModelData::GetInstance();
@@ -581,16 +584,16 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
   if (!ev->isCancelled()) {
     auto* shift = static_cast<Shift*>(data.shiftData);
     const int64_t now = GetSimTime();
-    manuf_->ReleaseOperator(data.group, shift, data.operatorCount);
+    services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
     Record(data.lot, StatEventType::RELEASE_OPERATOR_EVENT, data.group, shift, data.operatorCount,
            now);
-    if (SimEvent* waiting = manuf_->PopOperatorWaitingEvent(data.group)) {
+    if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
       waiting->time = now;
       schedule(waiting);
     }
     SignalDispatch(data.group, nullptr, nullptr, nullptr, now);
     // Downs waiting for maintenance operators try again.
-    if (SimObj* downs = manuf_->GetDownScheduler()) {
+    if (SimObj* downs = services_.directory->GetDownScheduler()) {
       SimEvent* retry = createEvent(SHIFT_START_EVENT, now, downs);
       retry->SetShiftData(static_cast<Shift*>(nullptr));
       schedule(retry);
@@ -609,7 +612,7 @@ void UnitProcessor::ConsumeCapacity() {
     failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
   }
   --free_capacity_;
-  manuf_->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
 }
 
 void UnitProcessor::ReleaseCapacity() {
@@ -620,8 +623,8 @@ void UnitProcessor::ReleaseCapacity() {
   ++free_capacity_;
   if (free_capacity_ == equipment_->GetCapacity()) {
     SetIdle(true);
-    if (!IsDownState(manuf_->GetEquipmentState(equipment_))) {
-      manuf_->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+    if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
+      services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
     }
   }
 }
@@ -690,7 +693,7 @@ bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
       lot->SetReticleId(chosen->GetId());
     }
   }
-  const int state = manuf_->GetEquipmentState(equipment_);
+  const int state = services_.states->GetEquipmentState(equipment_);
   if (state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN) placeable = false;
   return placeable;
 }
@@ -699,7 +702,7 @@ void UnitProcessor::RequeueInitialLot(Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   const Step* step = model.GetStep(lot->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+  SimObj* set = group != nullptr ? services_.directory->GetGroupObject(group->GetId()) : nullptr;
   if (set == nullptr) {
     // Nowhere to send it: keep it visible rather than drop it silently.
     failureStop(formatText("WIP lot %d has no equipment group to requeue to\n", lot->GetId()));
@@ -707,7 +710,7 @@ void UnitProcessor::RequeueInitialLot(Lot* lot) {
   const int64_t at = std::max(GetSimTime(), model.GetStartTime());
   SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, at, set);
   ev->SetLotToMachSetData(lot, 0);
-  manuf_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
+  services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
   schedule(ev);
   Record(lot, StatEventType::START_TRAVELLING_EVENT, nullptr, nullptr, 0, at);
 }

@@ -26,7 +26,7 @@ class Shift;
 
 class UnitProcessor : public Machine {
  public:
-  UnitProcessor(Equipment* equipment, ManufManager* manager);
+  UnitProcessor(Equipment* equipment, const RunServices& services);
 
   void endOfStep() override;
   void AddInitialWip(WipLot* row, Lot* lot) override;

@@ -1,5 +1,6 @@
 #include "kernel/LPManager.h"
 
+#include <cassert>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -80,6 +81,9 @@ void LPManager::run() {
   currentTime_ = -1;
   while (!PriorityQ::isEmpty()) {
     SimEvent* ev = PriorityQ::removeTop();
+    // The event order never hands out an event before the last one; the
+    // handlers' own checks (EventFrame) rely on it.
+    assert(ev->time >= currentTime_);
     currentTime_ = ev->time;
     // The first event after the end time ends the run unhandled.
     if (ev->time > endTime_) break;

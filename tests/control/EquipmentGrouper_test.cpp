@@ -230,8 +230,8 @@ TEST_F(EquipmentGrouperTest, EfficiencyPeriodsSetAndResetTheEquipmentsEfficiency
   EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 0.8);
   DeliverRecord(EQ_EFFICIENCY_END_EVENT, kStart + 20, period);
   EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 1.0);
-  EXPECT_EQ(Grouper().GetEventCounts().at(EQ_EFFICIENCY_START_EVENT), 1);
-  EXPECT_EQ(Grouper().GetEventCounts().at(EQ_EFFICIENCY_END_EVENT), 1);
+  EXPECT_EQ(Grouper().GetEventCounts().Get(EQ_EFFICIENCY_START_EVENT), 1);
+  EXPECT_EQ(Grouper().GetEventCounts().Get(EQ_EFFICIENCY_END_EVENT), 1);
 }
 
 TEST_F(EquipmentGrouperTest, DailyCheckResizesKanbansByTheirWip) {

@@ -66,8 +66,8 @@ TEST_F(MachineSetTest, ArrivalQueuesTheLotAndAHeldLotJoinsAtItsHoldEnd) {
   EXPECT_TRUE(IsQueued(held));
   EXPECT_FALSE(held->IsOnHold());
   EXPECT_EQ(Records().back()->type_, StatEventType::LOT_END_HOLD_EVENT);
-  EXPECT_EQ(Set().GetEventCounts().at(LOT_TO_MACHSET_EVENT), 2);
-  EXPECT_EQ(Set().GetEventCounts().at(LOT_END_HOLD_EVENT), 1);
+  EXPECT_EQ(Set().GetEventCounts().Get(LOT_TO_MACHSET_EVENT), 2);
+  EXPECT_EQ(Set().GetEventCounts().Get(LOT_END_HOLD_EVENT), 1);
 }
 
 TEST_F(MachineSetTest, CancelledArrivalAndMergeReturnChangeOnlyWhatTheyShould) {

@@ -19,7 +19,7 @@ TEST_F(MachineTest, EventAtTheMachineTimeIsHandledOneSecondEarlierStops) {
   Deliver(&machine, SIGNAL_SIMOBJ_EVENT, kStart + 100);
   Deliver(&machine, SIGNAL_SIMOBJ_EVENT, kStart + 100);
   EXPECT_EQ(machine.GetSimTime(), kStart + 100);
-  EXPECT_EQ(machine.GetEventCounts().at(SIGNAL_SIMOBJ_EVENT), 2);
+  EXPECT_EQ(machine.GetEventCounts().Get(SIGNAL_SIMOBJ_EVENT), 2);
   EXPECT_EQ(FactoryState::Get()->GetNow(), kStart + 100);
 
   const StopResult stop =

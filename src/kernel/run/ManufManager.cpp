@@ -11,6 +11,7 @@
 #include "control/DownScheduler.h"
 #include "control/EquipmentGrouper.h"
 #include "control/LotRelease.h"
+#include "control/LotRouter.h"
 #include "control/MachineSet.h"
 #include "control/ShiftProcessor.h"
 #include "equipment/BatchClusterProcessor.h"
@@ -60,21 +61,6 @@
 
 namespace {
 
-// The scopes of the seven route streams, in the order they are attached.
-struct RouteStreamScope {
-  int kind;
-  const char* scope;
-};
-constexpr RouteStreamScope kRouteStreamScopes[] = {
-    {ROUTE_STREAM_SPLIT, "ManfufManager.Split"},
-    {ROUTE_STREAM_SCRAP, "ManfufManager.Scrap"},
-    {ROUTE_STREAM_SAMPLING, "ManfufManager.Sampling"},
-    {ROUTE_STREAM_REWORK, "ManfufManager.Rework"},
-    {ROUTE_STREAM_HOLD, "ManfufManager.Hold"},
-    {ROUTE_STREAM_ALTERNATIVE_STEP, "ManfufManager.AlternativeStep"},
-    {ROUTE_STREAM_BRANCH_OPTION, "ManfufManager.BranchOption"},
-};
-
 // The down types of the statistics registry, by down kind code.
 constexpr const char* kDownTypeNames[] = {"SD", "ENG", "UD", "NST", "TG", "CR"};
 
@@ -100,12 +86,6 @@ int32_t IdOrNone(const Record* record) {
   return record ? record->GetId() : -1;
 }
 
-// A slot of a per-record vector; null for an id outside it.
-template <class Slots>
-auto SlotAt(Slots& slots, int32_t id) -> decltype(&slots[0]) {
-  return id >= 0 && static_cast<size_t>(id) < slots.size() ? &slots[static_cast<size_t>(id)]
-                                                           : nullptr;
-}
 
 // The name kinds that both registries take, and those of one side only.
 enum RegistryTarget { BOTH_REGISTRIES, TRACE_ONLY, STATISTICS_ONLY };
@@ -134,11 +114,11 @@ std::pair<std::string, std::string> WindowStepNames(const Step* step) {
 
 // Writes the rows of one section of the event-count report.
 void AppendEventCountRows(std::string& rows, const std::string& entity, const std::string& name,
-                          const EventCountMap& counts) {
-  for (const auto& [type, count] : counts) {
+                          const EventCounts& counts) {
+  counts.ForEach([&](int type, int64_t count) {
     rows += entity + "," + name + "," + SimEvent::GetTypeName(static_cast<uint32_t>(type)) + "," +
             std::to_string(count) + "\n";
-  }
+  });
 }
 
 // "<id>;" per lot, in list order.
@@ -148,7 +128,28 @@ void AppendLotIds(std::string& text, const FactoryState::LotList& lots) {
 
 }  // namespace
 
-ManufManager::ManufManager() = default;
+ManufManager::ManufManager()
+    : signals_(*FactoryState::Get()),
+      frame_(*FactoryState::Get(), signals_),
+      operators_(*ModelData::GetInstance(), *FactoryState::Get()),
+      kanbans_(*ModelData::GetInstance()),
+      lot_events_(*FactoryState::Get()),
+      states_(*FactoryState::Get()),
+      agent_(*ModelData::GetInstance(), *FactoryState::Get()) {
+  services_.model = ModelData::GetInstance();
+  services_.factory = FactoryState::Get();
+  services_.signals = &signals_;
+  services_.frame = &frame_;
+  services_.operators = &operators_;
+  services_.kanbans = &kanbans_;
+  services_.lot_events = &lot_events_;
+  services_.states = &states_;
+  services_.streams = &streams_;
+  services_.directory = &directory_;
+  services_.agent = &agent_;
+  mover_ = std::make_unique<LotRouter>(services_);
+  services_.mover = mover_.get();
+}
 
 ManufManager::~ManufManager() = default;
 
@@ -161,11 +162,7 @@ void ManufManager::Build() {
   built_ = true;
   ModelData& model = *ModelData::GetInstance();
 
-  for (const Kanban* kanban : model.ViewAllKanbans()) {
-    if (kanban == nullptr || kanban_free_.count(kanban->GetName()) != 0) continue;
-    kanban_free_[kanban->GetName()] = kanban->GetMaxLots();
-    kanban_capacity_[kanban->GetName()] = kanban->GetMaxLots();
-  }
+  kanbans_.Fill(model.ViewAllKanbans());
 
   FactoryState& factory = *FactoryState::Get();
   factory.Init(static_cast<int32_t>(SlotCount(model.ViewAllEquipment())),
@@ -173,7 +170,10 @@ void ManufManager::Build() {
                model.GetRouteCount());
   if (model.GetOption(OPTION_PUSH_PULL)) factory.InitPushPullWaitLists(model.GetPushPullCount());
 
-  group_flags_.assign(SlotCount(model.ViewAllEquipmentGroups()), false);
+  states_.ResizeGroups(SlotCount(model.ViewAllEquipmentGroups()));
+  states_.ResizeEquipment(SlotCount(model.ViewAllEquipment()));
+  directory_.Size(SlotCount(model.ViewAllEquipment()), SlotCount(model.ViewAllEquipmentGroups()),
+                  SlotCount(model.ViewAllLithoClusters()));
 
   RegisterModelObjects();
   CreateSimObjects();
@@ -191,34 +191,35 @@ Object* ManufManager::AddSimObject(std::unique_ptr<Object> object) {
 void ManufManager::CreateSimObjects() {
   // The shift processor's stream is attached in its constructor, while its
   // id is still -1.
-  shift_processor_ = AddSimObject(std::make_unique<ShiftProcessor>(this));
+  shift_processor_ = AddSimObject(std::make_unique<ShiftProcessor>(services_));
   shift_processor_->ScheduleShiftStarts();
 
-  equipment_grouper_ = AddSimObject(std::make_unique<EquipmentGrouper>(this));
+  equipment_grouper_ = AddSimObject(std::make_unique<EquipmentGrouper>(services_));
   equipment_grouper_->ScheduleInitialEvents();
   equipment_grouper_->ScheduleDailyCheck();
 
-  dedication_scheduler_ = AddSimObject(std::make_unique<DedicationScheduler>(this));
+  dedication_scheduler_ = AddSimObject(std::make_unique<DedicationScheduler>(services_));
   dedication_scheduler_->ScheduleDedicationChanges();
 
-  lot_release_ = AddSimObject(std::make_unique<LotRelease>(this));
+  lot_release_ = AddSimObject(std::make_unique<LotRelease>(services_));
+  directory_.SetLotRelease(lot_release_);
 
   const ModelData& model = *ModelData::GetInstance();
-  machine_sets_.assign(SlotCount(model.ViewAllEquipmentGroups()), nullptr);
   for (EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
-    MachineSet* set = AddSimObject(std::make_unique<MachineSet>(group, this));
-    if (MachineSet** slot = SlotAt(machine_sets_, group->GetId())) *slot = set;
+    MachineSet* set = AddSimObject(std::make_unique<MachineSet>(group, services_));
+    directory_.AddMachineSet(group->GetId(), set, set);
     set->ScheduleToggleCheck();
   }
 
   CreateMachines();
   CreateChainProcessors();
 
-  down_scheduler_ = AddSimObject(std::make_unique<DownScheduler>(this));
+  down_scheduler_ = AddSimObject(std::make_unique<DownScheduler>(services_));
+  directory_.SetDownScheduler(down_scheduler_);
 
   const size_t objects = static_cast<size_t>(down_scheduler_->getId()) + 1;
-  signal_guard_.assign(objects, SignalGuardEntry{});
-  ready_set_.assign(objects, true);
+  signals_.Resize(objects);
+  states_.ResizeObjects(objects);
 
   lot_release_->CreateWipLots();
   lot_release_->CreateSnapshotWipLots();
@@ -235,10 +236,7 @@ void ManufManager::CreateMachines() {
   const ModelData& model = *ModelData::GetInstance();
   FactoryState& factory = *FactoryState::Get();
   const std::vector<Equipment*>& equipment_list = model.ViewAllEquipment();
-  machines_.assign(SlotCount(equipment_list), nullptr);
-  equipment_state_.assign(SlotCount(equipment_list), EQUIPMENT_IDLE);
   for (Equipment* equipment : equipment_list) {
-    if (uint8_t* state = SlotAt(equipment_state_, equipment->GetId())) *state = EQUIPMENT_IDLE;
     // Up and "IDLE"; lots already queued at a newly up equipment choose
     // their fast equipment again.
     factory.SetEquipmentState(equipment, true, EQUIPMENT_IDLE);
@@ -248,22 +246,22 @@ void ManufManager::CreateMachines() {
       case 0:
       case 1:
       case 2:
-        machine = std::make_unique<UnitProcessor>(equipment, this);
+        machine = std::make_unique<UnitProcessor>(equipment, services_);
         break;
       case 3:
-        machine = std::make_unique<BatchProcessor>(equipment, this);
+        machine = std::make_unique<BatchProcessor>(equipment, services_);
         break;
       case 4:
-        machine = std::make_unique<ClusterProcessor>(equipment, this);
+        machine = std::make_unique<ClusterProcessor>(equipment, services_);
         break;
       case 5:
-        machine = std::make_unique<BatchClusterProcessor>(equipment, this);
+        machine = std::make_unique<BatchClusterProcessor>(equipment, services_);
         break;
       default:
         failureStop("Unable to find the right processor InitModel\n");
     }
     Machine* added = AddSimObject(std::move(machine));
-    if (Machine** slot = SlotAt(machines_, equipment->GetId())) *slot = added;
+    directory_.AddMachine(equipment->GetId(), added);
     added->ScheduleForecastLotArrivals();
     added->ScheduleDispatchRuleChanges();
   }
@@ -271,10 +269,9 @@ void ManufManager::CreateMachines() {
 
 void ManufManager::CreateChainProcessors() {
   const ModelData& model = *ModelData::GetInstance();
-  chain_processors_.assign(SlotCount(model.ViewAllLithoClusters()), nullptr);
   for (LithoCluster* cluster : model.ViewAllLithoClusters()) {
-    ChainProcessor* chain = AddSimObject(std::make_unique<ChainProcessor>(cluster, this));
-    if (ChainProcessor** slot = SlotAt(chain_processors_, cluster->GetId())) *slot = chain;
+    ChainProcessor* chain = AddSimObject(std::make_unique<ChainProcessor>(cluster, services_));
+    directory_.AddChainProcessor(cluster->GetId(), chain);
     // The chain decides when its members dispatch.
     for (const Equipment* equipment : cluster->GetEquipment()) {
       if (Machine* machine = equipment ? GetMachine(equipment->GetId()) : nullptr) {
@@ -286,7 +283,7 @@ void ManufManager::CreateChainProcessors() {
 
 void ManufManager::StartWarmBatches() {
   for (const Equipment* equipment : ModelData::GetInstance()->ViewAllEquipment()) {
-    Machine* machine = machines_[static_cast<size_t>(equipment->GetId())];
+    Machine* machine = directory_.GetMachine(equipment->GetId());
     switch (equipment->GetProcessorType()) {
       case 0:
       case 1:
@@ -335,77 +332,12 @@ void ManufManager::LoadDispatchPlugin() {
 // Lookups and small tables
 // ---------------------------------------------------------------------------
 
-Machine* ManufManager::GetMachine(int32_t equipment_id) const {
-  if (Machine* const* slot = SlotAt(machines_, equipment_id)) return *slot;
-  consolePrintf("Invalid eqpt id %d\n", equipment_id);
-  return nullptr;
-}
-
-MachineSet* ManufManager::GetMachineSet(int32_t group_id) const {
-  if (MachineSet* const* slot = SlotAt(machine_sets_, group_id)) return *slot;
-  consolePrintf("Invalid eqpt group id %d\n", group_id);
-  return nullptr;
-}
-
-ChainProcessor* ManufManager::GetChainProcessor(int32_t cluster_id) const {
-  if (ChainProcessor* const* slot = SlotAt(chain_processors_, cluster_id)) return *slot;
-  consolePrintf("Invalid eqpt id %d\n", cluster_id);
-  return nullptr;
-}
-
 SimObj* ManufManager::GetSimObject(int32_t object_id) const {
   // Objects are kept in id order from the first one built.
   if (sim_objects_.empty()) return nullptr;
   const int64_t index = int64_t{object_id} - sim_objects_.front()->getId();
   if (index < 0 || index >= static_cast<int64_t>(sim_objects_.size())) return nullptr;
   return sim_objects_[static_cast<size_t>(index)].get();
-}
-
-void ManufManager::SetEquipmentState(Equipment* equipment, int code, int64_t down_duration) {
-  if (equipment == nullptr) return;
-  if (uint8_t* state = SlotAt(equipment_state_, equipment->GetId())) {
-    *state = static_cast<uint8_t>(code);
-  }
-  FactoryState::Get()->SetEquipmentState(equipment, IsUpState(code), code,
-                                         IsDownState(code) ? down_duration : 0);
-}
-
-int ManufManager::GetEquipmentState(const Equipment* equipment) const {
-  if (equipment == nullptr) return EQUIPMENT_IDLE;
-  const uint8_t* state = SlotAt(equipment_state_, equipment->GetId());
-  return state ? int{*state} : int{EQUIPMENT_IDLE};
-}
-
-void ManufManager::SetReady(int32_t object_id, bool on) {
-  if (object_id >= 0 && static_cast<size_t>(object_id) < ready_set_.size()) {
-    ready_set_[static_cast<size_t>(object_id)] = on;
-  }
-}
-
-bool ManufManager::IsReady(int32_t object_id) const {
-  return object_id >= 0 && static_cast<size_t>(object_id) < ready_set_.size() &&
-         ready_set_[static_cast<size_t>(object_id)];
-}
-
-void ManufManager::SetGroupFlag(int32_t group_id, bool on) {
-  if (group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size()) {
-    group_flags_[static_cast<size_t>(group_id)] = on;
-  }
-}
-
-bool ManufManager::GetGroupFlag(int32_t group_id) const {
-  return group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size() &&
-         group_flags_[static_cast<size_t>(group_id)];
-}
-
-int32_t ManufManager::GetKanbanFree(const std::string& name) const {
-  const auto it = kanban_free_.find(name);
-  return it == kanban_free_.end() ? -1 : it->second;
-}
-
-int32_t ManufManager::GetKanbanCapacity(const std::string& name) const {
-  const auto it = kanban_capacity_.find(name);
-  return it == kanban_capacity_.end() ? -1 : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -422,21 +354,21 @@ void ManufManager::WriteEventCounts() const {
 
   std::string rows;
   for (const EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
-    const MachineSet* const* set = SlotAt(machine_sets_, group->GetId());
-    if (set && *set) AppendEventCountRows(rows, "EG", group->GetName(), (*set)->GetEventCounts());
+    if (const MachineSet* set = directory_.GetMachineSet(group->GetId())) {
+      AppendEventCountRows(rows, "EG", group->GetName(), set->GetEventCounts());
+    }
   }
   out << rows;
   rows.clear();
   for (const Equipment* equipment : model.ViewAllEquipment()) {
-    const Machine* const* machine = SlotAt(machines_, equipment->GetId());
-    if (machine && *machine) {
-      AppendEventCountRows(rows, "EQ", equipment->GetName(), (*machine)->GetEventCounts());
+    if (const Machine* machine = directory_.GetMachine(equipment->GetId())) {
+      AppendEventCountRows(rows, "EQ", equipment->GetName(), machine->GetEventCounts());
     }
   }
   out << rows;
   rows.clear();
   // The single objects repeat their entity text as their name.
-  const std::pair<const char*, const EventCountMap*> singles[] = {
+  const std::pair<const char*, const EventCounts*> singles[] = {
       {"DOWN", down_scheduler_ ? &down_scheduler_->GetEventCounts() : nullptr},
       {"LR", lot_release_ ? &lot_release_->GetEventCounts() : nullptr},
       {"EMAP", equipment_grouper_ ? &equipment_grouper_->GetEventCounts() : nullptr},
@@ -448,34 +380,6 @@ void ManufManager::WriteEventCounts() const {
     out << rows;
     rows.clear();
   }
-}
-
-bool ManufManager::CheckSignal(int32_t object_id, int64_t time) {
-  const int64_t now = FactoryState::Get()->GetNow();
-  if (time < now) {
-    failureStop(formatText("ERROR : simulator signal flow backward %d:%" PRId64 ":%" PRId64 "\n",
-                           object_id, now, time));
-  }
-  SignalGuardEntry* entry = SlotAt(signal_guard_, object_id);
-  if (entry == nullptr) {
-    consolePrintf("ERROR : reference to non exist sim obj %d\n", object_id);
-    return false;
-  }
-  if (time == entry->time) return signals_suspended_ == 0 && entry->count < kSignalLimit;
-  entry->time = time;
-  entry->count = 0;
-  return true;
-}
-
-void ManufManager::AcceptEvent(const SimEvent& ev, std::string_view caller, EventCountMap* counts) {
-  FactoryState::Get()->AdvanceTime(ev.time, caller);
-  SuspendSignals();
-  if (counts) ++(*counts)[static_cast<int32_t>(ev.type)];
-}
-
-void ManufManager::CountSignal(int32_t object_id) {
-  signals_suspended_ = 0;
-  if (SignalGuardEntry* entry = SlotAt(signal_guard_, object_id)) ++entry->count;
 }
 
 void ManufManager::TraceGroupQueues() const {
@@ -509,49 +413,6 @@ void ManufManager::TraceEquipmentLots() const {
 // Statistics registrations and route random streams
 // ---------------------------------------------------------------------------
 
-ManufManager::RouteStreams* ManufManager::StreamTable(int kind) {
-  switch (kind) {
-    case ROUTE_STREAM_SPLIT:
-      return &split_streams_;
-    case ROUTE_STREAM_SCRAP:
-      return &scrap_streams_;
-    case ROUTE_STREAM_SAMPLING:
-      return &sampling_streams_;
-    case ROUTE_STREAM_REWORK:
-      return &rework_streams_;
-    case ROUTE_STREAM_HOLD:
-      return &hold_streams_;
-    case ROUTE_STREAM_ALTERNATIVE_STEP:
-      return &alternative_step_streams_;
-    case ROUTE_STREAM_BRANCH_OPTION:
-      return &branch_option_streams_;
-    default:
-      return nullptr;
-  }
-}
-
-void ManufManager::AttachRouteStreams(const Route* route) {
-  const auto id = static_cast<size_t>(route->GetId());
-  ModelData& model = *ModelData::GetInstance();
-  for (const RouteStreamScope& entry : kRouteStreamScopes) {
-    RouteStreams& table = *StreamTable(entry.kind);
-    if (table.size() <= id) table.resize(id + 1);
-    if (!table[id]) table[id] = std::make_unique<RandomStream>();
-    table[id]->Attach(model, entry.scope, route->GetName());
-  }
-}
-
-RandomStream& ManufManager::GetRandomStream(const Route* route, int kind) {
-  RouteStreams* table = StreamTable(kind);
-  if (table && route) {
-    if (std::unique_ptr<RandomStream>* slot = SlotAt(*table, route->GetId()); slot && *slot) {
-      return **slot;
-    }
-  }
-  failureStop(formatText("%d,%s, not found in getting random stream from manufmanager\n", kind,
-                         route ? route->GetName().c_str() : ""));
-}
-
 void ManufManager::RegisterModelObjects() {
   StatManager::GetInstance().SwitchOutputs(*ModelData::GetInstance());
   RegisterStatistics();
@@ -576,7 +437,7 @@ void ManufManager::RegisterStatistics() {
   RegisterNames(STAT_NAME_PRODUCT_CHAIN, model.ViewAllProductChains());
   for (const Route* route : model.ViewAllRoutes()) {
     RegisterName(STAT_NAME_ROUTE, route->GetId(), route->GetName());
-    AttachRouteStreams(route);
+    streams_.AttachRoute(*ModelData::GetInstance(), route);
   }
   for (const Step* step : model.ViewAllSteps()) {
     const bool placeholder = step->GetName() == "DEFAULT_NO_VALUE";

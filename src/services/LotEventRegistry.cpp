@@ -1,9 +1,9 @@
-// Pending lot events and lot families of the manufacturing manager.
+#include "services/LotEventRegistry.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "factory/FactoryState.h"
-#include "kernel/run/ManufManager.h"
 #include "model/Lot.h"
 #include "model/Recipe.h"
 #include "model/EquipmentGroup.h"
@@ -32,7 +32,7 @@ bool CancelAll(std::vector<EventRef>& events) {
 
 }  // namespace
 
-ManufManager::LotEventTable* ManufManager::PendingTable(int type) {
+LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) {
   switch (type) {
     case LOT_TO_MACHSET_EVENT:
       return &pending_machset_events_;
@@ -45,11 +45,11 @@ ManufManager::LotEventTable* ManufManager::PendingTable(int type) {
   }
 }
 
-const ManufManager::LotEventTable* ManufManager::PendingTable(int type) const {
-  return const_cast<ManufManager*>(this)->PendingTable(type);
+const LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) const {
+  return const_cast<LotEventRegistry*>(this)->PendingTable(type);
 }
 
-void ManufManager::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
+void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr || lot == nullptr || ev == nullptr) return;
   LotEventList& events = (*table)[lot];
@@ -57,7 +57,7 @@ void ManufManager::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
   events.emplace_back(ev);
 }
 
-void ManufManager::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
+void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   if (ev == nullptr) return;
   LotEventTable* table = PendingTable(static_cast<int>(ev->type));
   if (table == nullptr) return;
@@ -74,7 +74,7 @@ void ManufManager::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   if (events.empty()) table->erase(entry);
 }
 
-bool ManufManager::CancelLotEvents(const Lot* lot, int type) {
+bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr) return false;
   const auto entry = table->find(lot);
@@ -86,7 +86,7 @@ bool ManufManager::CancelLotEvents(const Lot* lot, int type) {
   return any;
 }
 
-void ManufManager::CancelLotFamilyEvents(Lot* lot) {
+void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
   if (lot == nullptr) return;
   Lot* head = lot->IsChild() ? lot->GetParent() : lot;
   if (head == nullptr || head->ViewChildren().empty()) return;
@@ -101,13 +101,13 @@ void ManufManager::CancelLotFamilyEvents(Lot* lot) {
       // Nothing will bring the child back: it is discarded (and destroyed)
       // now, so nothing of it may stay here.
       ForgetLotEvents(child);
-      FactoryState::Get()->DequeueLot(child);
+      factory_.DequeueLot(child);
     }
   }
   head->ClearChildren();
 }
 
-void ManufManager::WatchLotEvent(const Lot* lot, SimEvent* ev) {
+void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   if (lot == nullptr || ev == nullptr) return;
   LotEventList& events = watched_events_[lot];
   DropDead(events);
@@ -117,7 +117,7 @@ void ManufManager::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   events.emplace_back(ev);
 }
 
-void ManufManager::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
+void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
   const auto entry = watched_events_.find(lot);
   if (entry == watched_events_.end()) return;
   LotEventList& events = entry->second;
@@ -131,7 +131,7 @@ void ManufManager::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
   if (events.empty()) watched_events_.erase(entry);
 }
 
-void ManufManager::CancelLotEventsFor(const Lot* lot, const void* window) {
+void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
   const auto entry = watched_events_.find(lot);
   if (entry == watched_events_.end()) return;
   LotEventList& events = entry->second;
@@ -150,7 +150,7 @@ void ManufManager::CancelLotEventsFor(const Lot* lot, const void* window) {
   if (events.empty()) watched_events_.erase(entry);
 }
 
-void ManufManager::ForgetLotEvents(const Lot* lot) {
+void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
   for (LotEventTable* table :
        {&pending_machset_events_, &pending_hold_events_, &pending_batch_events_, &watched_events_}) {
     const auto entry = table->find(lot);
@@ -168,13 +168,13 @@ void ManufManager::ForgetLotEvents(const Lot* lot) {
   }
 }
 
-bool ManufManager::HasPendingLotEvents(const Lot* lot, int type) const {
+bool LotEventRegistry::HasPendingLotEvents(const Lot* lot, int type) const {
   const LotEventTable* table =
       type == TIME_WINDOW_EXPIRE_EVENT ? &watched_events_ : PendingTable(type);
   return table != nullptr && table->count(lot) != 0;
 }
 
-Lot* ManufManager::CreateChildLot(Lot* parent, const Step* step) {
+Lot* LotEventRegistry::CreateChildLot(Lot* parent, const Step* step) {
   if (parent == nullptr) return nullptr;
   Lot* child = parent->CloneAsNewLot();
   if (step != nullptr) {
@@ -187,20 +187,20 @@ Lot* ManufManager::CreateChildLot(Lot* parent, const Step* step) {
   return child;
 }
 
-std::vector<Lot*> ManufManager::GetLotFamily(Lot* lot) const {
+std::vector<Lot*> LotEventRegistry::GetLotFamily(Lot* lot) {
   if (lot == nullptr) return {};
   if (!lot->ViewChildren().empty()) return lot->GetChildren();
   if (lot->IsChild() && lot->GetParent() != nullptr) return lot->GetParent()->GetChildren();
   return {lot};
 }
 
-Lot* ManufManager::GetFamilyHead(Lot* lot) const {
+Lot* LotEventRegistry::GetFamilyHead(Lot* lot) {
   if (lot == nullptr) return nullptr;
   if (!lot->ViewChildren().empty()) return lot;
   if (lot->IsChild()) return lot->GetParent();
   return nullptr;
 }
 
-bool ManufManager::IsInFamily(const Lot* lot) const {
+bool LotEventRegistry::IsInFamily(const Lot* lot) {
   return lot != nullptr && (!lot->ViewChildren().empty() || lot->IsChild());
 }

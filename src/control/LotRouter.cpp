@@ -1,9 +1,11 @@
-// Machine: where a lot goes when it leaves an equipment. The end of a step
+// Where a lot goes when it leaves an equipment. The end of a step
 // runs scrap, planned scrap, banking and the move to the next step or steps
 // (rework, return from rework, sampling skips, branches, alternatives, split
 // and merge, product chains, the route's end), each random decision drawn
 // from the stream its route keeps for that kind of decision, so that every
 // route's decisions form their own reproducible sequence.
+#include "control/LotRouter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -37,6 +39,9 @@
 #include "model/SplitRule.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/ObjectDirectory.h"
+#include "services/LotEventRegistry.h"
+#include "services/RouteStreams.h"
 
 namespace {
 
@@ -83,23 +88,23 @@ const Step* TopStepOf(const Step* step) {
 // End of a step
 // ---------------------------------------------------------------------------
 
-void Machine::DrawStepScrap(Lot* lot) {
+void LotRouter::DrawStepScrap(Machine& machine, Lot* lot) {
   const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
   if (step == nullptr) return;
   if (RandomVariable* rate = step->GetScrapRate()) {
-    if (RateTest(rate, manuf_->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
-      ScrapWafers(lot, step->GetScrapSize());
+    if (RateTest(rate, services_.streams->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
+      ScrapWafers(machine, lot, step->GetScrapSize());
     }
     return;
   }
   // Without a rate the step's scrap size (0 for none) goes every time.
-  ScrapWafers(lot, step->GetScrapSize());
+  ScrapWafers(machine, lot, step->GetScrapSize());
 }
 
-void Machine::ScrapWafers(Lot* lot, int32_t wafers) {
+void LotRouter::ScrapWafers(Machine& machine, Lot* lot, int32_t wafers) {
   // TakeWafers keeps a negative size from adding wafers.
   const int scrapped = lot->TakeWafers(wafers);
-  RecordScrap(lot, scrapped);
+  machine.RecordScrap(lot, scrapped);
   FactoryState& factory = *FactoryState::Get();
   const int32_t product_id = lot->GetProductId();
   int32_t count = factory.GetProductScrap(product_id) + scrapped;
@@ -120,15 +125,15 @@ void Machine::ScrapWafers(Lot* lot, int32_t wafers) {
                    "when SCRAP_RELEASE_QTY is %d\n",
                    product->GetName().c_str(), threshold, quantity));
   }
-  LotRelease* release = manuf_->GetLotRelease();
+  LotRelease* release = services_.directory->GetLotRelease();
   while (count >= threshold) {
-    if (release != nullptr) release->ReleaseExtraLot(lot, GetSimTime(), quantity);
+    if (release != nullptr) release->ReleaseExtraLot(lot, machine.GetSimTime(), quantity);
     count = std::max(count - quantity, 0);
     factory.SetProductScrap(product_id, count);
   }
 }
 
-void Machine::ApplyPlannedScrap(Lot* lot) {
+void LotRouter::ApplyPlannedScrap(Machine& machine, Lot* lot) {
   const std::vector<int> planned = lot->GetTargetScrapSteps();
   if (planned.empty()) return;
   const ModelData& model = *ModelData::GetInstance();
@@ -143,7 +148,7 @@ void Machine::ApplyPlannedScrap(Lot* lot) {
     if (step->GetPosition() >= limit) continue;
     const int wanted = std::max(lot->GetTargetScrap(step_id), 0);
     const int scrapped = lot->TakeWafers(wanted);
-    RecordScrap(lot, scrapped);
+    machine.RecordScrap(lot, scrapped);
     if (wanted - scrapped > 0) {
       lot->UpdateTargetScrap(step_id, wanted - scrapped);
     } else {
@@ -152,7 +157,7 @@ void Machine::ApplyPlannedScrap(Lot* lot) {
   }
 }
 
-bool Machine::BankLot(Lot* lot, int64_t time) {
+bool LotRouter::BankLot(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *ModelData::GetInstance();
   if (!model.GetOption(OPTION_BANK_STEP)) return false;
   if (!lot->GetMergeList().empty()) return false;  // open temporary splits stay in the flow
@@ -169,34 +174,34 @@ bool Machine::BankLot(Lot* lot, int64_t time) {
                   lot->GetId());
     return false;
   }
-  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                 StatEventType::LOT_START_BANK_EVENT, GetSimTime(), nullptr);
-  SimEvent* ev = createEvent(LOT_END_BANK_EVENT, end, this);
+  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                 StatEventType::LOT_START_BANK_EVENT, machine.GetSimTime(), nullptr);
+  SimEvent* ev = machine.createEvent(LOT_END_BANK_EVENT, end, &machine);
   ev->SetLotHoldData(lot);
-  schedule(ev);
+  SimObj::schedule(ev);
   return true;
 }
 
-void Machine::SendLotOnward(Lot* lot, int64_t time) {
-  if (MoveLotToNextStep(lot, time)) LeaveFactory(lot);
+void LotRouter::SendLotOnward(Machine& machine, Lot* lot, int64_t time) {
+  if (MoveLotToNextStep(machine, lot, time)) LeaveFactory(machine, lot);
 }
 
-void Machine::LeaveFactory(Lot* lot) {
-  EndTimeWindows(lot, true);
-  ReleaseLotKanbans(lot, true);
+void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
+  machine.EndTimeWindows(lot, true);
+  machine.ReleaseLotKanbans(lot, true);
   ModelData::GetInstance()->GetRuleAttributeStore().RemoveRuleAttributesAndUserValues(
       lot->GetName());
-  RemoveLotFromFactory(lot);
+  RemoveLotFromFactory(machine, lot);
 }
 
 // ---------------------------------------------------------------------------
 // The move
 // ---------------------------------------------------------------------------
 
-bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
+bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *ModelData::GetInstance();
   FactoryState& factory = *FactoryState::Get();
-  NextSteps next = ChooseNextSteps(lot);
+  NextSteps next = ChooseNextSteps(machine, lot);
   if (next.banked) return false;
   if (lot->GetQuantity() <= 0) return true;
 
@@ -213,7 +218,7 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
     if (return_route != nullptr) {
       // The step before the return step leads back to the return step itself.
       const Step* before = return_step != nullptr ? return_step->GetPreviousStep() : nullptr;
-      target = FindNextStep(return_route, before, lot->GetName());
+      target = FindNextStep(machine, return_route, before, lot->GetName());
     }
 
     const ProductChainEntry* entry = nullptr;
@@ -225,16 +230,16 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
                                   route != nullptr ? route->GetFab() : nullptr);
       if (entry != nullptr && entry->GetProduct() != nullptr) {
         chain_route = entry->GetProduct()->GetRoute(entry->GetFab());
-        if (chain_route != nullptr) chain_step = FindNextStep(chain_route, nullptr, lot->GetName());
+        if (chain_route != nullptr) chain_step = FindNextStep(machine, chain_route, nullptr, lot->GetName());
       }
     }
 
     if (target != nullptr) {
-      steps = ExpandAlternatives(return_route, target);
+      steps = ExpandAlternatives(machine, return_route, target);
       rework_return = true;
     } else if (chain_step != nullptr) {
-      steps = ExpandAlternatives(chain_route, chain_step);
-      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+      steps = ExpandAlternatives(machine, chain_route, chain_step);
+      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::END_PRODUCT_CHAIN, time, nullptr);
       chain_move = true;
       chain_delay = entry->GetDelay();
@@ -248,12 +253,12 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
       // back when it leaves; the windows still open end here.
       if (const auto* windows = lot->ViewTimeWindowEntries()) {
         for (const auto& [window_id, entry_time] : *windows) {
-          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
                          StatEventType::END_TIME_WINDOW_EVENT, time,
                          model.GetTimeWindow(window_id));
         }
       }
-      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::LOT_COMPLETE_ROUTE_EVENT, time, nullptr);
       return true;
     }
@@ -262,7 +267,7 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
   int64_t delay = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step* step = steps[i];
-    Lot* moving = i == 0 ? lot : manuf_->CreateChildLot(lot, step);
+    Lot* moving = i == 0 ? lot : services_.lot_events->CreateChildLot(lot, step);
     const int32_t parent_id = moving == lot ? -1 : lot->GetId();
 
     int sample_size = step->GetSamplingSize();
@@ -271,19 +276,19 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
       if (size != 0) sample_size = size;
     }
     moving->ReduceQuantity(sample_size);
-    SetLotStep(moving, step);
+    machine.SetLotStep(moving, step);
     if (next.rework_started && i == 0) {
-      RecordLotEvent(-1, -1, moving, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::LOT_REWORK_EVENT, GetSimTime(), nullptr);
+      machine.RecordLotEvent(-1, -1, moving, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                     StatEventType::LOT_REWORK_EVENT, machine.GetSimTime(), nullptr);
     }
     if (rework_return) {
-      RecordLotEvent(-1, -1, moving, parent_id, equipment_, nullptr, kNoChamberMask, nullptr,
-                     nullptr, 0, StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, GetSimTime(),
+      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
+                     nullptr, 0, StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(),
                      nullptr);
     }
 
     EquipmentGroup* group = step->GetEquipmentGroup();
-    MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+    MachineSet* set = group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;
     if (set == nullptr) {
       failureStop(formatText("*DATA_ERROR* lot %s: step %s has no equipment group to go to\n",
                              moving->GetName().c_str(), step->GetName().c_str()));
@@ -295,7 +300,7 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
       const RuleAttributeStore& attributes = model.GetRuleAttributeStore();
       for (Equipment* candidate : factory.GetGroupEquipment(group)) {
         if (!candidate->IsSchedulePolicy()) continue;
-        if (attributes.FindRuleAttribute(*moving, candidate, GetSimTime()) != nullptr) {
+        if (attributes.FindRuleAttribute(*moving, candidate, machine.GetSimTime()) != nullptr) {
           destination = candidate->GetLocation();
           break;
         }
@@ -304,9 +309,9 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
       destination = group->GetLocation();
     }
     if (destination != nullptr) {
-      if (RandomVariable* variable = model.FindTravelTime(equipment_->GetLocation(), destination)) {
+      if (RandomVariable* variable = model.FindTravelTime(machine.GetEquipment()->GetLocation(), destination)) {
         // A travel never runs backward in time.
-        const double seconds = std::trunc(variable->Sample(GetTravelStream().GetEngine()));
+        const double seconds = std::trunc(variable->Sample(machine.GetTravelStream().GetEngine()));
         travel = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, kMaxTravelSeconds)) : 0;
       }
     }
@@ -316,20 +321,20 @@ bool Machine::MoveLotToNextStep(Lot* lot, int64_t time) {
     if (i == 0) delay = set->DrawStepDelay(moving);
 
     SimEvent* ev =
-        createEvent(LOT_TO_MACHSET_EVENT, time + (chain_move ? chain_delay : travel), set);
+        machine.createEvent(LOT_TO_MACHSET_EVENT, time + (chain_move ? chain_delay : travel), set);
     ev->SetLotToMachSetData(moving, delay);
     ev->as<LotToMachSetData>().marker = chain_move ? 1 : 0;
-    manuf_->RegisterLotEvent(moving, ev, LOT_TO_MACHSET_EVENT);
-    schedule(ev);
+    services_.lot_events->RegisterLotEvent(moving, ev, LOT_TO_MACHSET_EVENT);
+    SimObj::schedule(ev);
     if (!merge_move && !chain_move) {
-      RecordLotEvent(-1, -1, moving, parent_id, equipment_, nullptr, kNoChamberMask, nullptr,
-                     nullptr, 0, StatEventType::START_TRAVELLING_EVENT, GetSimTime(), nullptr);
+      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
+                     nullptr, 0, StatEventType::START_TRAVELLING_EVENT, machine.GetSimTime(), nullptr);
     }
   }
   return false;
 }
 
-Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
+LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
   ModelData& model = *ModelData::GetInstance();
   NextSteps result;
   const Route* route = model.GetRoute(lot->GetRouteId());
@@ -342,26 +347,26 @@ Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
     result.steps.push_back(current);
     return result;
   }
-  result.steps = CheckSplitMerge(lot);
+  result.steps = CheckSplitMerge(machine, lot);
   if (!result.steps.empty()) return result;
 
   const StepRework rework = current->GetRework();
   bool start_rework = false;
   if (rework.rate != nullptr && rework.route != nullptr) {
     start_rework =
-        RateTest(rework.rate, manuf_->GetRandomStream(rework.route, ROUTE_STREAM_REWORK));
+        RateTest(rework.rate, services_.streams->GetRandomStream(rework.route, ROUTE_STREAM_REWORK));
   }
   if (lot->HasReworkId(current->GetId())) {
     // The lot comes back through the step that sent it to rework: it passes.
     lot->DecrementReworkDepth();
-    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, GetSimTime(), nullptr);
+    machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
     start_rework = false;
   }
 
   const Step* next = nullptr;
   if (!start_rework) {
-    next = FindNextStep(route, current, lot->GetName());
+    next = FindNextStep(machine, route, current, lot->GetName());
   } else {
     route = rework.route;
     result.route = route;
@@ -378,14 +383,14 @@ Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
   // closed the route into a loop, which ends the walk.
   std::set<int> skipped;
   while (next != nullptr) {
-    if (!SkipStepBySampling(lot, route, next)) {
+    if (!SkipStepBySampling(machine, lot, route, next)) {
       const int position = next->GetPosition();
       if (model.GetOption(OPTION_KANBAN)) {
         for (Kanban* kanban : model.ViewAllKanbans()) {
           if (!lot->IsInKanban(kanban->GetName()) || kanban->GetEndStep() == nullptr) continue;
           if (!result.rework_started && kanban->GetEndStep()->GetPosition() >= position) continue;
-          SetLotStep(lot, kanban->GetEndStep());
-          ReleaseLotKanbans(lot, false);
+          machine.SetLotStep(lot, kanban->GetEndStep());
+          machine.ReleaseLotKanbans(lot, false);
         }
       }
       if (const auto* windows = lot->ViewTimeWindowEntries()) {
@@ -395,15 +400,15 @@ Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
           const TimeWindow* window = model.GetTimeWindow(window_id);
           if (window == nullptr || window->GetEndStep() == nullptr) continue;
           if (!result.rework_started && window->GetEndStep()->GetPosition() >= position) continue;
-          SetLotStep(lot, window->GetEndStep());
-          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                         StatEventType::TIME_WINDOW_END_MVIN, GetSimTime(), window);
-          RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                         StatEventType::TIME_WINDOW_END_MVOUT, GetSimTime(), window);
-          EndTimeWindows(lot, false);
+          machine.SetLotStep(lot, window->GetEndStep());
+          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::TIME_WINDOW_END_MVIN, machine.GetSimTime(), window);
+          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::TIME_WINDOW_END_MVOUT, machine.GetSimTime(), window);
+          machine.EndTimeWindows(lot, false);
         }
       }
-      result.steps = ExpandAlternatives(route, next);
+      result.steps = ExpandAlternatives(machine, route, next);
       if (lot->GetEndStepId() >= 0) {
         const Step* last = TopStepOf(model.GetStep(lot->GetLastStepId()));
         if (last != nullptr && last->GetId() == lot->GetEndStepId()) result.steps.clear();
@@ -411,20 +416,20 @@ Machine::NextSteps Machine::ChooseNextSteps(Lot* lot) {
       return result;
     }
     if (!skipped.insert(next->GetId()).second) break;
-    next = FindNextStep(route, next, lot->GetName());
-    if (BankLot(lot, GetSimTime())) {
+    next = FindNextStep(machine, route, next, lot->GetName());
+    if (BankLot(machine, lot, machine.GetSimTime())) {
       result.banked = true;
       result.steps.clear();
       return result;
     }
-    result.steps = CheckSplitMerge(lot);
+    result.steps = CheckSplitMerge(machine, lot);
     if (!result.steps.empty()) return result;
   }
   result.steps.clear();
   return result;
 }
 
-std::vector<const Step*> Machine::CheckSplitMerge(Lot* lot) {
+std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   for (int rule_id : lot->GetMergeList()) {
     const SplitRule* rule = model.GetSplitRule(rule_id);
@@ -436,8 +441,8 @@ std::vector<const Step*> Machine::CheckSplitMerge(Lot* lot) {
     if (lot->GetSplitState(rule_id) != 0) {
       if (reached) {
         lot->MergeSplit(rule_id);
-        RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                       StatEventType::LOT_MERGE_EVENT, GetSimTime(), nullptr);
+        machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                       StatEventType::LOT_MERGE_EVENT, machine.GetSimTime(), nullptr);
       }
       continue;
     }
@@ -449,8 +454,8 @@ std::vector<const Step*> Machine::CheckSplitMerge(Lot* lot) {
     trigger->SetPosition(merge->GetRoute() != nullptr ? merge->GetRoute()->GetId() : -1,
                          merge->GetId(), merge->GetRecipe() ? merge->GetRecipe()->GetId() : -1,
                          merge->GetEquipmentGroup() ? merge->GetEquipmentGroup()->GetId() : -1);
-    RecordLotEvent(-1, -1, trigger, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_TRIGGER_EVENT, GetSimTime(), nullptr);
+    machine.RecordLotEvent(-1, -1, trigger, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
     delete trigger;
     lot->SetMergeMarker(1);
     return {merge};
@@ -458,7 +463,7 @@ std::vector<const Step*> Machine::CheckSplitMerge(Lot* lot) {
   return {};
 }
 
-bool Machine::SkipStepBySampling(Lot* lot, const Route* route, const Step* step) {
+bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* route, const Step* step) {
   ModelData& model = *ModelData::GetInstance();
   RandomVariable* rate = step->GetSamplingRate();
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
@@ -468,24 +473,24 @@ bool Machine::SkipStepBySampling(Lot* lot, const Route* route, const Step* step)
     }
   }
   const bool runs =
-      rate == nullptr || RateTest(rate, manuf_->GetRandomStream(route, ROUTE_STREAM_SAMPLING));
+      rate == nullptr || RateTest(rate, services_.streams->GetRandomStream(route, ROUTE_STREAM_SAMPLING));
   // Flow modifications retire their ended periods as time goes on: the
   // store's step record is changed by the query.
   const bool available =
-      const_cast<Step*>(step)->IsAvailableAt(GetSimTime(), lot->GetDueDate()) != 0;
+      const_cast<Step*>(step)->IsAvailableAt(machine.GetSimTime(), lot->GetDueDate()) != 0;
   if (runs && available) return false;
-  SetLotStep(lot, step);
-  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                 StatEventType::LOT_SKIP_STEP_EVENT, GetSimTime(), nullptr);
-  ReleaseLotKanbans(lot, false);
+  machine.SetLotStep(lot, step);
+  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                 StatEventType::LOT_SKIP_STEP_EVENT, machine.GetSimTime(), nullptr);
+  machine.ReleaseLotKanbans(lot, false);
   return true;
 }
 
-Step* Machine::FindNextStep(const Route* route, const Step* step, const std::string& lot_name) {
-  return FindNextStep(*manuf_, route, step, lot_name);
+Step* LotRouter::FindNextStep(Machine& machine, const Route* route, const Step* step, const std::string& lot_name) {
+  return FindNextStep(*services_.streams, route, step, lot_name);
 }
 
-Step* Machine::FindNextStep(ManufManager& manager, const Route* route, const Step* step,
+Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const Step* step,
                             const std::string& lot_name) {
   ModelData& model = *ModelData::GetInstance();
   Step* next = NextStepOfRoute(route, step);  // stops the run on an empty route
@@ -503,7 +508,7 @@ Step* Machine::FindNextStep(ManufManager& manager, const Route* route, const Ste
                              next->GetName().c_str(),
                              route != nullptr ? route->GetName().c_str() : ""));
     }
-    RandomStream& stream = manager.GetRandomStream(route, ROUTE_STREAM_BRANCH_OPTION);
+    RandomStream& stream = streams.GetRandomStream(route, ROUTE_STREAM_BRANCH_OPTION);
     const double u = DrawUniform(stream.GetEngine());
     Step* decided = nullptr;
     bool passed_over = false;
@@ -542,11 +547,11 @@ Step* Machine::FindNextStep(ManufManager& manager, const Route* route, const Ste
   return next;
 }
 
-std::vector<const Step*> Machine::ExpandAlternatives(const Route* route, const Step* step) {
+std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const Step* step) {
   ModelData& model = *ModelData::GetInstance();
   std::vector<const Step*> chosen;
   if (step->GetStepType() == Step::kAlternativeGroup) {
-    RandomStream& stream = manuf_->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
+    RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
     const double u = DrawUniform(stream.GetEngine());
     for (const AlternativeOption* option : step->ViewAlternativeGroups()) {
       const RandomVariable* choice = option->GetChoice();
@@ -570,7 +575,7 @@ std::vector<const Step*> Machine::ExpandAlternatives(const Route* route, const S
   std::vector<const Step*> result;
   for (const Step* candidate_of : chosen) {
     const std::vector<Step*>& subs = candidate_of->ViewSubSteps();
-    RandomStream& stream = manuf_->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
+    RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
     const double v = DrawUniform(stream.GetEngine());
     if (subs.empty()) {
       result.push_back(candidate_of);
@@ -596,7 +601,7 @@ std::vector<const Step*> Machine::ExpandAlternatives(const Route* route, const S
 // Split at the start of a step, workload, removal
 // ---------------------------------------------------------------------------
 
-void Machine::SplitLot(Lot* lot) {
+void LotRouter::SplitLot(Machine& machine, Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   const Step* step = model.GetStep(lot->GetStepId());
   const SplitRule* rule = step != nullptr ? step->GetSplitRule() : nullptr;
@@ -604,7 +609,7 @@ void Machine::SplitLot(Lot* lot) {
   bool take = true;
   if (RandomVariable* rate = rule->GetSplitRate()) {
     const Route* route = model.RouteAt(lot->GetRouteId());
-    take = RateTest(rate, manuf_->GetRandomStream(route, ROUTE_STREAM_SPLIT));
+    take = RateTest(rate, services_.streams->GetRandomStream(route, ROUTE_STREAM_SPLIT));
   }
   const int size = rule->GetSplitSize();
   // A split of no wafers would run an empty lot.
@@ -613,24 +618,24 @@ void Machine::SplitLot(Lot* lot) {
 
   if (rule->GetMergeStep() != nullptr) {
     lot->RecordVirtualSplit(size, rule->GetId());
-    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_SPLIT_EVENT, GetSimTime(), nullptr);
+    machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
     return;
   }
   Lot* child = lot->Split(size, rule->GetId());
-  RecordLotEvent(-1, -1, child, child->GetRootId(), equipment_, nullptr, kNoChamberMask, nullptr,
-                 nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, GetSimTime(), nullptr);
+  machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
+                 nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
   FactoryState::Get()->SetLotPosition(child, false);
   EquipmentGroup* group = step->GetEquipmentGroup();
-  MachineSet* set = group != nullptr ? manuf_->GetMachineSet(group->GetId()) : nullptr;
+  MachineSet* set = group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;
   if (set == nullptr) return;
-  SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, GetSimTime(), set);
+  SimEvent* ev = machine.createEvent(LOT_TO_MACHSET_EVENT, machine.GetSimTime(), set);
   ev->SetLotToMachSetData(child, 0);
-  manuf_->RegisterLotEvent(child, ev, LOT_TO_MACHSET_EVENT);
-  schedule(ev);
+  services_.lot_events->RegisterLotEvent(child, ev, LOT_TO_MACHSET_EVENT);
+  SimObj::schedule(ev);
 }
 
-void Machine::ReleaseWorkload(Lot* lot) {
+void LotRouter::ReleaseWorkload(Machine& machine, Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   Product* product = model.GetProduct(lot->GetProductId());
   const EquipmentGroup* workload_group = product != nullptr ? product->GetWorkloadGroup() : nullptr;
@@ -638,22 +643,22 @@ void Machine::ReleaseWorkload(Lot* lot) {
   FactoryState& factory = *FactoryState::Get();
   factory.ReduceProductWorkload(lot);
   const double workload = factory.GetGroupItemValue(product);
-  RecordWorkload(lot, workload, workload_group);
-  if (LotRelease* release = manuf_->GetLotRelease()) {
-    release->ReleaseHeldLot(product, workload, GetSimTime());
+  machine.RecordWorkload(lot, workload, workload_group);
+  if (LotRelease* release = services_.directory->GetLotRelease()) {
+    release->ReleaseHeldLot(product, workload, machine.GetSimTime());
   }
 }
 
-void Machine::RemoveLotFromFactory(Lot* lot) {
-  if (lot->GetId() == lot->GetRootId()) ClearLotValue(lot);
-  DropLotPendingEvents(lot);
+void LotRouter::RemoveLotFromFactory(Machine& machine, Lot* lot) {
+  if (lot->GetId() == lot->GetRootId()) machine.ClearLotValue(lot);
+  machine.DropLotPendingEvents(lot);
   FactoryState& factory = *FactoryState::Get();
   if (lot->IsFinished()) {
-    manuf_->ForgetLotEvents(lot);
+    services_.lot_events->ForgetLotEvents(lot);
     factory.DequeueLot(lot);
     return;
   }
-  if (LotRelease* release = manuf_->GetLotRelease()) release->ReleaseOnLotExit(lot);
-  manuf_->ForgetLotEvents(lot);
+  if (LotRelease* release = services_.directory->GetLotRelease()) release->ReleaseOnLotExit(lot);
+  services_.lot_events->ForgetLotEvents(lot);
   factory.RemoveLot(lot);
 }

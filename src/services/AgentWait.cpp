@@ -1,5 +1,5 @@
-// Waits for the external agent, and the few channel services the
-// simulation objects reach through the manufacturing manager.
+#include "services/AgentWait.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -7,7 +7,6 @@
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
 #include "kernel/LPManager.h"
-#include "kernel/run/ManufManager.h"
 #include "model/ModelData.h"
 #include "platform/FilePath.h"
 #include "platform/SystemStatus.h"
@@ -28,16 +27,16 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
 
 }  // namespace
 
-IpcChannel& ManufManager::GetIpcChannel() const {
-  return ipc_channel_ != nullptr ? *ipc_channel_ : IpcChannel::Instance();
+IpcChannel& AgentWait::GetIpcChannel() const {
+  return channel_ != nullptr ? *channel_ : IpcChannel::Instance();
 }
 
-std::string ManufManager::FormatSimTime(int64_t seconds) {
+std::string AgentWait::FormatSimTime(int64_t seconds) {
   return FactoryState::FormatSimTime(seconds);
 }
 
-void ManufManager::WaitIpcDecision(int32_t kind, const std::string& parameter) {
-  const int64_t now = FactoryState::Get()->GetNow();
+void AgentWait::WaitIpcDecision(int32_t kind, const std::string& parameter) {
+  const int64_t now = factory_.GetNow();
   if (now >= LPManager::getEndTime()) return;
   IpcChannel& channel = GetIpcChannel();
   const std::string time = FormatSimTime(now);
@@ -64,21 +63,21 @@ void ManufManager::WaitIpcDecision(int32_t kind, const std::string& parameter) {
                    FormatSimTime(SaturatingAdd(now, channel.GetStepLength())) + "===");
 }
 
-bool ManufManager::TakeBranchSnapshot(int64_t time) {
+bool AgentWait::TakeBranchSnapshot(int64_t time) {
   const std::string folder =
-      platform::joinPath(ModelData::GetInstance()->GetModelFolder(),
+      platform::joinPath(model_.GetModelFolder(),
                          "branch_" + platform::localTimeTextAt(time, "%Y_%m_%d_%H_%M_%S"));
   GetIpcChannel().TakeSnapshot({folder});
   return true;
 }
 
-int64_t ManufManager::GetStepLength() const { return GetIpcChannel().GetStepLength(); }
+int64_t AgentWait::GetStepLength() const { return GetIpcChannel().GetStepLength(); }
 
-int64_t ManufManager::GetFixedInterval() const { return GetIpcChannel().GetFixedInterval(); }
+int64_t AgentWait::GetFixedInterval() const { return GetIpcChannel().GetFixedInterval(); }
 
-bool ManufManager::IsPeriodEndCallbackOn() const { return GetIpcChannel().IsPeriodEndCallbackOn(); }
+bool AgentWait::IsPeriodEndCallbackOn() const { return GetIpcChannel().IsPeriodEndCallbackOn(); }
 
-bool ManufManager::SendEgStateNow() {
+bool AgentWait::SendEgStateNow() {
   GetIpcChannel().SendFixedIntervalEgState();
   return true;
 }

@@ -1,4 +1,5 @@
-// Operators and shifts of the manufacturing manager.
+#include "services/OperatorPool.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -6,7 +7,6 @@
 #include "factory/FactoryState.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimObj.h"
-#include "kernel/run/ManufManager.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
 #include "model/OperatorGroup.h"
@@ -16,10 +16,6 @@
 namespace {
 
 constexpr const char* kDefaultOperatorGroupName = "DEFAULT_NO_VALUE";
-
-bool IsDefaultOperatorGroup(const OperatorGroup* group) {
-  return group == ModelData::GetInstance()->GetDefaultOperatorGroup();
-}
 
 // A parked break start of the shift: its break cannot outlive the shift.
 bool IsBreakStartOf(const SimEvent* ev, const Shift* shift) {
@@ -31,7 +27,11 @@ bool IsBreakStartOf(const SimEvent* ev, const Shift* shift) {
 
 }  // namespace
 
-void ManufManager::StartShift(Shift* shift, OperatorGroup* group, int32_t count) {
+bool OperatorPool::IsDefaultGroup(const OperatorGroup* group) const {
+  return group == model_.GetDefaultOperatorGroup();
+}
+
+void OperatorPool::StartShift(Shift* shift, OperatorGroup* group, int32_t count) {
   if (std::find(active_shifts_.begin(), active_shifts_.end(), shift) == active_shifts_.end()) {
     active_shifts_.push_back(shift);
   }
@@ -47,7 +47,7 @@ void ManufManager::StartShift(Shift* shift, OperatorGroup* group, int32_t count)
   if (waiting == operator_waiting_events_.end()) return;
   std::deque<SimEvent*> events = std::move(waiting->second);
   operator_waiting_events_.erase(waiting);
-  const int64_t now = FactoryState::Get()->GetNow();
+  const int64_t now = factory_.GetNow();
   for (SimEvent* ev : events) {
     // Never back in time, even for an event parked ahead of the clock.
     ev->time = std::max(ev->time, now);
@@ -55,7 +55,7 @@ void ManufManager::StartShift(Shift* shift, OperatorGroup* group, int32_t count)
   }
 }
 
-void ManufManager::EndShift(Shift* shift) {
+void OperatorPool::EndShift(Shift* shift) {
   active_shifts_.erase(std::remove(active_shifts_.begin(), active_shifts_.end(), shift),
                        active_shifts_.end());
   if (shift == nullptr) return;
@@ -81,24 +81,24 @@ void ManufManager::EndShift(Shift* shift) {
   }
 }
 
-int32_t ManufManager::GetOperatorAvailable(const OperatorGroup* group) const {
+int32_t OperatorPool::GetOperatorAvailable(const OperatorGroup* group) const {
   if (current_shift_.count(group) == 0) return -1;
   const auto it = available_operators_.find(group);
   return it == available_operators_.end() ? -1 : it->second;
 }
 
-bool ManufManager::HasOperators(const OperatorGroup* group, int32_t count) const {
-  if (group == nullptr || IsDefaultOperatorGroup(group)) return true;
+bool OperatorPool::HasOperators(const OperatorGroup* group, int32_t count) const {
+  if (group == nullptr || IsDefaultGroup(group)) return true;
   return GetOperatorAvailable(group) >= count;
 }
 
-Shift* ManufManager::GetOperatorShift(const OperatorGroup* group) const {
-  if (IsDefaultOperatorGroup(group)) return nullptr;
+Shift* OperatorPool::GetOperatorShift(const OperatorGroup* group) const {
+  if (IsDefaultGroup(group)) return nullptr;
   const auto it = current_shift_.find(group);
   return it == current_shift_.end() ? nullptr : it->second;
 }
 
-int32_t* ManufManager::FreeOperatorsInShift(const OperatorGroup* group, const Shift* shift) {
+int32_t* OperatorPool::FreeOperatorsInShift(const OperatorGroup* group, const Shift* shift) {
   const auto free = available_operators_.find(group);
   if (free == available_operators_.end()) return nullptr;
   const auto current = current_shift_.find(group);
@@ -109,7 +109,7 @@ int32_t* ManufManager::FreeOperatorsInShift(const OperatorGroup* group, const Sh
   return current->second == shift ? &free->second : nullptr;
 }
 
-void ManufManager::ConsumeOperator(OperatorGroup* group, const Shift* shift, int32_t count) {
+void OperatorPool::ConsumeOperator(OperatorGroup* group, const Shift* shift, int32_t count) {
   int32_t* free = FreeOperatorsInShift(group, shift);
   if (free == nullptr) return;
   const int64_t left = int64_t{*free} - count;
@@ -117,7 +117,7 @@ void ManufManager::ConsumeOperator(OperatorGroup* group, const Shift* shift, int
   *free = static_cast<int32_t>(left);
 }
 
-void ManufManager::ReleaseOperator(OperatorGroup* group, const Shift* shift, int32_t count) {
+void OperatorPool::ReleaseOperator(OperatorGroup* group, const Shift* shift, int32_t count) {
   int32_t* free = FreeOperatorsInShift(group, shift);
   if (free == nullptr) return;
   const int64_t after = int64_t{*free} + count;
@@ -128,25 +128,25 @@ void ManufManager::ReleaseOperator(OperatorGroup* group, const Shift* shift, int
   *free = static_cast<int32_t>(after);
 }
 
-int32_t ManufManager::GetShiftOperators(const OperatorGroup* group) {
+int32_t OperatorPool::GetShiftOperators(const OperatorGroup* group) {
   return shift_operators_[group];
 }
 
-int32_t ManufManager::GetBreakOperators(const OperatorGroup* group) {
+int32_t OperatorPool::GetBreakOperators(const OperatorGroup* group) {
   return break_operators_[group];
 }
 
-void ManufManager::AddBreakOperators(const OperatorGroup* group, int32_t count) {
+void OperatorPool::AddBreakOperators(const OperatorGroup* group, int32_t count) {
   break_operators_[group] += count;
 }
 
-void ManufManager::ResetBreakOperators(const OperatorGroup* group) { break_operators_[group] = 0; }
+void OperatorPool::ResetBreakOperators(const OperatorGroup* group) { break_operators_[group] = 0; }
 
-void ManufManager::AddOperatorWaitingEvent(const OperatorGroup* group, SimEvent* ev) {
+void OperatorPool::AddOperatorWaitingEvent(const OperatorGroup* group, SimEvent* ev) {
   operator_waiting_events_[group].push_back(ev);
 }
 
-SimEvent* ManufManager::PopOperatorWaitingEvent(const OperatorGroup* group) {
+SimEvent* OperatorPool::PopOperatorWaitingEvent(const OperatorGroup* group) {
   const auto it = operator_waiting_events_.find(group);
   if (it == operator_waiting_events_.end() || it->second.empty()) return nullptr;
   SimEvent* ev = it->second.front();
@@ -155,8 +155,8 @@ SimEvent* ManufManager::PopOperatorWaitingEvent(const OperatorGroup* group) {
   return ev;
 }
 
-double ManufManager::GetOperatorFactor(const Equipment* equipment) const {
-  const ModelData& model = *ModelData::GetInstance();
+double OperatorPool::GetOperatorFactor(const Equipment* equipment) const {
+  const ModelData& model = model_;
   const std::vector<OperatorGroup*> groups =
       model.GetOperatorGroupsForLoad(active_shifts_, equipment);
   const OperatorGroup* default_group = model.GetDefaultOperatorGroup();

@@ -1,0 +1,70 @@
+#pragma once
+// The lot's onward move (LotMover): what the end of a step on any equipment
+// runs, in this order: DrawStepScrap, ApplyPlannedScrap, the completion of
+// the event, BankLot, and, unless banked, MoveLotToNextStep; when that
+// returns true the lot leaves through LeaveFactory. SendLotOnward runs the
+// last two steps in one call (the end of a bank runs it too). Each random
+// decision is drawn from the stream its route keeps for that kind of
+// decision, so that every route's decisions form their own reproducible
+// sequence.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/LotMover.h"
+#include "services/RunServices.h"
+
+class RouteStreams;
+
+class LotRouter final : public LotMover {
+ public:
+  explicit LotRouter(const RunServices& services) : services_(services) {}
+
+  // Scrap draw of the lot's step: with a scrap rate a rate test decides,
+  // without one the step's scrap size (0 for none) is scrapped every time.
+  void DrawStepScrap(Machine& machine, Lot* lot) override;
+  // Scraps up to wafers of the lot (a LOT_SCRAP record even for 0) and, with
+  // RESTART_SCRAP_LOT, asks for replacement lots of the product.
+  void ScrapWafers(Machine& machine, Lot* lot, int32_t wafers) override;
+  // The planned scrap (target_lot_scrap) due at or before the lot's step.
+  void ApplyPlannedScrap(Machine& machine, Lot* lot) override;
+  // Bank steps only: true when the lot waits in the bank until its bank end
+  // (LOT_END_BANK_EVENT to the machine).
+  bool BankLot(Machine& machine, Lot* lot, int64_t time) override;
+  // Sends the lot to its next step(s) at time plus travel; true when the lot
+  // has no further step (or no wafers) and must leave the factory.
+  bool MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) override;
+  // MoveLotToNextStep and, when the lot leaves, LeaveFactory.
+  void SendLotOnward(Machine& machine, Lot* lot, int64_t time) override;
+  // A lot that leaves the factory: its time windows end, its kanbans are
+  // released as leaving, its rule attributes and user values go, and it is
+  // removed as by RemoveLotFromFactory.
+  void LeaveFactory(Machine& machine, Lot* lot) override;
+  NextSteps ChooseNextSteps(Machine& machine, Lot* lot) override;
+  // An open temporary split whose merge is due: empty, or [merge step].
+  std::vector<const Step*> CheckSplitMerge(Machine& machine, Lot* lot) override;
+  // True when the step is skipped (sampling rate or flow modification).
+  bool SkipStepBySampling(Machine& machine, Lot* lot, const Route* route,
+                          const Step* step) override;
+  // The step after step on the route (the first step for null), branch
+  // steps resolved; null at the route's end.
+  Step* FindNextStep(Machine& machine, const Route* route, const Step* step,
+                     const std::string& lot_name) override;
+  // The same walk for callers without a machine (the lot release): the
+  // branch draws come from the route's streams.
+  static Step* FindNextStep(RouteStreams& streams, const Route* route, const Step* step,
+                            const std::string& lot_name);
+  // The steps a lot at step goes to: alternative members and sub-steps.
+  std::vector<const Step*> ExpandAlternatives(Machine& machine, const Route* route,
+                                              const Step* step) override;
+  // When the lot starts its step: the step's split rule may split it.
+  void SplitLot(Machine& machine, Lot* lot) override;
+  // After processing: the lot's workload leaves its product's workload group.
+  void ReleaseWorkload(Machine& machine, Lot* lot) override;
+  // Drops a lot from the factory (ClearValue hook, pending events, release
+  // on exit); a terminated copy is only taken out of its queues.
+  void RemoveLotFromFactory(Machine& machine, Lot* lot) override;
+
+ private:
+  const RunServices& services_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The events a lot may have to cancel, and lot families.
+//
+// Pending events: group arrivals (22), hold ends (70) and batch-size
+// expiries (43) per lot and type, in the order they were registered, and the
+// watched time-window expiries (44). References carry the record's
+// generation, so an event that fired and went back to its pool is never
+// reached again, even when a handler did not unregister it. A lot has an
+// entry only while it has events. The tables are looked up by lot, never
+// walked, so their pointer keys decide no order; they never follow their lot
+// pointers, but the arrival and hold-end events do, so ForgetLotEvents
+// detaches them before a lot is destroyed.
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/SimEvent.h"
+
+class FactoryState;
+class Lot;
+class Step;
+
+class LotEventRegistry {
+ public:
+  explicit LotEventRegistry(FactoryState& factory) : factory_(factory) {}
+
+  // Other types than 22, 43 and 70 are ignored.
+  void RegisterLotEvent(const Lot* lot, SimEvent* ev, int type);
+  // Handlers call this when the event fires, cancelled or not.
+  void UnregisterLotEvent(const Lot* lot, const SimEvent* ev);
+  // Types 22 and 70: cancels the lot's events of the type, which stay
+  // listed until unregistered; true when there is one. Type 43: cancels
+  // them and forgets them; true when there was one. Other types: false.
+  bool CancelLotEvents(const Lot* lot, int type);
+  // Ends the children of the lot's family (the lot's own, or its parent's
+  // when it is a child): each is marked finished and its events cancelled;
+  // a child that had no group arrival or hold end pending is discarded from
+  // the factory state. The parent's children list is emptied.
+  void CancelLotFamilyEvents(Lot* lot);
+  // Time-window expiries of the lot, each once.
+  void WatchLotEvent(const Lot* lot, SimEvent* ev);
+  // Cancels and forgets the watched event.
+  void CancelLotEvent(const Lot* lot, const SimEvent* ev);
+  // Cancels and forgets every watched expiry of the lot for that time window.
+  void CancelLotEventsFor(const Lot* lot, const void* window);
+  // Cancels every event of the lot this registry keeps and forgets the lot:
+  // call it before a lot is destroyed.
+  void ForgetLotEvents(const Lot* lot);
+  // Whether the lot has an entry of that type (22, 43, 70, or 44 for the
+  // watched events); for checks and tests.
+  bool HasPendingLotEvents(const Lot* lot, int type) const;
+
+  // A copy of the parent under a new lot id (root id = parent's id), placed
+  // at the step on the parent's route, and added to the parent's children.
+  static Lot* CreateChildLot(Lot* parent, const Step* step);
+  // The lot's children, or its parent's children when it is a child, or the
+  // lot alone. The parent is never in the list.
+  static std::vector<Lot*> GetLotFamily(Lot* lot);
+  // The lot when it has children, its parent when it is a child, else null.
+  static Lot* GetFamilyHead(Lot* lot);
+  static bool IsInFamily(const Lot* lot);
+
+ private:
+  using LotEventList = std::vector<EventRef>;
+  using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
+  // The table of pending events of type 22, 43 or 70; null for others.
+  LotEventTable* PendingTable(int type);
+  const LotEventTable* PendingTable(int type) const;
+
+  FactoryState& factory_;
+  LotEventTable pending_machset_events_;  // type 22
+  LotEventTable pending_hold_events_;     // type 70
+  LotEventTable pending_batch_events_;    // type 43
+  LotEventTable watched_events_;          // type 44, each event once
+};

@@ -1,0 +1,43 @@
+#include "services/MachineStates.h"
+
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "model/Equipment.h"
+
+void MachineStates::ResizeEquipment(size_t equipment) {
+  equipment_state_.assign(equipment, EQUIPMENT_IDLE);
+}
+
+void MachineStates::SetEquipmentState(Equipment* equipment, int code, int64_t down_duration) {
+  if (equipment == nullptr) return;
+  const int32_t id = equipment->GetId();
+  if (id >= 0 && static_cast<size_t>(id) < equipment_state_.size()) {
+    equipment_state_[static_cast<size_t>(id)] = static_cast<uint8_t>(code);
+  }
+  factory_.SetEquipmentState(equipment, IsUpState(code), code,
+                             IsDownState(code) ? down_duration : 0);
+}
+
+int MachineStates::GetEquipmentState(const Equipment* equipment) const {
+  if (equipment == nullptr) return EQUIPMENT_IDLE;
+  const int32_t id = equipment->GetId();
+  if (id < 0 || static_cast<size_t>(id) >= equipment_state_.size()) return EQUIPMENT_IDLE;
+  return equipment_state_[static_cast<size_t>(id)];
+}
+
+void MachineStates::SetReady(int32_t object_id, bool on) {
+  if (object_id >= 0 && static_cast<size_t>(object_id) < ready_.size()) {
+    ready_[static_cast<size_t>(object_id)] = on;
+  }
+}
+
+void MachineStates::SetGroupFlag(int32_t group_id, bool on) {
+  if (group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size()) {
+    group_flags_[static_cast<size_t>(group_id)] = on;
+  }
+}
+
+bool MachineStates::GetGroupFlag(int32_t group_id) const {
+  return group_id >= 0 && static_cast<size_t>(group_id) < group_flags_.size() &&
+         group_flags_[static_cast<size_t>(group_id)];
+}
