@@ -1,7 +1,6 @@
 #include "input/BatchInfoReader.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/BatchSetup.h"
@@ -18,17 +17,18 @@ enum Column : int {
   MAX_WAIT_MIN_BATCH_IN_MINS,
   MIN_BATCH_SIZE,
   MAX_BATCH_SIZE,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"BATCH_SETUP", ColumnRule::kMandatory},
-    {"MAX_WAIT_MAX_BATCH_IN_MINS", ColumnRule::kMandatory},
-    {"MAX_WAIT_MIN_BATCH_IN_MINS", ColumnRule::kMandatory},
-    {"MIN_BATCH_SIZE", ColumnRule::kMandatory},
-    {"MAX_BATCH_SIZE", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {BATCH_SETUP, "BATCH_SETUP", ColumnRule::kMandatory},
+    {MAX_WAIT_MAX_BATCH_IN_MINS, "MAX_WAIT_MAX_BATCH_IN_MINS", ColumnRule::kMandatory},
+    {MAX_WAIT_MIN_BATCH_IN_MINS, "MAX_WAIT_MIN_BATCH_IN_MINS", ColumnRule::kMandatory},
+    {MIN_BATCH_SIZE, "MIN_BATCH_SIZE", ColumnRule::kMandatory},
+    {MAX_BATCH_SIZE, "MAX_BATCH_SIZE", ColumnRule::kMandatory},
+});
 
 constexpr double kSecondsPerMinute = 60;
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Distribution.h"
@@ -10,14 +9,14 @@
 
 namespace {
 
-enum Column : int { DISTRIBUTION_NAME, PDF, START_X, END_X };
+enum Column : int { DISTRIBUTION_NAME, PDF, START_X, END_X, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"DISTRIBUTION_NAME", ColumnRule::kMandatory},
-    {"PDF", ColumnRule::kMandatory},
-    {"START_X", ColumnRule::kMandatory},
-    {"END_X", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {DISTRIBUTION_NAME, "DISTRIBUTION_NAME", ColumnRule::kMandatory},
+    {PDF, "PDF", ColumnRule::kMandatory},
+    {START_X, "START_X", ColumnRule::kMandatory},
+    {END_X, "END_X", ColumnRule::kMandatory},
+});
 
 CustomVariable* FindCustom(const ModelData& model, const std::string& name) {
   return dynamic_cast<CustomVariable*>(model.FindNamedDistribution(name));

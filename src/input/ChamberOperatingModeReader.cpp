@@ -2,7 +2,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Equipment.h"
@@ -17,14 +16,15 @@ enum Column : int {
   OPERATING_MODE,
   CHAMBER_KEY,
   THP_FACTOR,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"OPERATING_MODE", ColumnRule::kMandatory},
-    {"CHAMBER_KEY", ColumnRule::kMandatory},
-    {"THP_FACTOR", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {OPERATING_MODE, "OPERATING_MODE", ColumnRule::kMandatory},
+    {CHAMBER_KEY, "CHAMBER_KEY", ColumnRule::kMandatory},
+    {THP_FACTOR, "THP_FACTOR", ColumnRule::kMandatory},
+});
 
 constexpr double kPercent = 100;
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Distribution.h"
@@ -10,13 +9,16 @@
 
 namespace {
 
-enum Column : int { DIST_NAME, DIST_TYPE, PARAM_1, PARAM_2, PARAM_3, PARAM_4 };
+enum Column : int { DIST_NAME, DIST_TYPE, PARAM_1, PARAM_2, PARAM_3, PARAM_4, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"DIST_NAME", ColumnRule::kMandatory}, {"DIST_TYPE", ColumnRule::kMandatory},
-    {"PARAM_1", ColumnRule::kOptional},    {"PARAM_2", ColumnRule::kOptional},
-    {"PARAM_3", ColumnRule::kOptional},    {"PARAM_4", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {DIST_NAME, "DIST_NAME", ColumnRule::kMandatory},
+    {DIST_TYPE, "DIST_TYPE", ColumnRule::kMandatory},
+    {PARAM_1, "PARAM_1", ColumnRule::kOptional},
+    {PARAM_2, "PARAM_2", ColumnRule::kOptional},
+    {PARAM_3, "PARAM_3", ColumnRule::kOptional},
+    {PARAM_4, "PARAM_4", ColumnRule::kOptional},
+});
 
 std::shared_ptr<Distribution> MakeOfType(int type, double p1, double p2, double p3) {
   switch (type) {

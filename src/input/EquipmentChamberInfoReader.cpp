@@ -1,6 +1,5 @@
 #include "input/EquipmentChamberInfoReader.h"
 
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Chamber.h"
@@ -9,13 +8,13 @@
 
 namespace {
 
-enum Column : int { EQPT_ID, CHAMBER, ORDER_NUMBER };
+enum Column : int { EQPT_ID, CHAMBER, ORDER_NUMBER, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"CHAMBER", ColumnRule::kMandatory},
-    {"ORDER_NUMBER", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {CHAMBER, "CHAMBER", ColumnRule::kMandatory},
+    {ORDER_NUMBER, "ORDER_NUMBER", ColumnRule::kMandatory},
+});
 
 // The processor type of a tool that has chambers.
 int ClusterType(int processor_type) { return processor_type == 3 || processor_type == 5 ? 5 : 4; }

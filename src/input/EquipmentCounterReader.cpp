@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Chamber.h"
@@ -30,24 +29,25 @@ enum Column : int {
   OP_GROUP,
   OP_DOWN_FRACTION,
   OP_DOWN_QTY,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"CHAMBER", ColumnRule::kMandatory},
-    {"COUNTER", ColumnRule::kMandatory},
-    {"RECIPE", ColumnRule::kMandatory},
-    {"INCREMENT_RATE", ColumnRule::kMandatory},
-    {"UNIT_OF_INCREMENT", ColumnRule::kMandatory},
-    {"LOW_SPEC", ColumnRule::kMandatory},
-    {"HIGH_SPEC", ColumnRule::kMandatory},
-    {"COUNTER_INITIAL_VALUE", ColumnRule::kMandatory},
-    {"DURATION_IN_MINS", ColumnRule::kMandatory},
-    {"DURATION_DIST", ColumnRule::kMandatory},
-    {"OP_GROUP", ColumnRule::kMandatory},
-    {"OP_DOWN_FRACTION", ColumnRule::kMandatory},
-    {"OP_DOWN_QTY", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {CHAMBER, "CHAMBER", ColumnRule::kMandatory},
+    {COUNTER, "COUNTER", ColumnRule::kMandatory},
+    {RECIPE, "RECIPE", ColumnRule::kMandatory},
+    {INCREMENT_RATE, "INCREMENT_RATE", ColumnRule::kMandatory},
+    {UNIT_OF_INCREMENT, "UNIT_OF_INCREMENT", ColumnRule::kMandatory},
+    {LOW_SPEC, "LOW_SPEC", ColumnRule::kMandatory},
+    {HIGH_SPEC, "HIGH_SPEC", ColumnRule::kMandatory},
+    {COUNTER_INITIAL_VALUE, "COUNTER_INITIAL_VALUE", ColumnRule::kMandatory},
+    {DURATION_IN_MINS, "DURATION_IN_MINS", ColumnRule::kMandatory},
+    {DURATION_DIST, "DURATION_DIST", ColumnRule::kMandatory},
+    {OP_GROUP, "OP_GROUP", ColumnRule::kMandatory},
+    {OP_DOWN_FRACTION, "OP_DOWN_FRACTION", ColumnRule::kMandatory},
+    {OP_DOWN_QTY, "OP_DOWN_QTY", ColumnRule::kMandatory},
+});
 
 constexpr double kSecondsPerMinute = 60;
 // The units in code order; "H" counts processing time.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Equipment.h"
@@ -11,13 +10,15 @@
 
 namespace {
 
-enum Column : int { EQPT_ID, POLICY, RANK, START_TIME, END_TIME };
+enum Column : int { EQPT_ID, POLICY, RANK, START_TIME, END_TIME, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory}, {"POLICY", ColumnRule::kMandatory},
-    {"RANK", ColumnRule::kMandatory},    {"START_TIME", ColumnRule::kOptional},
-    {"END_TIME", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {POLICY, "POLICY", ColumnRule::kMandatory},
+    {RANK, "RANK", ColumnRule::kMandatory},
+    {START_TIME, "START_TIME", ColumnRule::kOptional},
+    {END_TIME, "END_TIME", ColumnRule::kOptional},
+});
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "input/EquipmentEfficiencyReader.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/EfficiencyPeriod.h"
@@ -10,14 +9,14 @@
 
 namespace {
 
-enum Column : int { EQPT_ID, START_DATE, END_DATE, EFFICIENCY };
+enum Column : int { EQPT_ID, START_DATE, END_DATE, EFFICIENCY, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"START_DATE", ColumnRule::kMandatory},
-    {"END_DATE", ColumnRule::kMandatory},
-    {"EFFICIENCY", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {START_DATE, "START_DATE", ColumnRule::kMandatory},
+    {END_DATE, "END_DATE", ColumnRule::kMandatory},
+    {EFFICIENCY, "EFFICIENCY", ColumnRule::kMandatory},
+});
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "input/EquipmentGroupInfoReader.h"
 
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/EquipmentGroup.h"
@@ -20,18 +19,19 @@ enum Column : int {
   MIN_ELAPSE_TIME,
   MAX_PREFETCH_BUFFER,
   REMARK,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"EQPT_GROUP_NAME", ColumnRule::kMandatory},
-    {"DISPATCH_POLICY", ColumnRule::kOptional},
-    {"LOCATION", ColumnRule::kMandatory},
-    {"MAX_QUEUE_TIME_IN_MINS", ColumnRule::kOptional},
-    {"MIN_ELAPSE_TIME", ColumnRule::kOptional},
-    {"MAX_PREFETCH_BUFFER", ColumnRule::kOptional},
-    {"REMARK", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {EQPT_GROUP_NAME, "EQPT_GROUP_NAME", ColumnRule::kMandatory},
+    {DISPATCH_POLICY, "DISPATCH_POLICY", ColumnRule::kOptional},
+    {LOCATION, "LOCATION", ColumnRule::kMandatory},
+    {MAX_QUEUE_TIME_IN_MINS, "MAX_QUEUE_TIME_IN_MINS", ColumnRule::kOptional},
+    {MIN_ELAPSE_TIME, "MIN_ELAPSE_TIME", ColumnRule::kOptional},
+    {MAX_PREFETCH_BUFFER, "MAX_PREFETCH_BUFFER", ColumnRule::kOptional},
+    {REMARK, "REMARK", ColumnRule::kOptional},
+});
 
 constexpr double kSecondsPerMinute = 60;
 

@@ -12,13 +12,16 @@
 
 namespace {
 
-enum Column : int { FAB, EQPT_GROUP_NAME, EQPT_ID, CHAMBER, START_DATE, END_DATE };
+enum Column : int { FAB, EQPT_GROUP_NAME, EQPT_ID, CHAMBER, START_DATE, END_DATE, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},        {"EQPT_GROUP_NAME", ColumnRule::kMandatory},
-    {"EQPT_ID", ColumnRule::kMandatory},    {"CHAMBER", ColumnRule::kMandatory},
-    {"START_DATE", ColumnRule::kMandatory}, {"END_DATE", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {EQPT_GROUP_NAME, "EQPT_GROUP_NAME", ColumnRule::kMandatory},
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {CHAMBER, "CHAMBER", ColumnRule::kMandatory},
+    {START_DATE, "START_DATE", ColumnRule::kMandatory},
+    {END_DATE, "END_DATE", ColumnRule::kMandatory},
+});
 
 void AddMembership(ModelData& model, int64_t start, int64_t end, EquipmentGroup* group,
                    Equipment* equipment, Chamber* chamber) {

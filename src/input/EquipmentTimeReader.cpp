@@ -40,24 +40,25 @@ enum Column : int {
   FULL_INTERVAL_DIST,
   HALF_INTERVAL_DIST,
   STAGE,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"EQPT_GROUP_NAME", ColumnRule::kOptional},
-    {"RECIPE", ColumnRule::kMandatory},
-    {"PRODUCT", ColumnRule::kMandatory},
-    {"FULL_RAW_PROCESS_TIME_IN_MINS", ColumnRule::kMandatory},
-    {"HALF_RAW_PROCESS_TIME_IN_MINS", ColumnRule::kOptional},
-    {"FULL_INTERVAL_IN_MINS", ColumnRule::kMandatory},
-    {"HALF_INTERVAL_IN_MINS", ColumnRule::kOptional},
-    {"FULL_RAW_PROCESS_TIME_DIST", ColumnRule::kOptional},
-    {"HALF_RAW_PROCESS_TIME_DIST", ColumnRule::kOptional},
-    {"FULL_INTERVAL_DIST", ColumnRule::kOptional},
-    {"HALF_INTERVAL_DIST", ColumnRule::kOptional},
-    {"STAGE", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {EQPT_GROUP_NAME, "EQPT_GROUP_NAME", ColumnRule::kOptional},
+    {RECIPE, "RECIPE", ColumnRule::kMandatory},
+    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
+    {FULL_RAW_PROCESS_TIME_IN_MINS, "FULL_RAW_PROCESS_TIME_IN_MINS", ColumnRule::kMandatory},
+    {HALF_RAW_PROCESS_TIME_IN_MINS, "HALF_RAW_PROCESS_TIME_IN_MINS", ColumnRule::kOptional},
+    {FULL_INTERVAL_IN_MINS, "FULL_INTERVAL_IN_MINS", ColumnRule::kMandatory},
+    {HALF_INTERVAL_IN_MINS, "HALF_INTERVAL_IN_MINS", ColumnRule::kOptional},
+    {FULL_RAW_PROCESS_TIME_DIST, "FULL_RAW_PROCESS_TIME_DIST", ColumnRule::kOptional},
+    {HALF_RAW_PROCESS_TIME_DIST, "HALF_RAW_PROCESS_TIME_DIST", ColumnRule::kOptional},
+    {FULL_INTERVAL_DIST, "FULL_INTERVAL_DIST", ColumnRule::kOptional},
+    {HALF_INTERVAL_DIST, "HALF_INTERVAL_DIST", ColumnRule::kOptional},
+    {STAGE, "STAGE", ColumnRule::kOptional},
+});
 
 constexpr double kSecondsPerMinute = 60;
 // A half-lot time at or below this counts as not given.

@@ -1,7 +1,6 @@
 #include "input/ProcessFlowModificationReader.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/FlowModification.h"
@@ -11,14 +10,17 @@
 
 namespace {
 
-enum Column : int { FAB, ROUTE, STEP, SUB_STEP, FUNCTION, START_DATE, END_DATE };
+enum Column : int { FAB, ROUTE, STEP, SUB_STEP, FUNCTION, START_DATE, END_DATE, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},      {"ROUTE", ColumnRule::kMandatory},
-    {"STEP", ColumnRule::kMandatory},     {"SUB_STEP", ColumnRule::kMandatory},
-    {"FUNCTION", ColumnRule::kMandatory}, {"START_DATE", ColumnRule::kMandatory},
-    {"END_DATE", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {ROUTE, "ROUTE", ColumnRule::kMandatory},
+    {STEP, "STEP", ColumnRule::kMandatory},
+    {SUB_STEP, "SUB_STEP", ColumnRule::kMandatory},
+    {FUNCTION, "FUNCTION", ColumnRule::kMandatory},
+    {START_DATE, "START_DATE", ColumnRule::kMandatory},
+    {END_DATE, "END_DATE", ColumnRule::kMandatory},
+});
 
 constexpr int kOpens = 1;
 

@@ -21,18 +21,30 @@ enum Column : int {
   ROUTE,
   STEP,
   SUB_STEP,
-  CYCLE_TIME_P0,  // P0..P5 follow each other
+  // The row logic walks CYCLE_TIME_P0 to CYCLE_TIME_P5 as a range.
+  CYCLE_TIME_P0,
+  CYCLE_TIME_P1,
+  CYCLE_TIME_P2,
+  CYCLE_TIME_P3,
+  CYCLE_TIME_P4,
+  CYCLE_TIME_P5,
+  COLUMN_COUNT,
 };
 
-constexpr int kParamCount = 6;
+constexpr int kParamCount = CYCLE_TIME_P5 - CYCLE_TIME_P0 + 1;
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},          {"ROUTE", ColumnRule::kMandatory},
-    {"STEP", ColumnRule::kMandatory},         {"SUB_STEP", ColumnRule::kMandatory},
-    {"CYCLE_TIME_P0", ColumnRule::kOptional}, {"CYCLE_TIME_P1", ColumnRule::kOptional},
-    {"CYCLE_TIME_P2", ColumnRule::kOptional}, {"CYCLE_TIME_P3", ColumnRule::kOptional},
-    {"CYCLE_TIME_P4", ColumnRule::kOptional}, {"CYCLE_TIME_P5", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {ROUTE, "ROUTE", ColumnRule::kMandatory},
+    {STEP, "STEP", ColumnRule::kMandatory},
+    {SUB_STEP, "SUB_STEP", ColumnRule::kMandatory},
+    {CYCLE_TIME_P0, "CYCLE_TIME_P0", ColumnRule::kOptional},
+    {CYCLE_TIME_P1, "CYCLE_TIME_P1", ColumnRule::kOptional},
+    {CYCLE_TIME_P2, "CYCLE_TIME_P2", ColumnRule::kOptional},
+    {CYCLE_TIME_P3, "CYCLE_TIME_P3", ColumnRule::kOptional},
+    {CYCLE_TIME_P4, "CYCLE_TIME_P4", ColumnRule::kOptional},
+    {CYCLE_TIME_P5, "CYCLE_TIME_P5", ColumnRule::kOptional},
+});
 
 using Params = std::array<double, kParamCount>;
 

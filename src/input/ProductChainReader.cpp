@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Fab.h"
@@ -18,15 +17,16 @@ enum Column : int {
   PRODUCT,
   SEQ,
   DELAY_MIN,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"PRODUCT_CHAIN", ColumnRule::kMandatory},
-    {"PRODUCT", ColumnRule::kMandatory},
-    {"SEQ", ColumnRule::kMandatory},
-    {"DELAY_MIN", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {PRODUCT_CHAIN, "PRODUCT_CHAIN", ColumnRule::kMandatory},
+    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
+    {SEQ, "SEQ", ColumnRule::kMandatory},
+    {DELAY_MIN, "DELAY_MIN", ColumnRule::kMandatory},
+});
 
 constexpr double kSecondsPerMinute = 60;
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Fab.h"
@@ -28,24 +27,25 @@ enum Column : int {
   PRODUCT_GROUP_2,
   WORKLOAD_EG,
   WORKLOAD_TOTAL,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"PRODUCT", ColumnRule::kMandatory},
-    {"ROUTE", ColumnRule::kMandatory},
-    {"PRODUCT_GROUP", ColumnRule::kMandatory},
-    {"TARGET_CYCLE_TIME_IN_DAYS", ColumnRule::kMandatory},
-    {"TOTAL_MASK_LAYERS", ColumnRule::kOptional},
-    {"SCRAP_RELEASE_THRESHOLD", ColumnRule::kOptional},
-    {"SCRAP_RELEASE_QTY", ColumnRule::kOptional},
-    {"RETURN_PRODUCT", ColumnRule::kOptional},
-    {"NON_OPTIONAL_STEPS", ColumnRule::kOptional},
-    {"TOTAL_RAW_PROCESS_TIME", ColumnRule::kOptional},
-    {"PRODUCT_GROUP_2", ColumnRule::kOptional},
-    {"WORKLOAD_EG", ColumnRule::kOptional},
-    {"WORKLOAD_TOTAL", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
+    {ROUTE, "ROUTE", ColumnRule::kMandatory},
+    {PRODUCT_GROUP, "PRODUCT_GROUP", ColumnRule::kMandatory},
+    {TARGET_CYCLE_TIME_IN_DAYS, "TARGET_CYCLE_TIME_IN_DAYS", ColumnRule::kMandatory},
+    {TOTAL_MASK_LAYERS, "TOTAL_MASK_LAYERS", ColumnRule::kOptional},
+    {SCRAP_RELEASE_THRESHOLD, "SCRAP_RELEASE_THRESHOLD", ColumnRule::kOptional},
+    {SCRAP_RELEASE_QTY, "SCRAP_RELEASE_QTY", ColumnRule::kOptional},
+    {RETURN_PRODUCT, "RETURN_PRODUCT", ColumnRule::kOptional},
+    {NON_OPTIONAL_STEPS, "NON_OPTIONAL_STEPS", ColumnRule::kOptional},
+    {TOTAL_RAW_PROCESS_TIME, "TOTAL_RAW_PROCESS_TIME", ColumnRule::kOptional},
+    {PRODUCT_GROUP_2, "PRODUCT_GROUP_2", ColumnRule::kOptional},
+    {WORKLOAD_EG, "WORKLOAD_EG", ColumnRule::kOptional},
+    {WORKLOAD_TOTAL, "WORKLOAD_TOTAL", ColumnRule::kOptional},
+});
 
 constexpr double kSecondsPerDay = 86400;
 constexpr int64_t kDefaultTargetCycleTime = 90 * 86400;

@@ -1,20 +1,19 @@
 #include "input/RandomSeedsReader.h"
 
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/ModelData.h"
 
 namespace {
 
-enum Column : int { NAME, TYPE, SEED };
+enum Column : int { NAME, TYPE, SEED, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"NAME", ColumnRule::kMandatory},
-    {"TYPE", ColumnRule::kMandatory},
-    {"SEED", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {NAME, "NAME", ColumnRule::kMandatory},
+    {TYPE, "TYPE", ColumnRule::kMandatory},
+    {SEED, "SEED", ColumnRule::kMandatory},
+});
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "input/SetupMatrixReader.h"
 
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Equipment.h"
@@ -8,14 +7,14 @@
 
 namespace {
 
-enum Column : int { EQPT_ID, SETUP_FROM, SETUP_TO, SETUP_TIME_IN_MINS };
+enum Column : int { EQPT_ID, SETUP_FROM, SETUP_TO, SETUP_TIME_IN_MINS, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"SETUP_FROM", ColumnRule::kMandatory},
-    {"SETUP_TO", ColumnRule::kMandatory},
-    {"SETUP_TIME_IN_MINS", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {SETUP_FROM, "SETUP_FROM", ColumnRule::kMandatory},
+    {SETUP_TO, "SETUP_TO", ColumnRule::kMandatory},
+    {SETUP_TIME_IN_MINS, "SETUP_TIME_IN_MINS", ColumnRule::kMandatory},
+});
 
 constexpr double kSecondsPerMinute = 60;
 

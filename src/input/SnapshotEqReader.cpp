@@ -1,7 +1,6 @@
 #include "input/SnapshotEqReader.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Equipment.h"
@@ -14,14 +13,15 @@ enum Column : int {
   EQPT_ID,
   SETUP,
   IDLE_START_TIME,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"SETUP", ColumnRule::kMandatory},
-    {"IDLE_START_TIME", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {SETUP, "SETUP", ColumnRule::kMandatory},
+    {IDLE_START_TIME, "IDLE_START_TIME", ColumnRule::kMandatory},
+});
 
 }  // namespace
 

@@ -32,27 +32,28 @@ enum Column : int {
   LOT_SIZE,
   LOT_TYPE,
   PRIORITY,
+  COLUMN_COUNT,
 };
 
 // Also the order in which the snapshot writer writes the columns.
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"LOT_ID", ColumnRule::kMandatory},
-    {"FAB_START_DATE", ColumnRule::kMandatory},
-    {"PRODUCT", ColumnRule::kMandatory},
-    {"ROUTE", ColumnRule::kMandatory},
-    {"STEP", ColumnRule::kMandatory},
-    {"SUB_STEP", ColumnRule::kMandatory},
-    {"ALTERNATIVE_NO", ColumnRule::kMandatory},
-    {"EVENT_TIME", ColumnRule::kMandatory},
-    {"EVENT", ColumnRule::kMandatory},
-    {"ENTER_STEP_TIME", ColumnRule::kMandatory},
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"FAB_DUE_DATE", ColumnRule::kMandatory},
-    {"LOT_SIZE", ColumnRule::kMandatory},
-    {"LOT_TYPE", ColumnRule::kMandatory},
-    {"PRIORITY", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {LOT_ID, "LOT_ID", ColumnRule::kMandatory},
+    {FAB_START_DATE, "FAB_START_DATE", ColumnRule::kMandatory},
+    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
+    {ROUTE, "ROUTE", ColumnRule::kMandatory},
+    {STEP, "STEP", ColumnRule::kMandatory},
+    {SUB_STEP, "SUB_STEP", ColumnRule::kMandatory},
+    {ALTERNATIVE_NO, "ALTERNATIVE_NO", ColumnRule::kMandatory},
+    {EVENT_TIME, "EVENT_TIME", ColumnRule::kMandatory},
+    {EVENT, "EVENT", ColumnRule::kMandatory},
+    {ENTER_STEP_TIME, "ENTER_STEP_TIME", ColumnRule::kMandatory},
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {FAB_DUE_DATE, "FAB_DUE_DATE", ColumnRule::kMandatory},
+    {LOT_SIZE, "LOT_SIZE", ColumnRule::kMandatory},
+    {LOT_TYPE, "LOT_TYPE", ColumnRule::kMandatory},
+    {PRIORITY, "PRIORITY", ColumnRule::kMandatory},
+});
 
 // The member of a step with sub-steps at which the lot stands: the one that
 // ALTERNATIVE_NO names, else the last.

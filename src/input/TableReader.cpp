@@ -11,10 +11,10 @@
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
 
-TableReader::TableReader(ModelData& model, TableId table, std::vector<TableColumn> columns)
+TableReader::TableReader(ModelData& model, TableId table, std::span<const TableColumn> columns)
     : model_(model),
       table_(table),
-      columns_(std::move(columns)),
+      columns_(columns.begin(), columns.end()),
       warning_table_(GetTableName(table)) {}
 
 TableReader& TableReader::WithPathInMessages() {

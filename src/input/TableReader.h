@@ -7,14 +7,16 @@
 // number, the mandatory and optional column checks with their messages, the
 // per-file warning list and its warning file, and the refusal of cells that
 // cannot be represented. A table reader only declares its columns and says
-// what one row does:
+// what one row does. Each column is declared once, its number and its name
+// side by side; ColumnList (TableRow.h) refuses to compile a list whose
+// entries are not in number order or that leaves a column out:
 //
-//   enum Column { DIST_NAME, DIST_TYPE, PARAM_1 };
-//   const std::vector<TableColumn> kColumns = {
-//       {"DIST_NAME", ColumnRule::kMandatory},
-//       {"DIST_TYPE", ColumnRule::kMandatory},
-//       {"PARAM_1", ColumnRule::kOptional},
-//   };
+//   enum Column : int { DIST_NAME, DIST_TYPE, PARAM_1, COLUMN_COUNT };
+//   constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+//       {DIST_NAME, "DIST_NAME", ColumnRule::kMandatory},
+//       {DIST_TYPE, "DIST_TYPE", ColumnRule::kMandatory},
+//       {PARAM_1, "PARAM_1", ColumnRule::kOptional},
+//   });
 //   TableReader reader(model, TABLE_COMMON_DISTRIBUTION, kColumns);
 //   reader.Read([&](const TableRow& row) {
 //     const int type = row.Int(DIST_TYPE);     // convert first ...
@@ -35,6 +37,7 @@
 // reads the same files with SkipRejectedRows, its own column rules (kEndsRead
 // for the columns it cannot do without) and MarkWarnings.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,7 @@ class TableReader {
 
   // The reader keeps its own copy of the column list. Key-value tables
   // (SkipHeader) need none.
-  TableReader(ModelData& model, TableId table, std::vector<TableColumn> columns = {});
+  TableReader(ModelData& model, TableId table, std::span<const TableColumn> columns = {});
 
   // Options, each returning the reader so that they chain.
   // The missing-column line starts with the file's path and " : ".

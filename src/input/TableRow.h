@@ -11,6 +11,8 @@
 // naming the file, the line and the column, and drops the row. Row logic
 // should therefore convert its cells before it changes the store, so that a
 // refused row leaves nothing half-made behind.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,12 +32,34 @@ enum class ColumnRule : int {
   kEndsRead,
 };
 
-// One entry of a reader's column-name list; its position in the list is the
-// column number that the row logic uses.
+// One entry of a reader's column list: the column number that the row logic
+// uses (an enumerator of the reader's Column enum), the header name, and the
+// rule. The frame finds a column by its position in the list, so entry i must
+// carry number i; ColumnList holds every list to that when it is compiled.
 struct TableColumn {
+  int index;
   const char* name;
   ColumnRule rule;
 };
+
+// Never defined: ColumnList calls it only for an entry out of place, which
+// turns that list into a compile error that names it.
+void ColumnListEntryIsNotAtItsIndex();
+
+// A reader's column list, checked by the compiler: `kCount` entries (the
+// Column enum's COLUMN_COUNT, so that no column is left out) in column-number
+// order, which is also the order of the header checks and their messages.
+// TableReader.h shows a reader's declaration.
+template <int kCount, size_t N>
+consteval std::array<TableColumn, N> ColumnList(const TableColumn (&columns)[N]) {
+  static_assert(N == static_cast<size_t>(kCount), "the column list needs one entry per column");
+  std::array<TableColumn, N> list{};
+  for (size_t i = 0; i < N; ++i) {
+    if (columns[i].index != static_cast<int>(i)) ColumnListEntryIsNotAtItsIndex();
+    list[i] = columns[i];
+  }
+  return list;
+}
 
 // A cell that the reader cannot represent; carries the line to print.
 class RowRefused : public std::runtime_error {

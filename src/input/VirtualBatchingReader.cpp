@@ -1,7 +1,6 @@
 #include "input/VirtualBatchingReader.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Equipment.h"
@@ -13,13 +12,15 @@ enum Column : int {
   EQPT_ID,
   VIRTUAL_BATCH_LOT_COUNT,
   VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"EQPT_ID", ColumnRule::kMandatory},
-    {"VIRTUAL_BATCH_LOT_COUNT", ColumnRule::kMandatory},
-    {"VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS", ColumnRule::kMandatory},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
+    {VIRTUAL_BATCH_LOT_COUNT, "VIRTUAL_BATCH_LOT_COUNT", ColumnRule::kMandatory},
+    {VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS, "VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS",
+     ColumnRule::kMandatory},
+});
 
 constexpr double kSecondsPerMinute = 60;
 

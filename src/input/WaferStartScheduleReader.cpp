@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "input/TableReader.h"
 #include "model/Fab.h"
@@ -29,23 +28,24 @@ enum Column : int {
   PRODUCT_CHAIN,
   END_STEP,
   END_SUB_STEP,
+  COLUMN_COUNT,
 };
 
-const std::vector<TableColumn> kColumns = {
-    {"FAB", ColumnRule::kMandatory},
-    {"LOT_ID", ColumnRule::kMandatory},
-    {"LOT_TYPE", ColumnRule::kMandatory},
-    {"PRODUCT", ColumnRule::kMandatory},
-    {"START_TIME", ColumnRule::kMandatory},
-    {"LOT_SIZE", ColumnRule::kMandatory},
-    {"DUE_DATE", ColumnRule::kMandatory},
-    {"PRIORITY", ColumnRule::kMandatory},
-    {"STEP", ColumnRule::kOptional},
-    {"SUB_STEP", ColumnRule::kOptional},
-    {"PRODUCT_CHAIN", ColumnRule::kOptional},
-    {"END_STEP", ColumnRule::kOptional},
-    {"END_SUB_STEP", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {FAB, "FAB", ColumnRule::kMandatory},
+    {LOT_ID, "LOT_ID", ColumnRule::kMandatory},
+    {LOT_TYPE, "LOT_TYPE", ColumnRule::kMandatory},
+    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
+    {START_TIME, "START_TIME", ColumnRule::kMandatory},
+    {LOT_SIZE, "LOT_SIZE", ColumnRule::kMandatory},
+    {DUE_DATE, "DUE_DATE", ColumnRule::kMandatory},
+    {PRIORITY, "PRIORITY", ColumnRule::kMandatory},
+    {STEP, "STEP", ColumnRule::kOptional},
+    {SUB_STEP, "SUB_STEP", ColumnRule::kOptional},
+    {PRODUCT_CHAIN, "PRODUCT_CHAIN", ColumnRule::kOptional},
+    {END_STEP, "END_STEP", ColumnRule::kOptional},
+    {END_SUB_STEP, "END_SUB_STEP", ColumnRule::kOptional},
+});
 
 constexpr int kDefaultPriority = 9999;
 

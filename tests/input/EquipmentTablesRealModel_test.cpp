@@ -67,7 +67,8 @@ class EquipmentTablesRealModelTest : public ReaderTest {
 
   // The batch setups that batch_info names, each made once.
   static void MakeBatchSetupsOfBatchInfo() {
-    TableReader names(Model(), TABLE_BATCH_INFO, {{"BATCH_SETUP", ColumnRule::kMandatory}});
+    constexpr auto kBatchSetup = ColumnList<1>({{0, "BATCH_SETUP", ColumnRule::kMandatory}});
+    TableReader names(Model(), TABLE_BATCH_INFO, kBatchSetup);
     names.Read([](const TableRow& row) {
       if (Model().FindBatchSetup(row.Text(0)) != nullptr) return;
       auto* batch_setup = new BatchSetup(row.Text(0));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,13 @@
 namespace {
 
 // A made-up table read through the product table's id.
-enum Column : int { NAME, VALUE, NOTE };
+enum Column : int { NAME, VALUE, NOTE, COLUMN_COUNT };
 
-const std::vector<TableColumn> kColumns = {
-    {"NAME", ColumnRule::kMandatory},
-    {"VALUE", ColumnRule::kMandatory},
-    {"NOTE", ColumnRule::kOptional},
-};
+constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
+    {NAME, "NAME", ColumnRule::kMandatory},
+    {VALUE, "VALUE", ColumnRule::kMandatory},
+    {NOTE, "NOTE", ColumnRule::kOptional},
+});
 
 struct SeenRow {
   std::string name;
@@ -31,7 +32,7 @@ struct SeenRow {
 class TableReaderTest : public ReaderTest {
  protected:
   // Reads the table with the given columns and options, keeping every row.
-  RunResult ReadRows(const std::vector<TableColumn>& columns = kColumns,
+  RunResult ReadRows(std::span<const TableColumn> columns = kColumns,
                      void (*options)(TableReader&) = nullptr) {
     return Run([&] {
       TableReader reader(Model(), TABLE_PRODUCT, columns);
@@ -142,12 +143,12 @@ TEST_F(TableReaderTest, MissingMandatoryColumnStopsWithItsName) {
 }
 
 TEST_F(TableReaderTest, MissingOptionalColumnsWarnAsDeclared) {
-  const std::vector<TableColumn> columns = {
-      {"NAME", ColumnRule::kMandatory},
-      {"QUIET", ColumnRule::kOptional},
-      {"LISTED", ColumnRule::kOptionalWarning},
-      {"SHOWN", ColumnRule::kOptionalNotice},
-  };
+  constexpr auto columns = ColumnList<4>({
+      {0, "NAME", ColumnRule::kMandatory},
+      {1, "QUIET", ColumnRule::kOptional},
+      {2, "LISTED", ColumnRule::kOptionalWarning},
+      {3, "SHOWN", ColumnRule::kOptionalNotice},
+  });
   AddTable(TABLE_PRODUCT, "t.csv", "NAME\na\n");
   const RunResult result = ReadRows(columns);
   EXPECT_EQ(result.code, -1);
@@ -281,8 +282,8 @@ TEST_F(TableReaderTest, CellConversions) {
       {HOURS_TO_SECONDS, "-0.5", -1800, false},
       {HOURS_TO_SECONDS, "1e300", 0, true},
   };
-  const std::vector<TableColumn> columns = {{"NAME", ColumnRule::kMandatory},
-                                            {"CELL", ColumnRule::kMandatory}};
+  constexpr auto columns = ColumnList<2>({{0, "NAME", ColumnRule::kMandatory},
+                                          {1, "CELL", ColumnRule::kMandatory}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ModelData::ResetForTests();
@@ -316,7 +317,7 @@ TEST_F(TableReaderTest, CellConversions) {
 }
 
 TEST_F(TableReaderTest, MalformedDateStopsTheRun) {
-  const std::vector<TableColumn> columns = {{"WHEN", ColumnRule::kMandatory}};
+  constexpr auto columns = ColumnList<1>({{0, "WHEN", ColumnRule::kMandatory}});
   AddTable(TABLE_PRODUCT, "t.csv", "WHEN\n01-02-2021 13:45:10\n");
   const RunResult result = Run([&] {
     TableReader reader(Model(), TABLE_PRODUCT, columns);
