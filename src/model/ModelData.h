@@ -458,7 +458,7 @@ class ModelData {
   // Companion objects and the model folder. The store owns the configuration,
   // the output switches and the dedication manager; the user-defined value
   // store is process-wide and only referred to.
-  std::string GetModelFolder() const { return model_folder_; }
+  const std::string& GetModelFolder() const { return model_folder_; }
   void SetModelFolder(std::string folder);
   ModelConfig* GetModelConfig() const { return config_.get(); }
   void SetModelConfig(std::unique_ptr<ModelConfig> config);

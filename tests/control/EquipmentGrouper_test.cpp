@@ -4,12 +4,16 @@
 #include "control/EquipmentGrouper.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../equipment/MachineTestSupport.h"
+#include "control/DedicationScheduler.h"
+#include "control/DownScheduler.h"
 #include "control/MachineSet.h"
+#include "control/ShiftProcessor.h"
 #include "kernel/RunStop.h"
 #include "model/Chamber.h"
 #include "model/EfficiencyPeriod.h"
@@ -320,6 +324,56 @@ TEST_F(EquipmentGrouperTest, AnEventEarlierThanTheLastOneStopsTheRun) {
   EXPECT_EQ(backward.output, std::to_string(kStart + 10) + "," +
                                  std::to_string(Grouper().getId()) +
                                  ", EquipmentGrouper etype: 10;event flow backward \n");
+}
+
+// Every object's frame refuses an event before the last one it handled, with
+// its own line; the grouper and the dedication scheduler share one last time,
+// since both change the same memberships.
+TEST_F(EquipmentGrouperTest, EveryFrameRefusesAnEarlierEvent) {
+  BuildFromModel();
+  auto deliver = [](SimObj& object, int64_t time) {
+    SimEvent* ev = object.createEvent("test", SIGNAL_SIMOBJ_EVENT, time, object.getId());
+    ev->SetValueData(time);
+    object.setSimTime(time);
+    object.handleEvent(ev);
+  };
+  using Line = std::function<std::string(int64_t)>;  // the line for an event at that time
+  struct Case {
+    SimObj* first;   // handles an event first
+    SimObj* second;  // then is handed one ten seconds earlier
+    Line line;
+  };
+  SimObj* dedication = manager_->GetDedicationScheduler();
+  SimObj* downs = manager_->GetDownScheduler();
+  SimObj* shifts = manager_->GetShiftProcessor();
+  const std::string grouper_id = std::to_string(Grouper().getId());
+  const std::string dedication_id = std::to_string(dedication->getId());
+  const Case cases[] = {
+      {downs, downs,
+       [](int64_t at) {
+         return std::to_string(at) + ", down scheduler etype: 80;event flow backward \n";
+       }},
+      {shifts, shifts,
+       [](int64_t at) {
+         return std::to_string(at) + ", shiftprocessor etype: 80;event flow backward \n";
+       }},
+      {dedication, &Grouper(),
+       [&](int64_t at) {
+         return std::to_string(at) + "," + grouper_id +
+                ", EquipmentGrouper etype: 80;event flow backward \n";
+       }},
+      {&Grouper(), dedication,
+       [&](int64_t) { return dedication_id + ", DedicationScheduler etype: 80;event flow backward \n"; }},
+  };
+  int64_t at = kStart;
+  for (const Case& c : cases) {
+    // Each case lies after the last, so earlier cases never get in the way.
+    at += 100;
+    deliver(*c.first, at + 10);
+    const StopResult stop = runExpectingStop([&] { deliver(*c.second, at); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.output, c.line(at));
+  }
 }
 
 }  // namespace
