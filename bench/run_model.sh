@@ -24,39 +24,10 @@ rm -rf "$work"
 mkdir -p "$(dirname "$work")"
 cp -r "$source_model" "$work"
 chmod -R u+w "$work"
+stats_flag=()
+[ "$stats" = off ] && stats_flag=(--stats-off)
+python3 "$root/scripts/set_end_time.py" "$work" "$days" "${stats_flag[@]}"
 cd "$work"
-
-# END_TIME = START_TIME + days (both "%d/%m/%Y %H:%M:%S", UTC).
-python3 - "$days" "$stats" <<'PY'
-import csv, datetime, sys
-days, stats = int(sys.argv[1]), sys.argv[2]
-cfg = {}
-with open("VORTELIX.cfg", newline="") as f:
-    for row in csv.reader(f):
-        if len(row) >= 2:
-            cfg[row[0].strip()] = row[1].strip()
-# Only the changed lines are rewritten; the others stay byte for byte.
-def rewrite(path, change):
-    with open(path, newline="") as f:
-        lines = f.read().split("\n")
-    with open(path, "w", newline="") as f:
-        f.write("\n".join(change(line) for line in lines))
-fmt = "%d/%m/%Y %H:%M:%S"
-start = None
-with open(cfg["model_config"], newline="") as f:
-    for r in csv.reader(f):
-        if r and r[0] == "START_TIME":
-            start = datetime.datetime.strptime(r[1], fmt)
-end = (start + datetime.timedelta(days=days)).strftime(fmt)
-rewrite(cfg["model_config"], lambda l: "END_TIME," + end if l.split(",")[0] == "END_TIME" else l)
-def switch(line):
-    key = line.split(",")[0]
-    if stats == "off" and key not in ("PARAMETER", "") and "," in line:
-        return key + ",0"
-    return line
-if "simulator_output" in cfg:
-    rewrite(cfg["simulator_output"], switch)
-PY
 
 log="$work/run.log"
 /usr/bin/time -f "%e %M" -o "$work/time.txt" "$root/build/release/zelmoria" "$work" >"$log" 2>&1 || {

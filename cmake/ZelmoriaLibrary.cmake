@@ -26,6 +26,9 @@ function(zelmoria_tests name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE ZELMORIA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # The shared full-size models sit beside the project folder, in a developer's
+  # checkout and in CI's clone alike.
+  target_compile_definitions(${name} PRIVATE ZELMORIA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    ZELMORIA_SHARED_MODELS="${PROJECT_SOURCE_DIR}/../shared/models")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()

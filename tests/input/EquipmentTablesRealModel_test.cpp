@@ -40,15 +40,16 @@
 
 namespace {
 
-const char* const kModelFolder = "/work/shared/models/smt2020-hvlm";
+const char* const kModelFolder = ZELMORIA_SHARED_MODELS "/smt2020-hvlm";
 
 class EquipmentTablesRealModelTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    if (!std::filesystem::exists(std::string(kModelFolder) + "/equipment_info.csv")) {
-      GTEST_SKIP() << "no model folder " << kModelFolder;
-    }
+    // A missing folder fails every test here: the shared models come with
+    // every checkout and CI clone.
+    ASSERT_TRUE(std::filesystem::exists(std::string(kModelFolder) + "/equipment_info.csv"))
+        << "no model folder " << kModelFolder;
     Model().CreateDefaultObjects();
     const std::pair<TableId, const char*> tables[] = {
         {TABLE_MODEL_CONFIG, "model_config.csv"},

@@ -27,7 +27,7 @@
 namespace {
 
 const std::string kExampleFolder = std::string(ZELMORIA_FIXTURES) + "/../../examples/minimal";
-const char* const kSharedModelFolder = "/work/shared/models/smt2020-hvlm";
+const char* const kSharedModelFolder = ZELMORIA_SHARED_MODELS "/smt2020-hvlm";
 
 class ModelLoaderTest : public ReaderTest {
  protected:
@@ -169,9 +169,10 @@ TEST_F(ModelLoaderTest, EightMandatoryTablesAreEnough) {
 // warning or trace file (both switched off there), and its folder is
 // read-only anyway.
 TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
-  if (!std::filesystem::exists(std::string(kSharedModelFolder) + "/VORTELIX.cfg")) {
-    GTEST_SKIP() << "no model folder " << kSharedModelFolder;
-  }
+  // The shared models come with every checkout and CI clone: a missing folder
+  // is a broken setup, not a reason to pass.
+  ASSERT_TRUE(std::filesystem::exists(std::string(kSharedModelFolder) + "/VORTELIX.cfg"))
+      << "no model folder " << kSharedModelFolder;
   RunResult result;
   const auto began = std::chrono::steady_clock::now();
   {
