@@ -109,4 +109,25 @@ TEST_F(KanbanSlotsTest, UnknownNames) {
             "ReleaseKanban " + std::to_string(lot->GetId()) + ",STRAY is unknown. \n");
 }
 
+// Slots are resolved by record id once the table is filled; a record the
+// model did not list (made later, under a listed name) still finds its
+// name's slot, and a capacity set for an unknown name opens a slot of it.
+TEST_F(KanbanSlotsTest, RecordsOutsideTheModelFindTheirNamesSlot) {
+  Kanban* listed = AddKanban("K", 3);
+  ManufManager& manager = Built();
+  Lot* lot = NewLot("L");
+  Kanban later("K", nullptr, nullptr, nullptr, 7);
+  ASSERT_NE(later.GetId(), listed->GetId());
+  EXPECT_EQ(Consume(manager, lot, &later), "");
+  EXPECT_EQ(Consume(manager, lot, listed), "");
+  EXPECT_EQ(manager.GetKanbanFreeSlots("K"), 1);
+
+  Kanban fresh("NEW", nullptr, nullptr, nullptr, 1);
+  manager.SetKanbanCapacity(&fresh, 4);
+  EXPECT_EQ(manager.GetKanbanFreeSlots("NEW"), 4);
+  EXPECT_EQ(manager.GetKanbanCapacity("NEW"), 4);
+  EXPECT_EQ(Consume(manager, lot, &fresh), "");
+  EXPECT_EQ(manager.GetKanbanFree("NEW"), 3);
+}
+
 }  // namespace
