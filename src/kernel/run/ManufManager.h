@@ -1,7 +1,7 @@
 #pragma once
 // The manufacturing manager: turns the loaded model into a running
-// simulation and is the one place where the simulation objects find each
-// other afterwards. The entry routine holds it as a local object for the
+// simulation. The simulation objects find each other through its object
+// directory, not through the manager itself. The entry routine holds it as a local object for the
 // whole run and calls Build once, after the model is loaded, the statistics
 // thread is started, the object table is sized and the event types are
 // registered.
@@ -24,12 +24,8 @@
 // which happens after the run loop has ended; nothing may use them later.
 // Only the simulation thread touches it, so it takes no lock.
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kernel/EventCounts.h"
