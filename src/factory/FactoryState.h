@@ -42,6 +42,7 @@ class Chamber;
 class DedicationManager;
 class Equipment;
 class EquipmentGroup;
+class Kanban;
 class Lot;
 class ModelData;
 class Product;
@@ -350,7 +351,8 @@ class FactoryState : public EquipmentStateView {
   int32_t GetStageLotCount(int32_t stage_id) const;  // 0 when absent
   // The stage id as decimal text; 0 for text that is not a whole number.
   int32_t GetStageLotCountByText(const std::string& stage_id) const;
-  // Kanban name -> lots counted into it (a copy).
+  // Kanban name -> lots counted into it, for every name counted at least
+  // once (a copy, built on each call; kanbans of one name share one count).
   std::map<std::string, int32_t> GetKanbanWipCounts() const;
 
   // The lots an equipment holds and processes.
@@ -803,7 +805,12 @@ class FactoryState : public EquipmentStateView {
 
   // --- scrap and kanbans ---
   std::map<int32_t, int32_t> product_scrap_wafer_;      // product id -> wafers
-  std::map<std::string, int32_t> kanban_wip_count_;     // kanban name -> lots
+  // Kanban records of one name share one count, held per slot. A record
+  // finds its name's slot by name once and by id after that, so counting a
+  // lot in or out compares no name.
+  std::map<std::string, int32_t> kanban_slot_by_name_;  // in name order
+  std::vector<int32_t> kanban_slot_by_id_;  // per kanban id; -1 until found
+  std::vector<int32_t> kanban_wip_count_;   // per slot; kNoKanbanCount until counted
 
   // --- time windows and load bins ---
   // Per equipment: lot -> step -> entry state (0 not due, 1 due, > 1 start).
@@ -891,9 +898,15 @@ class FactoryState : public EquipmentStateView {
   LotList* DispatchQueueOf(const Equipment* equipment, bool none_if_no_group) const;
   [[noreturn]] void StopSharedQueue(const Equipment* equipment, size_t groups) const;
   // The kanbans of the lot's step, an alternative step standing for its
-  // route step; counted in and out by name.
+  // route step; counted in and out of their name's count, the lot's own
+  // kanbans (by name) left out.
   void CountLotIntoKanbans(Lot* lot);
   void CountLotOutOfKanbans(Lot* lot);
+  // A slot's count before the first count in or out: the name has no entry
+  // in GetKanbanWipCounts yet.
+  static constexpr int32_t kNoKanbanCount = -1;
+  // The count of the kanban's name, its slot made on first use.
+  int32_t& KanbanWipCount(const Kanban* kanban);
   // The dispatch class of a lot queued outside schedule mode.
   void SetDispatchClassFromRules(Lot* lot) const;
   // A schedule equipment's row for the lot now: the lot takes its priority

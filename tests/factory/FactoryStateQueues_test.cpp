@@ -389,6 +389,22 @@ TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban)
   EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 1}, {"K2", 0}}));
 }
 
+// Two records of one name (one per step) count into and out of one entry;
+// an entry brought back to 0 stays listed.
+TEST_F(FactoryStateQueuesTest, KanbanRecordsOfOneNameShareOneCount) {
+  AddKanban("K", s1_);
+  AddKanban("K", s2_);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B", s2_);
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g1_, nullptr);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 2}}));
+  state_.WithdrawLot(b);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 1}}));
+  state_.WithdrawLot(a);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 0}}));
+}
+
 TEST_F(FactoryStateQueuesTest, LeavingAKanbanNeverEnteredStopsTheRunUnlessTheAgentIsOn) {
   AddKanban("K1", s1_);
   Lot* a = NewLot("L1");
