@@ -214,7 +214,7 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
 
   if (model_data_ != nullptr && step != nullptr) {
     for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {
-      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
     }
   }
 

@@ -361,8 +361,8 @@ TEST_F(FactoryStateQueuesTest, ARouteDedicationOfTheAgentKeepsTheLotOutOfEveryQu
 // ------------------------------------------------------
 
 TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban) {
-  AddKanban("K1", s1_);
-  AddKanban("K2", s1_);
+  const Kanban* k1 = AddKanban("K1", s1_);
+  const Kanban* k2 = AddKanban("K2", s1_);
   Lot* a = NewLot("A");
   Lot* b = NewLot("B");
   state_.SetLotPosition(a, false);
@@ -370,7 +370,7 @@ TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban)
   a->SetDecision(e_[0]->GetId(), 3);
   state_.EnqueueLot(a, g0_, nullptr);
   state_.EnqueueLot(b, g0_, nullptr);
-  EXPECT_EQ(a->GetWaitingKanbans(), (std::vector<std::string>{"K1", "K2"}));
+  EXPECT_EQ(a->GetWaitingKanbans(), (std::vector<const Kanban*>{k1, k2}));
   EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 2}, {"K2", 2}}));
 
   state_.WithdrawLot(a);
