@@ -202,16 +202,18 @@ void LotRelease::EnterKanbans(Lot* lot) {
   const Step* step = RouteStep(model.GetStep(lot->GetStepId()));
   if (step != nullptr) {
     for (const Kanban* kanban : model.ViewKanbansAt(step)) {
-      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
     }
     for (const Kanban* kanban : model.GetRouteKanbans(step)) {
-      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
     }
   }
   const int64_t time = Now() != 0 ? Now() : lot->GetArrivalTime();
-  for (const std::string& name : lot->GetWaitingKanbans()) {
-    lot->RemoveWaitingKanban(name);
+  for (const Kanban* waited : lot->GetWaitingKanbans()) {
+    const std::string& name = waited->GetName();
+    lot->RemoveWaitingKanban(waited);
     if (lot->IsInKanban(name)) continue;
+    // The record the model names, which the waited record need not be.
     const Kanban* kanban = model.FindKanban(name);
     if (kanban == nullptr) continue;
     const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(name);

@@ -659,18 +659,50 @@ void BatchProcessor::StartPendingUnloads() {
 // Usage counters
 // ---------------------------------------------------------------------------
 
+std::optional<double>& BatchProcessor::CounterValueAt(size_t position) {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  for (size_t added = counter_slot_.size(); added < counters.size(); ++added) {
+    const EquipmentCounter* counter = counters[added];
+    int32_t slot = -1;
+    if (counter != nullptr) {
+      for (size_t earlier = 0; earlier < added && slot < 0; ++earlier) {
+        const EquipmentCounter* other = counters[earlier];
+        if (other != nullptr && other->GetName() == counter->GetName()) {
+          slot = counter_slot_[earlier];
+        }
+      }
+      if (slot < 0) {
+        slot = static_cast<int32_t>(counter_value_.size());
+        counter_value_.emplace_back();
+      }
+    }
+    counter_slot_.push_back(slot);
+  }
+  return counter_value_[static_cast<size_t>(counter_slot_[position])];
+}
+
+std::optional<double> BatchProcessor::GetCounterValue(const EquipmentCounter* counter) const {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  for (size_t position = 0; position < counter_slot_.size(); ++position) {
+    if (counter_slot_[position] >= 0 && counters[position] != nullptr && counter != nullptr &&
+        counters[position]->GetName() == counter->GetName()) {
+      return counter_value_[static_cast<size_t>(counter_slot_[position])];
+    }
+  }
+  return std::nullopt;
+}
+
 void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
-  const std::vector<EquipmentCounter*> counters = equipment_->GetCounters();
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
   if (counters.empty() || batch_lot == nullptr) return;
   ModelData* model = ModelData::GetInstance();
   const Recipe* recipe = model->GetRecipe(batch_lot->GetRecipeId());
   const int members = static_cast<int>(GetBatchLots(batch_lot).size());
-  for (EquipmentCounter* counter : counters) {
+  for (size_t position = 0; position < counters.size(); ++position) {
+    EquipmentCounter* counter = counters[position];
     if (counter == nullptr || !counter->AppliesTo(recipe, model->GetDefaultRecipe())) continue;
-    auto found = counter_values_.find(counter->GetName());
-    if (found == counter_values_.end()) {
-      found = counter_values_.emplace(counter->GetName(), counter->GetInitialValue()).first;
-    }
+    std::optional<double>& found = CounterValueAt(position);
+    if (!found.has_value()) found = counter->GetInitialValue();
     double unit = 0.0;
     switch (counter->GetIncrementUnit()) {
       case kPerLot: unit = members; break;
@@ -679,8 +711,8 @@ void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
       case kPerSecond: unit = static_cast<double>(duration); break;
       default: break;
     }
-    found->second += counter->GetIncrementRate() * unit;
-    const double value = found->second;
+    *found += counter->GetIncrementRate() * unit;
+    const double value = *found;
     RecordSetupEvent(recipe, StatEventType::INCREASE_COUNTER_EVENT, counter, value);
     StatEventType trigger;
     if (counter->ReachedHighSpec(value)) {
@@ -694,7 +726,7 @@ void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
     // scheduler, which does not take counter downs yet; the counter still
     // reports the trigger and starts again from 0.
     RecordSetupEvent(recipe, trigger, counter, value);
-    found->second = 0.0;
+    *found = 0.0;
     RecordSetupEvent(recipe, StatEventType::RESET_COUNTER_EVENT, counter, 0.0);
   }
 }

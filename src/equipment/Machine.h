@@ -278,7 +278,6 @@ class Machine : public SimObj {
   void SetLastDispatchTime(int64_t time) { last_dispatch_time_ = time; }
   RandomStream& GetTravelStream() { return streams_->travel; }
   RandomStream& GetDownStream() { return streams_->down; }
-  std::map<std::string, double>& CounterValues() { return counter_values_; }
   std::set<EquipmentGroup*, RecordIdLess>& RegroupedGroups() { return regrouped_groups_; }
 
   // ---- Shared resources of a lot (MachineResources.cpp).
@@ -462,7 +461,6 @@ class Machine : public SimObj {
   int64_t last_rank_time_ = 0;
   int32_t rank_skip_count_ = 2147483647;
   int64_t last_dispatch_time_ = 0;
-  std::map<std::string, double> counter_values_;  // usage counters by name
   // The two engines (5 KB each) live outside the object, so that the fields
   // that every signal of the group reads (pending lists, flags, capacity)
   // sit close together.

@@ -72,7 +72,7 @@ void Machine::ConsumeStepKanbans(Lot* lot) {
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
   for (Kanban* kanban : model->GetKanbansAt(step)) {
-    lot->RemoveWaitingKanban(kanban->GetName());
+    lot->RemoveWaitingKanban(kanban);
     if (lot->IsInKanban(kanban->GetName())) continue;
     const int32_t free_slots = services_.kanbans->GetKanbanFreeSlots(kanban->GetName());
     services_.kanbans->ConsumeKanban(lot, kanban);

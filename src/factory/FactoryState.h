@@ -21,17 +21,20 @@
 // Ordered containers keyed by records compare ids, a null record first
 // (RecordIdLess). A detached copy of a lot (Lot::Clone) shares the lot's id,
 // so it must never be entered into these tables beside the lot itself.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "model/DownKind.h"
 #include "model/EquipmentStateView.h"
 #include "model/RecordIdLess.h"
 
@@ -39,6 +42,7 @@ class Chamber;
 class DedicationManager;
 class Equipment;
 class EquipmentGroup;
+class Kanban;
 class Lot;
 class ModelData;
 class Product;
@@ -347,7 +351,8 @@ class FactoryState : public EquipmentStateView {
   int32_t GetStageLotCount(int32_t stage_id) const;  // 0 when absent
   // The stage id as decimal text; 0 for text that is not a whole number.
   int32_t GetStageLotCountByText(const std::string& stage_id) const;
-  // Kanban name -> lots counted into it (a copy).
+  // Kanban name -> lots counted into it, for every name counted at least
+  // once (a copy, built on each call; kanbans of one name share one count).
   std::map<std::string, int32_t> GetKanbanWipCounts() const;
 
   // The lots an equipment holds and processes.
@@ -462,23 +467,19 @@ class FactoryState : public EquipmentStateView {
   // The caller's lot (or down event) is not needed here: a caller that holds
   // a down passes its duration, any other passes 0; `up` is IsUpState(code).
   void SetEquipmentState(Equipment* equipment, bool up, int code, int64_t duration = 0);
-  // Records the latest down of the kind (DownKind; "NOT_DEFINED" outside the
-  // codes) under "<equipment name>_<kind name>": start, duration and end =
+  // Records the latest down of the kind (DownKind; a code outside 0 to 6
+  // counts as NOT_DEFINED) on the equipment: start, duration and end =
   // start + duration (held at the int64 bounds), replacing the previous one.
   void RecordEquipmentDown(Equipment* equipment, int kind, int64_t start, int64_t duration);
   // Replaces only the end of the latest down of the kind: a waiting down
-  // that starts late ends later than recorded.
+  // that starts late ends later than recorded. An end can be set for a kind
+  // with no recorded down; it then has an end and no start or duration.
   void SetEquipmentDownEnd(const Equipment* equipment, int kind, int64_t end);
-  // The three down tables, in key order; entries are never removed.
-  const std::map<std::string, int64_t>& ViewEquipmentDownStarts() const {
-    return equipment_down_start_;
-  }
-  const std::map<std::string, int64_t>& ViewEquipmentDownDurations() const {
-    return equipment_down_duration_;
-  }
-  const std::map<std::string, int64_t>& ViewEquipmentDownEnds() const {
-    return equipment_down_end_;
-  }
+  // The latest down of the kind (codes as for RecordEquipmentDown); nullopt
+  // when none was recorded (or, for the end, set). Entries never go away.
+  std::optional<int64_t> GetEquipmentDownStart(const Equipment* equipment, int kind) const;
+  std::optional<int64_t> GetEquipmentDownDuration(const Equipment* equipment, int kind) const;
+  std::optional<int64_t> GetEquipmentDownEnd(const Equipment* equipment, int kind) const;
   // The current state text; empty before the first state. Valid for the
   // rest of the run (the text changes in place with the state).
   const std::string& GetEquipmentStateText(const Equipment* equipment) const;
@@ -685,6 +686,22 @@ class FactoryState : public EquipmentStateView {
  private:
   friend class FactoryStateTestAccess;
 
+  // One equipment's latest down of one kind. The end has its own mark, as
+  // SetEquipmentDownEnd may set it for a kind with no recorded down.
+  struct EquipmentDown {
+    int64_t start = 0;
+    int64_t duration = 0;
+    int64_t end = 0;
+    bool recorded = false;  // start and duration hold a down
+    bool has_end = false;
+  };
+  using EquipmentDowns = std::array<EquipmentDown, DOWN_NOT_DEFINED + 1>;  // by DownKind
+  // The equipment's down of the kind, growing the table; null for a null
+  // equipment or a negative id.
+  EquipmentDown* DownFor(const Equipment* equipment, int kind);
+  // Null when the table does not reach the equipment.
+  const EquipmentDown* FindDown(const Equipment* equipment, int kind) const;
+
   // Prints the backwards-clock line and stops the run.
   [[noreturn]] void StopTimeBackwards(int64_t time, std::string_view caller) const;
   // The model's step of the lot; null without a model or for an unknown id.
@@ -756,10 +773,9 @@ class FactoryState : public EquipmentStateView {
 
   // --- equipment states, downs, chambers, setups and reticles ---
   std::vector<bool> equipment_up_;  // per equipment
-  // Keyed by equipment name, "_" and the down kind's name.
-  std::map<std::string, int64_t> equipment_down_start_;
-  std::map<std::string, int64_t> equipment_down_duration_;
-  std::map<std::string, int64_t> equipment_down_end_;
+  // Per equipment, grown on demand by the first down written: the latest
+  // down of each kind, indexed by DownKind.
+  std::vector<EquipmentDowns> equipment_down_;
   std::vector<bool> chamber_up_;  // per chamber, grown on demand
   std::vector<int64_t> equipment_free_time_;  // per equipment
   RecordMap<Equipment, int32_t> equipment_current_setupid_;
@@ -789,7 +805,12 @@ class FactoryState : public EquipmentStateView {
 
   // --- scrap and kanbans ---
   std::map<int32_t, int32_t> product_scrap_wafer_;      // product id -> wafers
-  std::map<std::string, int32_t> kanban_wip_count_;     // kanban name -> lots
+  // Kanban records of one name share one count, held per slot. A record
+  // finds its name's slot by name once and by id after that, so counting a
+  // lot in or out compares no name.
+  std::map<std::string, int32_t> kanban_slot_by_name_;  // in name order
+  std::vector<int32_t> kanban_slot_by_id_;  // per kanban id; -1 until found
+  std::vector<int32_t> kanban_wip_count_;   // per slot; kNoKanbanCount until counted
 
   // --- time windows and load bins ---
   // Per equipment: lot -> step -> entry state (0 not due, 1 due, > 1 start).
@@ -877,9 +898,15 @@ class FactoryState : public EquipmentStateView {
   LotList* DispatchQueueOf(const Equipment* equipment, bool none_if_no_group) const;
   [[noreturn]] void StopSharedQueue(const Equipment* equipment, size_t groups) const;
   // The kanbans of the lot's step, an alternative step standing for its
-  // route step; counted in and out by name.
+  // route step; counted in and out of their name's count, the lot's own
+  // kanbans (by name) left out.
   void CountLotIntoKanbans(Lot* lot);
   void CountLotOutOfKanbans(Lot* lot);
+  // A slot's count before the first count in or out: the name has no entry
+  // in GetKanbanWipCounts yet.
+  static constexpr int32_t kNoKanbanCount = -1;
+  // The count of the kanban's name, its slot made on first use.
+  int32_t& KanbanWipCount(const Kanban* kanban);
   // The dispatch class of a lot queued outside schedule mode.
   void SetDispatchClassFromRules(Lot* lot) const;
   // A schedule equipment's row for the lot now: the lot takes its priority

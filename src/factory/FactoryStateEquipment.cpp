@@ -24,11 +24,10 @@ int64_t AddClamped(int64_t a, int64_t b) {
   return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
-std::string DownKey(const Equipment& equipment, int kind) {
-  std::string key = equipment.GetName();
-  key += '_';
-  key += DownKindName(kind);
-  return key;
+// Codes outside the kinds count as NOT_DEFINED, as DownKindName names them.
+size_t DownIndex(int kind) {
+  return static_cast<size_t>(kind >= DOWN_SD && kind <= DOWN_NOT_DEFINED ? kind
+                                                                         : DOWN_NOT_DEFINED);
 }
 
 }  // namespace
@@ -60,18 +59,58 @@ void FactoryState::SetEquipmentState(Equipment* equipment, bool up, int code, in
   }
 }
 
+FactoryState::EquipmentDown* FactoryState::DownFor(const Equipment* equipment, int kind) {
+  if (equipment == nullptr || equipment->GetId() < 0) return nullptr;
+  // Downs are rare: the table grows here rather than in Init, so that a
+  // down of any equipment is kept, as it always was.
+  const auto id = static_cast<size_t>(equipment->GetId());
+  if (id >= equipment_down_.size()) equipment_down_.resize(id + 1);
+  return &equipment_down_[id][DownIndex(kind)];
+}
+
+const FactoryState::EquipmentDown* FactoryState::FindDown(const Equipment* equipment,
+                                                          int kind) const {
+  const EquipmentDowns* downs = SlotOf(equipment_down_, equipment);
+  return downs != nullptr ? &(*downs)[DownIndex(kind)] : nullptr;
+}
+
 void FactoryState::RecordEquipmentDown(Equipment* equipment, int kind, int64_t start,
                                        int64_t duration) {
-  if (equipment == nullptr) return;
-  const std::string key = DownKey(*equipment, kind);
-  equipment_down_duration_[key] = duration;
-  equipment_down_start_[key] = start;
-  equipment_down_end_[key] = AddClamped(start, duration);
+  EquipmentDown* down = DownFor(equipment, kind);
+  if (down == nullptr) return;
+  down->start = start;
+  down->duration = duration;
+  down->end = AddClamped(start, duration);
+  down->recorded = true;
+  down->has_end = true;
 }
 
 void FactoryState::SetEquipmentDownEnd(const Equipment* equipment, int kind, int64_t end) {
-  if (equipment == nullptr) return;
-  equipment_down_end_[DownKey(*equipment, kind)] = end;
+  EquipmentDown* down = DownFor(equipment, kind);
+  if (down == nullptr) return;
+  down->end = end;
+  down->has_end = true;
+}
+
+std::optional<int64_t> FactoryState::GetEquipmentDownStart(const Equipment* equipment,
+                                                           int kind) const {
+  const EquipmentDown* down = FindDown(equipment, kind);
+  if (down == nullptr || !down->recorded) return std::nullopt;
+  return down->start;
+}
+
+std::optional<int64_t> FactoryState::GetEquipmentDownDuration(const Equipment* equipment,
+                                                              int kind) const {
+  const EquipmentDown* down = FindDown(equipment, kind);
+  if (down == nullptr || !down->recorded) return std::nullopt;
+  return down->duration;
+}
+
+std::optional<int64_t> FactoryState::GetEquipmentDownEnd(const Equipment* equipment,
+                                                         int kind) const {
+  const EquipmentDown* down = FindDown(equipment, kind);
+  if (down == nullptr || !down->has_end) return std::nullopt;
+  return down->end;
 }
 
 const std::string& FactoryState::GetEquipmentStateText(const Equipment* equipment) const {

@@ -214,7 +214,7 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
 
   if (model_data_ != nullptr && step != nullptr) {
     for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {
-      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban->GetName());
+      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
     }
   }
 
@@ -527,11 +527,31 @@ int32_t FactoryState::GetStageLotCountByText(const std::string& stage_id) const 
 
 // --- kanbans -----------------------------------------------------------------
 
+int32_t& FactoryState::KanbanWipCount(const Kanban* kanban) {
+  const int32_t id = kanban->GetId();
+  if (id >= 0 && static_cast<size_t>(id) < kanban_slot_by_id_.size()) {
+    const int32_t slot = kanban_slot_by_id_[static_cast<size_t>(id)];
+    if (slot >= 0) return kanban_wip_count_[static_cast<size_t>(slot)];
+  }
+  const auto [named, added] = kanban_slot_by_name_.emplace(
+      kanban->GetName(), static_cast<int32_t>(kanban_wip_count_.size()));
+  if (added) kanban_wip_count_.push_back(kNoKanbanCount);
+  if (id >= 0) {
+    if (static_cast<size_t>(id) >= kanban_slot_by_id_.size()) {
+      kanban_slot_by_id_.resize(static_cast<size_t>(id) + 1, -1);
+    }
+    kanban_slot_by_id_[static_cast<size_t>(id)] = named->second;
+  }
+  return kanban_wip_count_[static_cast<size_t>(named->second)];
+}
+
 void FactoryState::CountLotIntoKanbans(Lot* lot) {
   const Step* step = AsRouteStep(StepOf(lot));
   if (step == nullptr) return;
   for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {
-    if (!lot->IsInKanban(kanban->GetName())) ++kanban_wip_count_[kanban->GetName()];
+    if (lot->IsInKanban(kanban->GetName())) continue;
+    int32_t& count = KanbanWipCount(kanban);
+    count = count == kNoKanbanCount ? 1 : count + 1;
   }
 }
 
@@ -541,11 +561,11 @@ void FactoryState::CountLotOutOfKanbans(Lot* lot) {
   for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {
     const std::string& name = kanban->GetName();
     if (lot->IsInKanban(name)) continue;
-    auto count = kanban_wip_count_.find(name);
-    if (count != kanban_wip_count_.end() && count->second > 0) {
-      --count->second;
+    int32_t& count = KanbanWipCount(kanban);
+    if (count > 0) {
+      --count;
     } else if (model_data_->GetOption(OPTION_PIPE)) {
-      kanban_wip_count_[name] = 0;
+      count = 0;
     } else {
       failureStop(name + " : WIP counting error, more leaving than incoming into the kanban," +
                   lot->GetName() + "\n");
@@ -554,7 +574,12 @@ void FactoryState::CountLotOutOfKanbans(Lot* lot) {
 }
 
 std::map<std::string, int32_t> FactoryState::GetKanbanWipCounts() const {
-  return kanban_wip_count_;
+  std::map<std::string, int32_t> counts;
+  for (const auto& [name, slot] : kanban_slot_by_name_) {
+    const int32_t count = kanban_wip_count_[static_cast<size_t>(slot)];
+    if (count != kNoKanbanCount) counts.emplace_hint(counts.end(), name, count);
+  }
+  return counts;
 }
 
 // --- held and processing lots ------------------------------------------------

@@ -233,6 +233,8 @@ class Equipment {
   const std::string& GetChamberMaskText() const { return chamber_mask_text_; }
   void AddCounter(EquipmentCounter* counter) { counters_.push_back(counter); }
   std::vector<EquipmentCounter*> GetCounters() const { return counters_; }
+  // The same list without a copy, in the order added.
+  const std::vector<EquipmentCounter*>& ViewCounters() const { return counters_; }
 
   // Appends the mode to the recipe's modes and keeps the recipe's best
   // factor with the chamber keys reaching it. False (nothing stored) for a

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/IdCounter.h"
+#include "model/Kanban.h"
 
 namespace {
 IdCounter lotIds;
@@ -45,7 +46,7 @@ struct Lot::TimeWindowData {
 };
 
 struct Lot::KanbanData {
-  std::vector<std::string> waited;
+  std::vector<const Kanban*> waited;
   std::map<int, int64_t> by_id;
   std::map<std::string, int64_t> by_name;
 };
@@ -461,18 +462,27 @@ void Lot::ClearKanbans() {
   kanbans_.ptr->by_name.clear();
 }
 
-void Lot::AddWaitingKanban(const std::string& name) { Kanbans().waited.push_back(name); }
-
-void Lot::RemoveWaitingKanban(const std::string& name) {
-  if (kanbans_.ptr != nullptr) EraseAll(kanbans_.ptr->waited, name);
+void Lot::AddWaitingKanban(const Kanban* kanban) {
+  if (kanban != nullptr) Kanbans().waited.push_back(kanban);
 }
 
-std::vector<std::string> Lot::GetWaitingKanbans() const {
-  return kanbans_.ptr == nullptr ? std::vector<std::string>() : kanbans_.ptr->waited;
+void Lot::RemoveWaitingKanban(const Kanban* kanban) {
+  if (kanbans_.ptr == nullptr || kanban == nullptr) return;
+  std::vector<const Kanban*>& waited = kanbans_.ptr->waited;
+  // The same record matches without comparing its name.
+  waited.erase(std::remove_if(waited.begin(), waited.end(),
+                              [kanban](const Kanban* other) {
+                                return other == kanban || other->GetName() == kanban->GetName();
+                              }),
+               waited.end());
 }
 
-const std::vector<std::string>& Lot::ViewWaitingKanbans() const {
-  static const std::vector<std::string> none;
+std::vector<const Kanban*> Lot::GetWaitingKanbans() const {
+  return kanbans_.ptr == nullptr ? std::vector<const Kanban*>() : kanbans_.ptr->waited;
+}
+
+const std::vector<const Kanban*>& Lot::ViewWaitingKanbans() const {
+  static const std::vector<const Kanban*> none;
   return kanbans_.ptr == nullptr ? none : kanbans_.ptr->waited;
 }
 

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+class Kanban;
+
 class Lot {
  public:
   // The lot's place in an equipment's cycle (the equipment-state field).
@@ -315,12 +317,16 @@ class Lot {
   void RemoveKanban(int kanban_id, const std::string& name);
   // Empties the kanbans by id and by name; the waited list stays.
   void ClearKanbans();
-  void AddWaitingKanban(const std::string& name);
-  // Removes every occurrence of the name.
-  void RemoveWaitingKanban(const std::string& name);
-  std::vector<std::string> GetWaitingKanbans() const;
+  // The kanbans the lot waits for, as records of the model (which outlive
+  // every lot), in the order added; a record may repeat. A null record is
+  // not added.
+  void AddWaitingKanban(const Kanban* kanban);
+  // Removes every waited record of the kanban's name: records of one name
+  // are one kanban.
+  void RemoveWaitingKanban(const Kanban* kanban);
+  std::vector<const Kanban*> GetWaitingKanbans() const;
   // The same list without a copy.
-  const std::vector<std::string>& ViewWaitingKanbans() const;
+  const std::vector<const Kanban*>& ViewWaitingKanbans() const;
 
   bool GetPushPullMarker() const { return push_pull_marker_; }
   void SetPushPullMarker(bool marker) { push_pull_marker_ = marker; }

@@ -132,10 +132,10 @@ bool KanbanSlots::CheckKanbanAvailable(Lot* lot) {
   if (lot == nullptr) return true;
   bool available = true;
   if (model_.GetOption(OPTION_KANBAN)) {
-    for (const std::string& name : lot->ViewWaitingKanbans()) {
-      if (lot->IsInKanban(name)) continue;
-      const int32_t slot = SlotOf(name);
-      if (slot < 0) failureStop("kanban not found" + name + "\n");
+    for (const Kanban* kanban : lot->ViewWaitingKanbans()) {
+      if (lot->IsInKanban(kanban->GetName())) continue;
+      const int32_t slot = SlotOf(kanban);
+      if (slot < 0) failureStop("kanban not found" + kanban->GetName() + "\n");
       if (free_[static_cast<size_t>(slot)] <= 0) {
         available = false;
         break;

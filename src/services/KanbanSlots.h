@@ -1,9 +1,9 @@
 #pragma once
 // The free slots of every kanban. Kanban records of one name share one
 // counter (a slot); the records are resolved to their slot once, by id, when
-// the table is filled, so that consuming and releasing never hash a name.
-// Callers that only have a name (a lot's waited kanbans, the agent) look the
-// name up.
+// the table is filled, so that consuming, releasing and the availability
+// check of a lot's waited kanbans never hash a name. Callers that only have
+// a name (the agent) look the name up.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -41,8 +41,9 @@ class KanbanSlots {
   void SetKanbanCapacity(const Kanban* kanban, int32_t capacity);
   // With kanbans on (model option 1): whether every kanban the lot waits
   // for and is not inside yet has a free slot; true with kanbans off. The
-  // answer is also stored as the lot's kanban state (1 or 0). A waited name
-  // without slot prints "kanban not found<name>" and stops the run.
+  // answer is also stored as the lot's kanban state (1 or 0). A waited
+  // kanban whose name has no slot prints "kanban not found<name>" and stops
+  // the run.
   bool CheckKanbanAvailable(Lot* lot);
 
  private:

@@ -319,7 +319,35 @@ TEST_F(BatchProcessorTest, UsageCountersCountPerLotAndTriggerAtTheirSpecs) {
   EXPECT_EQ(increased.front()->counter_value_, 3.0);
   EXPECT_EQ(RecordsOfType(StatEventType::COUNTER_TRIGGER_SD_EVENT).size(), 1u);
   EXPECT_EQ(RecordsOfType(StatEventType::RESET_COUNTER_EVENT).size(), 1u);
-  EXPECT_EQ(Tool().CounterValues().at("CNT"), 0.0);
+  EXPECT_EQ(Tool().GetCounterValue(&counter), 0.0);
+}
+
+// Records of one name (here for the wildcard recipe and for the lot's own)
+// add to one value, which the first counting record starts at its initial
+// value; a record of another name keeps its own.
+TEST_F(BatchProcessorTest, UsageCounterRecordsOfOneNameShareOneValue) {
+  SetBatchSizes(1, 3, 0, 0);
+  EquipmentCounter any_recipe("CNT", equipment_, nullptr, Model().GetDefaultRecipe(), 1.0, 0,
+                              100, 200, 10, nullptr, nullptr, 0, 0);
+  EquipmentCounter other("OTHER", equipment_, nullptr, Model().GetDefaultRecipe(), 1.0, 0, 100,
+                         200, 0, nullptr, nullptr, 0, 0);
+  EquipmentCounter by_recipe("CNT", equipment_, nullptr, recipe_, 2.0, 0, 100, 200, 50,
+                             nullptr, nullptr, 0, 0);
+  for (EquipmentCounter* counter : {&any_recipe, &other, &by_recipe}) {
+    equipment_->AddCounter(counter);
+  }
+  Build();
+  for (int i = 0; i < 3; ++i) QueueBatchLot("L" + std::to_string(i), kStart);
+  DispatchAt(kStart + 10);
+  RunUntil(kStart + 10);
+  std::vector<double> increased;
+  for (const StatRecord* r : RecordsOfType(StatEventType::INCREASE_COUNTER_EVENT)) {
+    increased.push_back(r->counter_value_);
+  }
+  EXPECT_EQ(increased, (std::vector<double>{13.0, 3.0, 19.0}));
+  EXPECT_EQ(Tool().GetCounterValue(&any_recipe), 19.0);
+  EXPECT_EQ(Tool().GetCounterValue(&by_recipe), 19.0);
+  EXPECT_EQ(Tool().GetCounterValue(&other), 3.0);
 }
 
 }  // namespace

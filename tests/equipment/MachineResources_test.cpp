@@ -47,7 +47,7 @@ TEST_F(MachineResourcesTest, StartTakesAFreeSlotAndRejoinGivesItBack) {
   manager.ConsumeKanban(other1, k);
   manager.ConsumeKanban(other2, k);
   Lot* lot = NewLot("L", step1_);
-  lot->AddWaitingKanban("K");
+  lot->AddWaitingKanban(k);
 
   machine.ConsumeStepKanbans(lot);
   EXPECT_TRUE(lot->IsInKanban("K"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "factory/ReticleError.h"
 #include "kernel/RunStop.h"
 #include "model/Chamber.h"
+#include "model/DownKind.h"
 #include "model/Equipment.h"
 #include "model/Lot.h"
 #include "model/ModelConfig.h"
@@ -61,6 +63,17 @@ class FactoryStateEquipmentTest : public ::testing::Test {
     return lots_.back().get();
   }
 
+  // Downs with a start, over the fixture's equipment and every kind.
+  int RecordedDowns(const FactoryState& state) const {
+    int count = 0;
+    for (const Equipment* equipment : equipment_) {
+      for (int kind = DOWN_SD; kind <= DOWN_NOT_DEFINED; ++kind) {
+        if (state.GetEquipmentDownStart(equipment, kind).has_value()) ++count;
+      }
+    }
+    return count;
+  }
+
   FactoryState state_;
   FactoryStateTestAccess access_{state_};
   Route* route_ = nullptr;
@@ -72,22 +85,23 @@ class FactoryStateEquipmentTest : public ::testing::Test {
 // --- states and downs ----------------------------------------------------------
 
 TEST_F(FactoryStateEquipmentTest, EachCodeStoresItsTextAndRecordsItsDown) {
+  constexpr int kNone = -1;
   const struct {
     int code;
     const char* text;  // stored text; null: the code stores none
-    const char* key;   // down recorded; null: none
+    int kind;          // down recorded; kNone: none
   } cases[] = {
-      {EQUIPMENT_IDLE, "IDLE", nullptr},
-      {EQUIPMENT_BUSY, "BUSY", nullptr},
-      {EQUIPMENT_SD, "SD", "E1_SD"},
-      {EQUIPMENT_UD, "UD", "E1_UD"},
-      {EQUIPMENT_ENG, "ENG", "E1_ENG"},
-      {EQUIPMENT_NST, "NST", "E1_NST"},
-      {EQUIPMENT_TG, "TG", "E1_TG"},
-      {EQUIPMENT_CR, "CR", "E1_CR"},
-      {EQUIPMENT_PENDING_DOWN, "PENDING_DOWN", nullptr},
-      {9, nullptr, nullptr},
-      {-1, nullptr, nullptr},
+      {EQUIPMENT_IDLE, "IDLE", kNone},
+      {EQUIPMENT_BUSY, "BUSY", kNone},
+      {EQUIPMENT_SD, "SD", DOWN_SD},
+      {EQUIPMENT_UD, "UD", DOWN_UD},
+      {EQUIPMENT_ENG, "ENG", DOWN_ENG},
+      {EQUIPMENT_NST, "NST", DOWN_NST},
+      {EQUIPMENT_TG, "TG", DOWN_TG},
+      {EQUIPMENT_CR, "CR", DOWN_CR},
+      {EQUIPMENT_PENDING_DOWN, "PENDING_DOWN", kNone},
+      {9, nullptr, kNone},
+      {-1, nullptr, kNone},
   };
   for (const auto& c : cases) {
     FactoryState state;
@@ -100,15 +114,11 @@ TEST_F(FactoryStateEquipmentTest, EachCodeStoresItsTextAndRecordsItsDown) {
     EXPECT_EQ(state.GetEquipmentStateText(e1), c.text != nullptr ? c.text : "") << c.code;
     EXPECT_EQ(EquipmentStateName(c.code), c.text != nullptr ? c.text : "") << c.code;
     EXPECT_EQ(state.IsEquipmentUp(e1), c.code < EQUIPMENT_SD || c.code > EQUIPMENT_CR) << c.code;
-    if (c.key == nullptr) {
-      EXPECT_TRUE(state.ViewEquipmentDownStarts().empty()) << c.code;
-      EXPECT_TRUE(state.ViewEquipmentDownEnds().empty()) << c.code;
-      continue;
-    }
-    ASSERT_EQ(state.ViewEquipmentDownStarts().size(), 1u) << c.code;
-    EXPECT_EQ(state.ViewEquipmentDownStarts().at(c.key), 1000) << c.code;
-    EXPECT_EQ(state.ViewEquipmentDownDurations().at(c.key), 600) << c.code;
-    EXPECT_EQ(state.ViewEquipmentDownEnds().at(c.key), 1600) << c.code;
+    EXPECT_EQ(RecordedDowns(state), c.kind == kNone ? 0 : 1) << c.code;
+    if (c.kind == kNone) continue;
+    EXPECT_EQ(state.GetEquipmentDownStart(e1, c.kind), 1000) << c.code;
+    EXPECT_EQ(state.GetEquipmentDownDuration(e1, c.kind), 600) << c.code;
+    EXPECT_EQ(state.GetEquipmentDownEnd(e1, c.kind), 1600) << c.code;
   }
 }
 
@@ -118,7 +128,7 @@ TEST_F(FactoryStateEquipmentTest, AnUnknownCodeKeepsTheTextAndSetsOnlyTheUpBit) 
   state_.SetEquipmentState(e1, false, 9, 600);
   EXPECT_EQ(state_.GetEquipmentStateText(e1), "BUSY");
   EXPECT_FALSE(state_.IsEquipmentUp(e1));
-  EXPECT_TRUE(state_.ViewEquipmentDownStarts().empty());
+  EXPECT_EQ(RecordedDowns(state_), 0);
 }
 
 TEST_F(FactoryStateEquipmentTest, ALaterDownOfTheSameKindReplacesTheRecord) {
@@ -127,30 +137,45 @@ TEST_F(FactoryStateEquipmentTest, ALaterDownOfTheSameKindReplacesTheRecord) {
   state_.AdvanceTime(5000, "test");
   state_.SetEquipmentState(e1, false, EQUIPMENT_UD, 60);
   state_.SetEquipmentState(e1, false, EQUIPMENT_SD, 30);
-  EXPECT_EQ(state_.ViewEquipmentDownStarts().at("E1_UD"), 5000);
-  EXPECT_EQ(state_.ViewEquipmentDownDurations().at("E1_UD"), 60);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_UD"), 5060);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_SD"), 5030);
-  EXPECT_EQ(state_.ViewEquipmentDownStarts().size(), 2u);
+  EXPECT_EQ(state_.GetEquipmentDownStart(e1, DOWN_UD), 5000);
+  EXPECT_EQ(state_.GetEquipmentDownDuration(e1, DOWN_UD), 60);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e1, DOWN_UD), 5060);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e1, DOWN_SD), 5030);
+  EXPECT_EQ(RecordedDowns(state_), 2);
 
   // A waiting down that starts late moves only its end.
   state_.SetEquipmentDownEnd(e1, DOWN_UD, 9000);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E1_UD"), 9000);
-  EXPECT_EQ(state_.ViewEquipmentDownStarts().at("E1_UD"), 5000);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e1, DOWN_UD), 9000);
+  EXPECT_EQ(state_.GetEquipmentDownStart(e1, DOWN_UD), 5000);
+  // An end set for a kind without a down stands alone.
+  state_.SetEquipmentDownEnd(e1, DOWN_ENG, 7000);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e1, DOWN_ENG), 7000);
+  EXPECT_EQ(state_.GetEquipmentDownStart(e1, DOWN_ENG), std::nullopt);
+  EXPECT_EQ(state_.GetEquipmentDownDuration(e1, DOWN_ENG), std::nullopt);
+  EXPECT_EQ(RecordedDowns(state_), 2);
 }
 
 TEST_F(FactoryStateEquipmentTest, RecordEquipmentDownNamesOddKindsAndHoldsTheEndInRange) {
   Equipment* e2 = equipment_[2];
   state_.RecordEquipmentDown(e2, 17, 100, 5);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E2_NOT_DEFINED"), 105);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e2, DOWN_NOT_DEFINED), 105);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e2, -3), 105);  // any odd code reads the same record
   // A duration from a wild distribution draw must not overflow the end.
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   state_.RecordEquipmentDown(e2, DOWN_TG, 100, kMax);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().at("E2_TG"), kMax);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(e2, DOWN_TG), kMax);
   state_.RecordEquipmentDown(nullptr, DOWN_TG, 100, 5);
   state_.SetEquipmentState(nullptr, false, EQUIPMENT_UD, 5);
-  EXPECT_EQ(state_.ViewEquipmentDownEnds().size(), 2u);
+  EXPECT_EQ(RecordedDowns(state_), 2);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(nullptr, DOWN_TG), std::nullopt);
   EXPECT_EQ(state_.GetEquipmentStateText(nullptr), "");
+  // Downs are kept for equipment beyond the sized tables too.
+  Equipment* late = new Equipment("E8");
+  Model().AddEquipment(late);
+  equipment_.push_back(late);
+  state_.RecordEquipmentDown(late, DOWN_SD, 10, 20);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(late, DOWN_SD), 30);
+  EXPECT_EQ(state_.GetEquipmentDownEnd(equipment_[3], DOWN_SD), std::nullopt);
 }
 
 // E1 is the only select-fast candidate of a lot in its own queue; the lot's

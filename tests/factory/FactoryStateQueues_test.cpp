@@ -361,8 +361,8 @@ TEST_F(FactoryStateQueuesTest, ARouteDedicationOfTheAgentKeepsTheLotOutOfEveryQu
 // ------------------------------------------------------
 
 TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban) {
-  AddKanban("K1", s1_);
-  AddKanban("K2", s1_);
+  const Kanban* k1 = AddKanban("K1", s1_);
+  const Kanban* k2 = AddKanban("K2", s1_);
   Lot* a = NewLot("A");
   Lot* b = NewLot("B");
   state_.SetLotPosition(a, false);
@@ -370,7 +370,7 @@ TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban)
   a->SetDecision(e_[0]->GetId(), 3);
   state_.EnqueueLot(a, g0_, nullptr);
   state_.EnqueueLot(b, g0_, nullptr);
-  EXPECT_EQ(a->GetWaitingKanbans(), (std::vector<std::string>{"K1", "K2"}));
+  EXPECT_EQ(a->GetWaitingKanbans(), (std::vector<const Kanban*>{k1, k2}));
   EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 2}, {"K2", 2}}));
 
   state_.WithdrawLot(a);
@@ -387,6 +387,22 @@ TEST_F(FactoryStateQueuesTest, WithdrawTakesTheLotOutOfEveryQueueAndEveryKanban)
   b->AddKanban(0, "K1", kNow);
   state_.WithdrawLot(b);
   EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K1", 1}, {"K2", 0}}));
+}
+
+// Two records of one name (one per step) count into and out of one entry;
+// an entry brought back to 0 stays listed.
+TEST_F(FactoryStateQueuesTest, KanbanRecordsOfOneNameShareOneCount) {
+  AddKanban("K", s1_);
+  AddKanban("K", s2_);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B", s2_);
+  state_.EnqueueLot(a, g0_, nullptr);
+  state_.EnqueueLot(b, g1_, nullptr);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 2}}));
+  state_.WithdrawLot(b);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 1}}));
+  state_.WithdrawLot(a);
+  EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 0}}));
 }
 
 TEST_F(FactoryStateQueuesTest, LeavingAKanbanNeverEnteredStopsTheRunUnlessTheAgentIsOn) {

@@ -34,7 +34,7 @@ TEST_F(KanbanSlotsTest, SlotsStayBetweenNoneAndTheCapacity) {
   ManufManager& manager = Built();
   Model().SetOption(OPTION_KANBAN, true);
   Lot* lot = NewLot("L");
-  lot->AddWaitingKanban("K");
+  lot->AddWaitingKanban(k);
   ASSERT_EQ(manager.GetKanbanFreeSlots("K"), 2);
 
   EXPECT_EQ(Consume(manager, lot, k), "");
@@ -91,7 +91,8 @@ TEST_F(KanbanSlotsTest, UnknownNames) {
   EXPECT_EQ(manager.GetKanbanFreeSlots("NONE"), 2147483647);
 
   Lot* lot = NewLot("L");
-  lot->AddWaitingKanban("NONE");
+  const Kanban none("NONE");  // a record the slots were not filled with
+  lot->AddWaitingKanban(&none);
   // Kanbans off: the counters are not read.
   EXPECT_TRUE(manager.CheckKanbanAvailable(lot));
   Model().SetOption(OPTION_KANBAN, true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Kanban.h"
 #include "model/ModelData.h"
 
 namespace {
@@ -133,7 +134,8 @@ LotPtr FullLot() {
   lot->AddTimeWindow(30, 1, 4);
   lot->SetKanbanState(2);
   lot->AddKanban(40, "K", 800);
-  lot->AddWaitingKanban("W");
+  static const Kanban waited("W");
+  lot->AddWaitingKanban(&waited);
   lot->PushReturnStep(50, 51);
   lot->AddReworkId(52);
   lot->SetRuleAttributeValues({{1, 0.5}});
@@ -502,12 +504,18 @@ TEST_F(LotTest, Kanbans_ByIdNameAndWaitingList) {
   EXPECT_FALSE(lot->IsInKanban("K1"));
   EXPECT_TRUE(lot->IsInKanban("K2"));
 
-  for (const char* name : {"A", "B", "A"}) lot->AddWaitingKanban(name);
+  // Two records of the name A stand for one kanban: removing either
+  // removes both.
+  const Kanban a("A");
+  const Kanban b("B");
+  const Kanban other_a("A");
+  for (const Kanban* kanban : {&a, &b, &a, &other_a}) lot->AddWaitingKanban(kanban);
+  lot->AddWaitingKanban(nullptr);
   lot->ClearKanbans();
   EXPECT_FALSE(lot->IsInKanban("K2"));
-  EXPECT_EQ(lot->GetWaitingKanbans(), (std::vector<std::string>{"A", "B", "A"}));
-  lot->RemoveWaitingKanban("A");
-  EXPECT_EQ(lot->GetWaitingKanbans(), std::vector<std::string>{"B"});
+  EXPECT_EQ(lot->GetWaitingKanbans(), (std::vector<const Kanban*>{&a, &b, &a, &other_a}));
+  lot->RemoveWaitingKanban(&other_a);
+  EXPECT_EQ(lot->ViewWaitingKanbans(), std::vector<const Kanban*>{&b});
 }
 
 TEST_F(LotTest, AgentDecisions_PerEquipment) {
