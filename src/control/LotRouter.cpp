@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -450,13 +451,12 @@ std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) 
     // The sampled part is done (or gone): the held-aside wafers run on from
     // the merge step while the first part waits for them there.
     lot->StartSplitPart(rule_id);
-    Lot* trigger = lot->Clone();
+    const std::unique_ptr<Lot> trigger = lot->Clone();
     trigger->SetPosition(merge->GetRoute() != nullptr ? merge->GetRoute()->GetId() : -1,
                          merge->GetId(), merge->GetRecipe() ? merge->GetRecipe()->GetId() : -1,
                          merge->GetEquipmentGroup() ? merge->GetEquipmentGroup()->GetId() : -1);
-    machine.RecordLotEvent(-1, -1, trigger, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+    machine.RecordLotEvent(-1, -1, trigger.get(), -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
                    StatEventType::LOT_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
-    delete trigger;
     lot->SetMergeMarker(1);
     return {merge};
   }
@@ -622,7 +622,7 @@ void LotRouter::SplitLot(Machine& machine, Lot* lot) {
                    StatEventType::LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
     return;
   }
-  Lot* child = lot->Split(size, rule->GetId());
+  Lot* child = services_.factory->SplitOffLot(*lot, size, rule->GetId());
   machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
                  nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
   FactoryState::Get()->SetLotPosition(child, false);

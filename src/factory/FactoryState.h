@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "factory/LotStore.h"
 #include "model/EquipmentStateView.h"
 #include "model/RecordIdLess.h"
 
@@ -290,16 +291,35 @@ class FactoryState : public EquipmentStateView {
   // leaving than incoming into the kanban,<lot>" and stops the run, unless
   // the pipe interface is on (the count becomes 0).
   void WithdrawLot(Lot* lot);
+
+  // The lots' one owner (factory/LotStore.h). Every lot of the factory is
+  // made by one of these three and belongs to the state until DequeueLot,
+  // RemoveLot or DestroyRemainingLots destroys it. A new lot is in no table;
+  // SetLotPosition enters it into the factory.
+  // A new lot (the arguments of Lot's constructor).
+  Lot* CreateLot(int product_id, int route_id, int step_id, int recipe_id, int quantity,
+                 int64_t release_time, int64_t due_date, std::string name, std::string lot_type);
+  // A copy of the lot under a new id, rooted at the lot (Lot::CloneAsNewLot).
+  Lot* CreateLotCopy(const Lot& lot);
+  // Splits q wafers off the lot into a new lot (Lot::Split).
+  Lot* SplitOffLot(Lot& lot, int q, int split_rule_id);
+  // Whether the lot is one of the state's and not yet destroyed.
+  bool OwnsLot(const Lot* lot) const;
+
+  // Destroying a lot takes it out of every table of the state first; a lot
+  // the state does not own (made by a test) is only taken out.
+  //
   // Discards a lot of a finished family: takes it out of every table of
   // the state and destroys it. Its kanban counts stay as they are. A
-  // detached copy (Lot::Clone) of a lot in the factory is only destroyed.
+  // detached copy (Lot::Clone) of a lot in the factory is left alone.
   void DequeueLot(Lot* lot);
   // A lot leaves the factory: takes it out of every table of the state and
   // destroys it. A lot that is not in the factory is left alone (and not
   // destroyed).
   void RemoveLot(Lot* lot);
-  // At the end of a run: destroys every lot still in the factory and the
-  // children they carry that were never entered on their own.
+  // At the end of a run: destroys every lot still in the factory, in id
+  // order, then every other lot the state owns (children never entered on
+  // their own), in id order, after dropping their family links.
   void DestroyRemainingLots();
   // A new lot enters the factory: its route's and product's lot sets, the
   // product's release count and last release time, and with
@@ -890,7 +910,8 @@ class FactoryState : public EquipmentStateView {
   void RegisterPushPullWait(Lot* lot);
   void RemovePushPullWait(Lot* lot);
   // The one cleanup of a lot that is destroyed: every list, map and table
-  // of the state, its family links; then the lot is deleted.
+  // of the state, its family links; then the store destroys the lot when it
+  // owns it.
   void DestroyLot(Lot* lot);
 
   // Per lot id: its nodes in the lists of ListKind, its queueing equipment
@@ -901,4 +922,7 @@ class FactoryState : public EquipmentStateView {
   // The group's equipment during EnqueueLot; kept to spare an allocation
   // per arrival.
   std::vector<Equipment*> enqueue_equipment_;
+
+  // --- the lots' owner ---
+  LotStore lot_store_;
 };

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
-#include <unordered_set>
+#include <utility>
 
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -293,6 +293,23 @@ void FactoryState::WithdrawLot(Lot* lot) {
   lot->ClearDecisions();
 }
 
+// --- the lots' owner and the cleanup of a destroyed lot -----------------------
+
+Lot* FactoryState::CreateLot(int product_id, int route_id, int step_id, int recipe_id,
+                             int quantity, int64_t release_time, int64_t due_date,
+                             std::string name, std::string lot_type) {
+  return lot_store_.Create(product_id, route_id, step_id, recipe_id, quantity, release_time,
+                           due_date, std::move(name), std::move(lot_type));
+}
+
+Lot* FactoryState::CreateLotCopy(const Lot& lot) { return lot_store_.CreateCopy(lot); }
+
+Lot* FactoryState::SplitOffLot(Lot& lot, int q, int split_rule_id) {
+  return lot_store_.SplitOff(lot, q, split_rule_id);
+}
+
+bool FactoryState::OwnsLot(const Lot* lot) const { return lot_store_.Owns(lot); }
+
 void FactoryState::DequeueLot(Lot* lot) {
   if (lot == nullptr) return;
   DestroyLot(lot);
@@ -311,22 +328,17 @@ void FactoryState::DestroyRemainingLots() {
   for (const auto& [id, lot] : current_lot_position_) placed.push_back(lot);
   std::sort(placed.begin(), placed.end(),
             [](const Lot* a, const Lot* b) { return a->GetId() < b->GetId(); });
-  // Children that no table holds would be lost with their family head.
-  std::vector<Lot*> unplaced;
-  std::vector<Lot*> todo = placed;
-  std::unordered_set<const Lot*> seen(placed.begin(), placed.end());
-  while (!todo.empty()) {
-    Lot* lot = todo.back();
-    todo.pop_back();
-    for (Lot* child : lot->GetChildren()) {
-      if (child == nullptr || !seen.insert(child).second) continue;
-      todo.push_back(child);
-      const auto it = current_lot_position_.find(child->GetId());
-      if (it == current_lot_position_.end() || it->second != child) unplaced.push_back(child);
-    }
-  }
   for (Lot* lot : placed) DestroyLot(lot);
-  for (Lot* lot : unplaced) delete lot;
+  // What the store still holds was never entered on its own (children of a
+  // family, some of them ended but still awaited by a cancelled event). All
+  // of it goes now, so no family link is mended: a link to a lot destroyed
+  // earlier in the run would not even be safe to follow.
+  const std::vector<Lot*> rest = lot_store_.ListById();
+  for (Lot* lot : rest) {
+    lot->SetParent(nullptr);
+    lot->ClearChildren();
+  }
+  for (Lot* lot : rest) DestroyLot(lot);
 }
 
 void FactoryState::DestroyLot(Lot* lot) {
@@ -334,8 +346,7 @@ void FactoryState::DestroyLot(Lot* lot) {
   auto placed = current_lot_position_.find(id);
   if (placed != current_lot_position_.end() && placed->second != lot) {
     // A detached copy under the id of a lot of the factory: the tables are
-    // the other lot's.
-    delete lot;
+    // the other lot's, and the copy is its maker's.
     return;
   }
   RemoveLotTimeWindows(lot);
@@ -391,7 +402,7 @@ void FactoryState::DestroyLot(Lot* lot) {
       }
     }
   }
-  delete lot;
+  lot_store_.Destroy(lot);
 }
 
 // --- positions ---------------------------------------------------------------

@@ -84,7 +84,6 @@ class FactoryStateQueuesTest : public ::testing::Test {
     state_.AddEquipmentToGroup(nullptr, e_[3], g1_);
   }
   void TearDown() override {
-    for (Lot* lot : live_) delete lot;
     dedication_.reset();
     ModelData::ResetForTests();
   }
@@ -107,8 +106,8 @@ class FactoryStateQueuesTest : public ::testing::Test {
   // A lot at the step, in the group of the step.
   Lot* NewLot(const std::string& name, const Step* step = nullptr, int quantity = 25) {
     if (step == nullptr) step = s1_;
-    auto* lot = new Lot(product_->GetId(), route_->GetId(), step->GetId(), recipe_->GetId(),
-                        quantity, 0, 0, name, "P");
+    Lot* lot = state_.CreateLot(product_->GetId(), route_->GetId(), step->GetId(),
+                                recipe_->GetId(), quantity, 0, 0, name, "P");
     lot->SetGroupId(step->GetEquipmentGroup()->GetId());
     live_.insert(lot);
     return lot;
@@ -187,6 +186,7 @@ class FactoryStateQueuesTest : public ::testing::Test {
   Step* s1_ = nullptr;
   Step* s2_ = nullptr;
   Step* s3_ = nullptr;
+  // The lots made for the test and not destroyed yet; the state owns them.
   std::set<Lot*> live_;
 };
 
@@ -596,9 +596,9 @@ TEST_F(FactoryStateQueuesTest, RemoveLotLeavesALotOutsideTheFactoryAlone) {
 
   // A detached copy shares the lot's id but none of its places.
   state_.SetLotPosition(a, false);
-  Lot* copy = a->Clone();
-  state_.RemoveLot(copy);   // not the lot of the factory: left alone
-  state_.DequeueLot(copy);  // destroyed alone
+  const std::unique_ptr<Lot> copy = a->Clone();
+  state_.RemoveLot(copy.get());   // not the lot of the factory: left alone
+  state_.DequeueLot(copy.get());  // left alone as well: the copy is its maker's
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A ");
   EXPECT_TRUE(state_.IsLotInFactory(a));
 }
@@ -644,6 +644,33 @@ TEST_F(FactoryStateQueuesTest, ADestroyedLotLeavesNoTraceInTheState) {
   }
 }
 
+// At the end of a run every lot the state owns goes with its places: the
+// lots of the factory, the children they carry, and a child whose family
+// head was destroyed before it (its parent link must not be followed).
+TEST_F(FactoryStateQueuesTest, TheEndOfARunDestroysEveryOwnedLotAndEmptiesTheQueues) {
+  Lot* head = NewLot("HEAD");
+  state_.SetLotPosition(head, false);
+  Lot* child = state_.CreateLotCopy(*head);
+  child->SetChild(true);
+  child->SetParent(head);
+  head->AddChild(child);
+  Lot* gone = NewLot("GONE");
+  state_.SetLotPosition(gone, false);
+  Lot* orphan = state_.CreateLotCopy(*gone);
+  orphan->SetChild(true);
+  orphan->SetParent(gone);  // the family was ended: gone's list no longer holds it
+  Remove(gone);
+  for (Lot* lot : {head, child, orphan}) state_.EnqueueLot(lot, g0_, nullptr);
+
+  state_.DestroyRemainingLots();
+  EXPECT_EQ(state_.CountLotsInFactory(), 0);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 0);
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(state_.ViewEquipmentQueue(e_[i]).empty()) << i;
+  for (const Lot* lot : {head, child, orphan}) EXPECT_FALSE(state_.OwnsLot(lot));
+  live_.clear();
+}
+
 // Releases, splits, exits and discards of a split family, many times over in
 // a seeded random order; under AddressSanitizer any pointer left to a
 // destroyed lot shows when a later operation walks the tables.
@@ -677,7 +704,7 @@ TEST_F(FactoryStateQueuesTest, AScenarioOfReleasesSplitsAndExitsLeavesNothingBeh
         state_.EnqueueLot(lot, g1_, nullptr);
       }
     } else if (action == 2) {  // split: the child queues, later discarded
-      Lot* child = lot->Split(1, 0);
+      Lot* child = state_.SplitOffLot(*lot, 1, 0);
       live_.insert(child);
       child->SetParent(lot);
       lot->AddChild(child);
@@ -856,8 +883,8 @@ TEST(FactoryStateQueuesSpeed, TenThousandLotsInAHundredQueues) {
   std::vector<Lot*> lots;
   for (int i = 0; i < kLots; ++i) {
     const int q = i % kQueues;
-    lots.push_back(
-        new Lot(0, route->GetId(), steps[q]->GetId(), 0, 25, 0, 0, "L" + std::to_string(i), "P"));
+    lots.push_back(state.CreateLot(0, route->GetId(), steps[q]->GetId(), 0, 25, 0, 0,
+                                   "L" + std::to_string(i), "P"));
     lots.back()->SetGroupId(groups[q]->GetId());
   }
   std::mt19937 random(3);
