@@ -94,11 +94,7 @@ void LotRelease::CreateWipLots() {
     factory.SetLotPosition(lot, false);
 
     if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
-      Route* rework = row->GetReworkRoute();
-      if (rework != route) {
-        factory.MoveLotToRoute(lot, rework);
-        lot->SetRouteId(rework->GetId());
-      }
+      factory.MoveLotToRoute(lot, row->GetReworkRoute());
       lot->PushReturnStep(route->GetId(), IdOf(row->GetReworkReturnStep()));
       lot->IncrementReworkDepth();
       PlaceLot(lot, step, row->GetArrivalTime());

@@ -245,10 +245,7 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
       chain_move = true;
       chain_delay = entry->GetDelay();
       Product* product = entry->GetProduct();
-      if (product->GetId() != lot->GetProductId()) {
-        factory.MoveLotToProduct(lot, product);
-        lot->SetProductId(product->GetId());
-      }
+      factory.MoveLotToProduct(lot, product);
     } else {
       // The route is complete. The lot's kanbans and time windows are given
       // back when it leaves; the windows still open end here.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -512,7 +513,7 @@ TEST_F(FactoryStateQueuesTest, EnteringLotsCountPerProductRouteAndWorkloadGroup)
   EXPECT_EQ(all, (FactoryState::LotSet{a, b}));
 
   state_.MoveLotToRoute(a, r2);
-  a->SetRouteId(r2->GetId());
+  EXPECT_EQ(a->GetRouteId(), r2->GetId());
   EXPECT_EQ(state_.GetRouteLots(route_), (FactoryState::LotSet{b}));
   EXPECT_EQ(state_.GetRouteLots(r2), (FactoryState::LotSet{a}));
 
@@ -534,9 +535,73 @@ TEST_F(FactoryStateQueuesTest, EnteringLotsCountPerProductRouteAndWorkloadGroup)
 
   // A product move keeps the product sets in step.
   state_.MoveLotToProduct(a, p2);
-  a->SetProductId(p2->GetId());
+  EXPECT_EQ(a->GetProductId(), p2->GetId());
   EXPECT_EQ(state_.GetProductLots(p2), (FactoryState::LotSet{a}));
   EXPECT_EQ(state_.GetProductLots(product_), (FactoryState::LotSet{b}));
+}
+
+// A lot of the factory is in the route and product sets of its own ids. One
+// whose id was changed without the Move calls is named when it is destroyed,
+// and still leaves the set it is in: no set may keep a destroyed lot.
+TEST_F(FactoryStateQueuesTest, ALotMovedWithoutTheMoveCallsIsNamedAndLeavesNoSetBehind) {
+  auto* r2 = Add(new Route("R2", nullptr), &ModelData::AddRoute);
+  auto* p2 = Add(new Product("P2", nullptr, nullptr, 0), &ModelData::AddProduct);
+  Model().AppendToList(p2);
+  state_.Init(4, 2, Model().GetRouteCount());
+  const std::string r1 = std::to_string(route_->GetId());
+  const std::string r2_id = std::to_string(r2->GetId());
+  const std::string p1 = std::to_string(product_->GetId());
+  const std::string p2_id = std::to_string(p2->GetId());
+  const struct {
+    const char* name;
+    bool placed;
+    std::function<void(Lot&)> change;
+    // The report after "ERROR: lot <id> (L) is not in the lot set of its ".
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"route id set directly", true, [&](Lot& l) { l.SetRouteId(r2->GetId()); },
+       {"route " + r2_id + " but of route " + r1}},
+      {"moved to a step of another route", true,
+       [&](Lot& l) { l.SetPosition(r2->GetId(), s2_->GetId(), recipe_->GetId(), g1_->GetId()); },
+       {"route " + r2_id + " but of route " + r1}},
+      {"route id outside the tables", true, [](Lot& l) { l.SetRouteId(99); },
+       {"route 99 but of route " + r1}},
+      {"product id set directly", true, [&](Lot& l) { l.SetProductId(p2->GetId()); },
+       {"product " + p2_id + " but of product " + p1}},
+      {"both", true,
+       [&](Lot& l) {
+         l.SetRouteId(r2->GetId());
+         l.SetProductId(p2->GetId());
+       },
+       {"route " + r2_id + " but of route " + r1, "product " + p2_id + " but of product " + p1}},
+      {"through the Move calls", true,
+       [&](Lot& l) {
+         state_.MoveLotToRoute(&l, r2);
+         state_.MoveLotToProduct(&l, p2);
+       },
+       {}},
+      {"not in the factory", false, [&](Lot& l) { state_.MoveLotToRoute(&l, r2); }, {}},
+  };
+  for (const auto& c : cases) {
+    Lot* lot = NewLot("L");
+    if (c.placed) state_.SetLotPosition(lot, false);
+    c.change(*lot);
+    std::string expected;
+    for (const std::string& report : c.reports) {
+      expected += "ERROR: lot " + std::to_string(lot->GetId()) +
+                  " (L) is not in the lot set of its " + report + "\n";
+    }
+    testing::internal::CaptureStdout();
+    Dequeue(lot);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << c.name;
+    for (const Route* route : {route_, r2}) {
+      EXPECT_TRUE(state_.GetRouteLots(route).empty()) << c.name << " " << route->GetName();
+    }
+    for (const Product* product : {product_, p2}) {
+      EXPECT_TRUE(state_.GetProductLots(product).empty()) << c.name << " " << product->GetName();
+    }
+    EXPECT_EQ(state_.CountLotsInFactory(), 0) << c.name;
+  }
 }
 
 TEST_F(FactoryStateQueuesTest, StageCountsNeverGoBelowZero) {
