@@ -78,9 +78,10 @@ void LotRelease::CreateWipLots() {
     Route* route = product != nullptr ? product->GetRoute(row->GetFab()) : nullptr;
     if (step == nullptr || route == nullptr) continue;  // the reader keeps no such row
 
-    auto* lot = new Lot(product->GetId(), route->GetId(), step->GetId(), IdOf(step->GetRecipe()),
-                        row->GetLotSize(), row->GetFabStartDate(), row->GetFabDueDate(),
-                        row->GetName(), row->GetLotType());
+    Lot* lot = factory.CreateLot(product->GetId(), route->GetId(), step->GetId(),
+                                 IdOf(step->GetRecipe()), row->GetLotSize(),
+                                 row->GetFabStartDate(), row->GetFabDueDate(), row->GetName(),
+                                 row->GetLotType());
     if (row->GetOrigPlanFabOutDate() != 0) lot->SetSecondDueDate(row->GetOrigPlanFabOutDate());
     if (row->GetCurrPlanFabOutDate() != 0) lot->SetThirdDueDate(row->GetCurrPlanFabOutDate());
     lot->SetPriority(row->GetPriority());
@@ -93,11 +94,7 @@ void LotRelease::CreateWipLots() {
     factory.SetLotPosition(lot, false);
 
     if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
-      Route* rework = row->GetReworkRoute();
-      if (rework != route) {
-        factory.MoveLotToRoute(lot, rework);
-        lot->SetRouteId(rework->GetId());
-      }
+      factory.MoveLotToRoute(lot, row->GetReworkRoute());
       lot->PushReturnStep(route->GetId(), IdOf(row->GetReworkReturnStep()));
       lot->IncrementReworkDepth();
       PlaceLot(lot, step, row->GetArrivalTime());
@@ -295,9 +292,10 @@ void LotRelease::CreateSnapshotWipLots() {
     Route* route = row->GetRoute();
     Step* step = row->GetStep();
     if (product == nullptr || route == nullptr || step == nullptr) continue;
-    auto* lot = new Lot(product->GetId(), route->GetId(), step->GetId(), IdOf(step->GetRecipe()),
-                        row->GetLotSize(), row->GetFabStartDate(), row->GetFabDueDate(),
-                        row->GetName(), row->GetLotType());
+    Lot* lot = factory.CreateLot(product->GetId(), route->GetId(), step->GetId(),
+                                 IdOf(step->GetRecipe()), row->GetLotSize(),
+                                 row->GetFabStartDate(), row->GetFabDueDate(), row->GetName(),
+                                 row->GetLotType());
     lot->SetPriority(row->GetPriority());
     lot->SetArrivalTime(row->GetStepEntryTime());
     factory.SetLotPosition(lot, false);

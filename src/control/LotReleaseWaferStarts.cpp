@@ -99,8 +99,9 @@ Lot* LotRelease::CreateReleasedLot(WaferStart* entry, Product* product, Route* r
   if (entry->GetStartRate() != nullptr) name += ";" + std::to_string(lot_name_counter_);
   RegisterLotName(name);
 
-  auto* lot = new Lot(product->GetId(), route->GetId(), step->GetId(), IdOf(step->GetRecipe()),
-                      entry->GetLotSize(), now, due, name, entry->GetLotType());
+  Lot* lot = services_.factory->CreateLot(product->GetId(), route->GetId(), step->GetId(),
+                                          IdOf(step->GetRecipe()), entry->GetLotSize(), now, due,
+                                          name, entry->GetLotType());
   lot->SetWaferStartId(entry->GetId());
   lot->SetPriority(entry->GetPriority());
   FactoryState& factory = *FactoryState::Get();

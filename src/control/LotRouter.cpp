@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,10 +245,7 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
       chain_move = true;
       chain_delay = entry->GetDelay();
       Product* product = entry->GetProduct();
-      if (product->GetId() != lot->GetProductId()) {
-        factory.MoveLotToProduct(lot, product);
-        lot->SetProductId(product->GetId());
-      }
+      factory.MoveLotToProduct(lot, product);
     } else {
       // The route is complete. The lot's kanbans and time windows are given
       // back when it leaves; the windows still open end here.
@@ -450,13 +448,12 @@ std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) 
     // The sampled part is done (or gone): the held-aside wafers run on from
     // the merge step while the first part waits for them there.
     lot->StartSplitPart(rule_id);
-    Lot* trigger = lot->Clone();
+    const std::unique_ptr<Lot> trigger = lot->Clone();
     trigger->SetPosition(merge->GetRoute() != nullptr ? merge->GetRoute()->GetId() : -1,
                          merge->GetId(), merge->GetRecipe() ? merge->GetRecipe()->GetId() : -1,
                          merge->GetEquipmentGroup() ? merge->GetEquipmentGroup()->GetId() : -1);
-    machine.RecordLotEvent(-1, -1, trigger, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
+    machine.RecordLotEvent(-1, -1, trigger.get(), -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
                    StatEventType::LOT_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
-    delete trigger;
     lot->SetMergeMarker(1);
     return {merge};
   }
@@ -622,7 +619,7 @@ void LotRouter::SplitLot(Machine& machine, Lot* lot) {
                    StatEventType::LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
     return;
   }
-  Lot* child = lot->Split(size, rule->GetId());
+  Lot* child = services_.factory->SplitOffLot(*lot, size, rule->GetId());
   machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
                  nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
   FactoryState::Get()->SetLotPosition(child, false);

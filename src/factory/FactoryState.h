@@ -34,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "factory/LotStore.h"
 #include "model/DownKind.h"
 #include "model/EquipmentStateView.h"
 #include "model/RecordIdLess.h"
@@ -294,23 +295,52 @@ class FactoryState : public EquipmentStateView {
   // leaving than incoming into the kanban,<lot>" and stops the run, unless
   // the pipe interface is on (the count becomes 0).
   void WithdrawLot(Lot* lot);
+
+  // The lots' one owner (factory/LotStore.h). Every lot of the factory is
+  // made by one of these three and belongs to the state until DequeueLot,
+  // RemoveLot or DestroyRemainingLots destroys it. A new lot is in no table;
+  // SetLotPosition enters it into the factory.
+  // A new lot (the arguments of Lot's constructor).
+  Lot* CreateLot(int product_id, int route_id, int step_id, int recipe_id, int quantity,
+                 int64_t release_time, int64_t due_date, std::string name, std::string lot_type);
+  // A copy of the lot under a new id, rooted at the lot (Lot::CloneAsNewLot).
+  Lot* CreateLotCopy(const Lot& lot);
+  // Splits q wafers off the lot into a new lot (Lot::Split).
+  Lot* SplitOffLot(Lot& lot, int q, int split_rule_id);
+  // Whether the lot is one of the state's and not yet destroyed.
+  bool OwnsLot(const Lot* lot) const;
+
+  // Destroying a lot takes it out of every table of the state first; a lot
+  // the state does not own (made by a test) is only taken out. A lot of the
+  // factory found outside the route set of its route id prints "ERROR: lot
+  // <id> (<name>) is not in the lot set of its route <route id> but of route
+  // <route id of the set holding it, -1 for none>" (the product set likewise,
+  // "... of its product <id> but of product <id>") and leaves the set it is
+  // in all the same.
+  //
   // Discards a lot of a finished family: takes it out of every table of
   // the state and destroys it. Its kanban counts stay as they are. A
-  // detached copy (Lot::Clone) of a lot in the factory is only destroyed.
+  // detached copy (Lot::Clone) of a lot in the factory is left alone.
   void DequeueLot(Lot* lot);
   // A lot leaves the factory: takes it out of every table of the state and
   // destroys it. A lot that is not in the factory is left alone (and not
   // destroyed).
   void RemoveLot(Lot* lot);
-  // At the end of a run: destroys every lot still in the factory and the
-  // children they carry that were never entered on their own.
+  // At the end of a run: destroys every lot still in the factory, in id
+  // order, then every other lot the state owns (children never entered on
+  // their own), in id order, after dropping their family links.
   void DestroyRemainingLots();
   // A new lot enters the factory: its route's and product's lot sets, the
   // product's release count and last release time, and with
   // `add_workload` the product's per-lot workload in its workload group.
+  //
+  // A lot of the factory is in exactly one route set and one product set,
+  // those of its route id and product id (none for an id outside the
+  // tables). Whatever changes the route or product of a lot of the factory
+  // does it through MoveLotToRoute or MoveLotToProduct.
   void SetLotPosition(Lot* lot, bool add_workload);
-  // Moves the lot between the route lot sets when the route differs from
-  // the lot's; the caller sets the lot's route id afterwards.
+  // The lot takes the route's id; a lot of the factory moves from the route
+  // set it is in to the route's. Nothing for a null lot or route.
   void MoveLotToRoute(Lot* lot, const Route* route);
   // The product twin of MoveLotToRoute.
   void MoveLotToProduct(Lot* lot, const Product* product);
@@ -860,11 +890,14 @@ class FactoryState : public EquipmentStateView {
     int32_t index;
     ListKind kind;
   };
-  // Where a lot is queued, per lot id.
+  // Where a lot is queued, per lot id, and which route and product sets
+  // hold it.
   struct LotPlaces {
     std::vector<ListSlot> slots;       // the nodes it holds, in no order
     EquipmentList queueing;            // in whose own queues it waits
     Equipment* fast = nullptr;         // its fast equipment; null for none
+    int32_t route_set = -1;            // route id of the set holding it; -1 none
+    int32_t product_set = -1;          // product id of the set holding it; -1 none
     // False while the lot holds at most one node in each equipment queue and
     // only in queues of its queueing equipment, so that leaving them all is
     // one pass. Set when the lot may have been put into one queue twice
@@ -917,8 +950,19 @@ class FactoryState : public EquipmentStateView {
   void RegisterPushPullWait(Lot* lot);
   void RemovePushPullWait(Lot* lot);
   // The one cleanup of a lot that is destroyed: every list, map and table
-  // of the state, its family links; then the lot is deleted.
+  // of the state, its family links; then the store destroys the lot when it
+  // owns it.
   void DestroyLot(Lot* lot);
+  // The lot's entry when this very lot is in the factory (not a detached
+  // copy under its id); null otherwise.
+  LotPlaces* PlacedEntry(const Lot* lot);
+  // The set of a route or product id; null outside the tables.
+  LotSet* RouteSetAt(int32_t route);
+  IdHashSet<Lot>* ProductSetAt(int32_t product);
+  // The placed lot leaves the set its entry records and joins the set of
+  // the id (none for an id outside the tables), which the entry records.
+  void PutIntoRouteSet(Lot* lot, LotPlaces& places, int32_t route);
+  void PutIntoProductSet(Lot* lot, LotPlaces& places, int32_t product);
 
   // Per lot id: its nodes in the lists of ListKind, its queueing equipment
   // and its fast equipment. A destroyed lot's entry is released.
@@ -928,4 +972,7 @@ class FactoryState : public EquipmentStateView {
   // The group's equipment during EnqueueLot; kept to spare an allocation
   // per arrival.
   std::vector<Equipment*> enqueue_equipment_;
+
+  // --- the lots' owner ---
+  LotStore lot_store_;
 };

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
-#include <unordered_set>
+#include <utility>
 
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -293,6 +293,23 @@ void FactoryState::WithdrawLot(Lot* lot) {
   lot->ClearDecisions();
 }
 
+// --- the lots' owner and the cleanup of a destroyed lot -----------------------
+
+Lot* FactoryState::CreateLot(int product_id, int route_id, int step_id, int recipe_id,
+                             int quantity, int64_t release_time, int64_t due_date,
+                             std::string name, std::string lot_type) {
+  return lot_store_.Create(product_id, route_id, step_id, recipe_id, quantity, release_time,
+                           due_date, std::move(name), std::move(lot_type));
+}
+
+Lot* FactoryState::CreateLotCopy(const Lot& lot) { return lot_store_.CreateCopy(lot); }
+
+Lot* FactoryState::SplitOffLot(Lot& lot, int q, int split_rule_id) {
+  return lot_store_.SplitOff(lot, q, split_rule_id);
+}
+
+bool FactoryState::OwnsLot(const Lot* lot) const { return lot_store_.Owns(lot); }
+
 void FactoryState::DequeueLot(Lot* lot) {
   if (lot == nullptr) return;
   DestroyLot(lot);
@@ -311,22 +328,49 @@ void FactoryState::DestroyRemainingLots() {
   for (const auto& [id, lot] : current_lot_position_) placed.push_back(lot);
   std::sort(placed.begin(), placed.end(),
             [](const Lot* a, const Lot* b) { return a->GetId() < b->GetId(); });
-  // Children that no table holds would be lost with their family head.
-  std::vector<Lot*> unplaced;
-  std::vector<Lot*> todo = placed;
-  std::unordered_set<const Lot*> seen(placed.begin(), placed.end());
-  while (!todo.empty()) {
-    Lot* lot = todo.back();
-    todo.pop_back();
-    for (Lot* child : lot->GetChildren()) {
-      if (child == nullptr || !seen.insert(child).second) continue;
-      todo.push_back(child);
-      const auto it = current_lot_position_.find(child->GetId());
-      if (it == current_lot_position_.end() || it->second != child) unplaced.push_back(child);
-    }
-  }
   for (Lot* lot : placed) DestroyLot(lot);
-  for (Lot* lot : unplaced) delete lot;
+  // What the store still holds was never entered on its own (children of a
+  // family, some of them ended but still awaited by a cancelled event). All
+  // of it goes now, so no family link is mended: a link to a lot destroyed
+  // earlier in the run would not even be safe to follow.
+  const std::vector<Lot*> rest = lot_store_.ListById();
+  for (Lot* lot : rest) {
+    lot->SetParent(nullptr);
+    lot->ClearChildren();
+  }
+  for (Lot* lot : rest) DestroyLot(lot);
+}
+
+FactoryState::LotPlaces* FactoryState::PlacedEntry(const Lot* lot) {
+  const auto placed = current_lot_position_.find(lot->GetId());
+  if (placed == current_lot_position_.end() || placed->second != lot) return nullptr;
+  return FindPlaces(lot);
+}
+
+FactoryState::LotSet* FactoryState::RouteSetAt(int32_t route) {
+  return route >= 0 && static_cast<size_t>(route) < route_lot_.size()
+             ? &route_lot_[static_cast<size_t>(route)]
+             : nullptr;
+}
+
+FactoryState::IdHashSet<Lot>* FactoryState::ProductSetAt(int32_t product) {
+  return product >= 0 && static_cast<size_t>(product) < product_lot_.size()
+             ? &product_lot_[static_cast<size_t>(product)]
+             : nullptr;
+}
+
+void FactoryState::PutIntoRouteSet(Lot* lot, LotPlaces& places, int32_t route) {
+  if (LotSet* from = RouteSetAt(places.route_set)) from->erase(lot);
+  LotSet* to = RouteSetAt(route);
+  if (to != nullptr) to->insert(lot);
+  places.route_set = to != nullptr ? route : -1;
+}
+
+void FactoryState::PutIntoProductSet(Lot* lot, LotPlaces& places, int32_t product) {
+  if (IdHashSet<Lot>* from = ProductSetAt(places.product_set)) from->erase(lot->GetId());
+  IdHashSet<Lot>* to = ProductSetAt(product);
+  if (to != nullptr) (*to)[lot->GetId()] = lot;
+  places.product_set = to != nullptr ? product : -1;
 }
 
 void FactoryState::DestroyLot(Lot* lot) {
@@ -334,16 +378,20 @@ void FactoryState::DestroyLot(Lot* lot) {
   auto placed = current_lot_position_.find(id);
   if (placed != current_lot_position_.end() && placed->second != lot) {
     // A detached copy under the id of a lot of the factory: the tables are
-    // the other lot's.
-    delete lot;
+    // the other lot's, and the copy is its maker's.
     return;
   }
   RemoveLotTimeWindows(lot);
 
   // Every queue and equipment list, through the lot's own nodes; then the
-  // entry's memory goes.
+  // entry's memory goes. The route and product sets it is in are read
+  // first: they are left below.
+  int32_t route_set = -1;
+  int32_t product_set = -1;
   if (LotPlaces* places = FindPlaces(lot)) {
     for (size_t i = places->slots.size(); i-- > 0;) EraseSlot(places->slots, i);
+    route_set = places->route_set;
+    product_set = places->product_set;
     *places = LotPlaces();
   }
   // The push-pull wait lists it was put into (every occurrence).
@@ -357,24 +405,23 @@ void FactoryState::DestroyLot(Lot* lot) {
   current_lot_inequipment_.erase(id);
   const bool in_factory = current_lot_position_.erase(id) != 0;
 
-  // Route and product sets under the lot's ids; a lot of the factory that
-  // moved without the matching Move call is looked for in the others.
+  // The route and product sets, left as the entry recorded them: a lot
+  // whose id was changed without the Move call is still in the set of its
+  // old id, which must not keep a pointer to a destroyed lot. Such a lot is
+  // a fault of whatever changed the id, and is named.
   const int32_t route = lot->GetRouteId();
-  const bool in_route = route >= 0 && static_cast<size_t>(route) < route_lot_.size() &&
-                        route_lot_[static_cast<size_t>(route)].erase(lot) != 0;
-  if (!in_route && in_factory) {
-    for (LotSet& lots : route_lot_) {
-      if (lots.erase(lot) != 0) break;
-    }
+  if (in_factory && route_set != (RouteSetAt(route) != nullptr ? route : -1)) {
+    consolePrintf("ERROR: lot %d (%s) is not in the lot set of its route %d but of route %d\n",
+                  id, lot->GetName().c_str(), route, route_set);
   }
+  if (LotSet* lots = RouteSetAt(route_set)) lots->erase(lot);
   const int32_t product = lot->GetProductId();
-  const bool in_product = product >= 0 && static_cast<size_t>(product) < product_lot_.size() &&
-                          product_lot_[static_cast<size_t>(product)].erase(id) != 0;
-  if (!in_product && in_factory) {
-    for (IdHashSet<Lot>& lots : product_lot_) {
-      if (lots.erase(id) != 0) break;
-    }
+  if (in_factory && product_set != (ProductSetAt(product) != nullptr ? product : -1)) {
+    consolePrintf(
+        "ERROR: lot %d (%s) is not in the lot set of its product %d but of product %d\n", id,
+        lot->GetName().c_str(), product, product_set);
   }
+  if (IdHashSet<Lot>* lots = ProductSetAt(product_set)) lots->erase(id);
   ClearLotDispatchScores(lot);
 
   // Family links: a child's parent and a parent's child list may not keep
@@ -391,7 +438,7 @@ void FactoryState::DestroyLot(Lot* lot) {
       }
     }
   }
-  delete lot;
+  lot_store_.Destroy(lot);
 }
 
 // --- positions ---------------------------------------------------------------
@@ -399,14 +446,13 @@ void FactoryState::DestroyLot(Lot* lot) {
 void FactoryState::SetLotPosition(Lot* lot, bool add_workload) {
   if (lot == nullptr) return;
   current_lot_position_[lot->GetId()] = lot;
-  const int32_t route = lot->GetRouteId();
-  if (route >= 0 && static_cast<size_t>(route) < route_lot_.size()) {
-    route_lot_[static_cast<size_t>(route)].insert(lot);
-  }
   const int32_t product = lot->GetProductId();
-  if (product >= 0 && static_cast<size_t>(product) < product_lot_.size()) {
+  if (LotPlaces* places = PlacesFor(lot)) {
+    PutIntoRouteSet(lot, *places, lot->GetRouteId());
+    PutIntoProductSet(lot, *places, product);
+  }
+  if (ProductSetAt(product) != nullptr) {
     const size_t slot = static_cast<size_t>(product);
-    product_lot_[slot][lot->GetId()] = lot;
     ++product_release_count_[slot];
     product_last_release_time_[slot] = now_;
   }
@@ -416,23 +462,15 @@ void FactoryState::SetLotPosition(Lot* lot, bool add_workload) {
 }
 
 void FactoryState::MoveLotToRoute(Lot* lot, const Route* route) {
-  if (lot == nullptr || route == nullptr || route->GetId() == lot->GetRouteId()) return;
-  if (LotSet* from =
-          lot->GetRouteId() >= 0 && static_cast<size_t>(lot->GetRouteId()) < route_lot_.size()
-              ? &route_lot_[static_cast<size_t>(lot->GetRouteId())]
-              : nullptr) {
-    from->erase(lot);
-  }
-  if (LotSet* to = SlotOf(route_lot_, route)) to->insert(lot);
+  if (lot == nullptr || route == nullptr) return;
+  if (LotPlaces* places = PlacedEntry(lot)) PutIntoRouteSet(lot, *places, route->GetId());
+  lot->SetRouteId(route->GetId());
 }
 
 void FactoryState::MoveLotToProduct(Lot* lot, const Product* product) {
-  if (lot == nullptr || product == nullptr || product->GetId() == lot->GetProductId()) return;
-  const int32_t from = lot->GetProductId();
-  if (from >= 0 && static_cast<size_t>(from) < product_lot_.size()) {
-    product_lot_[static_cast<size_t>(from)].erase(lot->GetId());
-  }
-  if (IdHashSet<Lot>* to = SlotOf(product_lot_, product)) (*to)[lot->GetId()] = lot;
+  if (lot == nullptr || product == nullptr) return;
+  if (LotPlaces* places = PlacedEntry(lot)) PutIntoProductSet(lot, *places, product->GetId());
+  lot->SetProductId(product->GetId());
 }
 
 bool FactoryState::IsLotInFactory(const Lot* lot) const {

@@ -104,10 +104,11 @@ Lot::LocalData& Lot::Local() { return Ensure(local_.ptr); }
 
 // --- copies -----------------------------------------------------------------
 
-Lot* Lot::CopyBase() const {
+std::unique_ptr<Lot> Lot::CopyBase() const {
   // The copy constructor takes every scalar and no block; what no copy
-  // carries is reset to its value at construction here.
-  auto* copy = new Lot(*this);
+  // carries is reset to its value at construction here. (The constructor is
+  // private, so make_unique cannot reach it.)
+  std::unique_ptr<Lot> copy(new Lot(*this));
   copy->hold_end_time_ = 0;
   copy->statistics_weight_ = 1.0;
   copy->rework_.ptr = CopyOf(rework_.ptr);
@@ -115,8 +116,8 @@ Lot* Lot::CopyBase() const {
   return copy;
 }
 
-Lot* Lot::CopyUnderNewId() const {
-  Lot* copy = CopyBase();
+std::unique_ptr<Lot> Lot::CopyUnderNewId() const {
+  std::unique_ptr<Lot> copy = CopyBase();
   copy->id_ = NextLotId();
   copy->root_id_ = id_;
   const TimeWindowData* windows = time_windows_.ptr.get();
@@ -128,14 +129,14 @@ Lot* Lot::CopyUnderNewId() const {
   return copy;
 }
 
-Lot* Lot::Clone() const {
-  Lot* copy = CopyBase();
+std::unique_ptr<Lot> Lot::Clone() const {
+  std::unique_ptr<Lot> copy = CopyBase();
   copy->kanban_state_ = 1;
   return copy;
 }
 
-Lot* Lot::SplitCopy() const {
-  Lot* copy = CopyUnderNewId();
+std::unique_ptr<Lot> Lot::SplitCopy() const {
+  std::unique_ptr<Lot> copy = CopyUnderNewId();
   copy->merge_marker_ = 0;
   copy->saved_quantity_ = 0;
   copy->kanban_state_ = 1;
@@ -145,8 +146,8 @@ Lot* Lot::SplitCopy() const {
   return copy;
 }
 
-Lot* Lot::CloneAsNewLot() const {
-  Lot* copy = CopyUnderNewId();
+std::unique_ptr<Lot> Lot::CloneAsNewLot() const {
+  std::unique_ptr<Lot> copy = CopyUnderNewId();
   copy->split_.ptr = CopyOf(split_.ptr);
   copy->kanbans_.ptr = CopyOf(kanbans_.ptr);
   return copy;
@@ -237,12 +238,12 @@ int Lot::TakeWafers(int n) {
 
 // --- splits ---------------------------------------------------------------------
 
-Lot* Lot::Split(int q, int split_rule_id) {
+std::unique_ptr<Lot> Lot::Split(int q, int split_rule_id) {
   RestoreQuantity();
   // Out of range, the parent or the child would hold a negative number of
   // wafers.
   q = std::clamp(q, 0, std::max(quantity_, 0));
-  Lot* child = SplitCopy();
+  std::unique_ptr<Lot> child = SplitCopy();
   child->ClearKanbans();
   child->quantity_ = q;
   child->wafer_count_ = q;

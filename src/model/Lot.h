@@ -1,8 +1,10 @@
 #pragma once
 // A lot: wafers of one product moving step by step along a route. It holds the
 // ids of model records (product, route, step, recipe), not pointers, so that it
-// can be copied and handed to the dispatch plug-in as it is. Lots are created
-// by the lot release and as children, and live until the process ends.
+// can be copied and handed to the dispatch plug-in as it is. The lots of the
+// factory are owned by the factory state's lot store (factory/LotStore.h),
+// which creates them and is the only one to destroy them; a copy made here
+// belongs to its caller.
 //
 // Memory: a lot is the most numerous record of a run, so the scalar fields sit
 // in the object and every collection that most lots never fill (rework return
@@ -64,14 +66,14 @@ class Lot {
   // planned scrap, and each has statistics weight 1.0.
   // The same lot (same id and root id), detached, for look-ahead and
   // bookkeeping; without split, time-window and kanban data.
-  Lot* Clone() const;
+  std::unique_ptr<Lot> Clone() const;
   // A new lot whose root is this lot; it keeps the virtual splits and the
   // time-window entries and kinds, but no other split data, no time-window
   // priorities, no kanban data, no merge marker and no saved quantity.
-  Lot* SplitCopy() const;
+  std::unique_ptr<Lot> SplitCopy() const;
   // A new lot whose root is this lot, with everything else but the
   // time-window priorities.
-  Lot* CloneAsNewLot() const;
+  std::unique_ptr<Lot> CloneAsNewLot() const;
 
   // Identity.
   int GetId() const { return id_; }
@@ -247,7 +249,7 @@ class Lot {
   // StartSplitPart, MergeSplit.
   // Splits q wafers (kept within 0..quantity) off into a new child lot
   // (SplitCopy) after restoring a saved quantity; r becomes an applied rule.
-  Lot* Split(int q, int split_rule_id);
+  std::unique_ptr<Lot> Split(int q, int split_rule_id);
   void RecordVirtualSplit(int kept_quantity, int split_rule_id);
   // Parks the running wafers and runs the split-off part of a virtual split.
   void StartSplitPart(int split_rule_id);
@@ -381,10 +383,10 @@ class Lot {
   Lot(const Lot&) = default;
   // The part every copy shares: the scalars, the rework and rule-value
   // blocks; no hold end time, statistics weight 1.0.
-  Lot* CopyBase() const;
+  std::unique_ptr<Lot> CopyBase() const;
   // CopyBase under a new id with this lot as root, with the time-window
   // entries and kinds.
-  Lot* CopyUnderNewId() const;
+  std::unique_ptr<Lot> CopyUnderNewId() const;
 
   ReworkData& Rework();
   SplitData& Splits();

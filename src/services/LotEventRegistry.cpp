@@ -176,7 +176,7 @@ bool LotEventRegistry::HasPendingLotEvents(const Lot* lot, int type) const {
 
 Lot* LotEventRegistry::CreateChildLot(Lot* parent, const Step* step) {
   if (parent == nullptr) return nullptr;
-  Lot* child = parent->CloneAsNewLot();
+  Lot* child = factory_.CreateLotCopy(*parent);
   if (step != nullptr) {
     child->SetPosition(parent->GetRouteId(), step->GetId(), IdOrNone(step->GetRecipe()),
                        IdOrNone(step->GetEquipmentGroup()));

@@ -51,7 +51,8 @@ class LotEventRegistry {
 
   // A copy of the parent under a new lot id (root id = parent's id), placed
   // at the step on the parent's route, and added to the parent's children.
-  static Lot* CreateChildLot(Lot* parent, const Step* step);
+  // The factory state owns it; it does not enter the factory on its own.
+  Lot* CreateChildLot(Lot* parent, const Step* step);
   // The lot's children, or its parent's children when it is a child, or the
   // lot alone. The parent is never in the list.
   static std::vector<Lot*> GetLotFamily(Lot* lot);

@@ -36,21 +36,6 @@ class LotReleaseTest : public MachineTest {
     Model().AppendToList(product_);
     product_->SetRoute(fab_, route_);
   }
-  // The lots the release made live until the process ends in a run; here
-  // they go with the test.
-  void TearDown() override {
-    FactoryState& factory = *FactoryState::Get();
-    FactoryState::LotSet lots;
-    factory.GetAllLotPositions(lots);
-    for (Lot* lot : lots) {
-      const std::vector<Lot*> children = lot->GetChildren();
-      factory.RemoveLot(lot);
-      for (Lot* child : children) {
-        if (!factory.IsLotInFactory(child)) delete child;
-      }
-    }
-    MachineTest::TearDown();
-  }
 
   RandomVariable* Constant(double value) {
     owned_variables_.push_back(std::make_unique<RandomVariable>(value));

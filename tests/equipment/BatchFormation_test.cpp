@@ -65,8 +65,8 @@ TEST_F(BatchFormationTest, TwoLotsOfOneFamilyNeverShareABatchAndMembersComeInLot
   Tool().SetSimTime(kStart + 10);
   Lot* parent = NewLot("P", step1_);
   PlaceLot(parent, step1_, kStart, 25);
-  Lot* child_a = AdoptChild(manager.CreateChildLot(parent, step1_));
-  Lot* child_b = AdoptChild(manager.CreateChildLot(parent, step1_));
+  Lot* child_a = manager.CreateChildLot(parent, step1_);
+  Lot* child_b = manager.CreateChildLot(parent, step1_);
   Lot* other = QueueBatchLot("X", kStart);
   Lot* last = QueueBatchLot("Y", kStart);
 

@@ -111,12 +111,6 @@ class BatchTest : public MachineTest {
     return held.size() == 1 ? tool.GetBatchLots(held.front()) : std::vector<Lot*>();
   }
 
-  // A child lot of the manager's, owned by the test from now on.
-  Lot* AdoptChild(Lot* child) {
-    lots_.emplace_back(child);
-    return child;
-  }
-
   BatchSetup* batch_setup_ = nullptr;
   Recipe* recipe_ = nullptr;
   bool without_operator_rows_ = false;

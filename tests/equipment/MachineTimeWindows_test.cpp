@@ -109,8 +109,6 @@ TEST_F(MachineTimeWindowsTest, AChildsCriticalExpiryMarksTheWholeFamily) {
   Lot* parent = NewLot("P", step1_);
   Lot* child = manager.CreateChildLot(parent, step1_);
   Lot* sibling = manager.CreateChildLot(parent, step1_);
-  lots_.emplace_back(child);  // the test owns the children
-  lots_.emplace_back(sibling);
 
   SimEvent* ev = machine.createEvent(TIME_WINDOW_EXPIRE_EVENT, kStart + 10, &machine);
   ev->SetTimeWindowData(window, child, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -84,7 +85,6 @@ class FactoryStateQueuesTest : public ::testing::Test {
     state_.AddEquipmentToGroup(nullptr, e_[3], g1_);
   }
   void TearDown() override {
-    for (Lot* lot : live_) delete lot;
     dedication_.reset();
     ModelData::ResetForTests();
   }
@@ -107,8 +107,8 @@ class FactoryStateQueuesTest : public ::testing::Test {
   // A lot at the step, in the group of the step.
   Lot* NewLot(const std::string& name, const Step* step = nullptr, int quantity = 25) {
     if (step == nullptr) step = s1_;
-    auto* lot = new Lot(product_->GetId(), route_->GetId(), step->GetId(), recipe_->GetId(),
-                        quantity, 0, 0, name, "P");
+    Lot* lot = state_.CreateLot(product_->GetId(), route_->GetId(), step->GetId(),
+                                recipe_->GetId(), quantity, 0, 0, name, "P");
     lot->SetGroupId(step->GetEquipmentGroup()->GetId());
     live_.insert(lot);
     return lot;
@@ -187,6 +187,7 @@ class FactoryStateQueuesTest : public ::testing::Test {
   Step* s1_ = nullptr;
   Step* s2_ = nullptr;
   Step* s3_ = nullptr;
+  // The lots made for the test and not destroyed yet; the state owns them.
   std::set<Lot*> live_;
 };
 
@@ -528,7 +529,7 @@ TEST_F(FactoryStateQueuesTest, EnteringLotsCountPerProductRouteAndWorkloadGroup)
   EXPECT_EQ(all, (FactoryState::LotSet{a, b}));
 
   state_.MoveLotToRoute(a, r2);
-  a->SetRouteId(r2->GetId());
+  EXPECT_EQ(a->GetRouteId(), r2->GetId());
   EXPECT_EQ(state_.GetRouteLots(route_), (FactoryState::LotSet{b}));
   EXPECT_EQ(state_.GetRouteLots(r2), (FactoryState::LotSet{a}));
 
@@ -550,9 +551,73 @@ TEST_F(FactoryStateQueuesTest, EnteringLotsCountPerProductRouteAndWorkloadGroup)
 
   // A product move keeps the product sets in step.
   state_.MoveLotToProduct(a, p2);
-  a->SetProductId(p2->GetId());
+  EXPECT_EQ(a->GetProductId(), p2->GetId());
   EXPECT_EQ(state_.GetProductLots(p2), (FactoryState::LotSet{a}));
   EXPECT_EQ(state_.GetProductLots(product_), (FactoryState::LotSet{b}));
+}
+
+// A lot of the factory is in the route and product sets of its own ids. One
+// whose id was changed without the Move calls is named when it is destroyed,
+// and still leaves the set it is in: no set may keep a destroyed lot.
+TEST_F(FactoryStateQueuesTest, ALotMovedWithoutTheMoveCallsIsNamedAndLeavesNoSetBehind) {
+  auto* r2 = Add(new Route("R2", nullptr), &ModelData::AddRoute);
+  auto* p2 = Add(new Product("P2", nullptr, nullptr, 0), &ModelData::AddProduct);
+  Model().AppendToList(p2);
+  state_.Init(4, 2, Model().GetRouteCount());
+  const std::string r1 = std::to_string(route_->GetId());
+  const std::string r2_id = std::to_string(r2->GetId());
+  const std::string p1 = std::to_string(product_->GetId());
+  const std::string p2_id = std::to_string(p2->GetId());
+  const struct {
+    const char* name;
+    bool placed;
+    std::function<void(Lot&)> change;
+    // The report after "ERROR: lot <id> (L) is not in the lot set of its ".
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"route id set directly", true, [&](Lot& l) { l.SetRouteId(r2->GetId()); },
+       {"route " + r2_id + " but of route " + r1}},
+      {"moved to a step of another route", true,
+       [&](Lot& l) { l.SetPosition(r2->GetId(), s2_->GetId(), recipe_->GetId(), g1_->GetId()); },
+       {"route " + r2_id + " but of route " + r1}},
+      {"route id outside the tables", true, [](Lot& l) { l.SetRouteId(99); },
+       {"route 99 but of route " + r1}},
+      {"product id set directly", true, [&](Lot& l) { l.SetProductId(p2->GetId()); },
+       {"product " + p2_id + " but of product " + p1}},
+      {"both", true,
+       [&](Lot& l) {
+         l.SetRouteId(r2->GetId());
+         l.SetProductId(p2->GetId());
+       },
+       {"route " + r2_id + " but of route " + r1, "product " + p2_id + " but of product " + p1}},
+      {"through the Move calls", true,
+       [&](Lot& l) {
+         state_.MoveLotToRoute(&l, r2);
+         state_.MoveLotToProduct(&l, p2);
+       },
+       {}},
+      {"not in the factory", false, [&](Lot& l) { state_.MoveLotToRoute(&l, r2); }, {}},
+  };
+  for (const auto& c : cases) {
+    Lot* lot = NewLot("L");
+    if (c.placed) state_.SetLotPosition(lot, false);
+    c.change(*lot);
+    std::string expected;
+    for (const std::string& report : c.reports) {
+      expected += "ERROR: lot " + std::to_string(lot->GetId()) +
+                  " (L) is not in the lot set of its " + report + "\n";
+    }
+    testing::internal::CaptureStdout();
+    Dequeue(lot);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << c.name;
+    for (const Route* route : {route_, r2}) {
+      EXPECT_TRUE(state_.GetRouteLots(route).empty()) << c.name << " " << route->GetName();
+    }
+    for (const Product* product : {product_, p2}) {
+      EXPECT_TRUE(state_.GetProductLots(product).empty()) << c.name << " " << product->GetName();
+    }
+    EXPECT_EQ(state_.CountLotsInFactory(), 0) << c.name;
+  }
 }
 
 TEST_F(FactoryStateQueuesTest, StageCountsNeverGoBelowZero) {
@@ -612,9 +677,9 @@ TEST_F(FactoryStateQueuesTest, RemoveLotLeavesALotOutsideTheFactoryAlone) {
 
   // A detached copy shares the lot's id but none of its places.
   state_.SetLotPosition(a, false);
-  Lot* copy = a->Clone();
-  state_.RemoveLot(copy);   // not the lot of the factory: left alone
-  state_.DequeueLot(copy);  // destroyed alone
+  const std::unique_ptr<Lot> copy = a->Clone();
+  state_.RemoveLot(copy.get());   // not the lot of the factory: left alone
+  state_.DequeueLot(copy.get());  // left alone as well: the copy is its maker's
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "A ");
   EXPECT_TRUE(state_.IsLotInFactory(a));
 }
@@ -660,6 +725,33 @@ TEST_F(FactoryStateQueuesTest, ADestroyedLotLeavesNoTraceInTheState) {
   }
 }
 
+// At the end of a run every lot the state owns goes with its places: the
+// lots of the factory, the children they carry, and a child whose family
+// head was destroyed before it (its parent link must not be followed).
+TEST_F(FactoryStateQueuesTest, TheEndOfARunDestroysEveryOwnedLotAndEmptiesTheQueues) {
+  Lot* head = NewLot("HEAD");
+  state_.SetLotPosition(head, false);
+  Lot* child = state_.CreateLotCopy(*head);
+  child->SetChild(true);
+  child->SetParent(head);
+  head->AddChild(child);
+  Lot* gone = NewLot("GONE");
+  state_.SetLotPosition(gone, false);
+  Lot* orphan = state_.CreateLotCopy(*gone);
+  orphan->SetChild(true);
+  orphan->SetParent(gone);  // the family was ended: gone's list no longer holds it
+  Remove(gone);
+  for (Lot* lot : {head, child, orphan}) state_.EnqueueLot(lot, g0_, nullptr);
+
+  state_.DestroyRemainingLots();
+  EXPECT_EQ(state_.CountLotsInFactory(), 0);
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 0);
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(state_.ViewEquipmentQueue(e_[i]).empty()) << i;
+  for (const Lot* lot : {head, child, orphan}) EXPECT_FALSE(state_.OwnsLot(lot));
+  live_.clear();
+}
+
 // Releases, splits, exits and discards of a split family, many times over in
 // a seeded random order; under AddressSanitizer any pointer left to a
 // destroyed lot shows when a later operation walks the tables.
@@ -693,7 +785,7 @@ TEST_F(FactoryStateQueuesTest, AScenarioOfReleasesSplitsAndExitsLeavesNothingBeh
         state_.EnqueueLot(lot, g1_, nullptr);
       }
     } else if (action == 2) {  // split: the child queues, later discarded
-      Lot* child = lot->Split(1, 0);
+      Lot* child = state_.SplitOffLot(*lot, 1, 0);
       live_.insert(child);
       child->SetParent(lot);
       lot->AddChild(child);
@@ -872,8 +964,8 @@ TEST(FactoryStateQueuesSpeed, TenThousandLotsInAHundredQueues) {
   std::vector<Lot*> lots;
   for (int i = 0; i < kLots; ++i) {
     const int q = i % kQueues;
-    lots.push_back(
-        new Lot(0, route->GetId(), steps[q]->GetId(), 0, 25, 0, 0, "L" + std::to_string(i), "P"));
+    lots.push_back(state.CreateLot(0, route->GetId(), steps[q]->GetId(), 0, 25, 0, 0,
+                                   "L" + std::to_string(i), "P"));
     lots.back()->SetGroupId(groups[q]->GetId());
   }
   std::mt19937 random(3);

@@ -161,12 +161,6 @@ class LotFamilyTest : public ManufManagerServicesTest {
     delete step_;
     ManufManagerServicesTest::TearDown();
   }
-  // A child the test keeps ownership of.
-  Lot* Keep(Lot* child) {
-    lots_.emplace_back(child);
-    return child;
-  }
-
   EquipmentGroup* group_ = nullptr;
   Route* route_ = nullptr;
   Step* step_ = nullptr;
@@ -177,7 +171,7 @@ TEST_F(LotFamilyTest, ChildrenFormTheFamilyWithoutTheParent) {
   Lot* parent = NewLot("P");
   Lot* single = NewLot("S");
   std::vector<Lot*> children;
-  for (int i = 0; i < 3; ++i) children.push_back(Keep(manager.CreateChildLot(parent, step_)));
+  for (int i = 0; i < 3; ++i) children.push_back(manager.CreateChildLot(parent, step_));
 
   Lot* child = children[1];
   EXPECT_NE(child->GetId(), parent->GetId());
@@ -210,8 +204,8 @@ TEST_F(LotFamilyTest, EndingAFamilyDiscardsTheChildrenNothingWaitsFor) {
   ManufManager& manager = Built();
   FactoryState& factory = *FactoryState::Get();
   Lot* parent = NewLot("P");
-  Lot* arriving = Keep(manager.CreateChildLot(parent, step_));
-  Lot* holding = Keep(manager.CreateChildLot(parent, step_));
+  Lot* arriving = manager.CreateChildLot(parent, step_);
+  Lot* holding = manager.CreateChildLot(parent, step_);
   Lot* batched = manager.CreateChildLot(parent, step_);  // discarded below
   for (Lot* child : {arriving, holding, batched}) factory.EnqueueLot(child, group_, nullptr);
 
@@ -237,6 +231,10 @@ TEST_F(LotFamilyTest, EndingAFamilyDiscardsTheChildrenNothingWaitsFor) {
   // The discarded child's time-window expiry cannot reach it any more.
   EXPECT_TRUE(watched->isCancelled());
   EXPECT_EQ(factory.ViewGroupQueue(group_), (FactoryState::LotList{arriving, holding}));
+  // The factory state made the children and destroyed only the discarded one.
+  EXPECT_TRUE(factory.OwnsLot(arriving));
+  EXPECT_TRUE(factory.OwnsLot(holding));
+  EXPECT_FALSE(factory.OwnsLot(batched));
   EXPECT_TRUE(manager.HasPendingLotEvents(arriving, LOT_TO_MACHSET_EVENT));
   EXPECT_TRUE(manager.HasPendingLotEvents(holding, LOT_END_HOLD_EVENT));
 }

@@ -125,7 +125,7 @@ LotPtr FullLot() {
   lot->SetHold(9000);
   lot->SetDecision(11, 2);
   lot->AddChild(lot.get());
-  delete lot->Split(5, 20);         // 20 wafers left; applied 20
+  lot->Split(5, 20);                // 20 wafers left; applied 20
   lot->RecordVirtualSplit(15, 21);  // applied and virtual 21, split-off 5, merge list [21]
   lot->SetMergeMarker(1);
   lot->AddTargetScrap(3, 2);
@@ -182,7 +182,7 @@ TEST_F(LotTest, CopyForms_CarryWhatEachFormKeeps) {
   };
   struct Case {
     const char* form;
-    std::function<Lot*(const Lot&)> copy;
+    std::function<LotPtr(const Lot&)> copy;
     std::map<std::string, double> own;
   };
   const std::vector<Case> cases = {

@@ -213,7 +213,7 @@ class ManufManager {
     return lot_events_.HasPendingLotEvents(lot, type);
   }
   Lot* CreateChildLot(Lot* parent, const Step* step) {
-    return LotEventRegistry::CreateChildLot(parent, step);
+    return lot_events_.CreateChildLot(parent, step);
   }
   std::vector<Lot*> GetLotFamily(Lot* lot) const { return LotEventRegistry::GetLotFamily(lot); }
   Lot* GetFamilyHead(Lot* lot) const { return LotEventRegistry::GetFamilyHead(lot); }
