@@ -57,8 +57,8 @@ SimEvent* EquipmentGrouper::CreateEvent(int type, int64_t time, int32_t target_i
 }
 
 void EquipmentGrouper::ScheduleInitialEvents() {
-  const ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   const int64_t start = model.GetStartTime();
   const int64_t end = model.GetEndTime();
 
@@ -103,7 +103,7 @@ void EquipmentGrouper::ScheduleInitialEvents() {
 
 void EquipmentGrouper::ScheduleDailyCheck() {
   const int64_t clock = getSimTime();
-  const int64_t t = clock == 0 ? ModelData::GetInstance()->GetStartTime() : clock;
+  const int64_t t = clock == 0 ? services_.model->GetStartTime() : clock;
   const int64_t at = (t / kDay + 1) * kDay + kCheckHour;
   SimEvent* ev = CreateEvent(KANBAN_CHECK_VALUE_EVENT, at, getId());
   ev->SetValueData(at);
@@ -131,13 +131,13 @@ void EquipmentGrouper::handleEvent(SimEvent* ev) {
       break;
     case EQ_EFFICIENCY_START_EVENT:
       if (auto* period = ev->GetRecord<EfficiencyPeriod>()) {
-        FactoryState::Get()->SetEquipmentEfficiency(period->GetEquipment(),
+        services_.factory->SetEquipmentEfficiency(period->GetEquipment(),
                                                     period->GetEfficiency());
       }
       break;
     case EQ_EFFICIENCY_END_EVENT:
       if (auto* period = ev->GetRecord<EfficiencyPeriod>()) {
-        FactoryState::Get()->SetEquipmentEfficiency(period->GetEquipment(), 1.0);
+        services_.factory->SetEquipmentEfficiency(period->GetEquipment(), 1.0);
       }
       break;
     case KANBAN_CHECK_VALUE_EVENT:
@@ -153,7 +153,7 @@ void EquipmentGrouper::handleEvent(SimEvent* ev) {
 }
 
 void EquipmentGrouper::AddMembership(const GroupMembership& membership) {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   Equipment* equipment = membership.GetEquipment();
   EquipmentGroup* group = membership.GetGroup();
   const int64_t now = getSimTime();
@@ -177,7 +177,7 @@ void EquipmentGrouper::AddMembership(const GroupMembership& membership) {
 }
 
 void EquipmentGrouper::RemoveMembership(const GroupMembership& membership) {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   Equipment* equipment = membership.GetEquipment();
   EquipmentGroup* group = membership.GetGroup();
   if (!factory.RemoveEquipmentFromGroup(membership.GetChamber(), equipment, group)) {
@@ -209,9 +209,9 @@ void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool 
 }
 
 void EquipmentGrouper::CheckKanbanWip() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = getSimTime();
-  for (const auto& [name, wip] : FactoryState::Get()->GetKanbanWipCounts()) {
+  for (const auto& [name, wip] : services_.factory->GetKanbanWipCounts()) {
     const Kanban* kanban = model.FindKanban(name);
     if (kanban == nullptr) continue;
     RecordKanban(StatEventType::CHECK_KANBAN_WIP, kanban, wip, now);
@@ -231,7 +231,7 @@ void EquipmentGrouper::CheckKanbanWip() {
 
 void EquipmentGrouper::endOfStep() {
   setEndOfStepFlag(false);
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = getSimTime();
   if (now > model.GetEndTime()) return;
   if (!initial_wip_placed_ && now >= model.GetStartTime()) PlaceInitialWip(now);
@@ -244,8 +244,8 @@ void EquipmentGrouper::endOfStep() {
 
 void EquipmentGrouper::PlaceInitialWip(int64_t now) {
   initial_wip_placed_ = true;
-  const FactoryState& factory = *FactoryState::Get();
-  for (Equipment* equipment : ModelData::GetInstance()->ViewAllEquipment()) {
+  const FactoryState& factory = *services_.factory;
+  for (Equipment* equipment : services_.model->ViewAllEquipment()) {
     if (equipment == nullptr) continue;
     Machine* machine = services_.directory->GetMachine(equipment->GetId());
     if (machine == nullptr) continue;

@@ -58,7 +58,7 @@ int64_t LotRelease::ToSeconds(double seconds) {
 }
 
 LotRelease::LotRelease(const RunServices& services) : services_(services) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   sampling_.Attach(model, "LotRelease", "Sampling");
   alternative_step_.Attach(model, "LotRelease", "AlternativeStep");
   release_.Attach(model, "LotRelease", "Release");
@@ -166,7 +166,7 @@ void LotRelease::PickMembers(Step* step, std::vector<Step*>& out) {
     out.push_back(step);
     return;
   }
-  if (ModelData::GetInstance()->IsStepWithoutRateChoice(step)) {
+  if (services_.model->IsStepWithoutRateChoice(step)) {
     out.insert(out.end(), members.begin(), members.end());
     return;
   }
@@ -211,7 +211,7 @@ std::vector<Step*> LotRelease::CollectStartSteps(Route* route, Step* first) {
 
 void LotRelease::ApplySamplingSize(Lot* lot, const Step* step) const {
   if (step == nullptr) return;
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   int size = step->GetSamplingSize();
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
     const int by_lot = model.GetLotAttributes().GetSamplingSize(lot->GetName(), step);

@@ -70,8 +70,8 @@ const Step* RouteStep(const Step* step) {
 // ---------------------------------------------------------------------------
 
 void LotRelease::CreateWipLots() {
-  ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   for (WipLot* row : model.ViewAllWipLots()) {
     Product* product = row->GetProduct();
     Step* step = row->GetStep();
@@ -148,7 +148,7 @@ void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
 
 std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
   std::vector<Lot*> placed;
-  Route* route = ModelData::GetInstance()->RouteAt(lot->GetRouteId());
+  Route* route = services_.model->RouteAt(lot->GetRouteId());
   const int64_t arrival = row->GetArrivalTime();
   for (Step* step : CollectStartSteps(route, row->GetStep())) {
     Lot* moving = placed.empty() ? lot : services_.lot_events->CreateChildLot(lot, step);
@@ -172,7 +172,7 @@ std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
 void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
   std::vector<Step*> members;
   PickMembers(row->GetStep(), members);
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   const int64_t arrival = row->GetArrivalTime();
   Lot* head = nullptr;
   for (Step* step : members) {
@@ -192,7 +192,7 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
 }
 
 void LotRelease::EnterKanbans(Lot* lot) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_KANBAN)) return;
   // The lot waits for the kanbans its step starts and is inside those that
   // cover its step.
@@ -225,7 +225,7 @@ void LotRelease::EnterKanbans(Lot* lot) {
 // ---------------------------------------------------------------------------
 
 void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lot*>& children) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t base =
       row->GetTimeWindowStart() != 0 ? row->GetTimeWindowStart() : row->GetArrivalTime();
   for (TimeWindow* window : model.GetRouteTimeWindows(row->GetStep())) {
@@ -245,8 +245,8 @@ void LotRelease::ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, i
 }
 
 void LotRelease::MarkTimeWindowArrivals(Lot* lot, const Step* step) {
-  const ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   // The windows at the step and every window linked to them, each once.
   std::vector<TimeWindow*> pending = model.GetRouteTimeWindows(step);
   std::set<int> seen;
@@ -285,8 +285,8 @@ void LotRelease::ProcessTimeWindowExpiry(SimEvent* ev) {
 // ---------------------------------------------------------------------------
 
 void LotRelease::CreateSnapshotWipLots() {
-  const ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   for (SnapshotLot* row : model.ViewAllSnapshotLots()) {
     Product* product = row->GetProduct();
     Route* route = row->GetRoute();
@@ -306,8 +306,8 @@ void LotRelease::CreateSnapshotWipLots() {
 }
 
 void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   Step* step = row->GetStep();
   Equipment* equipment = row->GetEquipment();
   const int64_t event_time = row->GetEventTime();

@@ -23,14 +23,14 @@ void LotRelease::ScheduleIntervalEvent(int64_t time, int64_t interval, int kind)
     }
     if (__builtin_add_overflow(time, interval, &time)) return;
   }
-  if (time > ModelData::GetInstance()->GetEndTime()) return;
+  if (time > services_.model->GetEndTime()) return;
   SimEvent* ev = CreateEvent(REPORT_INTERVAL_END_EVENT, time, getId());
   ev->SetReportIntervalData(time, kind);
   schedule(ev);
 }
 
 void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int kind = ev->key;
   const int64_t now = GetSimTime();
   const int64_t period = static_cast<int64_t>(model.GetReportIntervalHours()) * 3600;
@@ -82,6 +82,6 @@ void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
   // '-' and 'W' hand every record queued so far to the statistics thread.
   TraceManager::GetInstance().SubmitStatRecord(record);
   ScheduleIntervalEvent(now, interval, kind);
-  FactoryState::Get()->LogNowLine("INTERVAL|" +
+  services_.factory->LogNowLine("INTERVAL|" +
                                   platform::localTimeTextAt(now, "%Y-%m-%d %H:%M:%S"));
 }

@@ -34,7 +34,7 @@ SimEvent* LotRelease::ScheduleRelease(WaferStart* entry, Product* product, int64
 }
 
 void LotRelease::ScheduleWaferStarts() {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   const int64_t run_start = model.GetStartTime();
   for (Product* product : model.ViewAllProducts()) {
     for (WaferStart* entry : product->GetWaferStarts()) {
@@ -57,7 +57,7 @@ void LotRelease::ScheduleWaferStarts() {
 }
 
 void LotRelease::RegisterLotName(const std::string& name) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   if (model.GetLotNumber(name, LOT_NAME) >= 0) return;
   model.RegisterLotName(name, LOT_NAME);
   // Only the new pair: the build registered every name known before.
@@ -68,7 +68,7 @@ void LotRelease::RegisterLotName(const std::string& name) {
 
 Step* LotRelease::FindFirstPerformedStep(Route* route, WaferStart* entry,
                                          std::vector<Step*>& skipped) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const bool by_lot = model.GetOption(OPTION_LOT_ATTRIBUTE);
   Step* step = entry->GetStartStep() != nullptr ? entry->GetStartStep()
                                                 : NextStepForRelease(route, nullptr);
@@ -104,7 +104,7 @@ Lot* LotRelease::CreateReleasedLot(WaferStart* entry, Product* product, Route* r
                                           name, entry->GetLotType());
   lot->SetWaferStartId(entry->GetId());
   lot->SetPriority(entry->GetPriority());
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   factory.SetLotPosition(lot, true);
   PlaceLot(lot, step, now);
   if (entry->GetEndStep() != nullptr) lot->SetEndStepId(entry->GetEndStep()->GetId());
@@ -141,7 +141,7 @@ void LotRelease::ReleaseLot(SimEvent* ev) {
   if (ev->isCancelled()) return;
 
   const int64_t now = GetSimTime();
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (now == entry->GetStartTime()) factory.ResetProductReleaseCount(product);
   auto listed = release_event_by_wafer_start_.find(entry->GetId());
   if (listed != release_event_by_wafer_start_.end() && listed->second.get() == ev) {
@@ -214,12 +214,12 @@ void LotRelease::ScheduleNextRelease(WaferStart* entry, Product* product, int se
     return;
   }
   const int64_t time = now + interval;
-  if (time >= entry->GetEndTime() || time >= ModelData::GetInstance()->GetEndTime()) return;
+  if (time >= entry->GetEndTime() || time >= services_.model->GetEndTime()) return;
   if (!CheckWorkload(entry, product)) {
     held_wafer_starts_[product->GetId()].push_back(entry);
     return;
   }
-  const uint64_t entered = FactoryState::Get()->GetProductReleaseCount(product);
+  const uint64_t entered = services_.factory->GetProductReleaseCount(product);
   if (entered < static_cast<uint64_t>(entry->GetWipCap() < 0 ? 0 : entry->GetWipCap())) {
     ScheduleRelease(entry, product, time, sequence);
   }
@@ -233,7 +233,7 @@ bool LotRelease::CheckWorkload(WaferStart* entry, Product* product) {
   const auto limits = entry->GetGroupValues();
   auto limit = limits.find(const_cast<EquipmentGroup*>(group));
   if (limit == limits.end()) return true;
-  const double current = FactoryState::Get()->GetGroupItemValue(product);
+  const double current = services_.factory->GetGroupItemValue(product);
   const double per_lot = product->GetWorkloadTotal();
   if (current + per_lot <= limit->second) return true;
   RecordProductWorkload(product, StatEventType::CHECK_WORKLOAD_EVENT, current);
@@ -260,13 +260,13 @@ void LotRelease::ReleaseHeldLot(Product* product, double current_workload, int64
 
 void LotRelease::ReleaseOnLotExit(Lot* lot) {
   if (lot == nullptr) return;
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   Product* product = model.GetProduct(lot->GetProductId());
   WaferStart* entry = product != nullptr ? product->FindWaferStart(lot->GetWaferStartId()) : nullptr;
   if (entry == nullptr) return;
   const int64_t now = Now();
   if (entry->GetEndTime() <= now) return;
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   const int64_t cap = entry->GetWipCap();
   // While fewer lots than the limit were entered, the rate drives the entry.
   // (Tested first: it is cheap and ends the call for every entry without a
@@ -287,7 +287,7 @@ void LotRelease::ReleaseOnLotExit(Lot* lot) {
 
 void LotRelease::ReleaseExtraLot(Lot* lot, int64_t time, int quantity) {
   if (lot == nullptr) return;
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   Product* product = model.GetProduct(lot->GetProductId());
   if (product == nullptr) return;
   const Route* route = model.RouteAt(lot->GetRouteId());

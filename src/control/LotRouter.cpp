@@ -90,7 +90,7 @@ const Step* TopStepOf(const Step* step) {
 // ---------------------------------------------------------------------------
 
 void LotRouter::DrawStepScrap(Machine& machine, Lot* lot) {
-  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  const Step* step = services_.model->GetStep(lot->GetStepId());
   if (step == nullptr) return;
   if (RandomVariable* rate = step->GetScrapRate()) {
     if (RateTest(rate, services_.streams->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
@@ -106,12 +106,12 @@ void LotRouter::ScrapWafers(Machine& machine, Lot* lot, int32_t wafers) {
   // TakeWafers keeps a negative size from adding wafers.
   const int scrapped = lot->TakeWafers(wafers);
   machine.RecordScrap(lot, scrapped);
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   const int32_t product_id = lot->GetProductId();
   int32_t count = factory.GetProductScrap(product_id) + scrapped;
   factory.SetProductScrap(product_id, count);
 
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   if (!model.IsRestartScrapLot()) return;
   const Product* product = model.GetProduct(product_id);
   if (product == nullptr) return;
@@ -137,7 +137,7 @@ void LotRouter::ScrapWafers(Machine& machine, Lot* lot, int32_t wafers) {
 void LotRouter::ApplyPlannedScrap(Machine& machine, Lot* lot) {
   const std::vector<int> planned = lot->GetTargetScrapSteps();
   if (planned.empty()) return;
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const Route* route = model.GetRoute(lot->GetRouteId());
   const Step* current = model.GetStep(lot->GetStepId());
   if (route == nullptr || current == nullptr) return;
@@ -159,7 +159,7 @@ void LotRouter::ApplyPlannedScrap(Machine& machine, Lot* lot) {
 }
 
 bool LotRouter::BankLot(Machine& machine, Lot* lot, int64_t time) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_BANK_STEP)) return false;
   if (!lot->GetMergeList().empty()) return false;  // open temporary splits stay in the flow
   const Route* route = model.GetRoute(lot->GetRouteId());
@@ -190,7 +190,7 @@ void LotRouter::SendLotOnward(Machine& machine, Lot* lot, int64_t time) {
 void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
   machine.EndTimeWindows(lot, true);
   machine.ReleaseLotKanbans(lot, true);
-  ModelData::GetInstance()->GetRuleAttributeStore().RemoveRuleAttributesAndUserValues(
+  services_.model->GetRuleAttributeStore().RemoveRuleAttributesAndUserValues(
       lot->GetName());
   RemoveLotFromFactory(machine, lot);
 }
@@ -200,8 +200,8 @@ void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
 // ---------------------------------------------------------------------------
 
 bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
-  ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   NextSteps next = ChooseNextSteps(machine, lot);
   if (next.banked) return false;
   if (lot->GetQuantity() <= 0) return true;
@@ -333,7 +333,7 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
 }
 
 LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   NextSteps result;
   const Route* route = model.GetRoute(lot->GetRouteId());
   result.route = route;
@@ -428,7 +428,7 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
 }
 
 std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   for (int rule_id : lot->GetMergeList()) {
     const SplitRule* rule = model.GetSplitRule(rule_id);
     const Step* merge = rule != nullptr ? rule->GetMergeStep() : nullptr;
@@ -461,7 +461,7 @@ std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) 
 }
 
 bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* route, const Step* step) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   RandomVariable* rate = step->GetSamplingRate();
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
     if (RandomVariable* by_lot =
@@ -545,7 +545,7 @@ Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const S
 }
 
 std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const Step* step) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   std::vector<const Step*> chosen;
   if (step->GetStepType() == Step::kAlternativeGroup) {
     RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
@@ -599,7 +599,7 @@ std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const R
 // ---------------------------------------------------------------------------
 
 void LotRouter::SplitLot(Machine& machine, Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const Step* step = model.GetStep(lot->GetStepId());
   const SplitRule* rule = step != nullptr ? step->GetSplitRule() : nullptr;
   if (rule == nullptr || lot->GetSplitState(rule->GetId()) != 0) return;
@@ -622,7 +622,7 @@ void LotRouter::SplitLot(Machine& machine, Lot* lot) {
   Lot* child = services_.factory->SplitOffLot(*lot, size, rule->GetId());
   machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
                  nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
-  FactoryState::Get()->SetLotPosition(child, false);
+  services_.factory->SetLotPosition(child, false);
   EquipmentGroup* group = step->GetEquipmentGroup();
   MachineSet* set = group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;
   if (set == nullptr) return;
@@ -633,11 +633,11 @@ void LotRouter::SplitLot(Machine& machine, Lot* lot) {
 }
 
 void LotRouter::ReleaseWorkload(Machine& machine, Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   Product* product = model.GetProduct(lot->GetProductId());
   const EquipmentGroup* workload_group = product != nullptr ? product->GetWorkloadGroup() : nullptr;
   if (workload_group == nullptr || workload_group->GetId() != lot->GetGroupId()) return;
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   factory.ReduceProductWorkload(lot);
   const double workload = factory.GetGroupItemValue(product);
   machine.RecordWorkload(lot, workload, workload_group);
@@ -649,7 +649,7 @@ void LotRouter::ReleaseWorkload(Machine& machine, Lot* lot) {
 void LotRouter::RemoveLotFromFactory(Machine& machine, Lot* lot) {
   if (lot->GetId() == lot->GetRootId()) machine.ClearLotValue(lot);
   machine.DropLotPendingEvents(lot);
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (lot->IsFinished()) {
     services_.lot_events->ForgetLotEvents(lot);
     factory.DequeueLot(lot);

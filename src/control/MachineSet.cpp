@@ -55,7 +55,7 @@ int32_t IdOf(const Record* record) {
 
 MachineSet::MachineSet(EquipmentGroup* group, const RunServices& services)
     : services_(services), group_(group) {
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   model.GetRandomStream(engine_, "MachineSet", group_->GetName());
   if (model.HasDispatchPlugin()) {
     if (const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured()) {
@@ -69,7 +69,7 @@ void MachineSet::SetSimTime(int64_t t) {
   if (t < 0) simObjError("Invalid simultime");
   setSimTime(t);
   last_event_time_ = t;
-  FactoryState::Get()->AdvanceTime(t, group_->GetName());
+  services_.factory->AdvanceTime(t, group_->GetName());
 }
 
 // ---------------------------------------------------------------------------
@@ -122,7 +122,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
   Lot* lot = payload.lot;
   if (lot == nullptr) return;  // nothing arrives; the event is only counted
   services_.lot_events->UnregisterLotEvent(lot, ev);
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (ev->isCancelled()) {
     // A copy whose family member was taken elsewhere ends here.
     if (lot->IsFinished()) {
@@ -164,7 +164,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
 
   ScheduleEquipmentEvents(lot);
 
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const Step* step = model.GetStep(lot->GetStepId());
   if (group_->IsSchedule() && step != nullptr && !lot->HasTimeWindowEntries()) {
     const Step* main =
@@ -177,7 +177,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
 }
 
 void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   if (!members_cached_) {
     // The table membership never changes during the run; machines exist
     // once the first lot moves.
@@ -221,7 +221,7 @@ void MachineSet::ProcessHoldEnd(SimEvent* ev) {
   Lot* lot = ev->as<LotHoldData>().lot;
   if (lot == nullptr) return;
   services_.lot_events->UnregisterLotEvent(lot, ev);
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (ev->isCancelled()) {
     if (lot->IsFinished()) {
       services_.lot_events->ForgetLotEvents(lot);
@@ -236,7 +236,7 @@ void MachineSet::ProcessHoldEnd(SimEvent* ev) {
 }
 
 int64_t MachineSet::DrawStepDelay(Lot* lot) {
-  const Step* step = lot != nullptr ? ModelData::GetInstance()->GetStep(lot->GetStepId()) : nullptr;
+  const Step* step = lot != nullptr ? services_.model->GetStep(lot->GetStepId()) : nullptr;
   RandomVariable* rate = step != nullptr ? step->GetHoldRate() : nullptr;
   if (rate == nullptr) return 0;
   const double x = rate->Sample(engine_);
@@ -257,7 +257,7 @@ void MachineSet::HoldInitialWipLot(WipLot* row, Lot* lot) {
   RecordLotEvent(lot, StatEventType::LOT_TO_MACHSET_EVENT, arrival);
   RecordLotEvent(lot, StatEventType::LOT_START_HOLD_EVENT, arrival);
   int64_t end = arrival + row->GetHoldDuration();
-  const int64_t start = ModelData::GetInstance()->GetStartTime();
+  const int64_t start = services_.model->GetStartTime();
   if (end < start) end = start;
   lot->SetHold(end);
   SimEvent* hold_end = createEvent("MachineSet", LOT_END_HOLD_EVENT, end, getId());
@@ -271,7 +271,7 @@ void MachineSet::HoldInitialWipLot(WipLot* row, Lot* lot) {
 // ---------------------------------------------------------------------------
 
 void MachineSet::ReleaseLotKanbans(Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_KANBAN)) return;
   const bool holder = ParentIdOf(lot) == -1;
   // Kanbans of one name share one entry on the lot: the name test takes
@@ -307,12 +307,12 @@ void MachineSet::SignalKanbanStartGroups(const Kanban* kanban, int64_t time) {
 void MachineSet::endOfStep() { SignalEquipment(); }
 
 void MachineSet::SignalEquipment() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   setEndOfStepFlag(false);
   if (GetSimTime() > model.GetEndTime()) return;
   services_.signals->CountSignal(getId());
   if (GetSimTime() < model.GetStartTime()) return;
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   SetSimTime(factory.GetNow());
   const int64_t now = GetSimTime();
 
@@ -346,7 +346,7 @@ void MachineSet::SignalEquipment() {
 void MachineSet::ScheduleToggleCheck() {
   if (group_->GetRecipes().empty()) return;
   int64_t t = GetSimTime();
-  if (t == 0) t = ModelData::GetInstance()->GetStartTime();
+  if (t == 0) t = services_.model->GetStartTime();
   const int64_t at = (t / kDay + 1) * kDay + kSixAm;
   SimEvent* check = createEvent("MachineSet", MACHSET_CHECK_TOGGLE, at, getId());
   check->SetValueData(at);
@@ -362,11 +362,11 @@ void MachineSet::CheckToggle() {
   record->StampSystemTime();
   record->type_ = StatEventType::TOGGLE_CHECK_EVENT;
   record->time_ = now;
-  record->in_trace_window_ = ModelData::GetInstance()->IsInTracePeriod(now);
+  record->in_trace_window_ = services_.model->IsInTracePeriod(now);
   TraceManager::GetInstance().SubmitStatRecord(record);
 
-  FactoryState& factory = *FactoryState::Get();
-  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *services_.factory;
+  const ModelData& model = *services_.model;
   std::map<const RecipeGroup*, int64_t, RecordIdLess> wafers;
   for (const Lot* lot : factory.ViewGroupQueue(group_)) {
     const Step* step = model.GetStep(lot->GetStepId());
@@ -416,7 +416,7 @@ void MachineSet::CheckToggle() {
 // ---------------------------------------------------------------------------
 
 void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   auto* r = new StatRecord();
   Machine::FillLotBlock(*r, lot);
   r->parent_lot_id_ = ParentIdOf(lot);
@@ -441,7 +441,7 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
 
 void MachineSet::RecordKanbanRelease(const Lot* lot, const Kanban* kanban,
                                      int32_t free_slots) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   auto* r = new StatRecord();
   r->lot_id_ = lot->GetId();
   r->lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);

@@ -45,7 +45,7 @@ BatchProcessor::BatchProcessor(Equipment* equipment, const RunServices& services
 BatchProcessor::~BatchProcessor() = default;
 
 int BatchProcessor::GetMaxBatchSize(const BatchSetup* batch_setup) const {
-  const int max = equipment_->GetMaxBatchSize(*ModelData::GetInstance(), batch_setup);
+  const int max = equipment_->GetMaxBatchSize(*services_.model, batch_setup);
   return max > 0 ? max : 1;
 }
 
@@ -120,7 +120,7 @@ void BatchProcessor::endOfStep() {
   if (getSimTime() > LPManager::getEndTime()) return;
   services_.signals->CountSignal(getId());
   Machine::endOfStep();
-  if (GetSimTime() < ModelData::GetInstance()->GetStartTime()) {
+  if (GetSimTime() < services_.model->GetStartTime()) {
     SignalDispatch();
     return;
   }
@@ -168,7 +168,7 @@ void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
     HookLotCompleteInterval(member);
   }
   if (equipment_->IsSchedulePolicy()) {
-    RuleAttributeStore& rules = ModelData::GetInstance()->GetRuleAttributeStore();
+    RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
     for (Lot* member : batch->ViewLots()) rules.ApplyRuleAttributes(equipment_, *member, now);
   }
 }
@@ -180,7 +180,7 @@ void BatchProcessor::OnProcessComplete(SimEvent* ev) {
   RemoveLotPendingEvent(batch_lot, ev);
   if (ev->isCancelled()) return;
   ReleaseCapacity();
-  FactoryState* factory = FactoryState::Get();
+  FactoryState* factory = services_.factory;
   const int64_t now = GetSimTime();
   if (Batch* batch = GetBatch(batch_lot)) {
     const int passes = GetBatchPasses(batch_lot);
@@ -245,7 +245,7 @@ void BatchProcessor::OnUnloadComplete(SimEvent* ev) {
   if (batch == nullptr) return;
   auto* group = static_cast<OperatorGroup*>(data.data);
   Shift* shift = services_.operators->GetOperatorShift(group);
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   const int64_t now = GetSimTime();
   const int unload_quantity = equipment_->GetOperatorNeed(group).unload_quantity;
   // Members leave the factory on the way; the batch keeps its own list.
@@ -283,7 +283,7 @@ void BatchProcessor::OnBatchSizeExpire(SimEvent* ev) {
       if (data.lot != nullptr) RequestEndOfInstant();
     } else {
       const std::set<int64_t> waits = equipment_->GetMaxWaits();
-      const int64_t busy_until = FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_);
+      const int64_t busy_until = services_.factory->GetStoredEquipmentFreeTime(equipment_);
       if (!waits.empty() && static_cast<double>(GetSimTime() - busy_until) >=
                                 static_cast<double>(*waits.begin())) {
         RequestEndOfInstant();
@@ -421,7 +421,7 @@ void BatchProcessor::CommitBatch(Lot* batch_lot) {
 
 OperatorGroup* BatchProcessor::FindOperatorGroup(const std::vector<OperatorGroup*>& groups,
                                                  int activity) const {
-  OperatorGroup* none = ModelData::GetInstance()->GetDefaultOperatorGroup();
+  OperatorGroup* none = services_.model->GetDefaultOperatorGroup();
   // An equipment that names no operator group at all needs none: without
   // this its batches would wait for operators forever.
   if (groups.empty() && equipment_->GetOperatorGroups().empty()) return none;
@@ -451,7 +451,7 @@ void BatchProcessor::RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group,
 
 void BatchProcessor::StartPendingLoads() {
   if (pending_load_lots_.empty()) return;
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   const std::vector<Lot*> waiting = pending_load_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
@@ -487,14 +487,14 @@ void BatchProcessor::StartBatchLoad(Lot* batch_lot, OperatorGroup* group, Shift*
   AddLotPendingEvent(batch_lot, load);
   if (release != nullptr) AddLotPendingEvent(batch_lot, release);
 
-  const Step* step = ModelData::GetInstance()->GetStep(batch_lot->GetStepId());
+  const Step* step = services_.model->GetStep(batch_lot->GetStepId());
   Setup* setup = step != nullptr ? step->GetSetup() : nullptr;
   SimEvent* setup_done = StartBatchSetup(batch_lot, setup, BatchSetupTime(*batch, setup));
   AddLotPendingEvent(batch_lot, setup_done);
 }
 
 int64_t BatchProcessor::BatchSetupTime(const Batch& batch, Setup* setup) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   int64_t setup_time = static_cast<int64_t>(
       equipment_->GetSetupTime(current_setup_, setup, model.GetDefaultSetup()));
   const int preload_type = equipment_->GetPreloadType();
@@ -509,7 +509,7 @@ int64_t BatchProcessor::BatchSetupTime(const Batch& batch, Setup* setup) const {
                     : now;
     ready = std::max(ready, at);
   }
-  const int64_t busy_until = FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_);
+  const int64_t busy_until = services_.factory->GetStoredEquipmentFreeTime(equipment_);
   const int64_t setup_end = setup_time + busy_until;
   if (setup_end < ready) return 0;
   if (preload_type == 2 && ready < busy_until - equipment_->GetCascadeTime()) return 0;
@@ -543,14 +543,14 @@ SimEvent* BatchProcessor::BeginBatchProcess(Batch* batch, Lot* batch_lot, int64_
     member->SetStateEquipmentId(equipment_->GetId());
     StartLotProcess(member, start);
   }
-  FactoryState::Get()->SetEquipmentFreeTime(equipment_, process_end, false);
+  services_.factory->SetEquipmentFreeTime(equipment_, process_end, false);
   return complete;
 }
 
 void BatchProcessor::StartPendingProcesses() {
   if (pending_process_lots_.empty()) return;
-  ModelData* model = ModelData::GetInstance();
-  FactoryState* factory = FactoryState::Get();
+  ModelData* model = services_.model;
+  FactoryState* factory = services_.factory;
   const ProcessTimeQuery times(*model);
   const std::vector<Lot*> waiting = pending_process_lots_;
   for (Lot* batch_lot : waiting) {
@@ -622,7 +622,7 @@ void BatchProcessor::StartPendingProcesses() {
 
 void BatchProcessor::StartPendingUnloads() {
   if (pending_unload_lots_.empty()) return;
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   const std::vector<Lot*> waiting = pending_unload_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
@@ -695,7 +695,7 @@ std::optional<double> BatchProcessor::GetCounterValue(const EquipmentCounter* co
 void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
   const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
   if (counters.empty() || batch_lot == nullptr) return;
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   const Recipe* recipe = model->GetRecipe(batch_lot->GetRecipeId());
   const int members = static_cast<int>(GetBatchLots(batch_lot).size());
   for (size_t position = 0; position < counters.size(); ++position) {

@@ -53,7 +53,7 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
            BatchIdAt(*lot, equipment_, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
-  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  const Step* step = services_.model->GetStep(lot->GetStepId());
   const int max = GetMaxBatchSize(step != nullptr ? step->GetBatchSetup() : nullptr);
   const int limit = static_cast<int>(max * (1.0 - equipment_->GetBatchFormMargin()));
   int size = wip_batch_->CountLots();
@@ -65,7 +65,7 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
 }
 
 void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {
-  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
+  const Step* step = services_.model->GetStep(lot->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
   SimObj* set = services_.directory->GetGroupObject(group != nullptr ? group->GetId() : lot->GetGroupId());
   if (set == nullptr) return;
@@ -76,8 +76,8 @@ void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {
 }
 
 void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {
-  ModelData* model = ModelData::GetInstance();
-  FactoryState* factory = FactoryState::Get();
+  ModelData* model = services_.model;
+  FactoryState* factory = services_.factory;
   const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
   const int64_t now = GetSimTime();
   const int64_t start_time = model->GetStartTime();
@@ -173,8 +173,8 @@ void BatchProcessor::StartInitialWipBatches() {
 
 void BatchProcessor::StartInitialWipBatch(Batch* batch, Lot* batch_lot, Equipment* equipment) {
   if (batch == nullptr || batch_lot == nullptr || batch->IsEmpty()) return;
-  ModelData* model = ModelData::GetInstance();
-  FactoryState* factory = FactoryState::Get();
+  ModelData* model = services_.model;
+  FactoryState* factory = services_.factory;
   const int64_t start_time = model->GetStartTime();
 
   if (!HasFreeCapacity()) {

@@ -52,8 +52,8 @@ const std::string& NoChamberMaskText() {
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
     : services_(services), equipment_(equipment) {
-  ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   GetTravelStream().Attach(model, "Machine.TravelTime", equipment->GetName());
   GetDownStream().Attach(model, "Machine.DownDuration", equipment->GetName());
 
@@ -118,7 +118,7 @@ void Machine::SetSimTime(int64_t t) {
   if (t < 0) simObjError("Invalid simultime");
   setSimTime(t);
   last_event_time_ = t;
-  FactoryState::Get()->AdvanceTime(t, equipment_->GetName());
+  services_.factory->AdvanceTime(t, equipment_->GetName());
 }
 
 SimEvent* Machine::createEvent(int type, int64_t time, SimObj* target) {
@@ -279,14 +279,14 @@ void Machine::SetCurrentSetup(Lot* lot, Setup* setup) {
   if (lot != nullptr) setup_done_lots_.insert(lot);
   current_setup_ = setup;
   if (setup != nullptr) {
-    FactoryState::Get()->InitEquipmentSetup(equipment_, setup->GetId(),
+    services_.factory->InitEquipmentSetup(equipment_, setup->GetId(),
                                             lot != nullptr ? lot->GetRecipeId() : -1);
   }
 }
 
 void Machine::SetToggleGroup(RecipeGroup* group) {
   toggle_group_ = group;
-  FactoryState::Get()->SetEquipmentToggleGroup(equipment_, group);
+  services_.factory->SetEquipmentToggleGroup(equipment_, group);
 }
 
 bool Machine::IsUp() const {
@@ -301,7 +301,7 @@ bool Machine::IsUp() const {
 void Machine::UpdateReadyBit() {
   const bool pending =
       !pending_load_lots_.empty() || !pending_process_lots_.empty() || !pending_unload_lots_.empty();
-  const bool ready = pending || (IsUp() && FactoryState::Get()->CountLotQueue(equipment_) > 0 &&
+  const bool ready = pending || (IsUp() && services_.factory->CountLotQueue(equipment_) > 0 &&
                                  HasFreeCapacity() && IsIdle() && production_allowed_ != 0);
   services_.states->SetReady(getId(), ready);
 }
@@ -325,10 +325,10 @@ void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) 
 void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle* reticle,
                              const Kanban* kanban, const TimeWindow* window, int64_t time) {
   const int64_t now = GetSimTime();
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
 
   if (operator_group == nullptr && reticle == nullptr && kanban == nullptr && window == nullptr) {
-    for (EquipmentGroup* group : FactoryState::Get()->ViewEquipmentGroups(equipment_)) {
+    for (EquipmentGroup* group : services_.factory->ViewEquipmentGroups(equipment_)) {
       SimObj* set = services_.directory->GetGroupObject(group->GetId());
       if (set == nullptr || set->inEndOfStep()) continue;
       set->setSimTime(now);
@@ -371,7 +371,7 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
 
 void Machine::SetLotStep(Lot* lot, const Step* step) {
   if (lot == nullptr || step == nullptr) return;
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   Route* route = step->GetRoute();
   const int route_id = route != nullptr ? route->GetId() : -1;
   if (route != nullptr && route_id != lot->GetRouteId()) factory.MoveLotToRoute(lot, route);
@@ -397,7 +397,7 @@ void Machine::SetLotStep(Lot* lot, const Step* step) {
 // ---------------------------------------------------------------------------
 
 void Machine::LoadDispatchPolicy() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   if (!model.HasDispatchPlugin()) return;
   plugin_path_ = model.GetDispatchDll();
   policy_name_ = equipment_->HasDispatchRules() ? "Start" : "FIFODispatch";

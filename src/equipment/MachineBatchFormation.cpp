@@ -136,7 +136,7 @@ PrecheckScratch& Scratch() {
 void Machine::CheckBatchStart(bool& full, bool& waited_max, bool& waited_min,
                               const BatchSetup* batch_setup, int quantity, int lot_count,
                               int64_t earliest_arrival) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = GetSimTime();
   const double margin = equipment_->GetBatchFormMargin();
   const int min_size = equipment_->GetMinBatchSize(model, batch_setup);
@@ -147,7 +147,7 @@ void Machine::CheckBatchStart(bool& full, bool& waited_max, bool& waited_min,
   const int lot_limit = by_wafers ? max_size / 25 : max_size;
   int64_t reference = earliest_arrival;
   if (equipment_->GetBatchWaitByEarliestArrival() == 0) {
-    reference = std::max(reference, FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_));
+    reference = std::max(reference, services_.factory->GetStoredEquipmentFreeTime(equipment_));
   }
   const int q = by_wafers ? quantity : lot_count;
   const double waited = static_cast<double>(now - reference);
@@ -169,8 +169,8 @@ void Machine::CheckBatchStart(bool& full, bool& waited_max, bool& waited_min,
 }
 
 bool Machine::HasStartableBatch() {
-  const ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   const int64_t now = GetSimTime();
   PrecheckScratch& scratch = Scratch();
   ++scratch.stamp;
@@ -212,7 +212,7 @@ bool Machine::HasStartableBatch() {
 // ---------------------------------------------------------------------------
 
 void BatchProcessor::DispatchBatch() {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (factory.CountLotQueue(equipment_) <= 0) return;
   if (!IsUp() || free_capacity_ <= 0 || !idle_ || !IsProductionAllowed()) return;
   if (!HasStartableBatch()) return;
@@ -223,7 +223,7 @@ void BatchProcessor::DispatchBatch() {
   candidates_.assign(queue.begin(), queue.end());
   if (candidates_.empty()) return;
 
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   work_batch_.Reset(equipment_, model.GetEndTime());
   if (equipment_->IsSchedulePolicy()) {
     GroupBySchedule();
@@ -243,7 +243,7 @@ void BatchProcessor::DispatchBatch() {
 }
 
 void BatchProcessor::GroupByDecisionsAndSetups() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = GetSimTime();
   const bool by_agent = GetDispatchMode() != 2;
   const int equipment_id = equipment_->GetId();
@@ -309,7 +309,7 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
 }
 
 void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& candidates) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const double factor =
       operator_factor_known_ ? operator_factor_ : services_.operators->GetOperatorFactor(equipment_);
   const int size_type = equipment_->GetBatchSizeType();
@@ -380,7 +380,7 @@ void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& ca
 }
 
 void BatchProcessor::GroupBySchedule() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const RuleAttributeStore& rules = model.GetRuleAttributeStore();
   const int64_t now = GetSimTime();
 
@@ -443,7 +443,7 @@ void BatchProcessor::GroupBySchedule() {
 }
 
 bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& preload_wait) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = GetSimTime();
   const int preload_type = equipment_->GetPreloadType();
   if (preload_type == 1 || preload_type == 2) {
@@ -464,7 +464,7 @@ bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& pr
   const ProcessTimeQuery times(model);
   const int64_t first_end =
       now + static_cast<int64_t>(
-                times.GetProcessTime(*batch.GetFirstLot(), *equipment_, *FactoryState::Get(), true));
+                times.GetProcessTime(*batch.GetFirstLot(), *equipment_, *services_.factory, true));
   for (const ScheduledDown* down : equipment_->GetScheduledDowns()) {
     if (down == nullptr) continue;
     const int64_t start = down->GetStart();

@@ -44,7 +44,7 @@ int Machine::DispatchRuleCodeOf(const std::string& rule_name) {
 }
 
 bool Machine::IsRankingDue() {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (equipment_->IsHomogeneous()) return true;
 
   bool due = true;
@@ -67,7 +67,7 @@ bool Machine::IsRankingDue() {
 }
 
 void Machine::MakeDispatchDecision() {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   const int64_t now = factory.GetNow();
   const int mode = equipment_->GetDispatchMode();
 
@@ -107,8 +107,8 @@ void Machine::MakeDispatchDecision() {
 }
 
 void Machine::RankQueue() {
-  FactoryState& factory = *FactoryState::Get();
-  ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *services_.factory;
+  ModelData& model = *services_.model;
   const int64_t now = factory.GetNow();
   last_rank_time_ = GetSimTime();
 
@@ -142,8 +142,8 @@ void Machine::RankQueue() {
 }
 
 void Machine::SignalBlockedWindowExpiries() {
-  FactoryState& factory = *FactoryState::Get();
-  const ModelData& model = *ModelData::GetInstance();
+  FactoryState& factory = *services_.factory;
+  const ModelData& model = *services_.model;
   const int64_t now = factory.GetNow();
   const int64_t machine_time = GetSimTime();
   const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
@@ -173,7 +173,7 @@ void Machine::ChangeDispatchRule(SimEvent* ev) {
 }
 
 void Machine::ScheduleDispatchRuleChanges() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t start = model.GetStartTime();
   const int64_t end = model.GetEndTime();
   for (const auto& [rule_start, by_rank] : equipment_->GetTimedDispatchRules()) {

@@ -10,7 +10,7 @@
 #include "model/ModelData.h"
 
 void Machine::ScheduleForecastLotArrivals() {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_SCHEDULE_DISPATCH) || !equipment_->HasTimeWindowLoad()) return;
   const int64_t start = model.GetStartTime();
   // Bins that begin before the run are forecast once, at its start: the
@@ -28,6 +28,6 @@ void Machine::ScheduleForecastLotArrivals() {
 }
 
 void Machine::ProcessForecastLotArrival() {
-  if (!ModelData::GetInstance()->GetOption(OPTION_SCHEDULE_DISPATCH)) return;
-  FactoryState::Get()->ForecastLotArrivals(equipment_);
+  if (!services_.model->GetOption(OPTION_SCHEDULE_DISPATCH)) return;
+  services_.factory->ForecastLotArrivals(equipment_);
 }

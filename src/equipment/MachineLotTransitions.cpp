@@ -56,7 +56,7 @@ Lot* Machine::GetRepresentativeLot(Lot* lot) const {
 }
 
 void Machine::RemoveLotFromQueue(Lot* lot) {
-  FactoryState* factory = FactoryState::Get();
+  FactoryState* factory = services_.factory;
   factory->WithdrawLot(lot);
   last_dispatch_time_ = getSimTime();
   Lot* parent = lot->GetParent();
@@ -64,24 +64,24 @@ void Machine::RemoveLotFromQueue(Lot* lot) {
     factory->WithdrawLot(parent);
     services_.lot_events->CancelLotEvents(parent, LOT_TO_MACHSET_EVENT);
     services_.lot_events->CancelLotEvents(parent, LOT_END_HOLD_EVENT);
-    SetLotStep(parent, ModelData::GetInstance()->GetStep(lot->GetStepId()));
+    SetLotStep(parent, services_.model->GetStep(lot->GetStepId()));
   }
   services_.lot_events->CancelLotFamilyEvents(lot);
 }
 
 void Machine::CompleteLotSchedule(Lot* lot) {
   HookLotCompleteSchedule(lot);
-  FactoryState* factory = FactoryState::Get();
-  const ProcessTimeQuery times(*ModelData::GetInstance());
+  FactoryState* factory = services_.factory;
+  const ProcessTimeQuery times(*services_.model);
   const double interval = times.GetIntervalTime(*lot, *equipment_, factory, false);
   const int64_t free_at = GetSimTime() + static_cast<int64_t>(interval);
   factory->SetEquipmentFreeTime(equipment_, free_at, false);
 }
 
 void Machine::RegisterLotStart(Lot* lot) {
-  FactoryState* factory = FactoryState::Get();
+  FactoryState* factory = services_.factory;
   factory->AddLotToEquipment(lot, equipment_);
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_SCHEDULE_DISPATCH)) return;
   const Step* current = model->GetStep(lot->GetStepId());
   const Step* step = GroupStepOf(current);
@@ -105,8 +105,8 @@ void Machine::RegisterLotStart(Lot* lot) {
 }
 
 void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
-  FactoryState* factory = FactoryState::Get();
-  ModelData* model = ModelData::GetInstance();
+  FactoryState* factory = services_.factory;
+  ModelData* model = services_.model;
   factory->AddProcessingLot(lot, equipment_);
   const Step* current = model->GetStep(lot->GetStepId());
   const Step* step = GroupStepOf(current);
@@ -141,8 +141,8 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
 }
 
 void Machine::CompleteLotProcess(Lot* lot) {
-  FactoryState* factory = FactoryState::Get();
-  ModelData* model = ModelData::GetInstance();
+  FactoryState* factory = services_.factory;
+  ModelData* model = services_.model;
   const Step* current = model->GetStep(lot->GetStepId());
   const Step* step = GroupStepOf(current);
   if (step != nullptr) {
@@ -194,8 +194,8 @@ double Machine::RemainingFractionAfter(double process_time, double throughput, d
 }
 
 void Machine::RejoinLotQueue(SimEvent* ev, Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
-  FactoryState* factory = FactoryState::Get();
+  ModelData* model = services_.model;
+  FactoryState* factory = services_.factory;
   double throughput = 1.0;
   const int type = equipment_->GetProcessorType();
   if (type == 4 || type == 5) {

@@ -72,7 +72,7 @@ void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time)
   record->StampSystemTime();
   record->type_ = type;
   record->time_ = time;
-  record->in_trace_window_ = ModelData::GetInstance()->IsInTracePeriod(time);
+  record->in_trace_window_ = services_.model->IsInTracePeriod(time);
   TraceManager::GetInstance().SubmitStatRecord(record);
 }
 
@@ -151,14 +151,14 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
 }
 
 void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const Step* step = model.GetStep(lot->GetStepId());
   r.fab_due_date_ = lot->GetDueDate();
   r.dispatch_filter_ = lot->GetPushPullMarker() ? 1 : 0;
   r.reticle_id_ = lot->GetReticleId();
   if (const Reticle* reticle = r.reticle_id_ >= 0 ? model.GetReticle(r.reticle_id_) : nullptr) {
     r.reticle_remaining_qty_ =
-        reticle->GetQuantity() - static_cast<int32_t>(FactoryState::Get()->CountReticleUsers(reticle));
+        reticle->GetQuantity() - static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
   }
   if (step == nullptr) return;
   r.setup_id_ = IdOf(step->GetSetup());
@@ -204,7 +204,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   if (lot != nullptr) {
     FillLotBlock(*r, lot);
     FillStepDetails(*r, lot);
-    r->lot_type_id_ = ModelData::GetInstance()->GetLotNumber(*lot, LOT_TYPE_NAME);
+    r->lot_type_id_ = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
     r->lot_weight_ = lot->GetStatisticsWeight();
   }
   r->down_id_ = reference_id;
@@ -250,7 +250,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   FillEquipmentFields(*r, equipment_);
   if (IsBatchProcessor(equipment_)) {
     r->batch_wl_type_ = equipment_->GetBatchSizeType();
-    const ModelData& model = *ModelData::GetInstance();
+    const ModelData& model = *services_.model;
     int32_t max_batch = 0;
     if (lot != nullptr) {
       const RuleAttribute* attribute =
@@ -306,7 +306,7 @@ void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban
   if (lot == nullptr) return;
   auto* r = new StatRecord();
   FillLotBlock(*r, lot);
-  if (const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId())) {
+  if (const Step* step = services_.model->GetStep(lot->GetStepId())) {
     r->mask_layer_ = step->GetMaskLayer();
   }
   FillEquipmentFields(*r, equipment_);

@@ -38,7 +38,7 @@ const Step* ResourceStep(const Lot* lot) {
 SimEvent* Machine::ScheduleOperatorRelease(int32_t reference_int, Lot* lot, OperatorGroup* group,
                                            Shift* shift, const Equipment* /*equipment*/,
                                            int64_t time, int32_t count, int32_t value) {
-  if (group == nullptr || group == ModelData::GetInstance()->GetDefaultOperatorGroup()) {
+  if (group == nullptr || group == services_.model->GetDefaultOperatorGroup()) {
     return nullptr;
   }
   services_.operators->ConsumeOperator(group, shift, count);
@@ -67,7 +67,7 @@ SimEvent* Machine::StartSetup(const Equipment* equipment, Lot* lot, Setup* setup
 // ---- Kanbans.
 
 void Machine::ConsumeStepKanbans(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_KANBAN)) return;
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
@@ -90,7 +90,7 @@ void Machine::ReleaseKanban(Lot* lot, Kanban* kanban) {
 }
 
 void Machine::ReleaseStepKanbans(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_KANBAN)) return;
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
@@ -100,7 +100,7 @@ void Machine::ReleaseStepKanbans(Lot* lot) {
 }
 
 void Machine::ReleaseLotKanbans(Lot* lot, bool leaving) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_KANBAN)) return;
   if (leaving) {
     // Kanbans of one name share one slot counter and one entry on the lot, so
@@ -118,7 +118,7 @@ void Machine::ReleaseLotKanbans(Lot* lot, bool leaving) {
 }
 
 void Machine::TakeStepKanbans(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_KANBAN)) return;
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
@@ -128,7 +128,7 @@ void Machine::TakeStepKanbans(Lot* lot) {
 }
 
 void Machine::ReturnStepKanbans(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_KANBAN)) return;
   const Step* step = ResourceStep(lot);
   if (step == nullptr) return;
@@ -141,9 +141,9 @@ void Machine::ReturnStepKanbans(Lot* lot) {
 
 void Machine::GrabReticle(Lot* lot) {
   if (lot->GetReticleId() < 0) return;
-  Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+  Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
   if (reticle == nullptr) return;
-  FactoryState* factory = FactoryState::Get();
+  FactoryState* factory = services_.factory;
   Equipment* holder = factory->GrabReticle(equipment_, reticle);
   if (holder == nullptr) return;
   auto* r = new StatRecord();
@@ -157,10 +157,10 @@ void Machine::GrabReticle(Lot* lot) {
 
 void Machine::ReturnReticle(Lot* lot) {
   if (lot->GetReticleId() < 0) return;
-  const Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+  const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
   if (reticle == nullptr) return;
   try {
-    FactoryState::Get()->ReleaseReticle(equipment_, reticle);
+    services_.factory->ReleaseReticle(equipment_, reticle);
   } catch (const ReticleError&) {
     failureStop("Lot:" + std::to_string(lot->GetId()) + ", Eqt:" +
                 std::to_string(equipment_->GetId()) + "\n");

@@ -66,7 +66,7 @@ void Machine::RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventTyp
 }
 
 void Machine::StartTimeWindows(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW)) return;
   const Step* step = WindowStep(lot);
   if (step == nullptr) return;
@@ -80,7 +80,7 @@ void Machine::StartTimeWindows(Lot* lot) {
 }
 
 void Machine::ScheduleTimeWindowExpiries(Lot* lot) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW)) return;
   const Step* step = WindowStep(lot);
   if (step == nullptr) return;
@@ -103,7 +103,7 @@ void Machine::ScheduleTimeWindowExpiries(Lot* lot) {
 }
 
 void Machine::EndTimeWindows(Lot* lot, bool leaving) {
-  ModelData* model = ModelData::GetInstance();
+  ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW) || !lot->HasTimeWindowEntries()) return;
   const Step* step = WindowStep(lot);
   const std::vector<TimeWindow*> ending =
@@ -152,9 +152,9 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
       member->AddTimeWindow(window->GetId(), level, priority);
       RecordWindowEvent(member, window, kLevelTypes[level], parent_id);
     }
-  } else if (level == 3 && ModelData::GetInstance()->GetOption(OPTION_SCHEDULE_DISPATCH)) {
+  } else if (level == 3 && services_.model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     HookLotCompleteInterval(lot);
-    FactoryState::Get()->UpdateTimeWindowBins(FactoryState::EquipmentSet{equipment_});
+    services_.factory->UpdateTimeWindowBins(FactoryState::EquipmentSet{equipment_});
     for (TimeWindow* related : CollectRelatedWindows(OpenWindows(lot))) {
       SignalDispatch(nullptr, nullptr, nullptr, related, GetSimTime());
     }

@@ -118,11 +118,11 @@ Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
 void UnitProcessor::endOfStep() {
   if (GetSimTime() > LPManager::getEndTime()) return;
   setEndOfStepFlag(false);
-  if (GetSimTime() < ModelData::GetInstance()->GetStartTime()) {
+  if (GetSimTime() < services_.model->GetStartTime()) {
     SignalDispatch();
     return;
   }
-  SetSimTime(FactoryState::Get()->GetNow());
+  SetSimTime(services_.factory->GetNow());
   StartPendingUnloads();
   StartPendingProcesses();
   if (self_dispatch_ != 0) {
@@ -137,7 +137,7 @@ void UnitProcessor::endOfStep() {
 // ---------------------------------------------------------------------------
 
 void UnitProcessor::DispatchAndStart() {
-  FactoryState& factory = *FactoryState::Get();
+  FactoryState& factory = *services_.factory;
   if (factory.CountLotQueue(equipment_) <= 0 || !IsUp() || free_capacity_ <= 0 || idle_ == 0 ||
       production_allowed_ == 0) {
     return;
@@ -150,7 +150,7 @@ void UnitProcessor::DispatchAndStart() {
   // The walk works on a snapshot: dropping a terminated lot changes the queue.
   walk_.assign(queue->begin(), queue->end());
 
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   const ProcessTimeQuery times(model);
   const int64_t now = GetSimTime();
   const int equipment_id = equipment_->GetId();
@@ -219,7 +219,7 @@ void UnitProcessor::DispatchAndStart() {
 }
 
 bool UnitProcessor::IsScheduleOpen(Lot* lot, bool& stop) {
-  const RuleAttributeStore& store = ModelData::GetInstance()->GetRuleAttributeStore();
+  const RuleAttributeStore& store = services_.model->GetRuleAttributeStore();
   const int64_t now = GetSimTime();
   const RuleAttribute* attribute = store.FindRuleAttribute(*lot, equipment_, now);
   if (attribute == nullptr) return false;
@@ -257,7 +257,7 @@ void UnitProcessor::StartLot(Lot* lot) {
 // ---------------------------------------------------------------------------
 
 bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
   const std::vector<Shift*>& shifts = services_.operators->ViewActiveShifts();
   std::vector<OperatorGroup*> candidates;
@@ -323,7 +323,7 @@ void UnitProcessor::StartPendingLoads() {
 }
 
 void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const int64_t now = GetSimTime();
   const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(choice.group);
   double load_time = equipment_->SampleLoadTime();
@@ -378,8 +378,8 @@ void UnitProcessor::CompleteSetup(SimEvent* ev) {
 
 void UnitProcessor::StartPendingProcesses() {
   if (pending_process_lots_.empty()) return;
-  ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   const ProcessTimeQuery times(model);
   const std::vector<Lot*> lots = pending_process_lots_;
   for (Lot* lot : lots) {
@@ -435,7 +435,7 @@ SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_
   lot->SetProcessStartTime(now);
   lot->SetStateEquipmentId(equipment_->GetId());
   StartLotProcess(lot, start);
-  FactoryState::Get()->SetEquipmentFreeTime(equipment_, end, false);
+  services_.factory->SetEquipmentFreeTime(equipment_, end, false);
   return ev;
 }
 
@@ -443,7 +443,7 @@ SimEvent* UnitProcessor::ScheduleIntervalComplete(Lot* lot, int64_t time) {
   SimEvent* ev = createEvent(MACH_INTERVAL_COMPLETE_EVENT, time, this);
   ev->SetIntervalData(lot, nullptr, 0.0, kNoChamberMask);
   schedule(ev);
-  FactoryState::Get()->SetEquipmentFreeTime(equipment_, time, false);
+  services_.factory->SetEquipmentFreeTime(equipment_, time, false);
   return ev;
 }
 
@@ -453,7 +453,7 @@ void UnitProcessor::CompleteInterval(SimEvent* ev) {
     SetIdle(true);
     Record(lot, StatEventType::MACH_INTERVAL_COMPLETE_EVENT, nullptr, nullptr, 0, GetSimTime());
     if (equipment_->IsSchedulePolicy()) {
-      ModelData::GetInstance()->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot,
+      services_.model->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot,
                                                                            GetSimTime());
     }
     HookLotCompleteInterval(lot);
@@ -475,11 +475,11 @@ void UnitProcessor::CompleteProcess(SimEvent* ev) {
     EndTimeWindows(lot, false);
     ReleaseLotKanbans(lot, false);
     ReturnReticle(lot);
-    const Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+    const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
     SignalDispatch(nullptr, reticle, nullptr, nullptr, GetSimTime());
     Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, GetSimTime());
     CompleteLotProcess(lot);
-    FactoryState::Get()->SetEquipmentFreeTime(equipment_, GetSimTime(), false);
+    services_.factory->SetEquipmentFreeTime(equipment_, GetSimTime(), false);
   }
   RemoveLotPendingEvent(lot, ev);
   RemoveProcessEvent(ev);
@@ -526,7 +526,7 @@ void UnitProcessor::CompleteUnload(SimEvent* ev) {
   Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group, services_.operators->GetOperatorShift(group), 0,
          ev->time);
 
-  ModelData& model = *ModelData::GetInstance();
+  ModelData& model = *services_.model;
   const Step* step = WindowStepOf(model.GetStep(lot->GetStepId()));
   if (step != nullptr && !model.ViewTimeWindowsStartingAt(step).empty()) {
     for (TimeWindow* window : model.ViewTimeWindowsStartingAt(step)) {
@@ -567,14 +567,14 @@ void UnitProcessor::RejoinQueue(SimEvent* ev) {
   RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
                         0);
   ReturnReticle(lot);
-  const Reticle* reticle = ModelData::GetInstance()->GetReticle(lot->GetReticleId());
+  const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
   SignalDispatch(nullptr, reticle, nullptr, nullptr, now);
   Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, now);
   lot->SetReticleId(-1);
   ReleaseStepKanbans(lot);
   lot->SetStepDone(false);
-  const Step* step = ModelData::GetInstance()->GetStep(lot->GetStepId());
-  FactoryState::Get()->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
+  const Step* step = services_.model->GetStep(lot->GetStepId());
+  services_.factory->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
                                   equipment_);
   RejoinLotQueue(ev, lot);
 }
@@ -660,8 +660,8 @@ void UnitProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>
 
 bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
                                        const std::set<EquipmentGroup*, RecordIdLess>& groups) {
-  const ModelData& model = *ModelData::GetInstance();
-  const FactoryState& factory = *FactoryState::Get();
+  const ModelData& model = *services_.model;
+  const FactoryState& factory = *services_.factory;
   bool placeable = true;
   if (free_capacity_ <= 0) {
     consoleWrite("WIP DATA_ERROR: Not enough capacity for lot/unit equipment: " +
@@ -699,7 +699,7 @@ bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
 }
 
 void UnitProcessor::RequeueInitialLot(Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+  const ModelData& model = *services_.model;
   const Step* step = model.GetStep(lot->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
   SimObj* set = group != nullptr ? services_.directory->GetGroupObject(group->GetId()) : nullptr;
@@ -716,8 +716,8 @@ void UnitProcessor::RequeueInitialLot(Lot* lot) {
 }
 
 void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
-  ModelData& model = *ModelData::GetInstance();
-  FactoryState& factory = *FactoryState::Get();
+  ModelData& model = *services_.model;
+  FactoryState& factory = *services_.factory;
   const ProcessTimeQuery times(model);
   const int64_t process_start = row->GetStartProcessTime();
   const int64_t run_start = model.GetStartTime();
