@@ -91,6 +91,7 @@ void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
   Lot* head = lot->IsChild() ? lot->GetParent() : lot;
   if (head == nullptr || head->ViewChildren().empty()) return;
   const std::vector<Lot*> children = head->GetChildren();
+  std::vector<Lot*> staying;
   for (Lot* child : children) {
     if (child == nullptr) continue;
     child->SetFinished(true);
@@ -102,9 +103,18 @@ void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
       // now, so nothing of it may stay here.
       ForgetLotEvents(child);
       factory_.DequeueLot(child);
+    } else {
+      staying.push_back(child);
     }
   }
   head->ClearChildren();
+  // A child that waits for its cancelled event to discard it is no longer
+  // in the head's list, so the head's destruction could not reach it: it
+  // lets go of the head now, or it would follow a dangling parent when it
+  // is discarded after the head is gone.
+  for (Lot* child : staying) {
+    if (child->GetParent() == head) child->SetParent(nullptr);
+  }
 }
 
 void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {

@@ -239,4 +239,25 @@ TEST_F(LotFamilyTest, EndingAFamilyDiscardsTheChildrenNothingWaitsFor) {
   EXPECT_TRUE(manager.HasPendingLotEvents(holding, LOT_END_HOLD_EVENT));
 }
 
+// A child left waiting for its cancelled arrival lets go of its parent when
+// the family ends, so the parent may be destroyed first.
+TEST_F(LotFamilyTest, AChildLeftAfterItsFamilyEndedOutlivesItsParent) {
+  ManufManager& manager = Built();
+  FactoryState& factory = *FactoryState::Get();
+  Lot* parent = NewLot("P");
+  Lot* arriving = manager.CreateChildLot(parent, step_);
+  factory.EnqueueLot(arriving, group_, nullptr);
+  SimEvent* arrival = NewEvent(LOT_TO_MACHSET_EVENT, 10);
+  manager.RegisterLotEvent(arriving, arrival, LOT_TO_MACHSET_EVENT);
+
+  manager.CancelLotFamilyEvents(arriving);
+  EXPECT_EQ(arriving->GetParent(), nullptr);
+  EXPECT_TRUE(arriving->IsChild());
+
+  DropLot(parent);  // the parent goes first
+  manager.ForgetLotEvents(arriving);
+  factory.DequeueLot(arriving);  // reaches no parent (AddressSanitizer would say)
+  EXPECT_FALSE(factory.OwnsLot(arriving));
+}
+
 }  // namespace

@@ -94,6 +94,11 @@ class ManufManagerServicesTest : public testing::Test {
     return lots_.back().get();
   }
 
+  // Destroys a lot NewLot made.
+  void DropLot(const Lot* lot) {
+    std::erase_if(lots_, [lot](const std::unique_ptr<Lot>& own) { return own.get() == lot; });
+  }
+
   static void SetClock(int64_t time) { FactoryState::Get()->AdvanceTime(time, "test"); }
 
   ScratchFolder folder_;
