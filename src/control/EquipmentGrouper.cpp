@@ -238,7 +238,8 @@ void EquipmentGrouper::endOfStep() {
   // Machines whose groups changed in this instant dispatch at its end on
   // the factory's time.
   for (Equipment* equipment : added_equipment_) {
-    if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) machine->SetSimTime(now);
+    if (Machine* machine = services_.directory->GetMachine(equipment->GetId()))
+      machine->SetSimTime(now);
   }
 }
 

@@ -176,7 +176,8 @@ void LotRelease::PickMembers(Step* step, std::vector<Step*>& out) {
     Step* member = members[i];
     const RandomVariable* choice = member->GetAlternativeChoice();
     const bool last = i + 1 == members.size();
-    if (!last && choice != nullptr && RandomVariable::PickedBinId(choice, u) != member->GetId()) continue;
+    if (!last && choice != nullptr && RandomVariable::PickedBinId(choice, u) != member->GetId())
+      continue;
     out.push_back(member);
     return;
   }
@@ -232,7 +233,8 @@ void LotRelease::PlaceLot(Lot* lot, const Step* step, int64_t time) {
 
 void LotRelease::SendToGroup(Lot* lot, const Step* step, int64_t time) {
   const EquipmentGroup* group = step->GetEquipmentGroup();
-  MachineSet* set = services_.directory->GetMachineSet(IdOf(group));  // prints "Invalid eqpt group id"
+  MachineSet* set =
+      services_.directory->GetMachineSet(IdOf(group));  // prints "Invalid eqpt group id"
   if (set == nullptr) failureStop("");
   SimEvent* ev = CreateEvent(LOT_TO_MACHSET_EVENT, time, set->getId());
   ev->SetLotToMachSetData(lot, 0);

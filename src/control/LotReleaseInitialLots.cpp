@@ -119,7 +119,8 @@ void LotRelease::CreateWipLots() {
     }
 
     if (model.GetOption(OPTION_SCHEDULE_DISPATCH)) {
-      for (RuleAttribute* entry : model.GetRuleAttributeStore().GetRuleAttributesOfLot(lot->GetName())) {
+      for (RuleAttribute* entry :
+           model.GetRuleAttributeStore().GetRuleAttributesOfLot(lot->GetName())) {
         factory.RegisterLotTimeWindows(entry->GetEquipment(), lot, entry);
       }
     }
@@ -230,7 +231,8 @@ void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lo
       row->GetTimeWindowStart() != 0 ? row->GetTimeWindowStart() : row->GetArrivalTime();
   for (TimeWindow* window : model.GetRouteTimeWindows(row->GetStep())) {
     lot->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
-    for (Lot* child : children) child->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
+    for (Lot* child : children)
+      child->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
     ScheduleWindowExpiry(window, lot, 0, base + window->GetTimeConstraint());
     ScheduleWindowExpiry(window, lot, 1, base + window->GetTriggerTime(0));
     ScheduleWindowExpiry(window, lot, 2, base + window->GetTriggerTime(1));

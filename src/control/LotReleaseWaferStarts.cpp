@@ -262,7 +262,8 @@ void LotRelease::ReleaseOnLotExit(Lot* lot) {
   if (lot == nullptr) return;
   const ModelData& model = *services_.model;
   Product* product = model.GetProduct(lot->GetProductId());
-  WaferStart* entry = product != nullptr ? product->FindWaferStart(lot->GetWaferStartId()) : nullptr;
+  WaferStart* entry =
+      product != nullptr ? product->FindWaferStart(lot->GetWaferStartId()) : nullptr;
   if (entry == nullptr) return;
   const int64_t now = Now();
   if (entry->GetEndTime() <= now) return;

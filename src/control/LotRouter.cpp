@@ -175,8 +175,9 @@ bool LotRouter::BankLot(Machine& machine, Lot* lot, int64_t time) {
                   lot->GetId());
     return false;
   }
-  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                 StatEventType::LOT_START_BANK_EVENT, machine.GetSimTime(), nullptr);
+  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask,
+                         nullptr, nullptr, 0, StatEventType::LOT_START_BANK_EVENT,
+                         machine.GetSimTime(), nullptr);
   SimEvent* ev = machine.createEvent(LOT_END_BANK_EVENT, end, &machine);
   ev->SetLotHoldData(lot);
   SimObj::schedule(ev);
@@ -231,7 +232,8 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
                                   route != nullptr ? route->GetFab() : nullptr);
       if (entry != nullptr && entry->GetProduct() != nullptr) {
         chain_route = entry->GetProduct()->GetRoute(entry->GetFab());
-        if (chain_route != nullptr) chain_step = FindNextStep(machine, chain_route, nullptr, lot->GetName());
+        if (chain_route != nullptr)
+          chain_step = FindNextStep(machine, chain_route, nullptr, lot->GetName());
       }
     }
 
@@ -240,8 +242,9 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
       rework_return = true;
     } else if (chain_step != nullptr) {
       steps = ExpandAlternatives(machine, chain_route, chain_step);
-      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::END_PRODUCT_CHAIN, time, nullptr);
+      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                             Machine::kNoChamberMask, nullptr, nullptr, 0,
+                             StatEventType::END_PRODUCT_CHAIN, time, nullptr);
       chain_move = true;
       chain_delay = entry->GetDelay();
       Product* product = entry->GetProduct();
@@ -251,13 +254,15 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
       // back when it leaves; the windows still open end here.
       if (const auto* windows = lot->ViewTimeWindowEntries()) {
         for (const auto& [window_id, entry_time] : *windows) {
-          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                         StatEventType::END_TIME_WINDOW_EVENT, time,
-                         model.GetTimeWindow(window_id));
+          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                                 Machine::kNoChamberMask, nullptr, nullptr, 0,
+                                 StatEventType::END_TIME_WINDOW_EVENT, time,
+                                 model.GetTimeWindow(window_id));
         }
       }
-      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::LOT_COMPLETE_ROUTE_EVENT, time, nullptr);
+      machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                             Machine::kNoChamberMask, nullptr, nullptr, 0,
+                             StatEventType::LOT_COMPLETE_ROUTE_EVENT, time, nullptr);
       return true;
     }
   }
@@ -276,17 +281,20 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
     moving->ReduceQuantity(sample_size);
     machine.SetLotStep(moving, step);
     if (next.rework_started && i == 0) {
-      machine.RecordLotEvent(-1, -1, moving, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::LOT_REWORK_EVENT, machine.GetSimTime(), nullptr);
+      machine.RecordLotEvent(-1, -1, moving, -1, machine.GetEquipment(), nullptr,
+                             Machine::kNoChamberMask, nullptr, nullptr, 0,
+                             StatEventType::LOT_REWORK_EVENT, machine.GetSimTime(), nullptr);
     }
     if (rework_return) {
-      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
-                     nullptr, 0, StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(),
-                     nullptr);
+      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr,
+                             Machine::kNoChamberMask, nullptr, nullptr, 0,
+                             StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(),
+                             nullptr);
     }
 
     EquipmentGroup* group = step->GetEquipmentGroup();
-    MachineSet* set = group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;
+    MachineSet* set =
+        group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;
     if (set == nullptr) {
       failureStop(formatText("*DATA_ERROR* lot %s: step %s has no equipment group to go to\n",
                              moving->GetName().c_str(), step->GetName().c_str()));
@@ -307,7 +315,8 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
       destination = group->GetLocation();
     }
     if (destination != nullptr) {
-      if (RandomVariable* variable = model.FindTravelTime(machine.GetEquipment()->GetLocation(), destination)) {
+      if (RandomVariable* variable =
+              model.FindTravelTime(machine.GetEquipment()->GetLocation(), destination)) {
         // A travel never runs backward in time.
         const double seconds = std::trunc(variable->Sample(machine.GetTravelStream().GetEngine()));
         travel = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, kMaxTravelSeconds)) : 0;
@@ -325,8 +334,9 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
     services_.lot_events->RegisterLotEvent(moving, ev, LOT_TO_MACHSET_EVENT);
     SimObj::schedule(ev);
     if (!merge_move && !chain_move) {
-      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
-                     nullptr, 0, StatEventType::START_TRAVELLING_EVENT, machine.GetSimTime(), nullptr);
+      machine.RecordLotEvent(-1, -1, moving, parent_id, machine.GetEquipment(), nullptr,
+                             Machine::kNoChamberMask, nullptr, nullptr, 0,
+                             StatEventType::START_TRAVELLING_EVENT, machine.GetSimTime(), nullptr);
     }
   }
   return false;
@@ -351,14 +361,15 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
   const StepRework rework = current->GetRework();
   bool start_rework = false;
   if (rework.rate != nullptr && rework.route != nullptr) {
-    start_rework =
-        RateTest(rework.rate, services_.streams->GetRandomStream(rework.route, ROUTE_STREAM_REWORK));
+    start_rework = RateTest(rework.rate,
+                            services_.streams->GetRandomStream(rework.route, ROUTE_STREAM_REWORK));
   }
   if (lot->HasReworkId(current->GetId())) {
     // The lot comes back through the step that sent it to rework: it passes.
     lot->DecrementReworkDepth();
-    machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
+    machine.RecordLotEvent(
+        -1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr,
+        0, StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
     start_rework = false;
   }
 
@@ -399,10 +410,12 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
           if (window == nullptr || window->GetEndStep() == nullptr) continue;
           if (!result.rework_started && window->GetEndStep()->GetPosition() >= position) continue;
           machine.SetLotStep(lot, window->GetEndStep());
-          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                         StatEventType::TIME_WINDOW_END_MVIN, machine.GetSimTime(), window);
-          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                         StatEventType::TIME_WINDOW_END_MVOUT, machine.GetSimTime(), window);
+          machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                                 Machine::kNoChamberMask, nullptr, nullptr, 0,
+                                 StatEventType::TIME_WINDOW_END_MVIN, machine.GetSimTime(), window);
+          machine.RecordLotEvent(
+              -1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
+              nullptr, 0, StatEventType::TIME_WINDOW_END_MVOUT, machine.GetSimTime(), window);
           machine.EndTimeWindows(lot, false);
         }
       }
@@ -439,8 +452,9 @@ std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) 
     if (lot->GetSplitState(rule_id) != 0) {
       if (reached) {
         lot->MergeSplit(rule_id);
-        machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                       StatEventType::LOT_MERGE_EVENT, machine.GetSimTime(), nullptr);
+        machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                               Machine::kNoChamberMask, nullptr, nullptr, 0,
+                               StatEventType::LOT_MERGE_EVENT, machine.GetSimTime(), nullptr);
       }
       continue;
     }
@@ -452,15 +466,17 @@ std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) 
     trigger->SetPosition(merge->GetRoute() != nullptr ? merge->GetRoute()->GetId() : -1,
                          merge->GetId(), merge->GetRecipe() ? merge->GetRecipe()->GetId() : -1,
                          merge->GetEquipmentGroup() ? merge->GetEquipmentGroup()->GetId() : -1);
-    machine.RecordLotEvent(-1, -1, trigger.get(), -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
+    machine.RecordLotEvent(-1, -1, trigger.get(), -1, machine.GetEquipment(), nullptr,
+                           Machine::kNoChamberMask, nullptr, nullptr, 0,
+                           StatEventType::LOT_TRIGGER_EVENT, machine.GetSimTime(), nullptr);
     lot->SetMergeMarker(1);
     return {merge};
   }
   return {};
 }
 
-bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* route, const Step* step) {
+bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* route,
+                                   const Step* step) {
   ModelData& model = *services_.model;
   RandomVariable* rate = step->GetSamplingRate();
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
@@ -469,21 +485,23 @@ bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* rout
       rate = by_lot;
     }
   }
-  const bool runs =
-      rate == nullptr || RateTest(rate, services_.streams->GetRandomStream(route, ROUTE_STREAM_SAMPLING));
+  const bool runs = rate == nullptr || RateTest(rate, services_.streams->GetRandomStream(
+                                                          route, ROUTE_STREAM_SAMPLING));
   // Flow modifications retire their ended periods as time goes on: the
   // store's step record is changed by the query.
   const bool available =
       const_cast<Step*>(step)->IsAvailableAt(machine.GetSimTime(), lot->GetDueDate()) != 0;
   if (runs && available) return false;
   machine.SetLotStep(lot, step);
-  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                 StatEventType::LOT_SKIP_STEP_EVENT, machine.GetSimTime(), nullptr);
+  machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask,
+                         nullptr, nullptr, 0, StatEventType::LOT_SKIP_STEP_EVENT,
+                         machine.GetSimTime(), nullptr);
   machine.ReleaseLotKanbans(lot, false);
   return true;
 }
 
-Step* LotRouter::FindNextStep(Machine& machine, const Route* route, const Step* step, const std::string& lot_name) {
+Step* LotRouter::FindNextStep(Machine& machine, const Route* route, const Step* step,
+                              const std::string& lot_name) {
   return FindNextStep(*services_.streams, route, step, lot_name);
 }
 
@@ -544,7 +562,8 @@ Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const S
   return next;
 }
 
-std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const Step* step) {
+std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const Route* route,
+                                                       const Step* step) {
   ModelData& model = *services_.model;
   std::vector<const Step*> chosen;
   if (step->GetStepType() == Step::kAlternativeGroup) {
@@ -552,7 +571,8 @@ std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const R
     const double u = DrawUniform(stream.GetEngine());
     for (const AlternativeOption* option : step->ViewAlternativeGroups()) {
       const RandomVariable* choice = option->GetChoice();
-      if (OptionRate(choice, option->GetId()) > 0.0 && RandomVariable::PickedBinId(choice, u) != option->GetId()) {
+      if (OptionRate(choice, option->GetId()) > 0.0 &&
+          RandomVariable::PickedBinId(choice, u) != option->GetId()) {
         continue;
       }
       const Step* member = option->GetFirstStep();
@@ -586,7 +606,8 @@ std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const R
       const Step* sub = subs[i];
       const RandomVariable* by_rate = sub->GetAlternativeChoice();
       const bool last = i + 1 == subs.size();
-      if (by_rate != nullptr && !last && RandomVariable::PickedBinId(by_rate, v) != sub->GetId()) continue;
+      if (by_rate != nullptr && !last && RandomVariable::PickedBinId(by_rate, v) != sub->GetId())
+        continue;
       result.push_back(sub);
       break;
     }
@@ -615,13 +636,15 @@ void LotRouter::SplitLot(Machine& machine, Lot* lot) {
 
   if (rule->GetMergeStep() != nullptr) {
     lot->RecordVirtualSplit(size, rule->GetId());
-    machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
+    machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
+                           Machine::kNoChamberMask, nullptr, nullptr, 0,
+                           StatEventType::LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
     return;
   }
   Lot* child = services_.factory->SplitOffLot(*lot, size, rule->GetId());
-  machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr, Machine::kNoChamberMask, nullptr,
-                 nullptr, 0, StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
+  machine.RecordLotEvent(-1, -1, child, child->GetRootId(), machine.GetEquipment(), nullptr,
+                         Machine::kNoChamberMask, nullptr, nullptr, 0,
+                         StatEventType::PERMANENT_LOT_SPLIT_EVENT, machine.GetSimTime(), nullptr);
   services_.factory->SetLotPosition(child, false);
   EquipmentGroup* group = step->GetEquipmentGroup();
   MachineSet* set = group != nullptr ? services_.directory->GetMachineSet(group->GetId()) : nullptr;

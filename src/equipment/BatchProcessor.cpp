@@ -455,7 +455,8 @@ void BatchProcessor::StartPendingLoads() {
   const std::vector<Lot*> waiting = pending_load_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForLoad(services_.operators->ViewActiveShifts(), equipment_), kLoad);
+        model->GetOperatorGroupsForLoad(services_.operators->ViewActiveShifts(), equipment_),
+        kLoad);
     if (group == nullptr) continue;
     StartBatchLoad(batch_lot, group, services_.operators->GetOperatorShift(group));
     RemovePendingLoadLot(batch_lot);
@@ -556,7 +557,8 @@ void BatchProcessor::StartPendingProcesses() {
   for (Lot* batch_lot : waiting) {
     if (!IsSetupDone(batch_lot)) continue;
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForProcess(services_.operators->ViewActiveShifts(), equipment_), kProcess);
+        model->GetOperatorGroupsForProcess(services_.operators->ViewActiveShifts(), equipment_),
+        kProcess);
     if (group == nullptr) continue;
     Batch* batch = GetBatch(batch_lot);
     if (batch == nullptr || batch->IsEmpty()) continue;
@@ -626,7 +628,8 @@ void BatchProcessor::StartPendingUnloads() {
   const std::vector<Lot*> waiting = pending_unload_lots_;
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
-        model->GetOperatorGroupsForUnload(services_.operators->ViewActiveShifts(), equipment_), kUnload);
+        model->GetOperatorGroupsForUnload(services_.operators->ViewActiveShifts(), equipment_),
+        kUnload);
     if (group == nullptr) continue;
     Shift* shift = services_.operators->GetOperatorShift(group);
     const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);

@@ -67,7 +67,8 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
 void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {
   const Step* step = services_.model->GetStep(lot->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  SimObj* set = services_.directory->GetGroupObject(group != nullptr ? group->GetId() : lot->GetGroupId());
+  SimObj* set =
+      services_.directory->GetGroupObject(group != nullptr ? group->GetId() : lot->GetGroupId());
   if (set == nullptr) return;
   SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, time, set);
   ev->SetLotToMachSetData(lot, 0);

@@ -7,7 +7,8 @@
 
 class ClusterProcessor : public MachineStandIn {
  public:
-  ClusterProcessor(Equipment* equipment, const RunServices& services) : MachineStandIn(equipment, services) {}
+  ClusterProcessor(Equipment* equipment, const RunServices& services)
+      : MachineStandIn(equipment, services) {}
 
   // Counts itself with the signal guard, then clears its flag.
   void endOfStep() override;

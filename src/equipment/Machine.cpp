@@ -153,9 +153,10 @@ void Machine::RemoveLotPendingEvent(const Lot* lot, const SimEvent* ev) {
   if (it == lot_pending_events_.end()) return;
   std::vector<EventRef>& events = it->second;
   // A dead reference is dropped with the search: its event is gone already.
-  events.erase(std::remove_if(events.begin(), events.end(),
-                              [ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; }),
-               events.end());
+  events.erase(
+      std::remove_if(events.begin(), events.end(),
+                     [ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; }),
+      events.end());
   if (events.empty()) lot_pending_events_.erase(it);
 }
 
@@ -299,8 +300,8 @@ bool Machine::IsUp() const {
 // ---------------------------------------------------------------------------
 
 void Machine::UpdateReadyBit() {
-  const bool pending =
-      !pending_load_lots_.empty() || !pending_process_lots_.empty() || !pending_unload_lots_.empty();
+  const bool pending = !pending_load_lots_.empty() || !pending_process_lots_.empty() ||
+                       !pending_unload_lots_.empty();
   const bool ready = pending || (IsUp() && services_.factory->CountLotQueue(equipment_) > 0 &&
                                  HasFreeCapacity() && IsIdle() && production_allowed_ != 0);
   services_.states->SetReady(getId(), ready);

@@ -98,7 +98,9 @@ class Machine : public SimObj {
   virtual bool HasFreeCapacity() const = 0;
 
   // ---- Time and events.
-  int64_t GetSimTime() const { return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_; }
+  int64_t GetSimTime() const {
+    return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_;
+  }
   // A negative time is the kernel error "Invalid simultime"; otherwise the
   // clock and the last event time become t and the factory clock follows.
   void SetSimTime(int64_t t);

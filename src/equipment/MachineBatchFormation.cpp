@@ -51,16 +51,20 @@ const LotList& DispatchQueueOf(FactoryState& factory, Equipment* equipment) {
   return factory.ViewGroupQueue(*groups.begin());
 }
 
-const Step* StepOf(const ModelData& model, const Lot* lot) { return model.GetStep(lot->GetStepId()); }
+const Step* StepOf(const ModelData& model, const Lot* lot) {
+  return model.GetStep(lot->GetStepId());
+}
 
-BatchSetup* BatchSetupOf(const Step* step) { return step != nullptr ? step->GetBatchSetup() : nullptr; }
+BatchSetup* BatchSetupOf(const Step* step) {
+  return step != nullptr ? step->GetBatchSetup() : nullptr;
+}
 
 // A lot the dispatch decision excluded in this instant.
 bool IsBlockedNow(const Lot* lot, int64_t now) { return lot->GetMismatchTime() == now; }
 
 bool IsBelowMinimumWait(const Step* step, const Lot* lot, int64_t now) {
-  return step != nullptr &&
-         static_cast<double>(now - lot->GetArrivalTime()) < static_cast<double>(step->GetMinimumWait());
+  return step != nullptr && static_cast<double>(now - lot->GetArrivalTime()) <
+                                static_cast<double>(step->GetMinimumWait());
 }
 
 // A batch never holds two lots of one family: the key is the lot when it
@@ -310,8 +314,8 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
 
 void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& candidates) {
   const ModelData& model = *services_.model;
-  const double factor =
-      operator_factor_known_ ? operator_factor_ : services_.operators->GetOperatorFactor(equipment_);
+  const double factor = operator_factor_known_ ? operator_factor_
+                                               : services_.operators->GetOperatorFactor(equipment_);
   const int size_type = equipment_->GetBatchSizeType();
   const double margin = equipment_->GetBatchFormMargin();
   const BatchSetup* batch_setup = batch.GetBatchSetup();

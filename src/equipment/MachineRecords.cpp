@@ -96,7 +96,8 @@ void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
   for (const Chamber* chamber : equipment->ViewChambers()) {
     if (chamber == nullptr) continue;
     const int position = chamber->GetPosition();
-    if (position >= 1 && static_cast<size_t>(position) <= mask.size() && mask[position - 1] == '1') {
+    if (position >= 1 && static_cast<size_t>(position) <= mask.size() &&
+        mask[position - 1] == '1') {
       FillChamber(record, chamber);
     }
   }
@@ -157,8 +158,8 @@ void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
   r.dispatch_filter_ = lot->GetPushPullMarker() ? 1 : 0;
   r.reticle_id_ = lot->GetReticleId();
   if (const Reticle* reticle = r.reticle_id_ >= 0 ? model.GetReticle(r.reticle_id_) : nullptr) {
-    r.reticle_remaining_qty_ =
-        reticle->GetQuantity() - static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
+    r.reticle_remaining_qty_ = reticle->GetQuantity() -
+                               static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
   }
   if (step == nullptr) return;
   r.setup_id_ = IdOf(step->GetSetup());
@@ -324,7 +325,8 @@ void Machine::RecordScrap(const Lot* lot, int32_t wafers) {
   FinishRecord(r, StatEventType::LOT_SCRAP_EVENT, GetSimTime());
 }
 
-void Machine::RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group) {
+void Machine::RecordWorkload(const Lot* lot, double workload,
+                             const EquipmentGroup* workload_group) {
   auto* r = new StatRecord();
   if (lot != nullptr) FillLotBlock(*r, lot);
   FillEquipmentFields(*r, equipment_);

@@ -202,7 +202,8 @@ void UnitProcessor::DispatchAndStart() {
     }
     Reticle* reticle = factory.SelectReticle(lot, equipment_);
     if (reticle == nullptr) {
-      if (services_.states->GetEquipmentState(equipment_) == EQUIPMENT_IDLE) reticle_wait_start_ = now;
+      if (services_.states->GetEquipmentState(equipment_) == EQUIPMENT_IDLE)
+        reticle_wait_start_ = now;
       continue;
     }
     if (reticle != model.GetDefaultReticle()) lot->SetReticleId(reticle->GetId());
@@ -282,7 +283,8 @@ bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choic
     const int32_t count = activity == Activity::kLoad      ? need.load_quantity
                           : activity == Activity::kProcess ? need.process_quantity
                                                            : need.unload_quantity;
-    if (group != default_group && services_.operators->GetOperatorAvailable(group) < count) continue;
+    if (group != default_group && services_.operators->GetOperatorAvailable(group) < count)
+      continue;
     choice.group = group;
     choice.shift = group != default_group ? services_.operators->GetOperatorShift(group) : nullptr;
     choice.count = count;
@@ -356,8 +358,8 @@ void UnitProcessor::CompleteLoad(SimEvent* ev) {
   Lot* lot = load.lot;
   if (!ev->isCancelled()) {
     auto* group = static_cast<OperatorGroup*>(load.data);
-    Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, group, services_.operators->GetOperatorShift(group), 0,
-           ev->time);
+    Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, group,
+           services_.operators->GetOperatorShift(group), 0, ev->time);
     AddPendingProcessLot(lot, kNoChamberMask);
   }
   RemoveLotPendingEvent(lot, ev);
@@ -523,8 +525,8 @@ void UnitProcessor::CompleteUnload(SimEvent* ev) {
   Lot* lot = data.lot;
   auto* group = static_cast<OperatorGroup*>(data.data);
   const int64_t now = GetSimTime();
-  Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group, services_.operators->GetOperatorShift(group), 0,
-         ev->time);
+  Record(lot, StatEventType::LOT_COMPLETE_UNLOAD_EVENT, group,
+         services_.operators->GetOperatorShift(group), 0, ev->time);
 
   ModelData& model = *services_.model;
   const Step* step = WindowStepOf(model.GetStep(lot->GetStepId()));

@@ -161,8 +161,8 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
 }
 
 void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
-  for (LotEventTable* table :
-       {&pending_machset_events_, &pending_hold_events_, &pending_batch_events_, &watched_events_}) {
+  for (LotEventTable* table : {&pending_machset_events_, &pending_hold_events_,
+                               &pending_batch_events_, &watched_events_}) {
     const auto entry = table->find(lot);
     if (entry == table->end()) continue;
     CancelAll(entry->second);

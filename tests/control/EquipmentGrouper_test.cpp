@@ -363,7 +363,9 @@ TEST_F(EquipmentGrouperTest, EveryFrameRefusesAnEarlierEvent) {
                 ", EquipmentGrouper etype: 80;event flow backward \n";
        }},
       {&Grouper(), dedication,
-       [&](int64_t) { return dedication_id + ", DedicationScheduler etype: 80;event flow backward \n"; }},
+       [&](int64_t) {
+         return dedication_id + ", DedicationScheduler etype: 80;event flow backward \n";
+       }},
   };
   int64_t at = kStart;
   for (const Case& c : cases) {
