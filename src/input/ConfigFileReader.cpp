@@ -1,9 +1,12 @@
 #include "input/ConfigFileReader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "kernel/Console.h"
 #include "kernel/RunStop.h"
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
@@ -29,13 +32,24 @@ int TableOfName(const std::string& name) {
 
 void ConfigFileReader::Read(ModelData& model) {
   // A configuration file that cannot be opened names no table, so the
-  // mandatory check below reports model_config.
-  std::ifstream in(platform::joinPath(model.GetModelFolder(), kFileName),
-                   std::ios::in | std::ios::binary);
+  // mandatory check below reports model_config; the line in front of that
+  // message says which file was missing.
+  const std::string path = platform::joinPath(model.GetModelFolder(), kFileName);
+  std::error_code error;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
+  std::string missing;
+  if (!in.is_open()) {
+    missing = std::filesystem::is_directory(model.GetModelFolder(), error)
+                  ? formatText("Cannot open configuration file \"%s\"\n", path.c_str())
+                  : formatText("Model folder \"%s\" not found, no configuration file \"%s\"\n",
+                               model.GetModelFolder().c_str(), path.c_str());
+  }
   std::string line;
   bool header = true;
   while (in.is_open() && ReadCsvLine(in, line)) {
     if (header) {
+      // Line 1 is a header whatever it holds, a byte-order mark included.
       header = false;
       continue;
     }
@@ -47,7 +61,7 @@ void ConfigFileReader::Read(ModelData& model) {
 
   for (TableId table : kMandatoryTables) {
     if (!model.HasTableFiles(table)) {
-      failureStop(std::string(GetTableName(table)) + " not found : error\n");
+      failureStop(missing + GetTableName(table) + " not found : error\n");
     }
   }
 }

@@ -99,6 +99,7 @@ bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
 
   std::string line;
   if (!ReadCsvLine(in, line)) return true;  // an empty file has no header to check
+  StripByteOrderMark(line);
   int line_number = 1;
   if (!skip_header_ && !MatchHeader(path, line, warnings)) return false;
   const std::set<int>* rejected =
@@ -135,8 +136,12 @@ bool TableReader::MatchHeader(const std::string& path, const std::string& header
     const std::string name = columns_[column].name;
     switch (columns_[column].rule) {
       case ColumnRule::kMandatory:
-        failureStop((path_in_messages_ ? path + " : " : std::string()) + name +
-                    " not found : error\n");
+        // Several tables share column names, so the message alone does not
+        // say which file lacks the column; one line in front says it.
+        failureStop((path_in_messages_ ? path + " : "
+                                       : formatText("%s line 1 : the header has no column %s\n",
+                                                    path.c_str(), name.c_str())) +
+                    name + " not found : error\n");
       case ColumnRule::kOptional:
         break;
       case ColumnRule::kOptionalWarning:

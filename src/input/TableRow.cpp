@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
+#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
 
@@ -74,8 +76,6 @@ const std::string& TableRow::Cell(int index) const {
   return cells_[static_cast<size_t>(index)];
 }
 
-int64_t TableRow::Date(int column) const { return ToDate(Text(column)); }
-
 int32_t TableRow::ToInt(const std::string& text, const std::string& label) const {
   int32_t value = 0;
   if (!ParseIntCell(text, value)) Refuse(label, text);
@@ -117,7 +117,20 @@ int32_t TableRow::ToIntTimes(const std::string& text, int32_t factor,
   return static_cast<int32_t>(value);
 }
 
-int64_t TableRow::ToDate(const std::string& text) const { return model_->ParseDateTime(text); }
+int64_t TableRow::ToDate(const std::string& text, const std::string& label) const {
+  const ModelConfig* config = model_->GetModelConfig();
+  const std::optional<int64_t> empty =
+      config != nullptr ? std::optional<int64_t>(config->GetEndTime()) : std::nullopt;
+  int64_t seconds = 0;
+  if (const char* message = TryParseDateTime(text, empty, seconds)) {
+    // The date parser's own message says only what format it wanted.
+    failureStop(formatText("%s line %d column %s : value %s is not a date dd/mm/yyyy hh:mm:ss\n",
+                           path_ != nullptr ? path_->c_str() : "", line_number_, label.c_str(),
+                           text.c_str()) +
+                message);
+  }
+  return seconds;
+}
 
 void TableRow::Warn(std::string line) const {
   if (warnings_ != nullptr) warnings_->push_back(std::move(line));

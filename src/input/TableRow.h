@@ -102,8 +102,9 @@ class TableRow {
   // True only for the exact text "1".
   bool IsOne(int column) const { return Text(column) == "1"; }
   // ModelData::ParseDateTime: a malformed date is a fatal stop, an empty one
-  // reads as the model's END_TIME.
-  int64_t Date(int column) const;
+  // reads as the model's END_TIME. The stop's message comes after a line
+  // naming the file, the line, the column and the value.
+  int64_t Date(int column) const { return ToDate(Text(column), ColumnName(column)); }
 
   // --- the same conversions for any text (key-value tables) ----------------
   // `label` names the column in the refusal line.
@@ -114,7 +115,7 @@ class TableRow {
   int64_t ToSeconds(const std::string& text, double factor, const std::string& label) const;
   // The integer times factor; refused when the product does not fit 32 bits.
   int32_t ToIntTimes(const std::string& text, int32_t factor, const std::string& label) const;
-  int64_t ToDate(const std::string& text) const;
+  int64_t ToDate(const std::string& text, const std::string& label) const;
 
   // --- the line as it stands -----------------------------------------------
   // Every cell of the line in file order, mapped or not (key-value tables).

@@ -27,6 +27,10 @@ void Unquote(std::string& text);
 // nothing, sets eof and fail, and so ends a `while (ReadCsvLine(in, line))`.
 std::istream& ReadCsvLine(std::istream& in, std::string& line);
 
+// Removes a UTF-8 byte-order mark from the front of a file's first line:
+// spreadsheets write one, and it would otherwise stick to the first cell.
+void StripByteOrderMark(std::string& firstLine);
+
 // The pieces between separators, empty ones included, but the piece after
 // the last separator only when it is not empty: "a,,b," gives a, "", b, and
 // "" gives no piece at all.
@@ -56,6 +60,10 @@ bool ParseRealCell(const std::string& text, double& value);
 // model's end time once the configuration exists). A malformed date or time,
 // or a field too large to be a date, prints its message and stops the run.
 int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue);
+// The same without the stop: null with the seconds set, or the message that
+// ParseDateTime would print (its line end included).
+const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emptyValue,
+                             int64_t& seconds);
 
 // "dd/mm/yyyy hh:mm:ss" in UTC; empty when the year cannot be represented.
 std::string FormatDateTime(int64_t seconds);

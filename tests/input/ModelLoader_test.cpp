@@ -140,7 +140,8 @@ TEST_F(ModelLoaderTest, MissingMandatoryTableStopsBeforeAnyTableIsRead) {
 TEST_F(ModelLoaderTest, MissingConfigurationFileReportsTheFirstTable) {
   const RunResult result = LoadScratch();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "model_config not found : error\n");
+  EXPECT_EQ(result.output, "Cannot open configuration file \"" + Folder() +
+                               "/VORTELIX.cfg\"\nmodel_config not found : error\n");
 }
 
 TEST_F(ModelLoaderTest, EightMandatoryTablesAreEnough) {
