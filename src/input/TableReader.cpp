@@ -87,8 +87,11 @@ bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
   std::ifstream in;
   if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
-    consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
-                  GetTableName(table_));
+    // A table read in several passes meets the same file in each.
+    if (model_.NoteUnopenableFile(path)) {
+      consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
+                    GetTableName(table_));
+    }
     return true;
   }
 

@@ -144,6 +144,28 @@ TEST_F(ModelLoaderTest, MissingConfigurationFileReportsTheFirstTable) {
                                "/VORTELIX.cfg\"\nmodel_config not found : error\n");
 }
 
+// process_flow is read in several passes, wip in one; either way the file
+// that cannot be opened is named once.
+TEST_F(ModelLoaderTest, TableFileThatCannotBeOpenedIsNamedOncePerRun) {
+  const char* const tables[] = {"process_flow", "wip"};
+  for (const std::string table : tables) {
+    SCOPED_TRACE(table);
+    ModelData::ResetForTests();
+    CopyExample();
+    Model().SetModelFolder(Folder());
+    std::filesystem::remove(Folder() + "/" + table + ".csv");
+    const RunResult result = LoadScratch();
+    const std::string line =
+        "Cannot open file \"" + table + ".csv\" of table " + table + ", read as empty\n";
+    size_t count = 0;
+    for (size_t at = result.output.find(line); at != std::string::npos;
+         at = result.output.find(line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << result.output;
+  }
+}
+
 TEST_F(ModelLoaderTest, EightMandatoryTablesAreEnough) {
   CopyExample();
   // random_seeds may be named, but the load never reads it.
