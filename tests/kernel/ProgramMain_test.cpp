@@ -114,7 +114,9 @@ TEST_P(ProgramMainPlugInTest, EndOfRunHookIsCalledOnlyWhenThePlugInHasIt) {
   EXPECT_EQ(run.code, 0) << run.output;
   const size_t hook = run.output.find("plug-in: complete simulation hook, model set, factory set");
   EXPECT_EQ(hook != std::string::npos, GetParam().hooked) << run.output;
-  if (GetParam().hooked) EXPECT_LT(hook, run.output.find("==== Complete Simulation Run"));
+  if (GetParam().hooked) {
+    EXPECT_LT(hook, run.output.find("==== Complete Simulation Run"));
+  }
   EXPECT_NE(run.output.find("==== Exit Zelmoria"), std::string::npos);
 }
 
