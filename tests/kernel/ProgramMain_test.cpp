@@ -3,6 +3,8 @@
 // plug-in hook, and a failed load that reports failure.
 #include "kernel/run/ProgramMain.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -206,6 +208,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LocatedStopCase>& info) {
       return std::string(info.param.name);
     });
+
+// The statistics are written at the end of the run into the model folder:
+// a folder that takes no file stops the run before anything is simulated.
+TEST_F(ProgramMainTest, ModelFolderThatTakesNoFileStopsBeforeTheRun) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which writes into a read-only folder; "
+                    "OutputFolderTest covers the stop with a folder below a regular file";
+  }
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  const RunResult run = Run();
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("Cannot write output files into the model folder \"" +
+                            folder_.Path() + "\": Permission denied\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Cannot write file"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("==== Complete Simulation Run"), std::string::npos) << run.output;
+}
 
 TEST(LogLineTest, MemoryFigureFollowsTheTimeMemorySwitch) {
   ModelData::ResetForTests();
