@@ -53,8 +53,13 @@ void ConfigFileReader::Read(ModelData& model) {
       header = false;
       continue;
     }
-    std::vector<std::string> cells = SplitCells(line);
-    if (cells.size() < 2) continue;
+    // Only the first two cells count, so the split stops there.
+    std::string cells[2];
+    const size_t count = VisitCells(line, [&cells](size_t position, const char* text, size_t length) {
+      cells[position].assign(text, length);
+      return position == 0;
+    });
+    if (count < 2) continue;
     const int table = TableOfName(cells[0]);
     if (table >= 0) model.AddTableFile(static_cast<TableId>(table), std::move(cells[1]));
   }

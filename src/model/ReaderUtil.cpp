@@ -175,39 +175,16 @@ std::vector<std::string> SplitCells(const std::string& line) {
 }
 
 void SplitCells(const std::string& line, std::vector<std::string>& cells) {
-  const char* const data = line.data();
-  const size_t size = line.size();
-  // Most lines hold no quote at all; their cells are only trimmed.
-  const bool quoted = size != 0 && std::memchr(data, '"', size) != nullptr;
   size_t count = 0;
-  // As SplitAt: the pieces between commas, the one after the last comma only
-  // when it is not empty.
-  for (size_t start = 0; start < size;) {
-    size_t stop = start;
-    while (stop < size && data[stop] != ',') ++stop;
-    // Unquote's work done on the piece's bounds, so that each cell is written
-    // once: trim, drop one leading quote, drop a trailing quote when it is the
-    // piece's only other one, trim again.
-    size_t begin = start;
-    size_t end = stop;
-    while (begin < end && IsSpace(data[begin])) ++begin;
-    while (end > begin && IsSpace(data[end - 1])) --end;
-    if (quoted && begin < end) {
-      if (data[begin] == '"') ++begin;
-      const void* quote = begin < end ? std::memchr(data + begin, '"', end - begin) : nullptr;
-      if (quote != nullptr && static_cast<const char*>(quote) + 1 == data + end) --end;
-      while (begin < end && IsSpace(data[begin])) ++begin;
-      while (end > begin && IsSpace(data[end - 1])) --end;
-    }
+  VisitCells(line, [&](size_t, const char* text, size_t length) {
     if (count < cells.size()) {
-      cells[count].assign(data + begin, end - begin);
+      cells[count].assign(text, length);
     } else {
-      cells.emplace_back(data + begin, end - begin);
+      cells.emplace_back(text, length);
     }
     ++count;
-    if (stop == size) break;
-    start = stop + 1;
-  }
+    return true;
+  });
   cells.resize(count);
 }
 

@@ -123,6 +123,25 @@ TEST_F(TableReaderTest, ByteOrderMarkIsSkippedOnlyAtTheStartOfAFile) {
   }
 }
 
+// Cells that no column maps are only counted; the mapped ones are read
+// wherever the header puts them, however long the line.
+TEST_F(TableReaderTest, LongLinesAreCountedAndMappedCellsRead) {
+  const std::string many(100000, ',');
+  AddTable(TABLE_PRODUCT, "t.csv",
+           "NAME" + many + "VALUE\n"
+           "a" + many + "1\n" +
+           many + "\n");
+  const RunResult result = ReadRows();
+  EXPECT_EQ(result.code, -1);
+  ASSERT_EQ(rows_.size(), 2u);
+  EXPECT_EQ(rows_[0].name, "a");
+  EXPECT_EQ(rows_[0].value, "1");
+  EXPECT_EQ(rows_[0].cells, 100001);
+  EXPECT_EQ(rows_[1].name, "");
+  EXPECT_EQ(rows_[1].value, "");
+  EXPECT_EQ(rows_[1].cells, 100000);  // no cell after the last comma
+}
+
 TEST_F(TableReaderTest, LineEndsOfEveryKind) {
   AddTable(TABLE_PRODUCT, "t.csv", "NAME,VALUE\ra,1\r\nb,2\nc,3");
   ReadRows();
