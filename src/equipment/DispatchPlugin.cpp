@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "kernel/Console.h"
 #include "model/ModelData.h"
 
 namespace {
@@ -18,7 +19,8 @@ std::string MemberSymbol(const char* owner, const std::string& member, const std
   return std::string("_ZN") + owner + std::to_string(member.size()) + member + "E" + params;
 }
 
-// Loaded libraries by resolved path, for the whole process.
+// Loaded libraries by resolved path, for the whole process; null for a path
+// that could not be loaded, so that its reason is printed once.
 std::map<std::string, std::unique_ptr<DispatchPlugin>>& Loaded() {
   static auto* loaded = new std::map<std::string, std::unique_ptr<DispatchPlugin>>();
   return *loaded;
@@ -50,7 +52,14 @@ const DispatchPlugin* DispatchPlugin::Load(const std::string& model_folder,
   auto& loaded = Loaded();
   if (auto it = loaded.find(path); it != loaded.end()) return it->second.get();
   std::unique_ptr<DispatchPlugin> plugin(new DispatchPlugin());
-  if (!plugin->library_.Open(path)) return nullptr;
+  std::string error;
+  if (!plugin->library_.Open(path, &error)) {
+    // The callers' messages name only the entry point they were after.
+    consolePrintf("Cannot load dispatch library \"%s\": %s\n", path.c_str(), error.c_str());
+    plugin.reset();
+    loaded[path] = nullptr;
+    return nullptr;
+  }
   plugin->Bind();
   return (loaded[path] = std::move(plugin)).get();
 }

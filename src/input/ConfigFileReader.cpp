@@ -1,9 +1,12 @@
 #include "input/ConfigFileReader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "kernel/Console.h"
 #include "kernel/RunStop.h"
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
@@ -29,25 +32,41 @@ int TableOfName(const std::string& name) {
 
 void ConfigFileReader::Read(ModelData& model) {
   // A configuration file that cannot be opened names no table, so the
-  // mandatory check below reports model_config.
-  std::ifstream in(platform::joinPath(model.GetModelFolder(), kFileName),
-                   std::ios::in | std::ios::binary);
+  // mandatory check below reports model_config; the line in front of that
+  // message says which file was missing.
+  const std::string path = platform::joinPath(model.GetModelFolder(), kFileName);
+  std::error_code error;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
+  std::string missing;
+  if (!in.is_open()) {
+    missing = std::filesystem::is_directory(model.GetModelFolder(), error)
+                  ? formatText("Cannot open configuration file \"%s\"\n", path.c_str())
+                  : formatText("Model folder \"%s\" not found, no configuration file \"%s\"\n",
+                               model.GetModelFolder().c_str(), path.c_str());
+  }
   std::string line;
   bool header = true;
   while (in.is_open() && ReadCsvLine(in, line)) {
     if (header) {
+      // Line 1 is a header whatever it holds, a byte-order mark included.
       header = false;
       continue;
     }
-    std::vector<std::string> cells = SplitCells(line);
-    if (cells.size() < 2) continue;
+    // Only the first two cells count, so the split stops there.
+    std::string cells[2];
+    const size_t count = VisitCells(line, [&cells](size_t position, const char* text, size_t length) {
+      cells[position].assign(text, length);
+      return position == 0;
+    });
+    if (count < 2) continue;
     const int table = TableOfName(cells[0]);
     if (table >= 0) model.AddTableFile(static_cast<TableId>(table), std::move(cells[1]));
   }
 
   for (TableId table : kMandatoryTables) {
     if (!model.HasTableFiles(table)) {
-      failureStop(std::string(GetTableName(table)) + " not found : error\n");
+      failureStop(missing + GetTableName(table) + " not found : error\n");
     }
   }
 }

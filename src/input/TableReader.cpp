@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -87,18 +88,23 @@ bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
   std::ifstream in;
   if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
-    consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
-                  GetTableName(table_));
+    // A table read in several passes meets the same file in each.
+    if (model_.NoteUnopenableFile(path)) {
+      consolePrintf("Cannot open file \"%s\" of table %s, read as empty\n", path.c_str(),
+                    GetTableName(table_));
+    }
     return true;
   }
 
   column_of_position_.clear();
   header_has_.assign(columns_.size(), 0);
   TableRow row(model_, columns_);
-  row.BeginFile(&path, &column_of_position_, &header_has_, &warnings);
+  // Only key-value tables reach cells by position.
+  row.BeginFile(&path, &column_of_position_, &header_has_, &warnings, skip_header_);
 
   std::string line;
   if (!ReadCsvLine(in, line)) return true;  // an empty file has no header to check
+  StripByteOrderMark(line);
   int line_number = 1;
   if (!skip_header_ && !MatchHeader(path, line, warnings)) return false;
   const std::set<int>* rejected =
@@ -119,24 +125,31 @@ bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
 
 bool TableReader::MatchHeader(const std::string& path, const std::string& header,
                               std::vector<std::string>& warnings) {
-  const std::vector<std::string> cells = SplitCells(header);
-  column_of_position_.assign(cells.size(), -1);
-  for (size_t position = 0; position < cells.size(); ++position) {
+  // The map ends at the last position that names a column: later cells of a
+  // row are never read, so a header of many unknown cells costs no memory.
+  VisitCells(header, [this](size_t position, const char* text, size_t length) {
+    const std::string_view cell(text, length);
     for (size_t column = 0; column < columns_.size(); ++column) {
-      if (cells[position] == columns_[column].name) {
+      if (cell == columns_[column].name) {
+        if (column_of_position_.size() <= position) column_of_position_.resize(position + 1, -1);
         column_of_position_[position] = static_cast<int>(column);
         header_has_[column] = 1;
         break;
       }
     }
-  }
+    return true;
+  });
   for (size_t column = 0; column < columns_.size(); ++column) {
     if (header_has_[column] != 0) continue;
     const std::string name = columns_[column].name;
     switch (columns_[column].rule) {
       case ColumnRule::kMandatory:
-        failureStop((path_in_messages_ ? path + " : " : std::string()) + name +
-                    " not found : error\n");
+        // Several tables share column names, so the message alone does not
+        // say which file lacks the column; one line in front says it.
+        failureStop((path_in_messages_ ? path + " : "
+                                       : formatText("%s line 1 : the header has no column %s\n",
+                                                    path.c_str(), name.c_str())) +
+                    name + " not found : error\n");
       case ColumnRule::kOptional:
         break;
       case ColumnRule::kOptionalWarning:

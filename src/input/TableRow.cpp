@@ -1,11 +1,14 @@
 #include "input/TableRow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
+#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
 
@@ -17,35 +20,56 @@ constexpr double kInt64Limit = 9223372036854775808.0;
 }  // namespace
 
 TableRow::TableRow(ModelData& model, const std::vector<TableColumn>& columns)
-    : model_(&model), columns_(&columns), cell_of_column_(columns.size(), -1) {}
+    : model_(&model),
+      columns_(&columns),
+      texts_(columns.size()),
+      has_cell_(columns.size(), 0) {}
 
 void TableRow::BeginFile(const std::string* path, const std::vector<int>* column_of_position,
                          const std::vector<char>* header_has,
-                         std::vector<std::string>* warnings) {
+                         std::vector<std::string>* warnings, bool all_cells) {
   path_ = path;
   column_of_position_ = column_of_position;
   header_has_ = header_has;
   warnings_ = warnings;
+  all_cells_ = all_cells;
   line_number_ = 0;
+  cell_count_ = 0;
   cells_.clear();
 }
 
 void TableRow::SetLine(int line_number, const std::string& line) {
   line_number_ = line_number;
-  SplitCells(line, cells_);
-  cell_of_column_.assign(columns_->size(), -1);
-  const size_t mapped = std::min(cells_.size(), column_of_position_->size());
-  // A column named twice in the header keeps the later cell.
-  for (size_t position = 0; position < mapped; ++position) {
-    const int column = (*column_of_position_)[position];
-    if (column >= 0) cell_of_column_[static_cast<size_t>(column)] = static_cast<int>(position);
+  for (size_t column = 0; column < texts_.size(); ++column) {
+    texts_[column].clear();
+    has_cell_[column] = 0;
   }
+  const std::vector<int>& column_of_position = *column_of_position_;
+  size_t kept = 0;
+  const size_t count = VisitCells(line, [&](size_t position, const char* text, size_t length) {
+    // A column named twice in the header keeps the later cell.
+    if (position < column_of_position.size() && column_of_position[position] >= 0) {
+      const auto column = static_cast<size_t>(column_of_position[position]);
+      texts_[column].assign(text, length);
+      has_cell_[column] = 1;
+    }
+    if (all_cells_) {
+      if (kept < cells_.size()) {
+        cells_[kept].assign(text, length);
+      } else {
+        cells_.emplace_back(text, length);
+      }
+      ++kept;
+    }
+    return true;
+  });
+  if (all_cells_) cells_.resize(kept);
+  cell_count_ = static_cast<int>(std::min<size_t>(count, std::numeric_limits<int>::max()));
 }
 
 const std::string& TableRow::Text(int column) const {
-  if (column < 0 || static_cast<size_t>(column) >= cell_of_column_.size()) return kEmpty;
-  const int cell = cell_of_column_[static_cast<size_t>(column)];
-  return cell < 0 ? kEmpty : cells_[static_cast<size_t>(cell)];
+  if (column < 0 || static_cast<size_t>(column) >= texts_.size()) return kEmpty;
+  return texts_[static_cast<size_t>(column)];
 }
 
 std::string TableRow::TextOr(int column, const char* fallback) const {
@@ -54,8 +78,8 @@ std::string TableRow::TextOr(int column, const char* fallback) const {
 }
 
 bool TableRow::Has(int column) const {
-  return column >= 0 && static_cast<size_t>(column) < cell_of_column_.size() &&
-         cell_of_column_[static_cast<size_t>(column)] >= 0;
+  return column >= 0 && static_cast<size_t>(column) < has_cell_.size() &&
+         has_cell_[static_cast<size_t>(column)] != 0;
 }
 
 bool TableRow::HeaderHas(int column) const {
@@ -73,8 +97,6 @@ const std::string& TableRow::Cell(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= cells_.size()) return kEmpty;
   return cells_[static_cast<size_t>(index)];
 }
-
-int64_t TableRow::Date(int column) const { return ToDate(Text(column)); }
 
 int32_t TableRow::ToInt(const std::string& text, const std::string& label) const {
   int32_t value = 0;
@@ -117,7 +139,20 @@ int32_t TableRow::ToIntTimes(const std::string& text, int32_t factor,
   return static_cast<int32_t>(value);
 }
 
-int64_t TableRow::ToDate(const std::string& text) const { return model_->ParseDateTime(text); }
+int64_t TableRow::ToDate(const std::string& text, const std::string& label) const {
+  const ModelConfig* config = model_->GetModelConfig();
+  const std::optional<int64_t> empty =
+      config != nullptr ? std::optional<int64_t>(config->GetEndTime()) : std::nullopt;
+  int64_t seconds = 0;
+  if (const char* message = TryParseDateTime(text, empty, seconds)) {
+    // The date parser's own message says only what format it wanted.
+    failureStop(formatText("%s line %d column %s : value %s is not a date dd/mm/yyyy hh:mm:ss\n",
+                           path_ != nullptr ? path_->c_str() : "", line_number_, label.c_str(),
+                           text.c_str()) +
+                message);
+  }
+  return seconds;
+}
 
 void TableRow::Warn(std::string line) const {
   if (warnings_ != nullptr) warnings_->push_back(std::move(line));

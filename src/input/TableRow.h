@@ -102,8 +102,9 @@ class TableRow {
   // True only for the exact text "1".
   bool IsOne(int column) const { return Text(column) == "1"; }
   // ModelData::ParseDateTime: a malformed date is a fatal stop, an empty one
-  // reads as the model's END_TIME.
-  int64_t Date(int column) const;
+  // reads as the model's END_TIME. The stop's message comes after a line
+  // naming the file, the line, the column and the value.
+  int64_t Date(int column) const { return ToDate(Text(column), ColumnName(column)); }
 
   // --- the same conversions for any text (key-value tables) ----------------
   // `label` names the column in the refusal line.
@@ -114,11 +115,14 @@ class TableRow {
   int64_t ToSeconds(const std::string& text, double factor, const std::string& label) const;
   // The integer times factor; refused when the product does not fit 32 bits.
   int32_t ToIntTimes(const std::string& text, int32_t factor, const std::string& label) const;
-  int64_t ToDate(const std::string& text) const;
+  int64_t ToDate(const std::string& text, const std::string& label) const;
 
   // --- the line as it stands -----------------------------------------------
-  // Every cell of the line in file order, mapped or not (key-value tables).
-  int CellCount() const { return static_cast<int>(cells_.size()); }
+  // The number of cells of the line, mapped or not.
+  int CellCount() const { return cell_count_; }
+  // The cell at a position, in file order: kept only for tables read with
+  // TableReader::SkipHeader (key-value tables); empty for other tables, which
+  // reach their cells through the columns.
   const std::string& Cell(int index) const;
 
   // --- context -------------------------------------------------------------
@@ -144,9 +148,13 @@ class TableRow {
  private:
   friend class TableReader;
   // Called by the frame for every file and every line.
+  // `all_cells`: keep every cell for Cell (key-value tables).
   void BeginFile(const std::string* path, const std::vector<int>* column_of_position,
-                 const std::vector<char>* header_has, std::vector<std::string>* warnings);
-  // Splits the line into the row's cells, reusing their storage.
+                 const std::vector<char>* header_has, std::vector<std::string>* warnings,
+                 bool all_cells);
+  // Splits the line into the columns' texts, reusing their storage. Cells at
+  // positions that no column maps are only counted, so a row costs its bytes
+  // and the declared columns, not a string per cell.
   void SetLine(int line_number, const std::string& line);
 
   ModelData* model_;
@@ -156,6 +164,9 @@ class TableRow {
   const std::vector<char>* header_has_ = nullptr;
   std::vector<std::string>* warnings_ = nullptr;
   int line_number_ = 0;
-  std::vector<std::string> cells_;
-  std::vector<int> cell_of_column_;  // -1 where the line has no mapped cell
+  int cell_count_ = 0;
+  std::vector<std::string> texts_;  // by column; empty where the line has no cell
+  std::vector<char> has_cell_;      // by column: the line has a cell the header maps to it
+  bool all_cells_ = false;
+  std::vector<std::string> cells_;  // every cell, key-value tables only
 };

@@ -523,6 +523,9 @@ class ModelData {
   bool IsRejectedRow(TableId table, const std::string& path, int line) const;
   // Null when no line of the file was rejected.
   const std::set<int>* FindRejectedRows(TableId table, const std::string& path) const;
+  // True the first time a configured path that cannot be opened is noted, so
+  // that a table read in several passes names the file once per run.
+  bool NoteUnopenableFile(const std::string& path) { return unopenable_files_.insert(path).second; }
 
   // The record of that name, created, registered and appended to the list of
   // its kind when there is none (the empty name included).
@@ -909,6 +912,7 @@ class ModelData {
   std::map<TableId, std::vector<std::string>> table_files_;
   // table -> file path -> rejected line numbers (header line 0)
   std::map<TableId, std::map<std::string, std::set<int>>> rejected_rows_;
+  std::set<std::string> unopenable_files_;
   std::vector<RecipeGroup*> group_of_recipe_;  // by recipe id
   // Saved random-stream states: "scope|name" -> 624 state words as text.
   std::map<std::string, std::string> random_states_;

@@ -67,10 +67,12 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
   return true;
 }
 
-int DatePiece(const std::string& piece, const char* message) {
-  int32_t value = 0;
-  if (!ParseIntCell(piece, value)) failureStop(message);
-  return value;
+// False when the piece is a number too large for a date field.
+bool DatePiece(const std::string& piece, int& value) {
+  int32_t number = 0;
+  const bool ok = ParseIntCell(piece, number);
+  value = number;
+  return ok;
 }
 
 // Decimal numbers of up to this many digits are read exactly without strtod.
@@ -149,6 +151,10 @@ std::istream& ReadCsvLine(std::istream& in, std::string& line) {
   }
 }
 
+void StripByteOrderMark(std::string& firstLine) {
+  if (firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0) firstLine.erase(0, 3);
+}
+
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> pieces;
   size_t start = 0;
@@ -169,39 +175,16 @@ std::vector<std::string> SplitCells(const std::string& line) {
 }
 
 void SplitCells(const std::string& line, std::vector<std::string>& cells) {
-  const char* const data = line.data();
-  const size_t size = line.size();
-  // Most lines hold no quote at all; their cells are only trimmed.
-  const bool quoted = size != 0 && std::memchr(data, '"', size) != nullptr;
   size_t count = 0;
-  // As SplitAt: the pieces between commas, the one after the last comma only
-  // when it is not empty.
-  for (size_t start = 0; start < size;) {
-    size_t stop = start;
-    while (stop < size && data[stop] != ',') ++stop;
-    // Unquote's work done on the piece's bounds, so that each cell is written
-    // once: trim, drop one leading quote, drop a trailing quote when it is the
-    // piece's only other one, trim again.
-    size_t begin = start;
-    size_t end = stop;
-    while (begin < end && IsSpace(data[begin])) ++begin;
-    while (end > begin && IsSpace(data[end - 1])) --end;
-    if (quoted && begin < end) {
-      if (data[begin] == '"') ++begin;
-      const void* quote = begin < end ? std::memchr(data + begin, '"', end - begin) : nullptr;
-      if (quote != nullptr && static_cast<const char*>(quote) + 1 == data + end) --end;
-      while (begin < end && IsSpace(data[begin])) ++begin;
-      while (end > begin && IsSpace(data[end - 1])) --end;
-    }
+  VisitCells(line, [&](size_t, const char* text, size_t length) {
     if (count < cells.size()) {
-      cells[count].assign(data + begin, end - begin);
+      cells[count].assign(text, length);
     } else {
-      cells.emplace_back(data + begin, end - begin);
+      cells.emplace_back(text, length);
     }
     ++count;
-    if (stop == size) break;
-    start = stop + 1;
-  }
+    return true;
+  });
   cells.resize(count);
 }
 
@@ -280,27 +263,39 @@ bool ParseRealCell(const std::string& text, double& value) {
 }
 
 int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue) {
-  if (text.empty() && emptyValue) return *emptyValue;
+  int64_t seconds = 0;
+  if (const char* message = TryParseDateTime(text, emptyValue, seconds)) failureStop(message);
+  return seconds;
+}
+
+const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emptyValue,
+                             int64_t& seconds) {
+  seconds = 0;
+  if (text.empty() && emptyValue) {
+    seconds = *emptyValue;
+    return nullptr;
+  }
   const std::vector<std::string> parts = SplitAt(text, ' ');
-  if (parts.empty() || parts[0].empty()) failureStop(kBadDate);
+  if (parts.empty() || parts[0].empty()) return kBadDate;
   const std::vector<std::string> date = SplitAt(parts[0], '/');
-  if (date.size() != 3) failureStop(kBadDate);
+  if (date.size() != 3) return kBadDate;
   platform::CalendarTime calendar;
-  calendar.day = DatePiece(date[0], kBadDate);
-  calendar.month = DatePiece(date[1], kBadDate);
-  calendar.year = DatePiece(date[2], kBadDate);
+  if (!DatePiece(date[0], calendar.day) || !DatePiece(date[1], calendar.month) ||
+      !DatePiece(date[2], calendar.year)) {
+    return kBadDate;
+  }
   calendar.hour = calendar.minute = calendar.second = 0;
   if (parts.size() > 1) {
-    if (parts[1].empty()) failureStop(kBadTime);
+    if (parts[1].empty()) return kBadTime;
     const std::vector<std::string> time = SplitAt(parts[1], ':');
-    if (time.size() != 3) failureStop(kBadTime);
-    calendar.hour = DatePiece(time[0], kBadTime);
-    calendar.minute = DatePiece(time[1], kBadTime);
-    calendar.second = DatePiece(time[2], kBadTime);
+    if (time.size() != 3) return kBadTime;
+    if (!DatePiece(time[0], calendar.hour) || !DatePiece(time[1], calendar.minute) ||
+        !DatePiece(time[2], calendar.second)) {
+      return kBadTime;
+    }
   }
-  int64_t seconds = 0;
-  if (!platform::utcSecondsOf(calendar, seconds)) failureStop(kBadDate);
-  return seconds;
+  if (!platform::utcSecondsOf(calendar, seconds)) return kBadDate;
+  return nullptr;
 }
 
 std::string FormatDateTime(int64_t seconds) {

@@ -2,7 +2,9 @@
 // Helpers shared by the table readers: cell clean-up, line reading, cell
 // splitting and conversion, dates, chamber bit masks, warning files and the
 // factory that turns a distribution cell into a random variable.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -27,10 +29,61 @@ void Unquote(std::string& text);
 // nothing, sets eof and fail, and so ends a `while (ReadCsvLine(in, line))`.
 std::istream& ReadCsvLine(std::istream& in, std::string& line);
 
+// Removes a UTF-8 byte-order mark from the front of a file's first line:
+// spreadsheets write one, and it would otherwise stick to the first cell.
+void StripByteOrderMark(std::string& firstLine);
+
 // The pieces between separators, empty ones included, but the piece after
 // the last separator only when it is not empty: "a,,b," gives a, "", b, and
 // "" gives no piece at all.
 std::vector<std::string> SplitAt(const std::string& text, char separator);
+
+// The bounds [begin, end) of a piece of a table line narrowed as Unquote
+// would clean the piece: trimmed, one leading quote dropped, a trailing quote
+// dropped when it is the piece's only other one, trimmed again. `quoted`
+// says whether the line holds a quote at all.
+inline void CleanCellBounds(const char* data, bool quoted, size_t& begin, size_t& end) {
+  const auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  while (begin < end && space(data[begin])) ++begin;
+  while (end > begin && space(data[end - 1])) --end;
+  if (!quoted || begin == end) return;
+  if (data[begin] == '"') ++begin;
+  const void* quote = begin < end ? std::memchr(data + begin, '"', end - begin) : nullptr;
+  if (quote != nullptr && static_cast<const char*>(quote) + 1 == data + end) --end;
+  while (begin < end && space(data[begin])) ++begin;
+  while (end > begin && space(data[end - 1])) --end;
+}
+
+// Visits the cells of a table line as SplitCells splits them, without
+// making a string of each: visit(position, text, length) sees each cell's
+// text after the clean-up and returns false to stop early. Returns the
+// number of cells visited. One pass over the line's bytes: a line of ten
+// million empty cells costs its bytes, not ten million strings.
+template <class Visit>
+size_t VisitCells(const std::string& line, Visit&& visit) {
+  const char* const data = line.data();
+  const size_t size = line.size();
+  // Most lines hold no quote at all; their cells are only trimmed.
+  const bool quoted = size != 0 && std::memchr(data, '"', size) != nullptr;
+  size_t count = 0;
+  // The pieces between commas, the one after the last comma only when it is
+  // not empty.
+  for (size_t start = 0; start < size;) {
+    const void* comma = std::memchr(data + start, ',', size - start);
+    const size_t stop =
+        comma != nullptr ? static_cast<size_t>(static_cast<const char*>(comma) - data) : size;
+    size_t begin = start;
+    size_t end = stop;
+    CleanCellBounds(data, quoted, begin, end);
+    ++count;
+    if (!visit(count - 1, data + begin, end - begin)) break;
+    if (comma == nullptr) break;
+    start = stop + 1;
+  }
+  return count;
+}
 
 // The cells of a table line: SplitAt(line, ',') with every cell passed
 // through Unquote. Quotes do not protect a comma: "a,b" in quotes is two
@@ -56,6 +109,10 @@ bool ParseRealCell(const std::string& text, double& value);
 // model's end time once the configuration exists). A malformed date or time,
 // or a field too large to be a date, prints its message and stops the run.
 int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue);
+// The same without the stop: null with the seconds set, or the message that
+// ParseDateTime would print (its line end included).
+const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emptyValue,
+                             int64_t& seconds);
 
 // "dd/mm/yyyy hh:mm:ss" in UTC; empty when the year cannot be represented.
 std::string FormatDateTime(int64_t seconds);

@@ -15,14 +15,22 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   return *this;
 }
 
-bool DynamicLibrary::Open(const std::string& path) {
+bool DynamicLibrary::Open(const std::string& path, std::string* error) {
   Close();
-  if (path.empty()) return false;
+  if (path.empty()) {
+    if (error != nullptr) *error = "no file named";
+    return false;
+  }
   // dlopen searches the library path for a name without a slash; a plug-in
   // is only ever taken from the file named, so such a name is made relative
   // to the working directory.
   const std::string exact = path.find('/') == std::string::npos ? "./" + path : path;
+  ::dlerror();  // clears an older reason
   handle_ = ::dlopen(exact.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr && error != nullptr) {
+    const char* reason = ::dlerror();
+    *error = reason != nullptr ? reason : "unknown reason";
+  }
   return handle_ != nullptr;
 }
 

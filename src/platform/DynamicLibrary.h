@@ -16,8 +16,9 @@ class DynamicLibrary {
   DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
 
   // Loads the file at path exactly (never through the library search path);
-  // false when it cannot be loaded. Closes what the handle held before.
-  bool Open(const std::string& path);
+  // false when it cannot be loaded, with the loader's reason in *error when
+  // error is given. Closes what the handle held before.
+  bool Open(const std::string& path, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
   // The address of the exported symbol with this (mangled) name; null when

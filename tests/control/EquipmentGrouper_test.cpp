@@ -292,7 +292,9 @@ TEST_F(EquipmentGrouperTest, DailyCheckResizesKanbansByTheirWip) {
     EXPECT_EQ(of_kanban[0]->kanban_qty_, 3);
     EXPECT_EQ(of_kanban[0]->time_, check);
     EXPECT_EQ(of_kanban.back()->type_, c.shift);
-    if (of_kanban.size() == 2) EXPECT_EQ(of_kanban[1]->kanban_qty_, c.capacity);
+    if (of_kanban.size() == 2) {
+      EXPECT_EQ(of_kanban[1]->kanban_qty_, c.capacity);
+    }
   }
   // The check re-arms itself for 06:00 of the next day.
   std::vector<SimEvent*> next = TakeEvents(KANBAN_CHECK_VALUE_EVENT);

@@ -112,8 +112,12 @@ TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
                             {"UNLOAD", kStart + 240}}));
   EXPECT_EQ(ProductLots().size(), 4u);
   for (const Lot* lot : ProductLots()) {
-    if (lot->GetName() == "UNLOAD") EXPECT_EQ(lot->GetStepId(), step2_->GetId());
-    if (lot->GetName() == "UNLOAD_LAST") EXPECT_EQ(lot->GetStepId(), step2_->GetId());
+    if (lot->GetName() == "UNLOAD") {
+      EXPECT_EQ(lot->GetStepId(), step2_->GetId());
+    }
+    if (lot->GetName() == "UNLOAD_LAST") {
+      EXPECT_EQ(lot->GetStepId(), step2_->GetId());
+    }
   }
 }
 

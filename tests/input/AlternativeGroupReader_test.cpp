@@ -160,7 +160,7 @@ TEST_P(AlternativeHeaderTest, PassesNeedTheirColumnsAndAnOptionToMakeAGroup) {
   AddFlow("flow.csv", Header(c.columns) + "\n" + c.rows);
   const RunResult result = ReadAllPasses();
   EXPECT_EQ(result.code, c.code);
-  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.output, InFolder(c.output));
   EXPECT_EQ(ReadFile("process_flow.warning"), "\n" + Folder() + "/flow.csv\n" + c.markers);
   EXPECT_EQ(Model().GetOption(OPTION_ALTERNATIVE_GROUP), c.grouped);
   const AlternativeOption* x = Option("AG", "X");
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ROUTE", "STEP", "EQPT_GROUP_NAME", "ALTG_GROUP", "ALTG_OPTION", "ALTG_RATE"},
                    "R1,A,G1,AG,X\n",
                    2,
-                   "WORK_CENTER not found : error\n",
+                   MissingColumnStop("$FOLDER/flow.csv", "WORK_CENTER"),
                    "",
                    false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });

@@ -84,7 +84,7 @@ TEST_F(BatchInfoReaderTest, EveryColumnIsMandatory) {
     BatchInfoReader::Read(Model());
   });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "FAB not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/batch_info.csv", "FAB"));
 }
 
 }  // namespace

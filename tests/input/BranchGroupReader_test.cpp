@@ -135,7 +135,7 @@ TEST_P(BranchHeaderTest, EachPassChecksItsOwnColumnsAndMarksEveryFileItReads) {
   AddFlow("flow.csv", Header(c.columns) + "\nR1,A,G1,X\nR1,B,G1\n");
   const RunResult result = ReadPasses(3);
   EXPECT_EQ(result.code, c.code);
-  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.output, InFolder(c.output));
   EXPECT_EQ(ReadFile("process_flow.warning"), "\n" + Folder() + "/flow.csv\n" + c.markers);
   const Step* a = Group("A");
   EXPECT_EQ(a != nullptr && !a->ViewBranchGroups().empty(), c.options_listed);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ROUTE", "STEP", "EQPT_GROUP_NAME", "BRANCH_OPTION", "BRANCH_GROUP",
                     "BRANCH_RATE"},
                    2,
-                   "WORK_CENTER not found : error\n",
+                   MissingColumnStop("$FOLDER/flow.csv", "WORK_CENTER"),
                    "",
                    false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });

@@ -125,7 +125,7 @@ TEST_F(ChamberOperatingModeReaderTest, MissingColumnStopsTheRun) {
   AddTable(TABLE_EQUIPMENT_CHAMBER_OPERATING_MODE, "m.csv",
            std::string("EQPT_ID,OPERATING_MODE,THP_FACTOR\nCT,rA,85\n"));
   const RunResult result = ReadModes();
-  EXPECT_EQ(result.output, "CHAMBER_KEY not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/m.csv", "CHAMBER_KEY"));
   EXPECT_EQ(result.code, 2);
 }
 

@@ -26,14 +26,22 @@ class ConfigFileReaderTest : public ReaderTest {
 TEST_F(ConfigFileReaderTest, MissingMandatoryTableStops) {
   struct Case {
     const char* folder;
-    const char* expected;
+    std::string expected;
   };
+  const std::string relative = FixturePath("config_relative/tables");
+  const std::string nowhere = FixturePath("no_such_model");
   const Case cases[] = {
       {"config_header_only", "model_config not found : error\n"},
       // The first missing one in checking order, though others are missing too.
       {"config_missing_wafer_start", "wafer_start_schedule not found : error\n"},
-      // A folder without a configuration file names no table.
-      {"config_relative/tables", "model_config not found : error\n"},
+      // A folder without a configuration file names no table; the line in
+      // front says which file was missing, or that the folder was.
+      {"config_relative/tables", "Cannot open configuration file \"" + relative +
+                                     "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
+      {"no_such_model", "Model folder \"" + nowhere + "\" not found, no configuration file \"" +
+                            nowhere + "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
+      // A byte-order mark on the header does not hide the table lines.
+      {"byte_order_mark", "model_config not found : error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -42,6 +50,7 @@ TEST_F(ConfigFileReaderTest, MissingMandatoryTableStops) {
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
   }
+  EXPECT_EQ(Model().GetTableFiles(TABLE_PRODUCT), Files{"product.csv"});
 }
 
 TEST_F(ConfigFileReaderTest, TableLinesFillTheTableFiles) {

@@ -82,12 +82,12 @@ TEST_F(DistributionReadersTest, MissingColumnsStop) {
   struct Case {
     TableId table;
     const char* header;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
-      {TABLE_COMMON_DISTRIBUTION, "DIST_NAME,PARAM_1", "DIST_TYPE not found : error\n"},
-      {TABLE_COMMON_DISTRIBUTION, "dist_name,DIST_TYPE", "DIST_NAME not found : error\n"},
-      {TABLE_BIN_BASED_DISTRIBUTION, "DISTRIBUTION_NAME,START_X,END_X", "PDF not found : error\n"},
+      {TABLE_COMMON_DISTRIBUTION, "DIST_NAME,PARAM_1", MissingColumnStop(Folder() + "/t.csv", "DIST_TYPE")},
+      {TABLE_COMMON_DISTRIBUTION, "dist_name,DIST_TYPE", MissingColumnStop(Folder() + "/t.csv", "DIST_NAME")},
+      {TABLE_BIN_BASED_DISTRIBUTION, "DISTRIBUTION_NAME,START_X,END_X", MissingColumnStop(Folder() + "/t.csv", "PDF")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);

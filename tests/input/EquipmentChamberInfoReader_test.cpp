@@ -109,7 +109,7 @@ TEST_F(EquipmentChamberInfoReaderTest, MissingColumnStopsTheRun) {
   AddTable(TABLE_EQUIPMENT_CHAMBER_INFO, "c.csv", "EQPT_ID,CHAMBER\nE,C1\n");
   const RunResult result = Run([] { EquipmentChamberInfoReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "ORDER_NUMBER not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/c.csv", "ORDER_NUMBER"));
   EXPECT_TRUE(Model().ViewAllChambers().empty());
 }
 

@@ -155,7 +155,7 @@ TEST_F(EquipmentCounterReaderTest, MissingColumnStopsTheRun) {
            "COUNTER_INITIAL_VALUE,DURATION_IN_MINS,DURATION_DIST,OP_GROUP,OP_DOWN_FRACTION\n"
            "E1,,X,*,1,W,1,2,0,1,,,\n");
   const RunResult result = ReadCounters();
-  EXPECT_EQ(result.output, "OP_DOWN_QTY not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/c.csv", "OP_DOWN_QTY"));
   EXPECT_EQ(result.code, 2);
   EXPECT_TRUE(Model().GetAllEquipmentCounters().empty());
 }

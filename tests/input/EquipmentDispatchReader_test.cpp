@@ -151,7 +151,7 @@ TEST_F(EquipmentDispatchReaderTest, OptionNineIsSwitchedOffFirst) {
 TEST_F(EquipmentDispatchReaderTest, MissingRankColumnStopsAndDatesAreOptional) {
   const RunResult result = ReadDispatch("EQPT_ID,POLICY,START_TIME\nE1,Rule,\n");
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "RANK not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/equipment_dispatch_1.csv", "RANK"));
   EXPECT_FALSE(Eq("E1").HasDispatchRules());
 }
 
@@ -159,7 +159,8 @@ TEST_F(EquipmentDispatchReaderTest, MalformedDateStopsTheRun) {
   const RunResult result =
       ReadDispatch("EQPT_ID,POLICY,RANK,START_TIME\nE1,Rule,1,01/01/2020 xx\n");
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "wrong format hh:mm:ss_status\n");
+  EXPECT_EQ(result.output, BadDateStop(Folder() + "/equipment_dispatch_1.csv", 2, "START_TIME",
+                                       "01/01/2020 xx", "wrong format hh:mm:ss_status\n"));
 }
 
 }  // namespace

@@ -70,14 +70,15 @@ TEST_F(EquipmentEfficiencyReaderTest, RowsMakePeriodsBoundedByTheRun) {
 TEST_F(EquipmentEfficiencyReaderTest, MalformedDateStopsEvenWithoutEfficiency) {
   const RunResult result = ReadEfficiency("E1,1-1-2020,,\n");
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "wrong format dd/mm/yyyy \n");
+  EXPECT_EQ(result.output,
+            BadDateStop(Folder() + "/equipment_efficiency.csv", 2, "START_DATE", "1-1-2020"));
 }
 
 TEST_F(EquipmentEfficiencyReaderTest, EveryColumnIsMandatory) {
   AddTable(TABLE_EQUIPMENT_EFFICIENCY, "e.csv", "EQPT_ID,START_DATE,EFFICIENCY\n");
   const RunResult result = Run([] { EquipmentEfficiencyReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "END_DATE not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/e.csv", "END_DATE"));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(EquipmentGroupInfoReaderTest, MissingMandatoryColumnStopsWithoutPath) {
   AddTable(TABLE_EQUIPMENTGROUP_INFO, "g.csv", "FAB,EQPT_GROUP_NAME,DISPATCH_POLICY\nFAB,G1,\n");
   const RunResult result = ReadGroups();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "LOCATION not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/g.csv", "LOCATION"));
   EXPECT_TRUE(Model().ViewAllEquipmentGroups().empty());
 }
 

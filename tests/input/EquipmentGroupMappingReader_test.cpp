@@ -177,7 +177,7 @@ TEST_F(EquipmentGroupMappingReaderTest, MalformedDateStopsTheRun) {
     EquipmentGroupMappingReader::Read(Model());
   });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "wrong format dd/mm/yyyy \n");
+  EXPECT_EQ(result.output, BadDateStop(Folder() + "/m.csv", 2, "START_DATE", "2020-01-05"));
   EXPECT_TRUE(Model().ViewAllGroupMemberships().empty());
 }
 
@@ -186,7 +186,7 @@ TEST_F(EquipmentGroupMappingReaderTest, MissingColumnStopsTheRun) {
            "FAB,EQPT_GROUP_NAME,EQPT_ID,START_DATE,END_DATE\n");
   const RunResult result = Run([] { EquipmentGroupMappingReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "CHAMBER not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/m.csv", "CHAMBER"));
 }
 
 }  // namespace

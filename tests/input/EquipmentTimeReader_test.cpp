@@ -240,7 +240,7 @@ TEST_F(EquipmentTimeReaderTest, AnEarlierWarningFileIsNotTruncated) {
 TEST_F(EquipmentTimeReaderTest, MissingMandatoryColumnStopsTheRun) {
   const RunResult result =
       ReadTimes("FAB,EQPT_ID,RECIPE,PRODUCT,FULL_RAW_PROCESS_TIME_IN_MINS\nFAB,E1,rA,*,1\n");
-  EXPECT_EQ(result.output, "FULL_INTERVAL_IN_MINS not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/equipment_time_1.csv", "FULL_INTERVAL_IN_MINS"));
   EXPECT_EQ(result.code, 2);
 }
 

@@ -231,10 +231,56 @@ TEST_F(ModelConfigReaderTest, UnrepresentableValueDropsItsLine) {
   EXPECT_FALSE(Model().GetOption(OPTION_PIPE));
 }
 
-TEST_F(ModelConfigReaderTest, MalformedDateStops) {
-  const RunResult result = ReadLines(kMandatory + "END_TIME,2021-01-31\n");
-  EXPECT_EQ(result.output, "wrong format dd/mm/yyyy \n");
-  EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
+TEST_F(ModelConfigReaderTest, MalformedDateStopsNamingTheSetting) {
+  struct Case {
+    const char* line;
+    const char* setting;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"END_TIME,2021-01-31", "END_TIME", "2021-01-31", "wrong format dd/mm/yyyy \n"},
+      {"REPORT_START_TIME,tomorrow", "REPORT_START_TIME", "tomorrow", "wrong format dd/mm/yyyy \n"},
+      {"START_PRINT_TRACE,01/01/2021 1:00", "START_PRINT_TRACE", "01/01/2021 1:00",
+       "wrong format hh:mm:ss_status\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ModelData::ResetForTests();
+    Model().SetModelFolder(Folder());
+    // Line 1 is the header, the nine mandatory lines follow.
+    const RunResult result = ReadLines(kMandatory + c.line + "\n");
+    EXPECT_EQ(result.output, BadDateStop(Folder() + "/model_config.csv", 11, c.setting, c.value,
+                                         c.message));
+    EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
+  }
+}
+
+TEST_F(ModelConfigReaderTest, ReportStartBefore1970IsNamedAtLoad) {
+  struct Case {
+    const char* report_start;
+    bool named;
+  };
+  const Case cases[] = {
+      {"01/01/1900 00:00:00", true},
+      // The first period ends a second before the report start.
+      {"01/01/1970 00:00:00", true},
+      {"01/01/1970 00:00:01", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report_start);
+    ModelData::ResetForTests();
+    Model().SetModelFolder(Folder());
+    const RunResult result =
+        ReadLines(kMandatory + "REPORT_START_TIME," + c.report_start + "\n");
+    // The run goes on: the event list stops it when it schedules the period end.
+    EXPECT_EQ(result.code, -1);
+    EXPECT_EQ(result.output, c.named ? Folder() + "/model_config.csv line 11 setting "
+                                           "REPORT_START_TIME : value " + c.report_start +
+                                           " lies before 01/01/1970 00:00:00, where event "
+                                           "times begin\n"
+                                     : std::string());
+  }
 }
 
 }  // namespace

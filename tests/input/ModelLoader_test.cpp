@@ -140,7 +140,30 @@ TEST_F(ModelLoaderTest, MissingMandatoryTableStopsBeforeAnyTableIsRead) {
 TEST_F(ModelLoaderTest, MissingConfigurationFileReportsTheFirstTable) {
   const RunResult result = LoadScratch();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "model_config not found : error\n");
+  EXPECT_EQ(result.output, "Cannot open configuration file \"" + Folder() +
+                               "/VORTELIX.cfg\"\nmodel_config not found : error\n");
+}
+
+// process_flow is read in several passes, wip in one; either way the file
+// that cannot be opened is named once.
+TEST_F(ModelLoaderTest, TableFileThatCannotBeOpenedIsNamedOncePerRun) {
+  const char* const tables[] = {"process_flow", "wip"};
+  for (const std::string table : tables) {
+    SCOPED_TRACE(table);
+    ModelData::ResetForTests();
+    CopyExample();
+    Model().SetModelFolder(Folder());
+    std::filesystem::remove(Folder() + "/" + table + ".csv");
+    const RunResult result = LoadScratch();
+    const std::string line =
+        "Cannot open file \"" + table + ".csv\" of table " + table + ", read as empty\n";
+    size_t count = 0;
+    for (size_t at = result.output.find(line); at != std::string::npos;
+         at = result.output.find(line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << result.output;
+  }
 }
 
 TEST_F(ModelLoaderTest, EightMandatoryTablesAreEnough) {

@@ -81,10 +81,10 @@ TEST_F(ProcessFlowModificationTest, PeriodsOpenOrCloseTheStep) {
 TEST_F(ProcessFlowModificationTest, MissingColumnEndsTheRun) {
   const struct {
     const char* header;
-    const char* output;
+    std::string output;
   } cases[] = {
-      {"FAB,ROUTE,STEP,SUB_STEP,FUNCTION,START_DATE", "END_DATE not found : error\n"},
-      {"FAB,ROUTE,STEP,SUB_STEP,START_DATE,END_DATE", "FUNCTION not found : error\n"},
+      {"FAB,ROUTE,STEP,SUB_STEP,FUNCTION,START_DATE", MissingColumnStop(Folder() + "/modification.csv", "END_DATE")},
+      {"FAB,ROUTE,STEP,SUB_STEP,START_DATE,END_DATE", MissingColumnStop(Folder() + "/modification.csv", "FUNCTION")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
@@ -103,7 +103,8 @@ TEST_F(ProcessFlowModificationTest, DateInAnotherFormEndsTheRun) {
   AddTable(TABLE_PROCESS_FLOW_MODIFICATION, "modification.csv",
            "FAB,ROUTE,STEP,SUB_STEP,FUNCTION,START_DATE,END_DATE\nFAB,R1,A,,1,2024-01-10,\n");
   const RunResult result = ReadModifications();
-  EXPECT_EQ(result.output, "wrong format dd/mm/yyyy \n");
+  EXPECT_EQ(result.output,
+            BadDateStop(Folder() + "/modification.csv", 2, "START_DATE", "2024-01-10"));
   EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
 }
 

@@ -132,11 +132,11 @@ TEST_F(ProcessFlowParamTest, RowWithoutParameterColumnsGivesSixZeros) {
 TEST_F(ProcessFlowParamTest, MissingKeyColumnEndsTheRun) {
   const struct {
     const char* header;
-    const char* output;
+    std::string output;
   } cases[] = {
-      {"ROUTE,STEP,SUB_STEP,CYCLE_TIME_P0", "FAB not found : error\n"},
-      {"FAB,ROUTE,STEP,CYCLE_TIME_P0", "SUB_STEP not found : error\n"},
-      {"FAB,STEP,CYCLE_TIME_P0", "ROUTE not found : error\n"},
+      {"ROUTE,STEP,SUB_STEP,CYCLE_TIME_P0", MissingColumnStop(Folder() + "/param.csv", "FAB")},
+      {"FAB,ROUTE,STEP,CYCLE_TIME_P0", MissingColumnStop(Folder() + "/param.csv", "SUB_STEP")},
+      {"FAB,STEP,CYCLE_TIME_P0", MissingColumnStop(Folder() + "/param.csv", "ROUTE")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);

@@ -28,13 +28,13 @@ TEST_F(ProcessFlowTest, MissingMandatoryColumnStopsWithItsName) {
   struct Case {
     const char* name;
     std::string header;
-    const char* output;
+    std::string output;
   };
   std::string without_scrap_size = Header({});
   without_scrap_size.erase(without_scrap_size.find(",SCRAP_SIZE"), 11);
   const Case cases[] = {
-      {"no SCRAP_SIZE", without_scrap_size, "SCRAP_SIZE not found : error\n"},
-      {"empty first line", "", "FAB not found : error\n"},
+      {"no SCRAP_SIZE", without_scrap_size, MissingColumnStop(Folder() + "/flow.csv", "SCRAP_SIZE")},
+      {"empty first line", "", MissingColumnStop(Folder() + "/flow.csv", "FAB")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -80,7 +80,7 @@ struct HeaderCase {
   std::vector<std::string> first_file_columns;
   std::vector<std::string> seen;
   int code;
-  const char* output;
+  std::string output;
   const char* warning;
 };
 
@@ -113,7 +113,7 @@ TEST_F(LaterPassHeaderTest, EarlierMandatoryColumnMissingStopsTheRun) {
   Check({{"ROUTE", "STEP", "EQPT_GROUP_NAME", "LITHO_CLUSTER_STEP"},
          {},
          2,
-         "WORK_CENTER not found : error\n",
+         MissingColumnStop(Folder() + "/a.csv", "WORK_CENTER"),
          ""});
 }
 

@@ -77,7 +77,9 @@ TEST_F(ProcessFlowTraceTest, WrittenOnlyWhenTheTraceSwitchAllowsIt) {
     const RunResult result = Run([&] { ProcessFlowTrace::Write(Model()); });
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(Exists(kFile), c.written);
-    if (c.written) EXPECT_EQ(ReadFile(kFile), kHeader);
+    if (c.written) {
+      EXPECT_EQ(ReadFile(kFile), kHeader);
+    }
   }
 }
 

@@ -65,7 +65,7 @@ TEST_F(ProductChainReaderTest, MissingColumnStopsTheRun) {
   AddTable(TABLE_PRODUCT_CHAIN, "c.csv", "FAB,PRODUCT_CHAIN,PRODUCT,SEQ\nFAB1,C,P1,1\n");
   const RunResult result = ReadChains();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "DELAY_MIN not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/c.csv", "DELAY_MIN"));
 }
 
 }  // namespace

@@ -29,6 +29,16 @@ class ProductReaderTest : public ReaderTest {
   }
 };
 
+// Spreadsheets start a file with a byte-order mark; it is not part of FAB.
+TEST_F(ProductReaderTest, ByteOrderMarkBeforeTheHeaderIsSkipped) {
+  AddFixtureTable(TABLE_PRODUCT, "byte_order_mark/product.csv");
+  const RunResult result = ReadProducts();
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(result.output, "");
+  ASSERT_NE(Model().FindProduct("P1"), nullptr);
+  EXPECT_NE(Model().FindRouteInFab(Model().FindFab("FAB1"), "R1"), nullptr);
+}
+
 TEST_F(ProductReaderTest, RowsMakeProductsWithOneRoutePerFab) {
   AddFixtureTable(TABLE_PRODUCT, "product_tables/product.csv");
   const RunResult result = ReadProducts();
@@ -89,7 +99,7 @@ TEST_F(ProductReaderTest, MissingMandatoryColumnStopsTheRun) {
   AddTable(TABLE_PRODUCT, "p.csv", "FAB,PRODUCT,ROUTE,PRODUCT_GROUP\nF,P,R,G\n");
   const RunResult result = ReadProducts();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "TARGET_CYCLE_TIME_IN_DAYS not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/p.csv", "TARGET_CYCLE_TIME_IN_DAYS"));
   EXPECT_EQ(Model().FindProduct("P"), nullptr);
 }
 

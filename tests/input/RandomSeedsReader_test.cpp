@@ -35,7 +35,7 @@ TEST_F(RandomSeedsReaderTest, SavedStatesStartTheirStreams) {
 TEST_F(RandomSeedsReaderTest, MissingColumnStops) {
   AddTable(TABLE_RANDOM_SEEDS, "seeds.csv", "NAME,SEED\n");
   const RunResult result = Run([] { RandomSeedsReader::Read(Model()); });
-  EXPECT_EQ(result.output, "TYPE not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/seeds.csv", "TYPE"));
   EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
 }
 

@@ -26,6 +26,22 @@ struct RunResult {
   int code = -1;
 };
 
+// What a stop for a mandatory column missing from a file's header prints: a
+// line naming the file (path as configured), then the column's own message.
+inline std::string MissingColumnStop(const std::string& path, const std::string& column) {
+  return path + " line 1 : the header has no column " + column + "\n" + column +
+         " not found : error\n";
+}
+
+// What a stop for a cell that is no date prints: a line naming the file, the
+// line, the column and the value, then the date parser's own message.
+inline std::string BadDateStop(const std::string& path, int line, const std::string& column,
+                               const std::string& value,
+                               const std::string& message = "wrong format dd/mm/yyyy \n") {
+  return path + " line " + std::to_string(line) + " column " + column + " : value " + value +
+         " is not a date dd/mm/yyyy hh:mm:ss\n" + message;
+}
+
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +60,15 @@ class ReaderTest : public ::testing::Test {
 
   static ModelData& Model() { return *ModelData::GetInstance(); }
   std::string Folder() const { return folder_.string(); }
+  // The text with every "$FOLDER" replaced by the scratch folder: expected
+  // output written down before the folder exists (test parameters).
+  std::string InFolder(std::string text) const {
+    for (size_t at = text.find("$FOLDER"); at != std::string::npos; at = text.find("$FOLDER", at)) {
+      text.replace(at, 7, Folder());
+      at += Folder().size();
+    }
+    return text;
+  }
 
   // Writes the text as it stands (line ends included) into the scratch
   // folder and returns the file's path.

@@ -59,7 +59,7 @@ TEST_F(SetupMatrixReaderTest, EveryColumnIsMandatory) {
   AddTable(TABLE_SETUP_MATRIX, "setup_matrix.csv", "EQPT_ID,SETUP_FROM,SETUP_TO\nE1,A,B\n");
   const RunResult result = Run([] { SetupMatrixReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "SETUP_TIME_IN_MINS not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/setup_matrix.csv", "SETUP_TIME_IN_MINS"));
   EXPECT_EQ(Model().FindSetup("A"), nullptr);
 }
 

@@ -189,12 +189,12 @@ TEST_F(SnapshotReadersTest, EveryColumnIsMandatory) {
            "FAB,LOT_ID,FAB_START_DATE,PRODUCT,STEP,SUB_STEP,ALTERNATIVE_NO,EVENT_TIME,EVENT\n");
   RunResult result = Run([] { SnapshotWipReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "ROUTE not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/snapshot_wip.csv", "ROUTE"));
 
   AddTable(TABLE_SNAPSHOT_EQ, "snapshot_eq.csv", "FAB,EQPT_ID,IDLE_START_TIME\nFAB,E1,\n");
   result = Run([] { SnapshotEqReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "SETUP not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/snapshot_eq.csv", "SETUP"));
   EXPECT_EQ(e1_->GetAvailableFrom(), 0);  // untouched: the row was never read
 }
 

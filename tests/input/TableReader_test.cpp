@@ -95,6 +95,53 @@ TEST_F(TableReaderTest, SplitsAtEveryCommaAndDropsOnlyATrailingEmptyCell) {
   EXPECT_EQ(rows_[4].line, 6);
 }
 
+TEST_F(TableReaderTest, ByteOrderMarkIsSkippedOnlyAtTheStartOfAFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string first_name;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"before the header", bom + "NAME,VALUE\na,1\n", "a"},
+      {"before a quoted header", bom + "\"NAME\",VALUE\r\na,1\r\n", "a"},
+      // Only the file's first bytes are a mark; elsewhere it is text.
+      {"in a data cell", "NAME,VALUE\n" + bom + "a,1\n", bom + "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelData::ResetForTests();
+    Model().SetModelFolder(Folder());
+    AddTable(TABLE_PRODUCT, "t.csv", c.text);
+    rows_.clear();
+    const RunResult result = ReadRows();
+    EXPECT_EQ(result.code, -1);
+    EXPECT_EQ(result.output, "");
+    ASSERT_EQ(rows_.size(), 1u);
+    EXPECT_EQ(rows_[0].name, c.first_name);
+    EXPECT_EQ(rows_[0].value, "1");
+  }
+}
+
+// Cells that no column maps are only counted; the mapped ones are read
+// wherever the header puts them, however long the line.
+TEST_F(TableReaderTest, LongLinesAreCountedAndMappedCellsRead) {
+  const std::string many(100000, ',');
+  AddTable(TABLE_PRODUCT, "t.csv",
+           "NAME" + many + "VALUE\n"
+           "a" + many + "1\n" +
+           many + "\n");
+  const RunResult result = ReadRows();
+  EXPECT_EQ(result.code, -1);
+  ASSERT_EQ(rows_.size(), 2u);
+  EXPECT_EQ(rows_[0].name, "a");
+  EXPECT_EQ(rows_[0].value, "1");
+  EXPECT_EQ(rows_[0].cells, 100001);
+  EXPECT_EQ(rows_[1].name, "");
+  EXPECT_EQ(rows_[1].value, "");
+  EXPECT_EQ(rows_[1].cells, 100000);  // no cell after the last comma
+}
+
 TEST_F(TableReaderTest, LineEndsOfEveryKind) {
   AddTable(TABLE_PRODUCT, "t.csv", "NAME,VALUE\ra,1\r\nb,2\nc,3");
   ReadRows();
@@ -121,10 +168,10 @@ TEST_F(TableReaderTest, MissingMandatoryColumnStopsWithItsName) {
   };
   const std::string path = Folder() + "/t.csv";
   const Case cases[] = {
-      {"VALUE,NOTE", false, "NAME not found : error\n"},
-      {"name,value", false, "NAME not found : error\n"},  // names are case-sensitive
-      {"NAME,NOTE", false, "VALUE not found : error\n"},
-      {"", false, "NAME not found : error\n"},
+      {"VALUE,NOTE", false, MissingColumnStop(path, "NAME")},
+      {"name,value", false, MissingColumnStop(path, "NAME")},  // names are case-sensitive
+      {"NAME,NOTE", false, MissingColumnStop(path, "VALUE")},
+      {"", false, MissingColumnStop(path, "NAME")},
       {"NOTE", true, path + " : NAME not found : error\n"},
   };
   for (const Case& c : cases) {
@@ -323,7 +370,7 @@ TEST_F(TableReaderTest, MalformedDateStopsTheRun) {
     TableReader reader(Model(), TABLE_PRODUCT, columns);
     reader.Read([](const TableRow& row) { row.Date(0); });
   });
-  EXPECT_EQ(result.output, "wrong format dd/mm/yyyy \n");
+  EXPECT_EQ(result.output, BadDateStop(Folder() + "/t.csv", 2, "WHEN", "01-02-2021 13:45:10"));
   EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
 }
 

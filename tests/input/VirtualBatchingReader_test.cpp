@@ -83,7 +83,7 @@ TEST_F(VirtualBatchingReaderTest, OptionIsClearedFirstAndSetOnlyByARowThatSwitch
 TEST_F(VirtualBatchingReaderTest, MissingColumnStopsTheRun) {
   AddTable(TABLE_VIRTUAL_BATCHING, "vb.csv", "EQPT_ID,VIRTUAL_BATCH_LOT_COUNT\nE1,3\n");
   const RunResult result = Run([] { VirtualBatchingReader::Read(Model()); });
-  EXPECT_EQ(result.output, "VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/vb.csv", "VIRTUAL_BATCH_START_TIME_REDUCTION_IN_MINS"));
   EXPECT_EQ(result.code, 2);
 }
 

@@ -90,7 +90,34 @@ TEST_F(WaferStartScheduleReaderTest, MissingMandatoryColumnStopsTheRun) {
            "FAB,LOT_ID,LOT_TYPE,PRODUCT,START_TIME,LOT_SIZE,PRIORITY\n");
   const RunResult result = ReadStarts();
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "DUE_DATE not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/w.csv", "DUE_DATE"));
+}
+
+TEST_F(WaferStartScheduleReaderTest, DateThatCannotBeReadStopsNamingRowColumnAndValue) {
+  struct Case {
+    const char* row;
+    const char* column;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FAB,L2,Prod,P,tomorrow,25,,", "START_TIME", "tomorrow", "wrong format dd/mm/yyyy \n"},
+      // Bytes lost in the middle of a long file.
+      {"FAB,L2,Prod,P,01/0,25,,", "START_TIME", "01/0", "wrong format dd/mm/yyyy \n"},
+      {"FAB,L2,Prod,P,01/01/2018 00:00:00,25,02/01/2018 00:0,", "DUE_DATE",
+       "02/01/2018 00:0", "wrong format hh:mm:ss_status\n"},
+  };
+  AddTable(TABLE_WAFER_START_SCHEDULE, "w.csv", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    WriteFile("w.csv",
+              "FAB,LOT_ID,LOT_TYPE,PRODUCT,START_TIME,LOT_SIZE,DUE_DATE,PRIORITY\n"
+              "FAB,L1,Prod,P,01/01/2018 00:00:00,25,,\n" +
+                  std::string(c.row) + "\n");
+    const RunResult result = ReadStarts();
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.output, BadDateStop(Folder() + "/w.csv", 3, c.column, c.value, c.message));
+  }
 }
 
 // A target cycle time so long that start plus target leaves 64 bits: the

@@ -352,7 +352,7 @@ TEST_F(WipReaderTest, MissingMandatoryColumnStopsTheLoad) {
   AddTable(TABLE_WIP, "wip.csv", header + "FAB,L\n");
   const RunResult result = Run([] { WipReader::Read(Model()); });
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.output, "EXPECTED_RELEASE_TIME not found : error\n");
+  EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/wip.csv", "EXPECTED_RELEASE_TIME"));
   EXPECT_TRUE(Model().ViewAllWipLots().empty());
 }
 

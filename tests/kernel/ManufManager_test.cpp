@@ -344,7 +344,16 @@ TEST_F(ManufManagerTest, MissingOrIncompletePluginLeavesBothEntryPointsNull) {
     Model().SetModelConfig(std::move(config));
     testing::internal::CaptureStdout();
     ManufManager& manager = Build();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // A library that cannot be loaded is named with the loader's reason; one
+    // that loads but lacks the entry points is silent.
+    const std::string output = testing::internal::GetCapturedStdout();
+    if (path.find('/') == std::string::npos) {
+      const std::string tried = folder_.Path() + "/" + path;
+      EXPECT_EQ(output, "Cannot load dispatch library \"" + tried + "\": " + tried +
+                            ": cannot open shared object file: No such file or directory\n");
+    } else {
+      EXPECT_EQ(output, "");
+    }
     EXPECT_EQ(manager.GetClearBatchValue(), nullptr);
     EXPECT_EQ(manager.GetClearValue(), nullptr);
   }

@@ -3,6 +3,8 @@
 // plug-in hook, and a failed load that reports failure.
 #include "kernel/run/ProgramMain.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -23,6 +25,19 @@ namespace {
 
 const std::filesystem::path kExample =
     std::filesystem::path(ZELMORIA_FIXTURES) / ".." / ".." / "examples" / "minimal";
+
+// Replaces the value of one model_config parameter of the model in folder.
+void SetParameterIn(const std::string& folder, const std::string& key, const std::string& value) {
+  const std::string path = folder + "/model_config.csv";
+  std::ifstream in(path);
+  std::string line, text;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ",", 0) == 0) line = key + "," + value;
+    text += line + "\n";
+  }
+  in.close();
+  std::ofstream(path) << text;
+}
 
 struct RunResult {
   int code = -1;
@@ -46,10 +61,11 @@ class ProgramMainTest : public testing::Test {
     LPManager::init();
   }
 
-  RunResult Run() {
+  RunResult Run() { return RunOn(folder_.Path()); }
+  RunResult RunOn(const std::string& folder) {
     WorkingDirectory inside(folder_.Path());
     std::string name = "zelmoria";
-    std::string model = folder_.Path();
+    std::string model = folder;
     char* argv[] = {name.data(), model.data(), nullptr};
     RunResult result;
     testing::internal::CaptureStdout();
@@ -58,17 +74,8 @@ class ProgramMainTest : public testing::Test {
     return result;
   }
 
-  // Replaces the value of one model_config parameter.
   void SetModelParameter(const std::string& key, const std::string& value) {
-    const std::string path = folder_.Path() + "/model_config.csv";
-    std::ifstream in(path);
-    std::string line, text;
-    while (std::getline(in, line)) {
-      if (line.rfind(key + ",", 0) == 0) line = key + "," + value;
-      text += line + "\n";
-    }
-    in.close();
-    std::ofstream(path) << text;
+    SetParameterIn(folder_.Path(), key, value);
   }
 
   ScratchFolder folder_;
@@ -109,7 +116,9 @@ TEST_P(ProgramMainPlugInTest, EndOfRunHookIsCalledOnlyWhenThePlugInHasIt) {
   EXPECT_EQ(run.code, 0) << run.output;
   const size_t hook = run.output.find("plug-in: complete simulation hook, model set, factory set");
   EXPECT_EQ(hook != std::string::npos, GetParam().hooked) << run.output;
-  if (GetParam().hooked) EXPECT_LT(hook, run.output.find("==== Complete Simulation Run"));
+  if (GetParam().hooked) {
+    EXPECT_LT(hook, run.output.find("==== Complete Simulation Run"));
+  }
   EXPECT_NE(run.output.find("==== Exit Zelmoria"), std::string::npos);
 }
 
@@ -122,6 +131,103 @@ TEST_F(ProgramMainTest, AModelThatCannotBeLoadedEndsInFailure) {
   const RunResult run = Run();
   EXPECT_EQ(run.code, 2) << run.output;
   EXPECT_EQ(run.output.find("==== Exit Zelmoria"), std::string::npos);
+}
+
+// A message that cannot say where the input was wrong gets one line in front
+// of it that does; the message itself keeps its text.
+struct LocatedStopCase {
+  const char* name;
+  // Changes the model copy in the folder; returns the folder to run on.
+  std::string (*prepare)(const std::string& folder);
+  int code;
+  // The line in front, exactly ("$FOLDER" stands for the scratch folder).
+  const char* located;
+  // A pattern for the message it locates, on the next line.
+  const char* message;
+};
+
+class ProgramMainLocatedStopTest : public ProgramMainTest,
+                                   public testing::WithParamInterface<LocatedStopCase> {};
+
+TEST_P(ProgramMainLocatedStopTest, LineInFrontNamesWhereTheInputWasWrong) {
+  const LocatedStopCase& c = GetParam();
+  const RunResult run = RunOn(c.prepare(folder_.Path()));
+  EXPECT_EQ(run.code, c.code) << run.output;
+  std::string located = c.located;
+  for (size_t at = located.find("$FOLDER"); at != std::string::npos; at = located.find("$FOLDER")) {
+    located.replace(at, 7, folder_.Path());
+  }
+  const size_t at = ("\n" + run.output).find("\n" + located + "\n");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string after = run.output.substr(at + located.size() + 1);
+  const std::regex message(std::string("^") + c.message + "\n");
+  EXPECT_TRUE(std::regex_search(after, message)) << run.output;
+  EXPECT_EQ(run.output.find("==== Exit Zelmoria"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ProgramMainLocatedStopTest,
+    testing::Values(
+        LocatedStopCase{"MissingConfigurationFile",
+                        [](const std::string& folder) {
+                          std::filesystem::remove(folder + "/VORTELIX.cfg");
+                          return folder;
+                        },
+                        2, "Cannot open configuration file \"$FOLDER/VORTELIX.cfg\"",
+                        "model_config not found : error"},
+        LocatedStopCase{"MissingModelFolder",
+                        [](const std::string& folder) { return folder + "/nowhere"; }, 2,
+                        "Model folder \"$FOLDER/nowhere\" not found, no configuration file "
+                        "\"$FOLDER/nowhere/VORTELIX.cfg\"",
+                        "model_config not found : error"},
+        LocatedStopCase{"MissingDispatchLibrary",
+                        [](const std::string& folder) {
+                          SetParameterIn(folder, "DISPATCH_DLL", "missing.so");
+                          return folder;
+                        },
+                        2,
+                        "Cannot load dispatch library \"$FOLDER/missing.so\": $FOLDER/missing.so: "
+                        "cannot open shared object file: No such file or directory",
+                        "\\w+ not able to load (Start|FIFODispatch)"},
+        LocatedStopCase{"ReportStartBefore1970",
+                        [](const std::string& folder) {
+                          SetParameterIn(folder, "REPORT_START_TIME", "01/01/1900 00:00:00");
+                          // Without initial lots: the stop comes while they
+                          // would be waiting for release, and nothing frees them.
+                          std::ifstream wip(folder + "/wip.csv");
+                          std::string header;
+                          std::getline(wip, header);
+                          wip.close();
+                          std::ofstream(folder + "/wip.csv") << header << "\n";
+                          return folder;
+                        },
+                        9,
+                        "model_config.csv line 8 setting REPORT_START_TIME : value 01/01/1900 "
+                        "00:00:00 lies before 01/01/1970 00:00:00, where event times begin",
+                        ".*\\w+::createEvent -> Invalid timestamp: .*"}),
+    [](const testing::TestParamInfo<LocatedStopCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The statistics are written at the end of the run into the model folder:
+// a folder that takes no file stops the run before anything is simulated.
+TEST_F(ProgramMainTest, ModelFolderThatTakesNoFileStopsBeforeTheRun) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which writes into a read-only folder; "
+                    "OutputFolderTest covers the stop with a folder below a regular file";
+  }
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  const RunResult run = Run();
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("Cannot write output files into the model folder \"" +
+                            folder_.Path() + "\": Permission denied\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Cannot write file"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("==== Complete Simulation Run"), std::string::npos) << run.output;
 }
 
 TEST(LogLineTest, MemoryFigureFollowsTheTimeMemorySwitch) {

@@ -12,6 +12,7 @@
 #include "kernel/SimEventType.h"
 #include "kernel/run/LogLine.h"
 #include "kernel/run/ManufManager.h"
+#include "kernel/run/OutputFolder.h"
 #include "kernel/run/StatWriterThread.h"
 #include "model/ModelData.h"
 #include "platform/Clock.h"
@@ -36,6 +37,8 @@ void callCompleteSimulationHook() {
 int runModel(const std::string& outputFolder) {
   ModelData* model = ModelData::GetInstance();
   model->Load(outputFolder);
+  // Before anything is simulated: the statistics could not be written.
+  requireWritableOutputFolder(outputFolder);
 
   FactoryState* factory = FactoryState::Get();
   factory->SetModelData(model);
