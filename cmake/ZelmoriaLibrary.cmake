@@ -30,5 +30,35 @@ function(zelmoria_tests name dir)
   # checkout and in CI's clone alike.
   target_compile_definitions(${name} PRIVATE ZELMORIA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ZELMORIA_SHARED_MODELS="${PROJECT_SOURCE_DIR}/../shared/models")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  zelmoria_add_tests_by_file(${name} ${dir})
+endfunction()
+
+# One CTest test per test source file (see ZelmoriaTestsByFile.cmake): after
+# each link the program lists its tests and the CTest file is rewritten, so a
+# new test or file is picked up without configuring again. A program that
+# crashes or ends early fails its test; the output on failure is gtest's own.
+set(ZELMORIA_TESTS_BY_FILE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZelmoriaTestsByFile.cmake)
+function(zelmoria_add_tests_by_file name dir)
+  get_filename_component(prefix ${dir} NAME)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${tests_file}
+    COMMAND ${CMAKE_COMMAND}
+      -D TEST_EXECUTABLE=$<TARGET_FILE:${name}>
+      -D TEST_PREFIX=${prefix}/
+      -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+      -D TEST_ENVIRONMENT=ASAN_OPTIONS=detect_leaks=1
+      -D TEST_TIMEOUT=1500
+      -D DISCOVERY_TIMEOUT=60
+      -D CTEST_FILE=${tests_file}
+      -P ${ZELMORIA_TESTS_BY_FILE_SCRIPT}
+    VERBATIM)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
