@@ -115,13 +115,14 @@ TEST_F(DispatchPluginTest, MissingLibraryOrPolicyStopsTheBuild) {
   const struct {
     const char* name;
     std::string dll;
+    bool loads;  // the library itself loads; only the policy is missing
   } cases[] = {
-      {"missing file", "no_such_plugin.so"},
+      {"missing file", "no_such_plugin.so", false},
       // Without rules the machine needs "FIFODispatch", which it lacks.
-      {"policy not exported", kStartOnlyPlugin},
+      {"policy not exported", kStartOnlyPlugin, true},
       // A name the system's library search path would find is looked for
       // in the model folder only.
-      {"system library name", "libm.so.6"},
+      {"system library name", "libm.so.6", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +133,18 @@ TEST_F(DispatchPluginTest, MissingLibraryOrPolicyStopsTheBuild) {
     SetConfig(c.dll);
     const StopResult stop = runExpectingStop([&] { Build(); });
     EXPECT_EQ(stop.code, EXIT_CODE_FAILURE);
-    EXPECT_EQ(stop.output, "E1 not able to load FIFODispatch\n");
+    const std::string refusal = "E1 not able to load FIFODispatch\n";
+    if (c.loads) {
+      EXPECT_EQ(stop.output, refusal);
+      continue;
+    }
+    // A library that does not load is named, with the path tried and the
+    // loader's own reason, on the line before the refusal.
+    const std::string named =
+        "Cannot load dispatch library \"" + folder_.Path() + "/" + c.dll + "\": ";
+    EXPECT_EQ(stop.output.rfind(named, 0), 0u) << stop.output;
+    ASSERT_GE(stop.output.size(), refusal.size());
+    EXPECT_EQ(stop.output.substr(stop.output.size() - refusal.size()), refusal);
   }
 }
 
