@@ -36,6 +36,7 @@
 
 #include "factory/LotStore.h"
 #include "model/DownKind.h"
+#include "model/KanbanNameSlots.h"
 #include "model/EquipmentStateView.h"
 #include "model/RecordIdLess.h"
 
@@ -835,12 +836,10 @@ class FactoryState : public EquipmentStateView {
 
   // --- scrap and kanbans ---
   std::map<int32_t, int32_t> product_scrap_wafer_;      // product id -> wafers
-  // Kanban records of one name share one count, held per slot. A record
-  // finds its name's slot by name once and by id after that, so counting a
-  // lot in or out compares no name.
-  std::map<std::string, int32_t> kanban_slot_by_name_;  // in name order
-  std::vector<int32_t> kanban_slot_by_id_;  // per kanban id; -1 until found
-  std::vector<int32_t> kanban_wip_count_;   // per slot; kNoKanbanCount until counted
+  // Kanban records of one name share one count, held per name slot, so
+  // counting a lot in or out compares no name.
+  KanbanNameSlots kanban_slots_;
+  std::vector<int32_t> kanban_wip_count_;  // per slot; kNoKanbanCount until counted
 
   // --- time windows and load bins ---
   // Per equipment: lot -> step -> entry state (0 not due, 1 due, > 1 start).

@@ -566,21 +566,9 @@ int32_t FactoryState::GetStageLotCountByText(const std::string& stage_id) const 
 // --- kanbans -----------------------------------------------------------------
 
 int32_t& FactoryState::KanbanWipCount(const Kanban* kanban) {
-  const int32_t id = kanban->GetId();
-  if (id >= 0 && static_cast<size_t>(id) < kanban_slot_by_id_.size()) {
-    const int32_t slot = kanban_slot_by_id_[static_cast<size_t>(id)];
-    if (slot >= 0) return kanban_wip_count_[static_cast<size_t>(slot)];
-  }
-  const auto [named, added] = kanban_slot_by_name_.emplace(
-      kanban->GetName(), static_cast<int32_t>(kanban_wip_count_.size()));
+  const auto [slot, added] = kanban_slots_.Add(kanban);
   if (added) kanban_wip_count_.push_back(kNoKanbanCount);
-  if (id >= 0) {
-    if (static_cast<size_t>(id) >= kanban_slot_by_id_.size()) {
-      kanban_slot_by_id_.resize(static_cast<size_t>(id) + 1, -1);
-    }
-    kanban_slot_by_id_[static_cast<size_t>(id)] = named->second;
-  }
-  return kanban_wip_count_[static_cast<size_t>(named->second)];
+  return kanban_wip_count_[static_cast<size_t>(slot)];
 }
 
 void FactoryState::CountLotIntoKanbans(Lot* lot) {
@@ -613,7 +601,7 @@ void FactoryState::CountLotOutOfKanbans(Lot* lot) {
 
 std::map<std::string, int32_t> FactoryState::GetKanbanWipCounts() const {
   std::map<std::string, int32_t> counts;
-  for (const auto& [name, slot] : kanban_slot_by_name_) {
+  for (const auto& [name, slot] : kanban_slots_.ViewByName()) {
     const int32_t count = kanban_wip_count_[static_cast<size_t>(slot)];
     if (count != kNoKanbanCount) counts.emplace_hint(counts.end(), name, count);
   }

@@ -26,43 +26,24 @@ int32_t ClampToInt32(int64_t value) {
 
 }  // namespace
 
-int32_t KanbanSlots::AddSlot(const std::string& name, int32_t capacity) {
-  const auto [it, added] = slot_by_name_.emplace(name, static_cast<int32_t>(free_.size()));
+int32_t KanbanSlots::AddSlot(const Kanban* kanban, int32_t capacity) {
+  const auto [slot, added] = slots_.Add(kanban);
   if (added) {
     free_.push_back(capacity);
     capacity_.push_back(capacity);
   }
-  return it->second;
+  return slot;
 }
 
 void KanbanSlots::Fill(const std::vector<Kanban*>& kanbans) {
   for (const Kanban* kanban : kanbans) {
-    if (kanban == nullptr) continue;
-    const int32_t slot = AddSlot(kanban->GetName(), kanban->GetMaxLots());
-    if (kanban->GetId() < 0) continue;
-    const auto id = static_cast<size_t>(kanban->GetId());
-    if (slot_by_kanban_id_.size() <= id) slot_by_kanban_id_.resize(id + 1, -1);
-    slot_by_kanban_id_[id] = slot;
+    if (kanban != nullptr) AddSlot(kanban, kanban->GetMaxLots());
   }
-}
-
-int32_t KanbanSlots::SlotOf(const std::string& name) const {
-  const auto it = slot_by_name_.find(name);
-  return it == slot_by_name_.end() ? -1 : it->second;
-}
-
-int32_t KanbanSlots::SlotOf(const Kanban* kanban) const {
-  const int32_t id = kanban->GetId();
-  if (id >= 0 && static_cast<size_t>(id) < slot_by_kanban_id_.size()) {
-    const int32_t slot = slot_by_kanban_id_[static_cast<size_t>(id)];
-    if (slot >= 0) return slot;
-  }
-  return SlotOf(kanban->GetName());
 }
 
 void KanbanSlots::ConsumeKanban(const Lot* lot, const Kanban* kanban) {
   if (kanban == nullptr) return;
-  const int32_t slot = SlotOf(kanban);
+  const int32_t slot = slots_.Find(kanban);
   if (slot < 0) failureStop(KanbanLine("ConsumeKanban", lot, kanban->GetName(), " is unknown. \n"));
   int32_t& free = free_[static_cast<size_t>(slot)];
   if (free >= 1) {
@@ -77,7 +58,7 @@ void KanbanSlots::ConsumeKanban(const Lot* lot, const Kanban* kanban) {
 
 void KanbanSlots::ReleaseKanban(const Lot* lot, const Kanban* kanban) {
   if (kanban == nullptr) return;
-  const int32_t slot = SlotOf(kanban);
+  const int32_t slot = slots_.Find(kanban);
   if (slot < 0) failureStop(KanbanLine("ReleaseKanban", lot, kanban->GetName(), " is unknown. \n"));
   int32_t& free = free_[static_cast<size_t>(slot)];
   const int32_t limit = capacity_[static_cast<size_t>(slot)];
@@ -96,31 +77,31 @@ void KanbanSlots::ReleaseKanban(const Lot* lot, const Kanban* kanban) {
 }
 
 int32_t KanbanSlots::GetKanbanFreeSlots(const Kanban* kanban) const {
-  const int32_t slot = kanban != nullptr ? SlotOf(kanban) : -1;
+  const int32_t slot = kanban != nullptr ? slots_.Find(kanban) : -1;
   return slot < 0 ? std::numeric_limits<int32_t>::max() : free_[static_cast<size_t>(slot)];
 }
 
 int32_t KanbanSlots::GetKanbanFreeSlots(const std::string& name) const {
-  const int32_t slot = SlotOf(name);
+  const int32_t slot = slots_.Find(name);
   return slot < 0 ? std::numeric_limits<int32_t>::max() : free_[static_cast<size_t>(slot)];
 }
 
 int32_t KanbanSlots::GetKanbanFree(const std::string& name) const {
-  const int32_t slot = SlotOf(name);
+  const int32_t slot = slots_.Find(name);
   return slot < 0 ? -1 : free_[static_cast<size_t>(slot)];
 }
 
 int32_t KanbanSlots::GetKanbanCapacity(const std::string& name) const {
-  const int32_t slot = SlotOf(name);
+  const int32_t slot = slots_.Find(name);
   return slot < 0 ? -1 : capacity_[static_cast<size_t>(slot)];
 }
 
 void KanbanSlots::SetKanbanCapacity(const Kanban* kanban, int32_t capacity) {
   if (kanban == nullptr) return;
-  int32_t slot = SlotOf(kanban);
+  int32_t slot = slots_.Find(kanban);
   // A kanban without slot starts with no slots at all, so the whole new
   // capacity becomes free.
-  if (slot < 0) slot = AddSlot(kanban->GetName(), 0);
+  if (slot < 0) slot = AddSlot(kanban, 0);
   int32_t& old = capacity_[static_cast<size_t>(slot)];
   if (capacity == old) return;
   int32_t& free = free_[static_cast<size_t>(slot)];
@@ -134,7 +115,7 @@ bool KanbanSlots::CheckKanbanAvailable(Lot* lot) {
   if (model_.GetOption(OPTION_KANBAN)) {
     for (const Kanban* kanban : lot->ViewWaitingKanbans()) {
       if (lot->IsInKanban(kanban->GetName())) continue;
-      const int32_t slot = SlotOf(kanban);
+      const int32_t slot = slots_.Find(kanban);
       if (slot < 0) failureStop("kanban not found" + kanban->GetName() + "\n");
       if (free_[static_cast<size_t>(slot)] <= 0) {
         available = false;

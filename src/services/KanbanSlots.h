@@ -6,8 +6,9 @@
 // a name (the agent) look the name up.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "model/KanbanNameSlots.h"
 
 class Kanban;
 class Lot;
@@ -47,15 +48,12 @@ class KanbanSlots {
   bool CheckKanbanAvailable(Lot* lot);
 
  private:
-  // The slot of the record (by id, or by name for a record the table was
-  // not filled with); -1 when its name has none.
-  int32_t SlotOf(const Kanban* kanban) const;
-  int32_t SlotOf(const std::string& name) const;
-  int32_t AddSlot(const std::string& name, int32_t capacity);
+  // The record's slot, made with that capacity (all free) when its name
+  // has none.
+  int32_t AddSlot(const Kanban* kanban, int32_t capacity);
 
   const ModelData& model_;
-  std::vector<int32_t> slot_by_kanban_id_;  // -1 for ids of no record
-  std::unordered_map<std::string, int32_t> slot_by_name_;
+  KanbanNameSlots slots_;
   std::vector<int32_t> free_;      // per slot
   std::vector<int32_t> capacity_;  // per slot
 };

@@ -12,6 +12,14 @@ void Put(Slots& slots, int32_t id, Value value) {
   slots[index] = value;
 }
 
+// The slot's object; an id outside the table prints "Invalid <kind> id
+// <id>" and gives null.
+template <class Slots>
+typename Slots::value_type At(const Slots& slots, int32_t id, const char* kind) {
+  if (id >= 0 && static_cast<size_t>(id) < slots.size()) return slots[static_cast<size_t>(id)];
+  consolePrintf("Invalid %s id %d\n", kind, id);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -36,33 +44,17 @@ void ObjectDirectory::AddChainProcessor(int32_t cluster_id, ChainProcessor* chai
 }
 
 Machine* ObjectDirectory::GetMachine(int32_t equipment_id) const {
-  if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < machines_.size()) {
-    return machines_[static_cast<size_t>(equipment_id)];
-  }
-  consolePrintf("Invalid eqpt id %d\n", equipment_id);
-  return nullptr;
+  return At(machines_, equipment_id, "eqpt");
 }
 
 MachineSet* ObjectDirectory::GetMachineSet(int32_t group_id) const {
-  if (group_id >= 0 && static_cast<size_t>(group_id) < machine_sets_.size()) {
-    return machine_sets_[static_cast<size_t>(group_id)];
-  }
-  consolePrintf("Invalid eqpt group id %d\n", group_id);
-  return nullptr;
+  return At(machine_sets_, group_id, "eqpt group");
 }
 
 SimObj* ObjectDirectory::GetGroupObject(int32_t group_id) const {
-  if (group_id >= 0 && static_cast<size_t>(group_id) < group_objects_.size()) {
-    return group_objects_[static_cast<size_t>(group_id)];
-  }
-  consolePrintf("Invalid eqpt group id %d\n", group_id);
-  return nullptr;
+  return At(group_objects_, group_id, "eqpt group");
 }
 
 ChainProcessor* ObjectDirectory::GetChainProcessor(int32_t cluster_id) const {
-  if (cluster_id >= 0 && static_cast<size_t>(cluster_id) < chain_processors_.size()) {
-    return chain_processors_[static_cast<size_t>(cluster_id)];
-  }
-  consolePrintf("Invalid eqpt id %d\n", cluster_id);
-  return nullptr;
+  return At(chain_processors_, cluster_id, "eqpt");
 }
