@@ -103,12 +103,11 @@ std::string& TrimRight(std::string& text) {
 std::string& Trim(std::string& text) { return TrimLeft(TrimRight(text)); }
 
 void Unquote(std::string& text) {
-  if (text.empty()) return;
-  Trim(text);
-  if (!text.empty() && text.front() == '"') text.erase(0, 1);
-  const size_t quote = text.find('"');
-  if (quote != std::string::npos && quote + 1 == text.size()) text.pop_back();
-  Trim(text);
+  size_t begin = 0;
+  size_t end = text.size();
+  CleanCellBounds(text.data(), true, begin, end);
+  text.erase(end);
+  text.erase(0, begin);
 }
 
 std::istream& ReadCsvLine(std::istream& in, std::string& line) {

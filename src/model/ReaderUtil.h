@@ -38,10 +38,10 @@ void StripByteOrderMark(std::string& firstLine);
 // "" gives no piece at all.
 std::vector<std::string> SplitAt(const std::string& text, char separator);
 
-// The bounds [begin, end) of a piece of a table line narrowed as Unquote
-// would clean the piece: trimmed, one leading quote dropped, a trailing quote
-// dropped when it is the piece's only other one, trimmed again. `quoted`
-// says whether the line holds a quote at all.
+// The bounds [begin, end) of a piece of a table line, cleaned as Unquote
+// cleans a cell (Unquote is this with `quoted` true): trimmed, one leading
+// quote dropped, a trailing quote dropped when it is the piece's only other
+// one, trimmed again. `quoted` says whether the line holds a quote at all.
 inline void CleanCellBounds(const char* data, bool quoted, size_t& begin, size_t& end) {
   const auto space = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
