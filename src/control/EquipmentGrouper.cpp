@@ -23,16 +23,12 @@
 #include "services/ObjectDirectory.h"
 #include "services/KanbanSlots.h"
 #include "services/SignalGuard.h"
+#include "kernel/TimeUnits.h"
+#include "model/RecordId.h"
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 constexpr int64_t kCheckHour = 21600;  // 06:00
-
-template <class Record>
-int32_t IdOf(const Record* record) {
-  return record != nullptr ? record->GetId() : -1;
-}
 
 // Stamps, types and submits a record at the simulated time.
 void SubmitRecord(StatRecord* record, StatEventType type, int64_t time) {
@@ -45,7 +41,7 @@ void SubmitRecord(StatRecord* record, StatEventType type, int64_t time) {
 
 void RecordKanban(StatEventType type, const Kanban* kanban, int32_t quantity, int64_t time) {
   auto* record = new StatRecord();
-  record->kanban_id_ = IdOf(kanban);
+  record->kanban_id_ = IdOrNone(kanban);
   record->kanban_qty_ = quantity;
   SubmitRecord(record, type, time);
 }
@@ -104,7 +100,7 @@ void EquipmentGrouper::ScheduleInitialEvents() {
 void EquipmentGrouper::ScheduleDailyCheck() {
   const int64_t clock = getSimTime();
   const int64_t t = clock == 0 ? services_.model->GetStartTime() : clock;
-  const int64_t at = (t / kDay + 1) * kDay + kCheckHour;
+  const int64_t at = (t / kSecondsPerDay + 1) * kSecondsPerDay + kCheckHour;
   SimEvent* ev = CreateEvent(KANBAN_CHECK_VALUE_EVENT, at, getId());
   ev->SetValueData(at);
   schedule(ev);
@@ -193,10 +189,10 @@ void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool 
   const EquipmentGroup* group = membership.GetGroup();
   const Equipment* equipment = membership.GetEquipment();
   auto* record = new StatRecord();
-  record->fab_id_ = group != nullptr ? IdOf(group->GetFab()) : -1;
-  record->eqpt_group_id_ = IdOf(group);
-  record->eqpt_fab_id_ = equipment != nullptr ? IdOf(equipment->GetFab()) : -1;
-  record->eqpt_id_ = IdOf(equipment);
+  record->fab_id_ = group != nullptr ? IdOrNone(group->GetFab()) : -1;
+  record->eqpt_group_id_ = IdOrNone(group);
+  record->eqpt_fab_id_ = equipment != nullptr ? IdOrNone(equipment->GetFab()) : -1;
+  record->eqpt_id_ = IdOrNone(equipment);
   if (const Chamber* chamber = membership.GetChamber()) {
     const int position = chamber->GetPosition();
     if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT) {

@@ -35,6 +35,7 @@
 #include "services/EventFrame.h"
 #include "services/ObjectDirectory.h"
 #include "services/LotEventRegistry.h"
+#include "model/RecordId.h"
 
 namespace {
 
@@ -226,15 +227,15 @@ void LotRelease::ApplySamplingSize(Lot* lot, const Step* step) const {
 // ---------------------------------------------------------------------------
 
 void LotRelease::PlaceLot(Lot* lot, const Step* step, int64_t time) {
-  lot->SetPosition(lot->GetRouteId(), step->GetId(), IdOf(step->GetRecipe()),
-                   IdOf(step->GetEquipmentGroup()));
-  lot->SetStage(IdOf(step->GetStage()), time);
+  lot->SetPosition(lot->GetRouteId(), step->GetId(), IdOrNone(step->GetRecipe()),
+                   IdOrNone(step->GetEquipmentGroup()));
+  lot->SetStage(IdOrNone(step->GetStage()), time);
 }
 
 void LotRelease::SendToGroup(Lot* lot, const Step* step, int64_t time) {
   const EquipmentGroup* group = step->GetEquipmentGroup();
   MachineSet* set =
-      services_.directory->GetMachineSet(IdOf(group));  // prints "Invalid eqpt group id"
+      services_.directory->GetMachineSet(IdOrNone(group));  // prints "Invalid eqpt group id"
   if (set == nullptr) failureStop("");
   SimEvent* ev = CreateEvent(LOT_TO_MACHSET_EVENT, time, set->getId());
   ev->SetLotToMachSetData(lot, 0);
@@ -299,7 +300,7 @@ void LotRelease::RecordProductWorkload(const Product* product, StatEventType typ
                                        double current) const {
   auto* r = new StatRecord();
   FillProduct(*r, product);
-  r->workload_eqpt_group_id_ = IdOf(product->GetWorkloadGroup());
+  r->workload_eqpt_group_id_ = IdOrNone(product->GetWorkloadGroup());
   r->workload_ = current;
   // The per-lot workload travels in the record's spare counter value.
   r->counter_value_ = product->GetWorkloadTotal();
@@ -320,7 +321,7 @@ void LotRelease::RecordTimeWindow(const Lot* lot, const TimeWindow* window, int 
 void LotRelease::RecordKanbanEntry(const Lot* lot, const Kanban* kanban, int32_t free_slots) const {
   auto* r = new StatRecord();
   FillLot(*r, lot);
-  r->kanban_id_ = IdOf(kanban);
+  r->kanban_id_ = IdOrNone(kanban);
   r->kanban_qty_ = free_slots;
   FinishRecord(r, StatEventType::CONSUME_KANBAN_EVENT, Now());
 }

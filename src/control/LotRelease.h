@@ -155,10 +155,6 @@ class LotRelease : public SimObj {
   // ---- Shared helpers (LotRelease.cpp)
   // The factory clock: the time of the event being handled, whoever calls.
   static int64_t Now();
-  template <class Record>
-  static int32_t IdOf(const Record* record) {
-    return record != nullptr ? static_cast<int32_t>(record->GetId()) : -1;
-  }
   // Seconds from a floating value, truncated and held within +-1e15 (about
   // 30 million years), so that no conversion overflows.
   static int64_t ToSeconds(double seconds);

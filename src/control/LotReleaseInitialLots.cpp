@@ -36,6 +36,7 @@
 #include "services/ObjectDirectory.h"
 #include "services/KanbanSlots.h"
 #include "services/LotEventRegistry.h"
+#include "model/RecordId.h"
 
 namespace {
 
@@ -79,13 +80,13 @@ void LotRelease::CreateWipLots() {
     if (step == nullptr || route == nullptr) continue;  // the reader keeps no such row
 
     Lot* lot = factory.CreateLot(product->GetId(), route->GetId(), step->GetId(),
-                                 IdOf(step->GetRecipe()), row->GetLotSize(),
+                                 IdOrNone(step->GetRecipe()), row->GetLotSize(),
                                  row->GetFabStartDate(), row->GetFabDueDate(), row->GetName(),
                                  row->GetLotType());
     if (row->GetOrigPlanFabOutDate() != 0) lot->SetSecondDueDate(row->GetOrigPlanFabOutDate());
     if (row->GetCurrPlanFabOutDate() != 0) lot->SetThirdDueDate(row->GetCurrPlanFabOutDate());
     lot->SetPriority(row->GetPriority());
-    lot->SetProductChainId(IdOf(row->GetProductChain()));
+    lot->SetProductChainId(IdOrNone(row->GetProductChain()));
     if (row->GetEndStep() != nullptr) lot->SetEndStepId(row->GetEndStep()->GetId());
     lot->SetArrivalTime(row->GetArrivalTime());
     for (Step* scrap_step : row->GetTargetScrapSteps()) {
@@ -95,7 +96,7 @@ void LotRelease::CreateWipLots() {
 
     if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
       factory.MoveLotToRoute(lot, row->GetReworkRoute());
-      lot->PushReturnStep(route->GetId(), IdOf(row->GetReworkReturnStep()));
+      lot->PushReturnStep(route->GetId(), IdOrNone(row->GetReworkReturnStep()));
       lot->IncrementReworkDepth();
       PlaceLot(lot, step, row->GetArrivalTime());
     } else {
@@ -186,7 +187,7 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
     ApplySamplingSize(held, step);
     RecordLotEvent(held, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
     RecordLotEvent(held, StatEventType::START_TRAVELLING_EVENT, arrival);
-    MachineSet* set = services_.directory->GetMachineSet(IdOf(step->GetEquipmentGroup()));
+    MachineSet* set = services_.directory->GetMachineSet(IdOrNone(step->GetEquipmentGroup()));
     if (set == nullptr) failureStop("");
     set->HoldInitialWipLot(row, held);
   }
@@ -295,7 +296,7 @@ void LotRelease::CreateSnapshotWipLots() {
     Step* step = row->GetStep();
     if (product == nullptr || route == nullptr || step == nullptr) continue;
     Lot* lot = factory.CreateLot(product->GetId(), route->GetId(), step->GetId(),
-                                 IdOf(step->GetRecipe()), row->GetLotSize(),
+                                 IdOrNone(step->GetRecipe()), row->GetLotSize(),
                                  row->GetFabStartDate(), row->GetFabDueDate(), row->GetName(),
                                  row->GetLotType());
     lot->SetPriority(row->GetPriority());

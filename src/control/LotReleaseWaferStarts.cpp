@@ -23,6 +23,7 @@
 #include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
 #include "services/LotEventRegistry.h"
+#include "model/RecordId.h"
 
 SimEvent* LotRelease::ScheduleRelease(WaferStart* entry, Product* product, int64_t time,
                                       int sequence) {
@@ -100,7 +101,7 @@ Lot* LotRelease::CreateReleasedLot(WaferStart* entry, Product* product, Route* r
   RegisterLotName(name);
 
   Lot* lot = services_.factory->CreateLot(product->GetId(), route->GetId(), step->GetId(),
-                                          IdOf(step->GetRecipe()), entry->GetLotSize(), now, due,
+                                          IdOrNone(step->GetRecipe()), entry->GetLotSize(), now, due,
                                           name, entry->GetLotType());
   lot->SetWaferStartId(entry->GetId());
   lot->SetPriority(entry->GetPriority());
@@ -111,7 +112,7 @@ Lot* LotRelease::CreateReleasedLot(WaferStart* entry, Product* product, Route* r
   for (Step* scrap_step : entry->GetTargetScrapSteps()) {
     lot->AddTargetScrap(scrap_step->GetId(), entry->GetTargetScrap(scrap_step));
   }
-  lot->SetProductChainId(IdOf(entry->GetProductChain()));
+  lot->SetProductChainId(IdOrNone(entry->GetProductChain()));
   factory.CountLotAtStage(lot->GetStageId());
   return lot;
 }
@@ -120,7 +121,7 @@ void LotRelease::ReleaseSkippedLot(WaferStart* entry, Product* product, Route* r
                                    const std::vector<Step*>& skipped, int64_t now, int64_t due) {
   // Every step was sampled out: the lot passes its route on paper only.
   Step* first = skipped.front();
-  Lot lot(product->GetId(), route->GetId(), first->GetId(), IdOf(first->GetRecipe()),
+  Lot lot(product->GetId(), route->GetId(), first->GetId(), IdOrNone(first->GetRecipe()),
           entry->GetLotSize(), now, due, entry->GetLotId(), entry->GetLotType());
   lot.SetWaferStartId(entry->GetId());
   lot.SetPriority(entry->GetPriority());

@@ -37,19 +37,16 @@
 #include "services/LotEventRegistry.h"
 #include "services/SignalGuard.h"
 #include "services/MachineStates.h"
+#include "model/RecordId.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 constexpr int64_t kSixAm = 21600;
 // Toggle downs carry down kind 4 (TG) and no down definition.
 constexpr int kToggleDownKind = 4;
 constexpr int kBatchProcessorType = 3;
 
-template <class Record>
-int32_t IdOf(const Record* record) {
-  return record != nullptr ? record->GetId() : -1;
-}
 
 }  // namespace
 
@@ -347,7 +344,7 @@ void MachineSet::ScheduleToggleCheck() {
   if (group_->GetRecipes().empty()) return;
   int64_t t = GetSimTime();
   if (t == 0) t = services_.model->GetStartTime();
-  const int64_t at = (t / kDay + 1) * kDay + kSixAm;
+  const int64_t at = (t / kSecondsPerDay + 1) * kSecondsPerDay + kSixAm;
   SimEvent* check = createEvent("MachineSet", MACHSET_CHECK_TOGGLE, at, getId());
   check->SetValueData(at);
   schedule(check);
@@ -356,8 +353,8 @@ void MachineSet::ScheduleToggleCheck() {
 void MachineSet::CheckToggle() {
   const int64_t now = GetSimTime();
   auto* record = new StatRecord();
-  record->eqpt_fab_id_ = IdOf(group_->GetFab());
-  record->fab_id_ = IdOf(group_->GetFab());
+  record->eqpt_fab_id_ = IdOrNone(group_->GetFab());
+  record->fab_id_ = IdOrNone(group_->GetFab());
   record->eqpt_group_id_ = group_->GetId();
   record->StampSystemTime();
   record->type_ = StatEventType::TOGGLE_CHECK_EVENT;
@@ -425,8 +422,8 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   r->fab_due_date_ = lot->GetDueDate();
   if (const Step* step = model.GetStep(lot->GetStepId())) {
     r->mask_layer_ = step->GetMaskLayer();
-    r->work_center_id_ = IdOf(step->GetWorkcenter());
-    r->next_work_center_id_ = IdOf(step->GetNextWorkcenter());
+    r->work_center_id_ = IdOrNone(step->GetWorkcenter());
+    r->next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
   }
   r->eqpt_group_id_ = group_->GetId();
   r->operator_group_id_ = -1;
@@ -447,10 +444,10 @@ void MachineSet::RecordKanbanRelease(const Lot* lot, const Kanban* kanban,
   r->lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
   r->product_id_ = lot->GetProductId();
   r->route_id_ = lot->GetRouteId();
-  if (const Route* route = model.RouteAt(lot->GetRouteId())) r->fab_id_ = IdOf(route->GetFab());
+  if (const Route* route = model.RouteAt(lot->GetRouteId())) r->fab_id_ = IdOrNone(route->GetFab());
   r->step_id_ = lot->GetStepId();
   if (const Step* step = model.GetStep(lot->GetStepId())) {
-    r->eqpt_group_id_ = IdOf(step->GetEquipmentGroup());
+    r->eqpt_group_id_ = IdOrNone(step->GetEquipmentGroup());
   }
   r->wafer_qty_ = lot->GetQuantity();
   r->total_wafer_qty_ = lot->GetWaferCount();

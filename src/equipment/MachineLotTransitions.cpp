@@ -18,10 +18,10 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 #include "services/LotEventRegistry.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kHour = 3600;
 // The remaining fraction of a lot interrupted after its planned end: the
 // smallest share a restarted run may keep (0.01 above the floating rounding
 // of 1 - 0.99).
@@ -130,7 +130,7 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
                                                                          *factory, true));
     if (end < now) end = now;
     // The hourly ticks of a lot in process.
-    for (int64_t tick = now + kHour; tick < end; tick += kHour) {
+    for (int64_t tick = now + kSecondsPerHour; tick < end; tick += kSecondsPerHour) {
       SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, tick, this);
       ev->SetTimeWindowData(static_cast<TimeWindow*>(nullptr), lot, 3);
       services_.lot_events->WatchLotEvent(lot, ev);

@@ -35,13 +35,9 @@
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
 #include "services/OperatorPool.h"
+#include "model/RecordId.h"
 
 namespace {
-
-template <class Record>
-int32_t IdOf(const Record* record) {
-  return record != nullptr ? record->GetId() : -1;
-}
 
 // The operator group that stands for "no operator" in the tables.
 constexpr const char* kNoOperatorGroupName = "DEFAULT_NO_VALUE";
@@ -77,9 +73,9 @@ void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time)
 }
 
 void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment) const {
-  record.eqpt_fab_id_ = IdOf(equipment_->GetFab());
-  record.eqpt_id_ = IdOf(equipment);
-  record.litho_cluster_id_ = IdOf(equipment_->GetLithoCluster());
+  record.eqpt_fab_id_ = IdOrNone(equipment_->GetFab());
+  record.eqpt_id_ = IdOrNone(equipment);
+  record.litho_cluster_id_ = IdOrNone(equipment_->GetLithoCluster());
 }
 
 void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
@@ -113,7 +109,7 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   r.total_wafer_qty_ = lot->GetWaferCount();
   r.product_chain_id_ = lot->GetProductChainId();
   if (const Route* route = model.RouteAt(lot->GetRouteId())) {
-    r.fab_id_ = IdOf(route->GetFab());
+    r.fab_id_ = IdOrNone(route->GetFab());
   }
   if (const Product* product = model.GetProduct(lot->GetProductId())) {
     r.return_product_ = product->IsReturnProduct();
@@ -122,9 +118,9 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
   const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
-  r.recipe_id_ = IdOf(step->GetRecipe());
-  r.eqpt_group_id_ = IdOf(step->GetEquipmentGroup());
-  r.stage_id_ = IdOf(step->GetStage());
+  r.recipe_id_ = IdOrNone(step->GetRecipe());
+  r.eqpt_group_id_ = IdOrNone(step->GetEquipmentGroup());
+  r.stage_id_ = IdOrNone(step->GetStage());
   r.optional_step_ = step->IsOptional();
   r.non_valid_step_ = step->IsNotValid();
   r.sps_main_flag_ = step->IsMain();
@@ -162,16 +158,16 @@ void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
                                static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
   }
   if (step == nullptr) return;
-  r.setup_id_ = IdOf(step->GetSetup());
+  r.setup_id_ = IdOrNone(step->GetSetup());
   r.mask_layer_ = step->GetMaskLayer();
   r.litho_cluster_step_ = step->GetLithoClusterOrder();
   if (const BranchOption* option = step->GetBranchOption()) {
     r.branch_option_id_ = option->GetId();
-    r.branch_group_id_ = IdOf(option->GetGroupStep());
+    r.branch_group_id_ = IdOrNone(option->GetGroupStep());
   }
   if (const AlternativeOption* option = step->GetAlternativeOption()) {
     r.alt_option_id_ = option->GetId();
-    r.alt_group_id_ = IdOf(option->GetGroupStep());
+    r.alt_group_id_ = IdOrNone(option->GetGroupStep());
   }
 
   // Statistic-variable values: the step's own, else what the model keeps
@@ -188,12 +184,12 @@ void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
   }
   if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : step);
   if (values[3] == nullptr) values[3] = model.FindGroupEntry(product, step->GetEquipmentGroup());
-  r.stat_var_1_id_ = IdOf(values[0]);
-  r.stat_var_2_id_ = IdOf(values[1]);
-  r.stat_var_3_id_ = IdOf(values[2]);
-  r.stat_var_product_eg_id_ = IdOf(values[3]);
-  r.work_center_id_ = IdOf(step->GetWorkcenter());
-  r.next_work_center_id_ = IdOf(step->GetNextWorkcenter());
+  r.stat_var_1_id_ = IdOrNone(values[0]);
+  r.stat_var_2_id_ = IdOrNone(values[1]);
+  r.stat_var_3_id_ = IdOrNone(values[2]);
+  r.stat_var_product_eg_id_ = IdOrNone(values[3]);
+  r.work_center_id_ = IdOrNone(step->GetWorkcenter());
+  r.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
 }
 
 void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
@@ -289,7 +285,7 @@ void Machine::RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, 
 void Machine::RecordSetupEvent(const Recipe* recipe, StatEventType type,
                                const EquipmentCounter* counter, double value) {
   auto* r = new StatRecord();
-  r->recipe_id_ = IdOf(recipe);
+  r->recipe_id_ = IdOrNone(recipe);
   const Equipment* equipment = counter != nullptr && counter->GetEquipment() != nullptr
                                    ? counter->GetEquipment()
                                    : equipment_;
@@ -311,7 +307,7 @@ void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban
     r->mask_layer_ = step->GetMaskLayer();
   }
   FillEquipmentFields(*r, equipment_);
-  r->kanban_id_ = IdOf(kanban);
+  r->kanban_id_ = IdOrNone(kanban);
   r->kanban_qty_ = free_slots;
   FinishRecord(r, type, GetSimTime());
 }
@@ -330,7 +326,7 @@ void Machine::RecordWorkload(const Lot* lot, double workload,
   auto* r = new StatRecord();
   if (lot != nullptr) FillLotBlock(*r, lot);
   FillEquipmentFields(*r, equipment_);
-  r->workload_eqpt_group_id_ = IdOf(workload_group);
+  r->workload_eqpt_group_id_ = IdOrNone(workload_group);
   r->workload_ = workload;
   FinishRecord(r, StatEventType::REMOVE_WORKLOAD_EVENT, GetSimTime());
 }

@@ -27,6 +27,7 @@
 #include "model/Recipe.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ int64_t AddStepSeconds(int64_t t, double seconds) {
   if (!(seconds < 9.2e18)) return kMax;
   const auto whole = static_cast<int64_t>(seconds);
   return whole > 0 && t > kMax - whole ? kMax : t + whole;
-}
-
-template <class Record>
-int IdOrNone(const Record* record) {
-  return record != nullptr ? record->GetId() : -1;
 }
 
 // A branch group is passed through its first option, whatever the rates;

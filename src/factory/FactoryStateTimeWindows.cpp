@@ -23,6 +23,7 @@
 #include "model/Route.h"
 #include "model/RuleAttribute.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
 
 namespace {
 
@@ -45,10 +46,6 @@ const Step* NormaliseStep(const Step* step) {
   return step;
 }
 
-template <class Record>
-int IdOrNone(const Record* record) {
-  return record != nullptr ? record->GetId() : -1;
-}
 
 // A detached copy of the lot placed at the step, for look-ahead times.
 std::unique_ptr<Lot> CopyAtStep(const Lot& lot, const Step& step) {

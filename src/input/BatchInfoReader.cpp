@@ -6,6 +6,7 @@
 #include "model/BatchSetup.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {MAX_BATCH_SIZE, "MAX_BATCH_SIZE", ColumnRule::kMandatory},
 });
 
-constexpr double kSecondsPerMinute = 60;
 
 }  // namespace
 

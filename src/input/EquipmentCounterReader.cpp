@@ -11,6 +11,7 @@
 #include "model/OperatorGroup.h"
 #include "model/RandomVariable.h"
 #include "model/Recipe.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {OP_DOWN_QTY, "OP_DOWN_QTY", ColumnRule::kMandatory},
 });
 
-constexpr double kSecondsPerMinute = 60;
 // The units in code order; "H" counts processing time.
 const std::array<const char*, 4> kUnits = {"L", "B", "W", "H"};
 constexpr int kUnitHour = 3;

@@ -7,6 +7,7 @@
 #include "model/Fab.h"
 #include "model/Location.h"
 #include "model/ModelData.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {REMARK, "REMARK", ColumnRule::kOptional},
 });
 
-constexpr double kSecondsPerMinute = 60;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "model/Equipment.h"
 #include "model/ModelData.h"
 #include "model/RandomVariable.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -94,8 +95,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {WAIT_FOR_FULL_OP_MODE, "WAIT_FOR_FULL_OP_MODE", ColumnRule::kOptionalWarning},
 });
 
-constexpr double kSecondsPerMinute = 60;
-constexpr int64_t kSecondsPerDay = 86400;
 constexpr int kParamCount = PARAM_10 - PARAM_1 + 1;
 
 // Equipment type and processor type of an EQPT_TYPE value.

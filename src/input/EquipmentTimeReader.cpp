@@ -22,6 +22,8 @@
 #include "model/Route.h"
 #include "model/Stage.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -60,7 +62,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {STAGE, "STAGE", ColumnRule::kOptional},
 });
 
-constexpr double kSecondsPerMinute = 60;
 // A half-lot time at or below this counts as not given.
 constexpr double kNoHalfTime = 0.0001;
 // Wafers of a half lot and of a full lot: a derived half-lot time of a
@@ -104,9 +105,6 @@ RandomVariable* MakeTimeVariable(ModelData& model, const std::string& dist, doub
   return variable;
 }
 
-int IdOf(const Route* route) { return route == nullptr ? -1 : route->GetId(); }
-int IdOf(const Recipe* recipe) { return recipe == nullptr ? -1 : recipe->GetId(); }
-int IdOf(const EquipmentGroup* group) { return group == nullptr ? -1 : group->GetId(); }
 
 int64_t WholeSeconds(double seconds) {
   const double whole = std::trunc(seconds);
@@ -253,7 +251,7 @@ void EquipmentTimeLoad::ComputeNominalLotTimes() {
   for (Step* step : model_.ViewAllSteps()) {
     if (step->GetStepType() != Step::kInRoute && step->GetStepType() != Step::kSubStep) continue;
     EquipmentGroup* group = step->GetEquipmentGroup();
-    probe.SetPosition(IdOf(step->GetRoute()), step->GetId(), IdOf(step->GetRecipe()), IdOf(group));
+    probe.SetPosition(IdOrNone(step->GetRoute()), step->GetId(), IdOrNone(step->GetRecipe()), IdOrNone(group));
     const ModelData::EquipmentSet members = model_.GetEquipmentOfGroup(group);
     double longest = 0;
     int largest_batch = 1;

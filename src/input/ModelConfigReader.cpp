@@ -12,6 +12,7 @@
 #include "kernel/RunStop.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -57,9 +58,6 @@ const char* const kKeyNames[KEY_COUNT] = {
     "NAMED_PIPE_TIMEOUT_MINUTE",
 };
 
-constexpr int64_t kSecondsPerDay = 86400;
-constexpr double kSecondsPerHour = 3600;
-constexpr int32_t kSecondsPerMinute = 60;
 constexpr size_t kMaxPipeName = 100;
 
 int KeyOfName(const std::string& name) {

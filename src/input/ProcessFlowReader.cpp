@@ -22,6 +22,7 @@
 #include "model/Recipe.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ using enum ProcessFlowTable::Column;
 
 constexpr const char* kNoValue = "DEFAULT_NO_VALUE";
 const std::string kDefaultFab = "FAB";  // the fab of a row with an empty FAB cell
-constexpr double kSecondsPerMinute = 60;
 // The sampling size of a step that samples every lot (rate 1 or more), and
 // of a sampled step without SAMPLING_SIZE.
 constexpr int kDefaultSamplingSize = 50;

@@ -8,6 +8,7 @@
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {DELAY_MIN, "DELAY_MIN", ColumnRule::kMandatory},
 });
 
-constexpr double kSecondsPerMinute = 60;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "model/Product.h"
 #include "model/ProductGroup.h"
 #include "model/Route.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {WORKLOAD_TOTAL, "WORKLOAD_TOTAL", ColumnRule::kOptional},
 });
 
-constexpr double kSecondsPerDay = 86400;
 constexpr int64_t kDefaultTargetCycleTime = 90 * 86400;
 constexpr int kNoScrapReleaseThreshold = 2147483647;
 

@@ -4,6 +4,7 @@
 #include "input/TableReader.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {SETUP_TIME_IN_MINS, "SETUP_TIME_IN_MINS", ColumnRule::kMandatory},
 });
 
-constexpr double kSecondsPerMinute = 60;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "input/TableReader.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
      ColumnRule::kMandatory},
 });
 
-constexpr double kSecondsPerMinute = 60;
 
 }  // namespace
 

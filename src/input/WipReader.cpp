@@ -13,6 +13,7 @@
 #include "model/Step.h"
 #include "model/StepFinder.h"
 #include "model/WipLot.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -73,7 +74,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {END_SUB_STEP, "END_SUB_STEP", ColumnRule::kOptional},
 });
 
-constexpr double kSecondsPerMinute = 60;
 constexpr int kDefaultPriority = 9999;
 
 // Every time and number of a row, converted before the row changes the store.

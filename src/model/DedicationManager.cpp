@@ -14,12 +14,10 @@
 #include "model/Route.h"
 #include "model/Stage.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
 
 namespace {
 
-int IdOf(const Product* record) { return record == nullptr ? -1 : record->GetId(); }
-int IdOf(const Route* record) { return record == nullptr ? -1 : record->GetId(); }
-int IdOf(const Stage* record) { return record == nullptr ? -1 : record->GetId(); }
 
 template <class Set>
 Set& GrowSlot(std::vector<Set>& slots, int id) {
@@ -139,7 +137,7 @@ bool DedicationManager::AddEntry(ListKind list, Equipment* equipment, EquipmentG
   const HolderKind holder = equipment != nullptr ? kByEquipment : kByGroup;
   const int holder_id = equipment != nullptr ? equipment->GetId() : group->GetId();
   Windows& windows = defined_[list][holder][holder_id][recipe->GetId()]
-                             [EntryKey(IdOf(product), IdOf(stage), IdOf(route))];
+                             [EntryKey(IdOrNone(product), IdOrNone(stage), IdOrNone(route))];
   if (AbsorbWindow(windows, holder == kByGroup, start, end)) return false;
 
   owned_.push_back(std::make_unique<DedicationEntry>(recipe, equipment, group, product, route,
@@ -188,7 +186,7 @@ void DedicationManager::ApplyDedication(DedicationEntry* entry) {
   } else {
     return;
   }
-  const EntryKey key(IdOf(entry->GetProduct()), IdOf(entry->GetStage()), IdOf(entry->GetRoute()));
+  const EntryKey key(IdOrNone(entry->GetProduct()), IdOrNone(entry->GetStage()), IdOrNone(entry->GetRoute()));
   active_[list][holder][holder_id][entry->GetRecipe()->GetId()][key] = entry;
 }
 
@@ -215,8 +213,8 @@ void DedicationManager::RemoveDedication(DedicationEntry* entry) {
     auto recipe_it = holder->find(recipe_id);
     if (recipe_it != holder->end()) {
       ActiveKeys& keys = recipe_it->second;
-      const EntryKey key(IdOf(entry->GetProduct()), IdOf(entry->GetStage()),
-                         IdOf(entry->GetRoute()));
+      const EntryKey key(IdOrNone(entry->GetProduct()), IdOrNone(entry->GetStage()),
+                         IdOrNone(entry->GetRoute()));
       auto found = keys.find(key);
       // A later-ending entry of the same keys that replaced this one stays
       // in force.
@@ -238,13 +236,13 @@ DedicationManager::LotKeys DedicationManager::KeysOf(const Lot& lot) const {
   LotKeys keys;
   keys.step = model_->GetStep(lot.GetStepId());
   keys.recipe = model_->GetRecipe(lot.GetRecipeId());
-  keys.products[0] = IdOf(model_->GetProduct(lot.GetProductId()));
-  keys.products[1] = IdOf(model_->GetDefaultProduct());
-  keys.routes[0] = IdOf(model_->GetRoute(lot.GetRouteId()));
-  keys.routes[1] = IdOf(model_->GetDefaultRoute());
-  keys.stages[1] = IdOf(model_->GetDefaultStage());
+  keys.products[0] = IdOrNone(model_->GetProduct(lot.GetProductId()));
+  keys.products[1] = IdOrNone(model_->GetDefaultProduct());
+  keys.routes[0] = IdOrNone(model_->GetRoute(lot.GetRouteId()));
+  keys.routes[1] = IdOrNone(model_->GetDefaultRoute());
+  keys.stages[1] = IdOrNone(model_->GetDefaultStage());
   if (keys.step != nullptr) {
-    keys.stages[0] = IdOf(keys.step->GetStage());
+    keys.stages[0] = IdOrNone(keys.step->GetStage());
     keys.group = keys.step->GetEquipmentGroup();
   }
   return keys;

@@ -23,6 +23,7 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "model/RecordId.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ std::string NameOf(const Record* record) {
   return record == nullptr ? std::string() : record->GetName();
 }
 
-template <class Record>
-int IdOf(const Record* record) {
-  return record == nullptr ? -1 : record->GetId();
-}
 
 }  // namespace
 
@@ -95,22 +92,22 @@ std::string LotStepQuery::GetGroupName(int group_id) const {
 
 int LotStepQuery::GetStepGroupId(int step_id) const {
   const Step* step = model_.GetStep(step_id);
-  return step == nullptr ? -1 : IdOf(step->GetEquipmentGroup());
+  return step == nullptr ? -1 : IdOrNone(step->GetEquipmentGroup());
 }
 
 int LotStepQuery::GetStepStageId(int step_id) const {
   const Step* step = model_.GetStep(step_id);
-  return step == nullptr ? -1 : IdOf(step->GetStage());
+  return step == nullptr ? -1 : IdOrNone(step->GetStage());
 }
 
 int LotStepQuery::GetLotBatchSetupId(const Lot* lot) const {
   const Step* step = CurrentStep(lot);
-  return step == nullptr ? -1 : IdOf(step->GetBatchSetup());
+  return step == nullptr ? -1 : IdOrNone(step->GetBatchSetup());
 }
 
 int LotStepQuery::GetLotSetupId(const Lot* lot) const {
   const Step* step = CurrentStep(lot);
-  return step == nullptr ? -1 : IdOf(step->GetSetup());
+  return step == nullptr ? -1 : IdOrNone(step->GetSetup());
 }
 
 int LotStepQuery::GetStepMainNumber(int step_id) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/ModelData.h"
+#include "model/ReaderUtil.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ bool EngineTextHasPosition() {
     return count > RandomStream::kStateWords;
   }();
   return has_position;
-}
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The next decimal number of at most 32 bits after white space, read as far

@@ -25,10 +25,6 @@ struct GetArea : std::streambuf {
   }
 };
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t SkipSpace(const std::string& text) {

@@ -15,6 +15,10 @@
 #include "model/RandomVariable.h"
 
 // White space is the C locale's: space, \t, \n, \v, \f, \r.
+inline bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 std::string& TrimLeft(std::string& text);
 std::string& TrimRight(std::string& text);
 std::string& Trim(std::string& text);
@@ -43,17 +47,14 @@ std::vector<std::string> SplitAt(const std::string& text, char separator);
 // quote dropped, a trailing quote dropped when it is the piece's only other
 // one, trimmed again. `quoted` says whether the line holds a quote at all.
 inline void CleanCellBounds(const char* data, bool quoted, size_t& begin, size_t& end) {
-  const auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  while (begin < end && space(data[begin])) ++begin;
-  while (end > begin && space(data[end - 1])) --end;
+  while (begin < end && IsSpace(data[begin])) ++begin;
+  while (end > begin && IsSpace(data[end - 1])) --end;
   if (!quoted || begin == end) return;
   if (data[begin] == '"') ++begin;
   const void* quote = begin < end ? std::memchr(data + begin, '"', end - begin) : nullptr;
   if (quote != nullptr && static_cast<const char*>(quote) + 1 == data + end) --end;
-  while (begin < end && space(data[begin])) ++begin;
-  while (end > begin && space(data[end - 1])) --end;
+  while (begin < end && IsSpace(data[begin])) ++begin;
+  while (end > begin && IsSpace(data[end - 1])) --end;
 }
 
 // Visits the cells of a table line as SplitCells splits them, without

@@ -4,9 +4,9 @@
 #include "model/BranchOption.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
 
 namespace {
-int IdOrNone(const Step* step) { return step == nullptr ? -1 : step->GetId(); }
 }  // namespace
 
 Step* FindStep(const Route* route, const std::string& step_name, const std::string& sub_step) {

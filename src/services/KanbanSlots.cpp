@@ -9,14 +9,14 @@
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "stats/TraceManager.h"
+#include "model/RecordId.h"
 
 namespace {
 
-int LotIdOf(const Lot* lot) { return lot ? lot->GetId() : -1; }
 
 std::string KanbanLine(const char* operation, const Lot* lot, const std::string& name,
                        const char* outcome) {
-  return std::string(operation) + " " + std::to_string(LotIdOf(lot)) + "," + name + outcome;
+  return std::string(operation) + " " + std::to_string(IdOrNone(lot)) + "," + name + outcome;
 }
 
 int32_t ClampToInt32(int64_t value) {

@@ -8,13 +8,10 @@
 #include "model/Recipe.h"
 #include "model/EquipmentGroup.h"
 #include "model/Step.h"
+#include "model/RecordId.h"
 
 namespace {
 
-template <class Record>
-int IdOrNone(const Record* record) {
-  return record ? record->GetId() : -1;
-}
 
 // Drops the references to events that have fired and gone back to their pool.
 void DropDead(std::vector<EventRef>& events) {

@@ -6,10 +6,10 @@
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
 #include "stats/StatUtil.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t SECONDS_PER_DAY = 86400;
 
 constexpr std::array<const char*, LotStatRow::CELL_COUNT> LOT_STAT_COLUMNS = {
     "LotID",
@@ -1083,7 +1083,7 @@ void LotInfo::WriteLotStatRow(const LotStatInfo& lot, int64_t time) {
     fabCycle = static_cast<double>(inFab) / 60.0;
     cycle = static_cast<double>(TimeDiff(completeTime, lot.stat_start_time_)) / 60.0;
     if (lot.mask_layer_ != 0)
-      dpml = static_cast<double>(inFab / SECONDS_PER_DAY) / static_cast<double>(lot.mask_layer_);
+      dpml = static_cast<double>(inFab / kSecondsPerDay) / static_cast<double>(lot.mask_layer_);
   } else {
     const int64_t end = lot.scrapped_ ? lot.scrap_time_ : time;
     cycle = static_cast<double>(TimeDiff(end, lot.stat_start_time_)) / 60.0;

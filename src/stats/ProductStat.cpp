@@ -7,7 +7,7 @@
 namespace {
 
 // Stand-in header line; the full collector writes its columns.
-constexpr const char* kFabHeader = "ProductStat\n";
+constexpr const char* kProductStatHeader = "ProductStat\n";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void ProductStat::AddFab(int32_t fabId, const std::string& fabName) {
 }
 
 void ProductStat::WriteHeader() {
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, file_name_), kFabHeader, false);
+  StatOutputFile::WriteText(platform::joinPath(output_folder_, file_name_), kProductStatHeader, false);
 }
 
 void ProductStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,

@@ -6,7 +6,7 @@ namespace {
 
 // Stand-in header lines; the full collector writes its columns.
 constexpr const char* kProductHeader = "RollingProductStat\n";
-constexpr const char* kFabHeader = "RollingFabStat\n";
+constexpr const char* kRollingFabHeader = "RollingFabStat\n";
 
 }  // namespace
 
@@ -15,7 +15,7 @@ RollingStat::RollingStat(const std::string& outputFolder) : output_folder_(outpu
 void RollingStat::WriteHeader() {
   StatOutputFile::WriteText(platform::joinPath(output_folder_, "stat_rolling_product.csv"),
                             kProductHeader, false);
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, "stat_rolling_fab.csv"), kFabHeader,
+  StatOutputFile::WriteText(platform::joinPath(output_folder_, "stat_rolling_fab.csv"), kRollingFabHeader,
                             false);
 }
 

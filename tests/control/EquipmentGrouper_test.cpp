@@ -21,6 +21,8 @@
 #include "model/Kanban.h"
 #include "model/WipLot.h"
 
+namespace equipment_grouper_test {
+
 namespace {
 
 class EquipmentGrouperTest : public MachineTest {
@@ -381,3 +383,5 @@ TEST_F(EquipmentGrouperTest, EveryFrameRefusesAnEarlierEvent) {
 }
 
 }  // namespace
+
+}  // namespace equipment_grouper_test

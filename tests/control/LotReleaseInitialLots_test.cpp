@@ -7,6 +7,8 @@
 #include "model/Kanban.h"
 #include "model/TimeWindow.h"
 
+namespace lot_release_initial_lots_test {
+
 namespace {
 
 constexpr int64_t kHour = 3600;
@@ -178,3 +180,5 @@ TEST_F(LotReleaseStartTest, CancelledExpiryDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace lot_release_initial_lots_test

@@ -7,6 +7,8 @@
 #include "ipc/IpcChannel.h"
 #include "model/OutputSwitches.h"
 
+namespace lot_release_intervals_test {
+
 namespace {
 
 constexpr int64_t kHour = 3600;
@@ -148,3 +150,5 @@ TEST_F(LotReleaseIntervalTest, AnAgentStepOfZeroEndsItsTicksInsteadOfLooping) {
 }
 
 }  // namespace
+
+}  // namespace lot_release_intervals_test

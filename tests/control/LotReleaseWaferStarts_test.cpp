@@ -7,6 +7,8 @@
 #include "kernel/RunStop.h"
 #include "model/SnapshotLot.h"
 
+namespace lot_release_wafer_starts_test {
+
 namespace {
 
 constexpr int64_t kHour = 3600;
@@ -223,3 +225,5 @@ TEST_F(LotReleaseTest, ChangeWaferStartToNowStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace lot_release_wafer_starts_test

@@ -14,6 +14,8 @@
 #include "model/WipLot.h"
 #include "platform/DynamicLibrary.h"
 
+namespace machine_set_test {
+
 namespace {
 
 const std::string kFullPlugin =
@@ -193,3 +195,5 @@ TEST_F(MachineSetTest, EventEarlierThanTheGroupsTimeStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace machine_set_test

@@ -7,6 +7,8 @@
 
 #include "BatchTestSupport.h"
 
+namespace batch_formation_test {
+
 namespace {
 
 using BatchFormationTest = BatchTest;
@@ -262,3 +264,5 @@ TEST_F(BatchFormationTest, NoAttemptWhileTheToolIsBusyOrMayNotProduce) {
 }
 
 }  // namespace
+
+}  // namespace batch_formation_test

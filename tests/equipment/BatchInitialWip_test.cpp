@@ -10,6 +10,8 @@
 #include "control/MachineSet.h"
 #include "model/WipLot.h"
 
+namespace batch_initial_wip_test {
+
 namespace {
 
 class BatchInitialWipTest : public BatchTest {
@@ -170,3 +172,5 @@ TEST_F(BatchInitialWipTest, RowsThatCannotBeTrustedStopTheRun) {
 }
 
 }  // namespace
+
+}  // namespace batch_initial_wip_test

@@ -12,6 +12,8 @@
 #include "model/OperatorGroup.h"
 #include "model/Setup.h"
 
+namespace batch_processor_test {
+
 namespace {
 
 class BatchProcessorTest : public BatchTest {
@@ -351,3 +353,5 @@ TEST_F(BatchProcessorTest, UsageCounterRecordsOfOneNameShareOneValue) {
 }
 
 }  // namespace
+
+}  // namespace batch_processor_test

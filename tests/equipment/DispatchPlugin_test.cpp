@@ -10,6 +10,8 @@
 #include "SimulatorModelAPI.h"
 #include "platform/DynamicLibrary.h"
 
+namespace dispatch_plugin_test {
+
 namespace {
 
 const std::string kPluginDir = ZELMORIA_TEST_PLUGIN_DIR;
@@ -159,3 +161,5 @@ TEST_F(DispatchPluginTest, RelativePathIsTakenInsideTheModelFolder) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_plugin_test

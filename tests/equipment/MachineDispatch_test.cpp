@@ -5,6 +5,8 @@
 
 #include "MachineTestSupport.h"
 
+namespace machine_dispatch_test {
+
 namespace {
 
 class MachineDispatchTest : public MachineTest {
@@ -137,3 +139,5 @@ TEST_F(MachineDispatchTest, TimedRulesApplyFromTheirStartAndLeaveAtTheirEnd) {
 }
 
 }  // namespace
+
+}  // namespace machine_dispatch_test

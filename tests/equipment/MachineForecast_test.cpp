@@ -6,6 +6,8 @@
 #include "MachineTestSupport.h"
 #include "model/RuleAttribute.h"
 
+namespace machine_forecast_test {
+
 namespace {
 
 class MachineForecastTest : public MachineTest {
@@ -74,3 +76,5 @@ TEST_F(MachineForecastTest, TheEventForecastsTheLotsScheduledOnTheEquipment) {
 }
 
 }  // namespace
+
+}  // namespace machine_forecast_test

@@ -9,6 +9,8 @@
 #include "model/RuleAttribute.h"
 #include "model/TimeWindow.h"
 
+namespace machine_lot_transitions_test {
+
 namespace {
 
 using MachineLotTransitionsTest = MachineTest;
@@ -229,3 +231,5 @@ TEST_F(MachineLotTransitionsTest, StartUnderScheduleDispatchMarksEveryLinkedWind
 }
 
 }  // namespace
+
+}  // namespace machine_lot_transitions_test

@@ -15,6 +15,8 @@
 #include "model/RandomVariable.h"
 #include "model/SplitRule.h"
 
+namespace machine_onward_move_test {
+
 namespace {
 
 class OnwardMoveTest : public MachineTest {
@@ -264,3 +266,5 @@ TEST_F(OnwardMoveTest, DataThatWouldDecideForeverEndsTheRunInsteadOfHanging) {
 }
 
 }  // namespace
+
+}  // namespace machine_onward_move_test

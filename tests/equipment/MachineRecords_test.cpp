@@ -8,6 +8,8 @@
 #include "model/Shift.h"
 #include "stats/StatEventType.h"
 
+namespace machine_records_test {
+
 namespace {
 
 class MachineRecordsTest : public MachineTest {
@@ -180,3 +182,5 @@ TEST_F(MachineRecordsTest, ScrapKanbanWorkloadAndCounterRecords) {
 }
 
 }  // namespace
+
+}  // namespace machine_records_test

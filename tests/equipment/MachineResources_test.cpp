@@ -9,6 +9,8 @@
 #include "model/Reticle.h"
 #include "model/Setup.h"
 
+namespace machine_resources_test {
+
 namespace {
 
 class MachineResourcesTest : public MachineTest {
@@ -192,3 +194,5 @@ TEST_F(MachineTest, StartSetupSchedulesItsCompletionAndRecordsTheStart) {
 }
 
 }  // namespace
+
+}  // namespace machine_resources_test

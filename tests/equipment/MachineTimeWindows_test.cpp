@@ -7,6 +7,8 @@
 #include "MachineTestSupport.h"
 #include "model/TimeWindow.h"
 
+namespace machine_time_windows_test {
+
 namespace {
 
 class MachineTimeWindowsTest : public MachineTest {
@@ -149,3 +151,5 @@ TEST_F(MachineTimeWindowsTest, HourlyTickIsUnwatchedAndACancelledExpiryDoesNothi
 }
 
 }  // namespace
+
+}  // namespace machine_time_windows_test

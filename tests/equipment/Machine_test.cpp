@@ -9,6 +9,8 @@
 #include "model/OperatorGroup.h"
 #include "model/Reticle.h"
 
+namespace machine_test {
+
 namespace {
 
 // ---- Event frame
@@ -249,3 +251,5 @@ TEST_F(MachineTest, SetLotStepMovesRouteStageAndClearsStepMarks) {
 }
 
 }  // namespace
+
+}  // namespace machine_test

@@ -13,6 +13,8 @@
 #include "model/Shift.h"
 #include "model/WipLot.h"
 
+namespace unit_processor_test {
+
 namespace {
 
 class UnitProcessorTest : public MachineTest {
@@ -231,3 +233,5 @@ TEST_F(UnitProcessorWipTest, DownEquipmentRequeuesAllItsLots) {
 }
 
 }  // namespace
+
+}  // namespace unit_processor_test

@@ -25,6 +25,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace factory_state_equipment_test {
+
 namespace {
 
 constexpr int64_t kStart = 500;
@@ -445,3 +447,5 @@ TEST_F(FactoryStateEquipmentTest, AFactoryWideDownShiftsEveryLotOncePerName) {
 }
 
 }  // namespace
+
+}  // namespace factory_state_equipment_test

@@ -17,6 +17,8 @@
 #include "model/RuleAttribute.h"
 #include "model/Step.h"
 
+namespace factory_state_forecast_test {
+
 namespace {
 
 constexpr int64_t kNow = 4000;
@@ -312,3 +314,5 @@ TEST_F(FactoryStateForecastTest, TheFutureLotDumpFollowsEachForecastWhenTraced) 
 }
 
 }  // namespace
+
+}  // namespace factory_state_forecast_test

@@ -19,6 +19,8 @@
 #include "model/Step.h"
 #include "model/Workcenter.h"
 
+namespace factory_state_history_test {
+
 namespace {
 
 constexpr int64_t kNow = 1700000000;  // 2023-11-14T22:13:20 UTC
@@ -245,3 +247,5 @@ TEST(QueueLotTest, AppendAddsEveryKeysValuesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace factory_state_history_test

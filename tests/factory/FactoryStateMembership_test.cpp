@@ -13,6 +13,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace factory_state_membership_test {
+
 namespace {
 
 // Eight equipment E0..E7 (E0 with chambers CH2 and CH3) and three groups
@@ -162,3 +164,5 @@ TEST_F(FactoryStateMembershipTest, GroupAveragesUseTheCurrentMembersAndEfficienc
 }
 
 }  // namespace
+
+}  // namespace factory_state_membership_test

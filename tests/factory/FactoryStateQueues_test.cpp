@@ -31,6 +31,8 @@
 #include "model/Step.h"
 #include "model/Workcenter.h"
 
+namespace factory_state_queues_test {
+
 namespace {
 
 constexpr int64_t kNow = 86400;  // 1970-01-02 00:00:00
@@ -997,3 +999,5 @@ TEST(FactoryStateQueuesSpeed, TenThousandLotsInAHundredQueues) {
 }
 
 }  // namespace
+
+}  // namespace factory_state_queues_test

@@ -21,6 +21,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace factory_state_ranking_test {
+
 namespace {
 
 constexpr int64_t kNow = 1000000;
@@ -381,3 +383,5 @@ TEST_F(FactoryStateRankingTest, BenchmarkRankingAThousandLots) {
 }
 
 }  // namespace
+
+}  // namespace factory_state_ranking_test

@@ -16,6 +16,8 @@
 #include "model/Setup.h"
 #include "model/Step.h"
 
+namespace factory_state_time_windows_test {
+
 namespace {
 
 constexpr int64_t kNow = 1000000;
@@ -350,3 +352,5 @@ TEST_F(FactoryStateTimeWindowsTest, GroupWorkloadIsAveragedOverTheGroupsEquipmen
 }
 
 }  // namespace
+
+}  // namespace factory_state_time_windows_test

@@ -19,6 +19,8 @@
 #include "model/OutputSwitches.h"
 #include "model/RecipeGroup.h"
 
+namespace factory_state_test {
+
 namespace {
 
 class FactoryStateStoreTest : public ::testing::Test {
@@ -209,3 +211,5 @@ TEST(FactoryStateInstance, TheProcessWideObjectIsCreatedOnceAndResetForTests) {
 }
 
 }  // namespace
+
+}  // namespace factory_state_test

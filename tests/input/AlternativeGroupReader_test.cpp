@@ -11,6 +11,8 @@
 #include "model/Distribution.h"
 #include "model/RandomVariable.h"
 
+namespace alternative_group_reader_test {
+
 namespace {
 
 constexpr const char* kOptionMarker = "==============ALT_OPTION_STEP===========\n";
@@ -261,3 +263,5 @@ TEST_F(AlternativeGroupTest, RejectedRowsAndUnknownRoutesMakeNoGroup) {
 }
 
 }  // namespace
+
+}  // namespace alternative_group_reader_test

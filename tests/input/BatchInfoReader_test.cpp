@@ -12,6 +12,8 @@
 #include "model/BatchSetup.h"
 #include "model/Equipment.h"
 
+namespace batch_info_reader_test {
+
 namespace {
 
 class BatchInfoReaderTest : public ReaderTest {
@@ -88,3 +90,5 @@ TEST_F(BatchInfoReaderTest, EveryColumnIsMandatory) {
 }
 
 }  // namespace
+
+}  // namespace batch_info_reader_test

@@ -10,6 +10,8 @@
 #include "model/Distribution.h"
 #include "model/RandomVariable.h"
 
+namespace branch_group_reader_test {
+
 namespace {
 
 constexpr const char* kOptionMarker = "==============BRANCH_OPTION_STEP===========\n";
@@ -300,3 +302,5 @@ TEST_F(BranchGroupTest, NextBranchGroupNamingAnEarlierGroupMakesALoop) {
 }
 
 }  // namespace
+
+}  // namespace branch_group_reader_test

@@ -14,6 +14,8 @@
 #include "model/Equipment.h"
 #include "model/Recipe.h"
 
+namespace chamber_operating_mode_reader_test {
+
 namespace {
 
 const char* const kHeader = "EQPT_ID,OPERATING_MODE,CHAMBER_KEY,THP_FACTOR\n";
@@ -130,3 +132,5 @@ TEST_F(ChamberOperatingModeReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace chamber_operating_mode_reader_test

@@ -11,6 +11,8 @@
 #include "kernel/RunStop.h"
 #include "model/ModelConfig.h"
 
+namespace config_file_reader_test {
+
 namespace {
 
 using Files = std::vector<std::string>;
@@ -99,3 +101,5 @@ TEST_F(ConfigFileReaderTest, RelativePathsAreReadFromTheWorkingDirectory) {
 }
 
 }  // namespace
+
+}  // namespace config_file_reader_test

@@ -9,6 +9,8 @@
 #include "kernel/RunStop.h"
 #include "model/Distribution.h"
 
+namespace distribution_readers_test {
+
 namespace {
 
 class DistributionReadersTest : public ReaderTest {
@@ -123,3 +125,5 @@ TEST_F(DistributionReadersTest, ParametersThatCannotBeRepresentedDropTheRow) {
 }
 
 }  // namespace
+
+}  // namespace distribution_readers_test

@@ -11,6 +11,8 @@
 #include "model/Chamber.h"
 #include "model/Equipment.h"
 
+namespace equipment_chamber_info_reader_test {
+
 namespace {
 
 class EquipmentChamberInfoReaderTest : public ReaderTest {
@@ -114,3 +116,5 @@ TEST_F(EquipmentChamberInfoReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace equipment_chamber_info_reader_test

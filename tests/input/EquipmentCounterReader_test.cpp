@@ -17,6 +17,8 @@
 #include "model/RandomVariable.h"
 #include "model/Recipe.h"
 
+namespace equipment_counter_reader_test {
+
 namespace {
 
 // E1 with chamber C1 at position 1, and recipe rA beside the default "*".
@@ -161,3 +163,5 @@ TEST_F(EquipmentCounterReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace equipment_counter_reader_test

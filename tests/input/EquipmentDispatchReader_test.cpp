@@ -13,6 +13,8 @@
 #include "model/Fab.h"
 #include "model/Location.h"
 
+namespace equipment_dispatch_reader_test {
+
 namespace {
 
 class EquipmentDispatchReaderTest : public ReaderTest {
@@ -164,3 +166,5 @@ TEST_F(EquipmentDispatchReaderTest, MalformedDateStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace equipment_dispatch_reader_test

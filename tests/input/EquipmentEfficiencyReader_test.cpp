@@ -10,6 +10,8 @@
 #include "model/EfficiencyPeriod.h"
 #include "model/Equipment.h"
 
+namespace equipment_efficiency_reader_test {
+
 namespace {
 
 class EquipmentEfficiencyReaderTest : public ReaderTest {
@@ -82,3 +84,5 @@ TEST_F(EquipmentEfficiencyReaderTest, EveryColumnIsMandatory) {
 }
 
 }  // namespace
+
+}  // namespace equipment_efficiency_reader_test

@@ -12,6 +12,8 @@
 #include "model/Fab.h"
 #include "model/Location.h"
 
+namespace equipment_group_info_reader_test {
+
 namespace {
 
 class EquipmentGroupInfoReaderTest : public ReaderTest {
@@ -133,3 +135,5 @@ TEST_F(EquipmentGroupInfoReaderTest, NoWarningFileIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace equipment_group_info_reader_test

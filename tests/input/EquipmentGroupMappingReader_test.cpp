@@ -17,6 +17,8 @@
 #include "model/EquipmentGroup.h"
 #include "model/GroupMembership.h"
 
+namespace equipment_group_mapping_reader_test {
+
 namespace {
 
 class EquipmentGroupMappingReaderTest : public ReaderTest {
@@ -190,3 +192,5 @@ TEST_F(EquipmentGroupMappingReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace equipment_group_mapping_reader_test

@@ -20,6 +20,8 @@
 #include "model/Location.h"
 #include "model/RandomVariable.h"
 
+namespace equipment_info_reader_test {
+
 namespace {
 
 // The mandatory columns only; rows give EQPT_TYPE and MAX_BATCH_SIZE.
@@ -276,3 +278,5 @@ TEST_F(EquipmentInfoReaderTest, UnrepresentableNumberDropsTheWholeRow) {
 }
 
 }  // namespace
+
+}  // namespace equipment_info_reader_test

@@ -38,6 +38,8 @@
 #include "model/Step.h"
 #include "model/WaferStart.h"
 
+namespace equipment_tables_real_model_test {
+
 namespace {
 
 const char* const kModelFolder = ZELMORIA_SHARED_MODELS "/smt2020-hvlm";
@@ -233,3 +235,5 @@ TEST_F(EquipmentTablesRealModelTest, ProductsAndWaferStartsReadAroundTheProcessF
 }
 
 }  // namespace
+
+}  // namespace equipment_tables_real_model_test

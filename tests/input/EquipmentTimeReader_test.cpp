@@ -21,6 +21,8 @@
 #include "model/Recipe.h"
 #include "model/Stage.h"
 
+namespace equipment_time_reader_test {
+
 namespace {
 
 // The flow of tests/fixtures/equipment_time: routes R1 (S1 rA on G1, S2 rB
@@ -345,3 +347,5 @@ TEST_F(EquipmentTimeReaderTest, NominalLotTimesAfterTheLastFileStay) {
 }
 
 }  // namespace
+
+}  // namespace equipment_time_reader_test

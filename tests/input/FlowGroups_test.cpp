@@ -9,6 +9,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace flow_groups_test {
+
 namespace {
 
 class FlowGroupsTest : public ::testing::Test {
@@ -74,3 +76,5 @@ TEST_F(FlowGroupsTest, RunsThatLoopBackOnThemselvesEndTheWalks) {
 }
 
 }  // namespace
+
+}  // namespace flow_groups_test

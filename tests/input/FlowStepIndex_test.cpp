@@ -11,6 +11,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace flow_step_index_test {
+
 namespace {
 
 class FlowStepIndexTest : public ::testing::Test {
@@ -235,3 +237,5 @@ TEST_F(FlowStepIndexTest, HeadStepsAreKeptPerRoute) {
 }
 
 }  // namespace
+
+}  // namespace flow_step_index_test

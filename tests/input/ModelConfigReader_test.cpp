@@ -9,6 +9,8 @@
 #include "kernel/RunStop.h"
 #include "model/ModelConfig.h"
 
+namespace model_config_reader_test {
+
 namespace {
 
 constexpr int64_t kJan1 = 1609459200;  // 01/01/2021 00:00:00 UTC
@@ -284,3 +286,5 @@ TEST_F(ModelConfigReaderTest, ReportStartBefore1970IsNamedAtLoad) {
 }
 
 }  // namespace
+
+}  // namespace model_config_reader_test

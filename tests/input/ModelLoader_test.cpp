@@ -24,6 +24,8 @@
 #include "model/WaferStart.h"
 #include "model/WipLot.h"
 
+namespace model_loader_test {
+
 namespace {
 
 const std::string kExampleFolder = std::string(ZELMORIA_FIXTURES) + "/../../examples/minimal";
@@ -228,3 +230,5 @@ TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
 }
 
 }  // namespace
+
+}  // namespace model_loader_test

@@ -10,6 +10,8 @@
 #include "model/FlowModification.h"
 #include "model/StepFinder.h"
 
+namespace process_flow_modification_reader_test {
+
 namespace {
 
 constexpr int64_t kDay = 24 * 3600;
@@ -116,3 +118,5 @@ TEST_F(ProcessFlowModificationTest, WithoutTheTableEveryStepStaysAvailable) {
 }
 
 }  // namespace
+
+}  // namespace process_flow_modification_reader_test

@@ -9,6 +9,8 @@
 #include "input/BranchGroupReader.h"
 #include "model/StepFinder.h"
 
+namespace process_flow_param_reader_test {
+
 namespace {
 
 using Params = std::vector<double>;
@@ -150,3 +152,5 @@ TEST_F(ProcessFlowParamTest, MissingKeyColumnEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace process_flow_param_reader_test

@@ -18,6 +18,8 @@
 #include "model/Stage.h"
 #include "model/Workcenter.h"
 
+namespace process_flow_reader_test {
+
 namespace {
 
 using PF = ProcessFlowTable;
@@ -431,3 +433,5 @@ TEST_F(ProcessFlowTest, BranchColumnMakesEveryStepItsOwnBranchOption) {
 }
 
 }  // namespace
+
+}  // namespace process_flow_reader_test

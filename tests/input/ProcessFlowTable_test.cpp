@@ -8,6 +8,8 @@
 #include "ProcessFlowTestSupport.h"
 #include "input/TableReader.h"
 
+namespace process_flow_table_test {
+
 namespace {
 
 using PF = ProcessFlowTable;
@@ -147,3 +149,5 @@ TEST_F(ProcessFlowTest, StepNamesGiveTheDefaultsOfTheFindOnlyPasses) {
 }
 
 }  // namespace
+
+}  // namespace process_flow_table_test

@@ -12,6 +12,8 @@
 #include "input/BranchGroupReader.h"
 #include "model/AlternativeOption.h"
 
+namespace process_flow_trace_test {
+
 namespace {
 
 constexpr const char* kFile = "debug_all_processflow_all.csv";
@@ -146,3 +148,5 @@ TEST_F(ProcessFlowTraceTest, AlternativeGroupStepIsTakenAsItIsAndNamed) {
 }
 
 }  // namespace
+
+}  // namespace process_flow_trace_test

@@ -15,6 +15,8 @@
 #include "model/ProductChain.h"
 #include "model/ProductChainEntry.h"
 
+namespace product_chain_reader_test {
+
 namespace {
 
 class ProductChainReaderTest : public ReaderTest {
@@ -69,3 +71,5 @@ TEST_F(ProductChainReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace product_chain_reader_test

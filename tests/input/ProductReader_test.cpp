@@ -13,6 +13,8 @@
 #include "model/ProductGroup.h"
 #include "model/Route.h"
 
+namespace product_reader_test {
+
 namespace {
 
 class ProductReaderTest : public ReaderTest {
@@ -114,3 +116,5 @@ TEST_F(ProductReaderTest, BlankLineIsTheEmptyProductInFabFab) {
 }
 
 }  // namespace
+
+}  // namespace product_reader_test

@@ -9,6 +9,8 @@
 #include "kernel/RunStop.h"
 #include "model/RandomStream.h"
 
+namespace random_seeds_reader_test {
+
 namespace {
 
 class RandomSeedsReaderTest : public ReaderTest {};
@@ -40,3 +42,5 @@ TEST_F(RandomSeedsReaderTest, MissingColumnStops) {
 }
 
 }  // namespace
+
+}  // namespace random_seeds_reader_test

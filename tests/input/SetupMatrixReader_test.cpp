@@ -10,6 +10,8 @@
 #include "model/Equipment.h"
 #include "model/Setup.h"
 
+namespace setup_matrix_reader_test {
+
 namespace {
 
 class SetupMatrixReaderTest : public ReaderTest {
@@ -64,3 +66,5 @@ TEST_F(SetupMatrixReaderTest, EveryColumnIsMandatory) {
 }
 
 }  // namespace
+
+}  // namespace setup_matrix_reader_test

@@ -7,6 +7,8 @@
 #include "ReaderTestSupport.h"
 #include "model/OutputSwitches.h"
 
+namespace simulator_output_reader_test {
+
 namespace {
 
 class SimulatorOutputReaderTest : public ReaderTest {
@@ -64,3 +66,5 @@ TEST_F(SimulatorOutputReaderTest, SwitchNames) {
 }
 
 }  // namespace
+
+}  // namespace simulator_output_reader_test

@@ -16,6 +16,8 @@
 #include "model/SnapshotLot.h"
 #include "model/StepFinder.h"
 
+namespace snapshot_readers_test {
+
 namespace {
 
 const char* const kHeader =
@@ -199,3 +201,5 @@ TEST_F(SnapshotReadersTest, EveryColumnIsMandatory) {
 }
 
 }  // namespace
+
+}  // namespace snapshot_readers_test

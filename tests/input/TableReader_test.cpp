@@ -9,6 +9,8 @@
 #include "ReaderTestSupport.h"
 #include "kernel/RunStop.h"
 
+namespace table_reader_test {
+
 namespace {
 
 // A made-up table read through the product table's id.
@@ -375,3 +377,5 @@ TEST_F(TableReaderTest, MalformedDateStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace table_reader_test

@@ -10,6 +10,8 @@
 #include "ReaderTestSupport.h"
 #include "model/Equipment.h"
 
+namespace virtual_batching_reader_test {
+
 namespace {
 
 const char* const kHeader =
@@ -88,3 +90,5 @@ TEST_F(VirtualBatchingReaderTest, MissingColumnStopsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace virtual_batching_reader_test

@@ -15,6 +15,8 @@
 #include "model/ProductChain.h"
 #include "model/WaferStart.h"
 
+namespace wafer_start_schedule_reader_test {
+
 namespace {
 
 class WaferStartScheduleReaderTest : public ProcessFlowTest {
@@ -141,3 +143,5 @@ TEST_F(WaferStartScheduleReaderTest, DueDateBeyondSixtyFourBitsRefusesTheRow) {
 }
 
 }  // namespace
+
+}  // namespace wafer_start_schedule_reader_test

@@ -19,6 +19,8 @@
 #include "model/StepFinder.h"
 #include "model/WipLot.h"
 
+namespace wip_reader_test {
+
 namespace {
 
 const char* const kWipColumns[] = {
@@ -368,3 +370,5 @@ TEST_F(WipReaderTest, OptionalColumnsMayBeLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace wip_reader_test

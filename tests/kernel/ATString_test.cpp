@@ -2,6 +2,8 @@
 
 #include "KernelTestSupport.h"
 
+namespace atstring_test {
+
 TEST(ATStringTest, LengthEqualityAndHash) {
   ATString empty;
   ATString alsoEmpty("");
@@ -29,3 +31,5 @@ TEST(ATStringTest, IndexOutOfRangeIsKernelError) {
     EXPECT_EQ(r.output, "ERROR : ATString::operator[] Array index out of range\n") << i;
   }
 }
+
+}  // namespace atstring_test

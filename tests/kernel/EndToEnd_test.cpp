@@ -20,6 +20,8 @@
 #include "KernelTestSupport.h"
 #include "kernel/run/ProgramMain.h"
 
+namespace end_to_end_test {
+
 namespace {
 
 const std::filesystem::path kExample =
@@ -222,3 +224,5 @@ TEST(EndToEndTest, SameSeedSameFilesAnotherSeedOtherFiles) {
 }
 
 }  // namespace
+
+}  // namespace end_to_end_test

@@ -5,6 +5,8 @@
 
 #include "KernelTestSupport.h"
 
+namespace event_pool_test {
+
 class EventPoolTest : public testing::Test {
  protected:
   void SetUp() override { LPManager::init(); }
@@ -86,3 +88,5 @@ TEST_F(EventPoolTest, UnregisteredTypeIsTheMapsError) {
   EXPECT_EQ(r.code, EXIT_CODE_KERNEL);
   EXPECT_EQ(r.output.rfind("ERROR: Key not found", 0), 0u) << r.output;
 }
+
+}  // namespace event_pool_test

@@ -6,7 +6,7 @@
 #include "kernel/PriorityQ.h"
 #include "kernel/SimObj.h"
 
-namespace {
+namespace lpmanager_test {
 
 struct Log {
   std::vector<std::string> lines;
@@ -70,8 +70,6 @@ class LPManagerTest : public KernelTest {
   std::vector<std::unique_ptr<Probe>> probes_;
   const char* names_[10] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"};
 };
-
-}  // namespace
 
 TEST_F(LPManagerTest, EndOfInstantRunsSmallestIdFirstAfterTheInstant) {
   build(8);
@@ -206,3 +204,5 @@ TEST_F(LPManagerTest, ManyObjectsInOneInstantDrainInIdOrder) {
   ASSERT_EQ(eos.size(), 300u);
   for (int i = 0; i < 300; ++i) EXPECT_EQ(eos[i], names[i] + " eos@1");
 }
+
+}  // namespace lpmanager_test

@@ -10,6 +10,8 @@
 #include "ManufManagerServicesFixture.h"
 #include "ipc/IpcChannel.h"
 
+namespace manuf_manager_agent_test {
+
 namespace {
 
 class ScriptedAgent : public IpcChannel {
@@ -162,3 +164,5 @@ TEST_F(AgentWaitTest, BranchSnapshotGoesToAFolderNamedAfterTheLocalTime) {
 }
 
 }  // namespace
+
+}  // namespace manuf_manager_agent_test

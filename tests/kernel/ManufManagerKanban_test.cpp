@@ -6,6 +6,8 @@
 #include "ManufManagerServicesFixture.h"
 #include "model/Kanban.h"
 
+namespace manuf_manager_kanban_test {
+
 namespace {
 
 class KanbanSlotsTest : public ManufManagerServicesTest {
@@ -132,3 +134,5 @@ TEST_F(KanbanSlotsTest, RecordsOutsideTheModelFindTheirNamesSlot) {
 }
 
 }  // namespace
+
+}  // namespace manuf_manager_kanban_test

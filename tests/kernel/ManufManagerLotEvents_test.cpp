@@ -12,6 +12,8 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 
+namespace manuf_manager_lot_events_test {
+
 namespace {
 
 using LotEventsTest = ManufManagerServicesTest;
@@ -261,3 +263,5 @@ TEST_F(LotFamilyTest, AChildLeftAfterItsFamilyEndedOutlivesItsParent) {
 }
 
 }  // namespace
+
+}  // namespace manuf_manager_lot_events_test

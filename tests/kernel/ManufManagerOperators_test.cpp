@@ -11,6 +11,8 @@
 #include "model/Shift.h"
 #include "model/ShiftBreak.h"
 
+namespace manuf_manager_operators_test {
+
 namespace {
 
 class OperatorsTest : public ManufManagerServicesTest {
@@ -186,3 +188,5 @@ TEST_F(OperatorsTest, WaitingEventsComeOutFirstInFirstOut) {
 }
 
 }  // namespace
+
+}  // namespace manuf_manager_operators_test

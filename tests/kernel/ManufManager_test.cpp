@@ -45,6 +45,8 @@
 #include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
 
+namespace manuf_manager_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
@@ -695,3 +697,5 @@ TEST_F(ManufManagerTest, ExampleModelBuildsAndRuns) {
 }
 
 }  // namespace
+
+}  // namespace manuf_manager_test

@@ -2,6 +2,8 @@
 
 #include "KernelTestSupport.h"
 
+namespace map_test {
+
 TEST(MapTest, GrowsThroughPowersOfTwoPlusOne) {
   Map m;
   EXPECT_EQ(m.capacity(), 0);
@@ -52,3 +54,5 @@ TEST(MapTest, GetErrorsAreKernelErrors) {
     EXPECT_EQ(r.output, c.text) << c.name;
   }
 }
+
+}  // namespace map_test

@@ -12,6 +12,8 @@
 #include "../stats/ScratchFolder.h"
 #include "kernel/RunStop.h"
 
+namespace output_folder_test {
+
 namespace {
 
 // What the check printed, and the exit code it stopped with (-1: no stop).
@@ -74,3 +76,5 @@ TEST(OutputFolderTest, ReadOnlyFolderStops) {
 }
 
 }  // namespace
+
+}  // namespace output_folder_test

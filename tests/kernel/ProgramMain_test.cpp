@@ -21,6 +21,8 @@
 #include "stats/StatManager.h"
 #include "stats/TraceManager.h"
 
+namespace program_main_test {
+
 namespace {
 
 const std::filesystem::path kExample =
@@ -246,3 +248,5 @@ TEST(LogLineTest, MemoryFigureFollowsTheTimeMemorySwitch) {
 }
 
 }  // namespace
+
+}  // namespace program_main_test

@@ -3,7 +3,7 @@
 #include "KernelTestSupport.h"
 #include "kernel/PriorityQ.h"
 
-namespace {
+namespace sim_event_test {
 
 class SimEventOrderTest : public KernelTest {
  protected:
@@ -21,8 +21,6 @@ class SimEventOrderTest : public KernelTest {
 std::string fakeLotName(const Lot*) { return "LOT7"; }
 std::string fakeWsName(const WaferStart*) { return "WS1"; }
 int64_t fakeWsTime(const WaferStart*) { return 3600; }
-
-}  // namespace
 
 TEST_F(SimEventOrderTest, HeaderKeysDecideInOrder) {
   struct Case {
@@ -216,3 +214,5 @@ TEST_F(SimEventOrderTest, EqualTiesOfAcceptedTypesFollowTheSiftMoves) {
   EXPECT_EQ(PriorityQ::removeTop(), e[1]);
   EXPECT_EQ(PriorityQ::removeTop(), e[2]);
 }
+
+}  // namespace sim_event_test

@@ -11,6 +11,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace cycle_time_query_test {
+
 namespace {
 
 // Route R1 with steps whose ODD is 100, 60, 30, 0; route R2 with one step.
@@ -201,3 +203,5 @@ TEST_F(CycleTimeQueryTest, PerPriorityLeadTimes) {
 }
 
 }  // namespace
+
+}  // namespace cycle_time_query_test

@@ -19,6 +19,8 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 
+namespace dedication_manager_test {
+
 namespace {
 
 // Group G1 with equipment E1 and E2 runs recipe RA at step S1 (stage ST1)
@@ -274,3 +276,5 @@ TEST_F(DedicationManagerTest, CheckHomogeneous) {
 }
 
 }  // namespace
+
+}  // namespace dedication_manager_test

@@ -11,6 +11,8 @@
 
 #include "model/IdCounter.h"
 
+namespace distribution_test {
+
 namespace {
 
 // Engines start from the generator's default seed, as every owner's stream
@@ -387,3 +389,5 @@ TEST(CustomVariable, SampleAndScale) {
 }
 
 }  // namespace
+
+}  // namespace distribution_test

@@ -9,6 +9,8 @@
 #include "model/ScheduledDown.h"
 #include "model/UnscheduledDown.h"
 
+namespace down_kind_test {
+
 namespace {
 
 class DownKindTest : public ::testing::Test {
@@ -48,3 +50,5 @@ TEST_F(DownKindTest, KindCodesNameTheirKeywords) {
 }
 
 }  // namespace
+
+}  // namespace down_kind_test

@@ -5,6 +5,8 @@
 #include "model/ModelData.h"
 #include "model/Recipe.h"
 
+namespace equipment_counter_test {
+
 namespace {
 
 TEST(EquipmentCounter, AppliesToItsRecipeOrToAnyForTheWildcard) {
@@ -46,3 +48,5 @@ TEST(EquipmentCounter, SpecsAreReachedAtTheirValue) {
 }
 
 }  // namespace
+
+}  // namespace equipment_counter_test

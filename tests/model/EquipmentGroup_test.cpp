@@ -7,6 +7,8 @@
 #include "model/ModelData.h"
 #include "model/RecipeGroup.h"
 
+namespace equipment_group_test {
+
 namespace {
 
 class EquipmentGroupTest : public ::testing::Test {
@@ -65,3 +67,5 @@ TEST_F(EquipmentGroupTest, ToggleConditionsOnlyBetweenListedRecipeGroups) {
 }
 
 }  // namespace
+
+}  // namespace equipment_group_test

@@ -24,6 +24,8 @@
 #include "model/Setup.h"
 #include "model/UnscheduledDown.h"
 
+namespace equipment_test {
+
 namespace {
 
 class EquipmentTest : public ::testing::Test {
@@ -588,3 +590,5 @@ TEST_F(EquipmentTest, ParamsAndLithoClusterDefaults) {
 }
 
 }  // namespace
+
+}  // namespace equipment_test

@@ -5,6 +5,8 @@
 #include "model/Equipment.h"
 #include "model/ModelData.h"
 
+namespace litho_cluster_test {
+
 namespace {
 
 TEST(LithoCluster, IndexesWalkTheChainAndEndAtMinusOne) {
@@ -31,3 +33,5 @@ TEST(LithoCluster, IndexesWalkTheChainAndEndAtMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace litho_cluster_test

@@ -8,6 +8,8 @@
 #include "model/RandomVariable.h"
 #include "model/Step.h"
 
+namespace lot_attribute_test {
+
 namespace {
 
 TEST(LotAttribute, SamplingIsKeptPerStep) {
@@ -28,3 +30,5 @@ TEST(LotAttribute, SamplingIsKeptPerStep) {
 }
 
 }  // namespace
+
+}  // namespace lot_attribute_test

@@ -28,6 +28,8 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 
+namespace lot_step_query_test {
+
 namespace {
 
 class UpStateStub : public EquipmentStateStub {
@@ -242,3 +244,5 @@ TEST_F(LotStepQueryTest, CountsAllowedAndAvailableEquipment) {
 }
 
 }  // namespace
+
+}  // namespace lot_step_query_test

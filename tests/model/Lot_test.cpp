@@ -16,6 +16,8 @@
 #include "model/Kanban.h"
 #include "model/ModelData.h"
 
+namespace lot_test {
+
 namespace {
 
 using LotPtr = std::unique_ptr<Lot>;
@@ -558,3 +560,5 @@ TEST_F(LotTest, RuleAttributeValues_AreReplacedWhole) {
 }
 
 }  // namespace
+
+}  // namespace lot_test

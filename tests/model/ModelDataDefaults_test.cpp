@@ -25,6 +25,8 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 
+namespace model_data_defaults_test {
+
 namespace {
 
 class ModelDataDefaultsTest : public ::testing::Test {
@@ -201,3 +203,5 @@ TEST_F(ModelDataDefaultsTest, BatchParametersFallBackToTheStoredWildcardBatchSet
 }
 
 }  // namespace
+
+}  // namespace model_data_defaults_test

@@ -31,6 +31,8 @@
 #include "model/TimeWindow.h"
 #include "model/Workcenter.h"
 
+namespace model_data_relations_test {
+
 namespace {
 
 class ModelDataRelationsTest : public ::testing::Test {
@@ -595,3 +597,5 @@ TEST_F(ModelDataRelationsTest, OperationsAreFoundByTheirKeys) {
 }
 
 }  // namespace
+
+}  // namespace model_data_relations_test

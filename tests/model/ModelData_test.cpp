@@ -36,6 +36,8 @@
 #include "model/TimeWindow.h"
 #include "model/Workcenter.h"
 
+namespace model_data_test {
+
 namespace {
 
 class ModelDataTest : public ::testing::Test {
@@ -476,3 +478,5 @@ TEST_F(ModelDataTest, NamedDistribution_IsSharedByTheVariablesThatNameIt) {
   EXPECT_EQ(second->GetDistribution(), first->GetDistribution());
   EXPECT_EQ(store.MakeDistribution("", -1, 0), nullptr);
 }
+
+}  // namespace model_data_test

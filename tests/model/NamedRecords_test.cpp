@@ -51,6 +51,8 @@
 #include "model/WipLot.h"
 #include "model/Workcenter.h"
 
+namespace named_records_test {
+
 namespace {
 
 class NamedRecordsTest : public ::testing::Test {
@@ -174,3 +176,5 @@ TEST_F(NamedRecordsTest, WorkcenterKeepsEachEquipmentOnce_InIdOrder) {
 }
 
 }  // namespace
+
+}  // namespace named_records_test

@@ -9,6 +9,8 @@
 #include "model/ModelData.h"
 #include "model/Shift.h"
 
+namespace operator_group_test {
+
 namespace {
 
 class OperatorGroupTest : public ::testing::Test {
@@ -58,3 +60,5 @@ TEST_F(OperatorGroupTest, AddShiftRefusesNullAndAShiftEnteredBefore) {
 }
 
 }  // namespace
+
+}  // namespace operator_group_test

@@ -19,6 +19,8 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 
+namespace process_time_query_test {
+
 namespace {
 
 // One step S1 of route R1 run by group G1; process-time entries are filed
@@ -155,3 +157,5 @@ TEST_F(ProcessTimeQueryTest, AveragesCutTheRunningSumAndLeaveTheLotInPlace) {
 }
 
 }  // namespace
+
+}  // namespace process_time_query_test

@@ -11,6 +11,8 @@
 #include "model/ModelData.h"
 #include "model/Product.h"
 
+namespace product_chain_test {
+
 namespace {
 
 class ProductChainTest : public ::testing::Test {
@@ -95,3 +97,5 @@ TEST_F(ProductChainTest, UnknownProduct_HasNoNextMember) {
 }
 
 }  // namespace
+
+}  // namespace product_chain_test

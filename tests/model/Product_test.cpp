@@ -12,6 +12,8 @@
 #include "model/Route.h"
 #include "model/WaferStart.h"
 
+namespace product_test {
+
 namespace {
 
 class ProductTest : public ::testing::Test {
@@ -72,3 +74,5 @@ TEST_F(ProductTest, WaferStarts_InOrderAddedAndFoundById) {
 }
 
 }  // namespace
+
+}  // namespace product_test

@@ -10,6 +10,8 @@
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
 
+namespace random_stream_test {
+
 namespace {
 
 class RandomStreamTest : public ::testing::Test {
@@ -112,3 +114,5 @@ TEST_F(RandomStreamTest, CorruptedStateIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace random_stream_test

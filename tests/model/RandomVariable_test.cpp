@@ -8,6 +8,8 @@
 
 #include "model/IdCounter.h"
 
+namespace random_variable_test {
+
 namespace {
 
 TEST(RandomVariable, ForwardsSamplingAndScaling) {
@@ -80,3 +82,5 @@ TEST(RandomVariable, OwnConstantBehavesAsASharedOne) {
 }
 
 }  // namespace
+
+}  // namespace random_variable_test

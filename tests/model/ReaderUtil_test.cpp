@@ -21,6 +21,8 @@
 #include "../support/ScopedTimeZone.h"
 #include "kernel/RunStop.h"
 
+namespace reader_util_test {
+
 namespace {
 
 TEST(Trim, RemovesCLocaleWhiteSpaceAtBothEnds) {
@@ -466,3 +468,5 @@ TEST(MakeDistribution, ANameGivesTheSharedDistribution) {
 }
 
 }  // namespace
+
+}  // namespace reader_util_test

@@ -18,6 +18,8 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 
+namespace route_navigator_test {
+
 namespace {
 
 using GroupTable = EquipmentStateStub;
@@ -315,3 +317,5 @@ TEST_F(RouteNavigatorTest, DistanceToTheEndOfTheRoute) {
 }
 
 }  // namespace
+
+}  // namespace route_navigator_test

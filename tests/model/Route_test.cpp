@@ -12,6 +12,8 @@
 #include "model/ModelData.h"
 #include "model/Step.h"
 
+namespace route_test {
+
 namespace {
 
 class RouteTest : public ::testing::Test {
@@ -184,3 +186,5 @@ TEST_F(RouteTest, ParamsReadZeroOutsideTheVector) {
 }
 
 }  // namespace
+
+}  // namespace route_test

@@ -19,6 +19,8 @@
 #include "model/Step.h"
 #include "model/UserDefineValueStore.h"
 
+namespace rule_attribute_store_test {
+
 namespace {
 
 // Route R1 with head step H1 whose members S1 and S2 are the steps lots are
@@ -238,3 +240,5 @@ TEST_F(RuleAttributeStoreTest, RemovingALotTakesItsUserValuesToo) {
 }
 
 }  // namespace
+
+}  // namespace rule_attribute_store_test

@@ -15,6 +15,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace rule_attribute_test {
+
 namespace {
 
 class RuleAttributeTest : public ::testing::Test {
@@ -144,3 +146,5 @@ TEST_F(RuleAttributeTest, ParamsByNumber) {
 }
 
 }  // namespace
+
+}  // namespace rule_attribute_test

@@ -7,6 +7,8 @@
 #include "model/ModelData.h"
 #include "model/OperatorGroup.h"
 
+namespace shift_test {
+
 namespace {
 
 class ShiftTest : public ::testing::Test {
@@ -39,3 +41,5 @@ TEST_F(ShiftTest, OperatorGroupsAreKeptOnceInOrderOfAdding) {
 }
 
 }  // namespace
+
+}  // namespace shift_test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace slot_pool_test {
+
 namespace {
 
 // Slots are carved once and handed out again, last freed first; each slot is
@@ -67,3 +69,5 @@ TEST(SlotAllocator, ServesTheNodesOfAHashMap) {
 }
 
 }  // namespace
+
+}  // namespace slot_pool_test

@@ -11,6 +11,8 @@
 #include "model/ModelData.h"
 #include "model/SnapshotEvent.h"
 
+namespace snapshot_lot_test {
+
 namespace {
 
 class SnapshotLotTest : public ::testing::Test {
@@ -57,3 +59,5 @@ TEST(SnapshotEventTest, NamesInCodeOrderAndBack) {
 }
 
 }  // namespace
+
+}  // namespace snapshot_lot_test

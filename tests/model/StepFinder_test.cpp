@@ -13,6 +13,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace step_finder_test {
+
 namespace {
 
 // Routes built from the records as the process-flow passes leave them: head
@@ -199,3 +201,5 @@ TEST_F(StepFinderTest, HeadStepsAreFoundPerRouteAndName) {
 }
 
 }  // namespace
+
+}  // namespace step_finder_test

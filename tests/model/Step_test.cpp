@@ -20,6 +20,8 @@
 #include "model/Route.h"
 #include "model/Stage.h"
 
+namespace step_test {
+
 namespace {
 
 class StepTest : public ::testing::Test {
@@ -397,3 +399,5 @@ TEST_F(StepTest, RareValuesReadEmptyUntilSet) {
 }
 
 }  // namespace
+
+}  // namespace step_test

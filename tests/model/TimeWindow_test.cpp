@@ -4,6 +4,8 @@
 
 #include "model/ModelData.h"
 
+namespace time_window_test {
+
 namespace {
 
 TEST(TimeWindow, TriggersFallBackOutsideTheirVectors) {
@@ -21,3 +23,5 @@ TEST(TimeWindow, TriggersFallBackOutsideTheirVectors) {
 }
 
 }  // namespace
+
+}  // namespace time_window_test

@@ -6,6 +6,8 @@
 
 #include "model/ModelData.h"
 
+namespace user_define_value_store_test {
+
 namespace {
 
 class UserDefineValueStoreTest : public ::testing::Test {
@@ -93,3 +95,5 @@ TEST_F(UserDefineValueStoreTest, RemoveForgetsTheEntityButKeepsTheKeyKnown) {
 }
 
 }  // namespace
+
+}  // namespace user_define_value_store_test

@@ -12,6 +12,8 @@
 #include "model/RandomVariable.h"
 #include "model/Step.h"
 
+namespace wafer_start_test {
+
 namespace {
 
 class WaferStartTest : public ::testing::Test {
@@ -84,3 +86,5 @@ TEST_F(WaferStartTest, GroupValues_LaterValueReplaces) {
 }
 
 }  // namespace
+
+}  // namespace wafer_start_test

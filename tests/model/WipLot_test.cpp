@@ -14,6 +14,8 @@
 #include "model/Route.h"
 #include "model/Step.h"
 
+namespace wip_lot_test {
+
 namespace {
 
 class WipLotTest : public ::testing::Test {
@@ -137,3 +139,5 @@ TEST_F(WipLotTest, WipLotBefore_OrdersTheWipList) {
 }
 
 }  // namespace
+
+}  // namespace wip_lot_test

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace fatal_signals_test {
+
 namespace {
 void sayCleanup() {
   ssize_t ignored = ::write(STDERR_FILENO, "cleanup ", 8);
@@ -36,3 +38,5 @@ TEST(FatalSignalsDeathTest, UncaughtExceptionEndsThroughTerminate) {
       },
       testing::KilledBySignal(SIGABRT), "cleanup exception occurred, simulator terminate");
 }
+
+}  // namespace fatal_signals_test

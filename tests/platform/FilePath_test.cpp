@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_path_test {
+
 namespace {
 
 TEST(JoinPath, JoinsWithOneSlash) {
@@ -12,3 +14,5 @@ TEST(JoinPath, JoinsWithOneSlash) {
 }
 
 }  // namespace
+
+}  // namespace file_path_test

@@ -7,6 +7,8 @@
 
 #include "../support/ScopedTimeZone.h"
 
+namespace time_zone_test {
+
 namespace {
 
 // Every test of this fixture runs in a local zone far from UTC.
@@ -71,3 +73,5 @@ TEST_F(TimeZoneTest, RefusesWhatCannotBeRepresented) {
 }
 
 }  // namespace
+
+}  // namespace time_zone_test

@@ -10,6 +10,8 @@
 #include "ScratchFolder.h"
 #include "stats/StatUtil.h"
 
+namespace lot_info_test {
+
 namespace {
 
 constexpr int64_t T0 = 1700000000;  // 14/11/2023 22:13:20 UTC
@@ -1297,3 +1299,5 @@ TEST_F(LotStatFileTest, RowsOfFinishedLotsAreWrittenOutAsTheBufferFills) {
   EXPECT_EQ(info_.GetLotCount(), 0u);
   EXPECT_EQ(info_.GetStepRecordsInUse(), 0u);
 }
+
+}  // namespace lot_info_test

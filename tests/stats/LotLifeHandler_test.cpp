@@ -21,6 +21,8 @@
 #include "stats/VariableStat.h"
 #include "stats/WorkcenterStat.h"
 
+namespace lot_life_handler_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
@@ -424,3 +426,5 @@ TEST_F(LotLifeHandlerTest, KanbansAreCountedOnlyWhileTheirStatisticsAreOn) {
 }
 
 }  // namespace
+
+}  // namespace lot_life_handler_test

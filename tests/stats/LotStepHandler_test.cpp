@@ -19,6 +19,8 @@
 #include "stats/VariableStat.h"
 #include "stats/WorkcenterStat.h"
 
+namespace lot_step_handler_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
@@ -464,3 +466,5 @@ TEST_F(LotStepHandlerTest, SkipsAndReworkStepsCountOnTheLot) {
   EXPECT_EQ(lot.rework_count_, 2);
   EXPECT_FALSE(lot.in_rework_);
 }
+
+}  // namespace lot_step_handler_test

@@ -16,6 +16,8 @@
 #include "stats/ProductStat.h"
 #include "stats/StatManager.h"
 
+namespace product_info_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 01/01/2024 00:00:00 UTC
@@ -853,3 +855,5 @@ TEST_F(ProductInfoTest, TheManagersReportPeriodEndWritesTheProductRows) {
   EXPECT_EQ(ProductFile().Cell(0, "EndWIPWafers"), "25");
   EXPECT_EQ(info.GetEndReportCount(), 1);
 }
+
+}  // namespace product_info_test

@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace stat_action_test {
+
 namespace {
 
 using A = StatAction;
@@ -90,3 +92,5 @@ TEST(StatActionTest, ValuesOutsideTheEventTypesAreNotHandled) {
 }
 
 }  // namespace
+
+}  // namespace stat_action_test

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace stat_event_type_test {
+
 TEST(StatEventTypeTest, NamesAreCodePointNameAtTheirValue) {
   struct Case {
     StatEventType type;
@@ -39,3 +41,5 @@ TEST(StatEventTypeTest, EveryValueHasItsOwnWellFormedName) {
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(STAT_EVENT_TYPE_COUNT));
 }
+
+}  // namespace stat_event_type_test

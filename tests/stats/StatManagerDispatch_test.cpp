@@ -30,6 +30,8 @@
 #include "stats/TimeWindowStat.h"
 #include "stats/WorkcenterStat.h"
 
+namespace stat_manager_dispatch_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
@@ -387,3 +389,5 @@ TEST_F(StatManagerDispatchTest, AStepTargetBeyondTheRangeOfSecondsCountsAsZero) 
 }
 
 }  // namespace
+
+}  // namespace stat_manager_dispatch_test

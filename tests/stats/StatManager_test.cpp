@@ -32,6 +32,8 @@
 #include "stats/VariableStat.h"
 #include "stats/WorkcenterStat.h"
 
+namespace stat_manager_test {
+
 namespace {
 
 constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
@@ -786,3 +788,5 @@ TEST_F(StatManagerTest, ReleasingOperatorsClosesTheBusyIntervalOfItsKey) {
   stats_.SetReleaseOperator(r);
   EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyEndCount(), 1);
 }
+
+}  // namespace stat_manager_test

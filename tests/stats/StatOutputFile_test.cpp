@@ -6,6 +6,8 @@
 
 #include "ScratchFolder.h"
 
+namespace stat_output_file_test {
+
 namespace {
 
 class StatOutputFileTest : public testing::Test {
@@ -94,3 +96,5 @@ TEST_F(StatOutputFileTest, AFileThatCannotBeOpenedIsNamedOnce) {
   EXPECT_EQ(file.GetBuffer(), "");  // the rows are gone; the run goes on
   EXPECT_FALSE(folder_.Exists("missing"));
 }
+
+}  // namespace stat_output_file_test

@@ -7,6 +7,8 @@
 
 #include "kernel/RunStop.h"
 
+namespace stat_queue_test {
+
 namespace {
 
 StatRecord* MakeRecord(int seq, StatEventType type = StatEventType::LOT_TO_MACHSET_EVENT) {
@@ -161,3 +163,5 @@ TEST(StatQueueTest, NamesSubmittedAfterTheLastRecordStillArriveAtTheFinish) {
   queue.Reset();
   EXPECT_TRUE(queue.StagingNames().empty());
 }
+
+}  // namespace stat_queue_test

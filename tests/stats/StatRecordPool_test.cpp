@@ -8,6 +8,8 @@
 
 #include "stats/StatRecord.h"
 
+namespace stat_record_pool_test {
+
 namespace {
 
 std::vector<StatRecord*> NewRecords(size_t count) {
@@ -56,3 +58,5 @@ TEST(StatRecordPoolDeathTest, MisuseOfAFreedRecordIsStillCaught) {
       "");
 }
 #endif
+
+}  // namespace stat_record_pool_test

@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 
+namespace stat_record_test {
+
 TEST(StatRecordTest, ConstructorSetsEveryDefault) {
   const StatRecord r;
   EXPECT_EQ(r.type_, StatEventType::LOT_COMPLETE_ROUTE_EVENT);
@@ -90,3 +92,5 @@ TEST(StatRecordTest, RootLotAndValuesOfALotRecord) {
   r.stat_var_product_eg_id_ = 4;
   EXPECT_EQ(r.GetStatVarValueIds(), (std::array<int32_t, 4>{1, -1, 3, 4}));
 }
+
+}  // namespace stat_record_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace stat_util_test {
+
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
@@ -122,3 +124,5 @@ TEST(StatUtilTest, ReductionsOfSampleLists) {
   };
   for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-8) << c.what;
 }
+
+}  // namespace stat_util_test

@@ -14,6 +14,8 @@
 #include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
 
+namespace stat_writer_thread_test {
+
 namespace {
 
 // Records carry their submission number in lot_id_; the observer runs on the
@@ -226,3 +228,5 @@ TEST_F(StatWriterThreadTest, AStopEndsTheHandOverOfNames) {
   stats.SetName(STAT_NAME_LOT, 2, "DIRECT");
   EXPECT_EQ(stats.GetName(STAT_NAME_LOT, 2), "DIRECT");
 }
+
+}  // namespace stat_writer_thread_test

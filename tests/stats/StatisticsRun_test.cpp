@@ -21,6 +21,8 @@
 #include "stats/StatManager.h"
 #include "stats/TraceManager.h"
 
+namespace statistics_run_test {
+
 namespace {
 
 const std::filesystem::path kExample =
@@ -228,3 +230,5 @@ TEST_F(StatisticsRunTest, ProductRowsComeOnePerProductAndPeriod) {
 }
 
 }  // namespace
+
+}  // namespace statistics_run_test

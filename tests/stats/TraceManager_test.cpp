@@ -12,6 +12,8 @@
 #include "ScratchFolder.h"
 #include "stats/StatOutputFile.h"
 
+namespace trace_manager_test {
+
 class TraceManagerTest : public testing::Test {
  protected:
   void SetUp() override { trace_.Reset(); }
@@ -249,3 +251,5 @@ TEST_F(TraceManagerTest, GeneralTraceKeepsOnlyRecordsOfTheTraceWindow) {
   EXPECT_EQ(std::count(trace_.GetTrace().begin(), trace_.GetTrace().end(), '\n'), 2);
   EXPECT_EQ(CellsOf(trace_.GetTrace().substr(0, trace_.GetTrace().find('\n')))[4], "5000");
 }
+
+}  // namespace trace_manager_test

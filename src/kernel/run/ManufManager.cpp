@@ -58,6 +58,8 @@
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
 #include "stats/TraceManager.h"
+#include "model/RecordId.h"
+#include "kernel/TimeUnits.h"
 
 namespace {
 
@@ -81,10 +83,6 @@ size_t SlotCount(const std::vector<Record*>& records) {
   return count;
 }
 
-template <class Record>
-int32_t IdOrNone(const Record* record) {
-  return record ? record->GetId() : -1;
-}
 
 
 // The name kinds that both registries take, and those of one side only.
@@ -308,13 +306,12 @@ void ManufManager::ScheduleReportIntervals() {
   const int64_t report_start = model.GetReportStartTime();
   const int64_t hours = model.GetReportIntervalHours();
   const int64_t first_end = model.GetFirstReportEnd();
-  constexpr int64_t kDay = 86400;
   if (hours != 24) {
-    lot_release_->ScheduleIntervalEvent(start == report_start ? report_start + kDay - 1 : first_end,
-                                        kDay, REPORT_INTERVAL_DAILY);
+    lot_release_->ScheduleIntervalEvent(start == report_start ? report_start + kSecondsPerDay - 1 : first_end,
+                                        kSecondsPerDay, REPORT_INTERVAL_DAILY);
   }
   lot_release_->ScheduleIntervalEvent(first_end, hours * 3600, REPORT_INTERVAL_PERIOD);
-  lot_release_->ScheduleIntervalEvent(first_end, kDay, REPORT_INTERVAL_DAY);
+  lot_release_->ScheduleIntervalEvent(first_end, kSecondsPerDay, REPORT_INTERVAL_DAY);
   if (model.GetOption(OPTION_PIPE)) {
     lot_release_->ScheduleIntervalEvent(start, hours * 3600, REPORT_INTERVAL_AGENT_STEP);
   }
