@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "ProcessFlowTestSupport.h"
+#include "input/EquipmentGroupInfoReader.h"
+#include "input/ProductReader.h"
 #include "model/RandomVariable.h"
 
 namespace {
@@ -124,6 +128,43 @@ TEST_F(ReworkStepTest, MissingMandatoryColumnEndsTheRun) {
   const RunResult result = ReadPass();
   EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/flow.csv", "REWORK_RETURN_STEP"));
   EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
+}
+
+// The full-size model of the shared models, read in place: its 14 rework rows
+// each send the lot two steps back in its own route, so each is stored with
+// no return point.
+TEST_F(ReworkStepTest, FullSizeModelGivesEachReworkRowItsStep) {
+  const std::string folder = ZELMORIA_SHARED_MODELS "/smt2020-hvlm/";
+  ASSERT_TRUE(std::filesystem::exists(folder + "process_flow.csv")) << "no model folder " << folder;
+  Model().AddTableFile(TABLE_PRODUCT, folder + "product.csv");
+  Model().AddTableFile(TABLE_EQUIPMENTGROUP_INFO, folder + "equipmentgroup_info.csv");
+  Model().AddTableFile(TABLE_PROCESS_FLOW, folder + "process_flow.csv");
+  ASSERT_EQ(Run([] {
+              ProductReader::Read(Model());
+              EquipmentGroupInfoReader::Read(Model());
+            }).code,
+            -1);
+  ASSERT_EQ(ReadFlow().code, -1);
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(ReadPass().code, -1);
+  RecordProperty("rework_pass_seconds",
+                 std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                              began)
+                                    .count()));
+
+  int reworked = 0;
+  for (const Step* step : Model().ViewAllSteps()) {
+    const StepRework rework = step->GetRework();
+    if (rework.rate == nullptr) continue;
+    ++reworked;
+    SCOPED_TRACE(step->GetRoute()->GetName() + " " + step->GetGroupStep()->GetGroupStep()->GetName());
+    EXPECT_EQ(rework.route, step->GetRoute());
+    EXPECT_EQ(rework.step->GetPosition(), step->GetPosition() - 2);
+    EXPECT_EQ(rework.return_step, nullptr);
+    EXPECT_GT(rework.rate->GetNominalValue(), 0.004);
+    EXPECT_LT(rework.rate->GetNominalValue(), 0.019);
+  }
+  EXPECT_EQ(reworked, 14);
 }
 
 }  // namespace
