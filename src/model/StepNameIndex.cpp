@@ -29,7 +29,9 @@ const StepNameIndex::Heads& StepNameIndex::HeadsOf(const Route* route) {
   if (added) {
     // The walk stops at the first head step of the name it looks for, so the
     // first one met under a name is the one that answers.
-    for (Step* head : StepFinder::VisitedHeads(route)) at->second.try_emplace(head->GetName(), head);
+    for (Step* head : StepFinder::VisitedHeads(route)) {
+      at->second.try_emplace(head->GetName(), head);
+    }
   }
   return at->second;
 }

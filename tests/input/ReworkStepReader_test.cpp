@@ -157,7 +157,8 @@ TEST_F(ReworkStepTest, FullSizeModelGivesEachReworkRowItsStep) {
     const StepRework rework = step->GetRework();
     if (rework.rate == nullptr) continue;
     ++reworked;
-    SCOPED_TRACE(step->GetRoute()->GetName() + " " + step->GetGroupStep()->GetGroupStep()->GetName());
+    SCOPED_TRACE(step->GetRoute()->GetName() + " " +
+                 step->GetGroupStep()->GetGroupStep()->GetName());
     EXPECT_EQ(rework.route, step->GetRoute());
     EXPECT_EQ(rework.step->GetPosition(), step->GetPosition() - 2);
     EXPECT_EQ(rework.return_step, nullptr);
