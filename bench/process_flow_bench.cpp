@@ -1,5 +1,6 @@
-// The main pass over a process_flow table of 100,000 rows, and a find-only
-// pass over the same rows as the rework, split and litho passes make it.
+// The main pass over a process_flow table of 100,000 rows, a find-only pass
+// over the same rows as the rework, split and litho passes make it, and the
+// rework and split-and-merge passes themselves.
 // The table is generated once: 50 routes of 500 steps, each step with two
 // sub-steps of two alternatives, with every one of the 57 columns present
 // (branch options, statistic keys, work centres, alternatives chosen by
@@ -26,6 +27,8 @@
 #include "input/FlowStepIndex.h"
 #include "input/ProcessFlowReader.h"
 #include "input/ProcessFlowTable.h"
+#include "input/ReworkStepReader.h"
+#include "input/SplitMergeStepReader.h"
 #include "input/TableReader.h"
 #include "model/DedicationManager.h"
 #include "model/EquipmentGroup.h"
@@ -34,6 +37,7 @@
 #include "model/Product.h"
 #include "model/ProductGroup.h"
 #include "model/Route.h"
+#include "model/SplitRule.h"
 #include "model/Step.h"
 
 namespace {
@@ -53,6 +57,20 @@ std::filesystem::path Folder() {
 
 std::string TablePath() { return (Folder() / "process_flow.csv").string(); }
 
+// The rework and split cells (each with its leading comma). The first
+// alternative of the first sub-step of every step from the third on goes back
+// two steps to rework (24,900 rows); every fifth step's splits a lot until
+// three steps later (5,000 rows).
+std::string ReworkCells(int route, int step, int sub, int alternative) {
+  if (sub != 0 || alternative != 0 || step < 2) return ",,,,,,";
+  return ",0.01,1,R" + std::to_string(route) + ",S" + std::to_string(step - 2) + ",,";
+}
+
+std::string SplitCells(int step, int sub, int alternative) {
+  if (sub != 0 || alternative != 0 || step % 5 != 0 || step + 3 >= kStepsPerRoute) return ",,,,,";
+  return ",0.1,0,5,S" + std::to_string(step + 3) + ",";
+}
+
 void WriteTable() {
   std::filesystem::create_directories(Folder());
   std::ofstream out(TablePath(), std::ios::binary);
@@ -70,8 +88,8 @@ void WriteTable() {
           out << "FAB,R" << route << ",S" << step << ",SUB" << sub << "," << alternative + 1 << ","
               << (alternative == 0 ? "0.6" : "") << ",G" << group << ",RCP" << step % 300 << ",SET"
               << step % 20 << ",BS" << step % 10 << ",1,0,25"  // sampling
-              << ",,,,,,"                                      // rework
-              << ",,,,,"                                       // split and merge
+              << ReworkCells(route, step, sub, alternative)
+              << SplitCells(step, sub, alternative)
               << ",0.01,0,30,"                                 // hold
               << ",0.001,0,1"                                  // scrap
               << ",120.5," << (kStepsPerRoute - step) * 60 << ",STAGE" << step % 40 << ","
@@ -173,8 +191,42 @@ void BM_LookupPass(benchmark::State& state) {
   ModelData::ResetForTests();
 }
 
+// The rework pass and the split-and-merge pass over the same table, each on
+// a store that the main pass filled once. A rework pass sets the same
+// definitions again; every split pass adds its 5,000 rules anew (the store
+// keeps them all, so the runs are kept short).
+template <class Pass>
+void RunFlowPass(benchmark::State& state, Pass pass, bool (*applied)(const ModelData&)) {
+  ModelData& model = *ModelData::GetInstance();
+  PrepareStore(model);
+  FlowStepIndex index(model);
+  ProcessFlowReader::Read(model, index);
+  for (auto _ : state) pass(model, index);
+  if (!applied(model)) state.SkipWithError("the pass left the steps as they were");
+  state.SetItemsProcessed(state.iterations() * kRoutes * kStepsPerRoute * kSubSteps *
+                          kAlternatives);
+  ModelData::ResetForTests();
+}
+
+void BM_ReworkPass(benchmark::State& state) {
+  RunFlowPass(state, &ReworkStepReader::Read, [](const ModelData& model) {
+    const Route* route = model.FindRouteInFab(model.FindFab("FAB"), "R0");
+    const Step* step = route->ViewSteps()[2 * kSubSteps]->ViewSubSteps().front();
+    return step->GetRework().step == route->GetFirstStep();
+  });
+}
+
+void BM_SplitMergePass(benchmark::State& state) {
+  RunFlowPass(state, &SplitMergeStepReader::Read, [](const ModelData& model) {
+    const std::vector<SplitRule*>& rules = model.ViewAllSplitRules();
+    return !rules.empty() && rules.front()->GetMergeStep() != nullptr;
+  });
+}
+
 BENCHMARK(BM_MainPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LookupPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReworkPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitMergePass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

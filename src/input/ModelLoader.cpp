@@ -27,10 +27,12 @@
 #include "input/ProcessFlowTrace.h"
 #include "input/ProductChainReader.h"
 #include "input/ProductReader.h"
+#include "input/ReworkStepReader.h"
 #include "input/SetupMatrixReader.h"
 #include "input/SimulatorOutputReader.h"
 #include "input/SnapshotEqReader.h"
 #include "input/SnapshotWipReader.h"
+#include "input/SplitMergeStepReader.h"
 #include "input/VirtualBatchingReader.h"
 #include "input/WaferStartScheduleReader.h"
 #include "input/WipReader.h"
@@ -100,8 +102,8 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadEquipmentOperator(model);
   ReadLocationTimeMatrix(model);
 
-  ReadReworkSteps(model, flow_steps);
-  ReadSplitMergeSteps(model, flow_steps);
+  ReworkStepReader::Read(model, flow_steps);
+  SplitMergeStepReader::Read(model, flow_steps);
   ProcessFlowModificationReader::Read(model);
 
   ReadDownSchedule(model);
@@ -152,8 +154,6 @@ void ModelLoader::ReadShiftBreak(ModelData& model) {}
 void ModelLoader::ReadOperatorShift(ModelData& model) {}
 void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
 void ModelLoader::ReadLocationTimeMatrix(ModelData& model) {}
-void ModelLoader::ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps) {}
-void ModelLoader::ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps) {}
 void ModelLoader::ReadDownSchedule(ModelData& model) {}
 void ModelLoader::ReadDownUnschedule(ModelData& model) {}
 void ModelLoader::ReadEquipmentCapacityReduction(ModelData& model) {}

@@ -42,8 +42,6 @@ class ModelLoader {
   static void ReadOperatorShift(ModelData& model);
   static void ReadEquipmentOperator(ModelData& model);
   static void ReadLocationTimeMatrix(ModelData& model);
-  static void ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps);
-  static void ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps);
   static void ReadDownSchedule(ModelData& model);
   static void ReadDownUnschedule(ModelData& model);
   static void ReadEquipmentCapacityReduction(ModelData& model);

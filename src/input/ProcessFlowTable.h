@@ -106,4 +106,18 @@ class ProcessFlowTable {
   // names the fab, ROUTE the route among the fab's routes. Null when either
   // is unknown (a route the main pass removed included).
   static Route* RouteOf(const TableRow& row);
+
+  // Runs a later pass's cell conversions. A refused cell (a number that is
+  // not finite or does not fit) drops the row with the refusal line in the
+  // pass's warning list, after its marker, where these passes report: false.
+  template <class Convert>
+  static bool ConvertOrWarn(const TableRow& row, Convert convert) {
+    try {
+      convert();
+      return true;
+    } catch (const RowRefused& refused) {
+      row.Warn(refused.what());
+      return false;
+    }
+  }
 };

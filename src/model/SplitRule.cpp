@@ -16,4 +16,9 @@ SplitRule::SplitRule(RandomVariable* split_rate, int split_size, Step* split_ste
       split_step_(split_step),
       merge_step_(merge_step) {}
 
-int SplitRule::NextId() { return splitRuleIds.Next(); }
+// Split rules count from 1, unlike the other kinds: slot 0 of the store's
+// rule vector stays empty.
+int SplitRule::NextId() {
+  const int id = splitRuleIds.Next();
+  return id == 0 ? splitRuleIds.Next() : id;
+}

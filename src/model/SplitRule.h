@@ -22,7 +22,7 @@ class SplitRule {
   void SetMergeStep(Step* step) { merge_step_ = step; }
 
   // Advances the SplitRule id counter and returns the new value without
-  // creating a record.
+  // creating a record. The first id is 1.
   static int NextId();
 
  private:

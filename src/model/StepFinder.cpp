@@ -63,18 +63,33 @@ Step* StepFinder::Find(const Route* route) {
     if (step == nullptr || !MarkState(step)) return nullptr;
 
     Step* head = step->GetGroupStep();
-    if (head != nullptr && head->GetName() == step_name_) return AnswerFrom(head);
+    if (head != nullptr) {
+      if (visited_heads_ != nullptr) {
+        visited_heads_->push_back(head);
+      } else if (head->GetName() == step_name_) {
+        return Answer(head, sub_step_, end_);
+      }
+    }
     step = step->GetNextStep();
   }
   return nullptr;
 }
 
-Step* StepFinder::AnswerFrom(Step* head) const {
-  if (sub_step_ == kNoSubStep) {
-    Step* member = end_ == End::kFirst ? head->GetFirstMember() : head->GetLastMember();
+std::vector<Step*> StepFinder::VisitedHeads(const Route* route) {
+  static const std::string kNoName;
+  std::vector<Step*> heads;
+  StepFinder walk(kNoName, kNoName, End::kFirst);
+  walk.visited_heads_ = &heads;
+  walk.Find(route);
+  return heads;
+}
+
+Step* StepFinder::Answer(Step* head, const std::string& sub_step, End end) {
+  if (sub_step == kNoSubStep) {
+    Step* member = end == End::kFirst ? head->GetFirstMember() : head->GetLastMember();
     return member == nullptr || member->IsSubStep() ? head : member;
   }
-  Step* member = head->FindMember(sub_step_);
+  Step* member = head->FindMember(sub_step);
   return member != nullptr && !member->IsSubStep() ? member : nullptr;
 }
 

@@ -57,6 +57,16 @@ class StepFinder {
 
   Step* Find(const Route* route);
 
+  // The head step of every step the walk visits, in the order visited (a head
+  // step once per route step of it the walk meets). The walk does not depend
+  // on the name looked for, and FindStep's answer depends only on the first
+  // head step of that name the walk meets (Answer), so this one walk answers
+  // every name of the route: for the load-time passes that look up many names.
+  static std::vector<Step*> VisitedHeads(const Route* route);
+  // The answer FindStep (kFirst) or FindEndStep (kLast) gives once the walk
+  // has met the head step.
+  static Step* Answer(Step* head, const std::string& sub_step, End end);
+
  private:
   // The options of one group kind still to be visited: those of `group`'s
   // list from index `next` on. `group` is the group step being walked, null
@@ -76,14 +86,14 @@ class StepFinder {
     Step* TakeNext();
   };
 
-  // The answer of the matching head step.
-  Step* AnswerFrom(Step* head) const;
   // False when the walk has been in this state before: its links loop.
   bool MarkState(const Step* step);
 
   const std::string& step_name_;
   const std::string& sub_step_;
   End end_;
+  // Set by VisitedHeads: collect every head step instead of matching a name.
+  std::vector<Step*>* visited_heads_ = nullptr;
   Pending<BranchOption> branch_;
   Pending<AlternativeOption> alternative_;
   // (step, branch group, next branch option, alternative group, next

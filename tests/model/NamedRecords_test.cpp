@@ -61,12 +61,19 @@ class NamedRecordsTest : public ::testing::Test {
 };
 
 // One record kind: how to make a record (kept alive by the caller) and read its
-// id, and the kind's next-id operation.
+// id, the kind's next-id operation, and its first id.
 struct Kind {
   const char* name;
   std::function<int(std::vector<std::shared_ptr<void>>&)> make;
   std::function<int()> next;
+  int first = 0;
 };
+
+// Split rules count from 1.
+Kind FromOne(Kind kind) {
+  kind.first = 1;
+  return kind;
+}
 
 template <class Record, class... Args>
 Kind KindOf(const char* name, int (*next)(), Args... args) {
@@ -110,7 +117,7 @@ std::vector<Kind> AllKinds() {
       KindOf<EfficiencyPeriod>("EfficiencyPeriod", &EfficiencyPeriod::NextId),
       KindOf<GroupMembership>("GroupMembership", &GroupMembership::NextId),
       KindOf<FlowModification>("FlowModification", &FlowModification::NextId),
-      KindOf<SplitRule>("SplitRule", &SplitRule::NextId),
+      FromOne(KindOf<SplitRule>("SplitRule", &SplitRule::NextId)),
       KindOf<BankStepCondition>("BankStepCondition", &BankStepCondition::NextId),
       KindOf<ShiftBreak>("ShiftBreak", &ShiftBreak::NextId),
       KindOf<Shift>("Shift", &Shift::NextId, n),
@@ -142,15 +149,15 @@ TEST_F(NamedRecordsTest, EveryKindCountsItsOwnIds) {
   const std::vector<Kind> kinds = AllKinds();
   std::vector<std::shared_ptr<void>> keep;
   for (int round = 0; round < 2; ++round) {
-    for (const Kind& kind : kinds) EXPECT_EQ(kind.make(keep), round) << kind.name;
+    for (const Kind& kind : kinds) EXPECT_EQ(kind.make(keep), kind.first + round) << kind.name;
   }
 }
 
 TEST_F(NamedRecordsTest, NextIdAdvancesTheCounterWithoutARecord) {
   std::vector<std::shared_ptr<void>> keep;
   for (const Kind& kind : AllKinds()) {
-    EXPECT_EQ(kind.next(), 0) << kind.name;
-    EXPECT_EQ(kind.make(keep), 1) << kind.name;
+    EXPECT_EQ(kind.next(), kind.first) << kind.name;
+    EXPECT_EQ(kind.make(keep), kind.first + 1) << kind.name;
   }
 }
 

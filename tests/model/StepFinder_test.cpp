@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/ModelData.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "model/StepNameIndex.h"
 
 namespace step_finder_test {
 
@@ -19,7 +21,8 @@ namespace {
 
 // Routes built from the records as the process-flow passes leave them: head
 // steps over route steps, and group steps linked into the chain with each
-// option's last step leading to the step behind the group.
+// option's last step leading to the step behind the group. StepNameIndex
+// must answer every case as FindStep and FindEndStep do.
 class StepFinderTest : public ::testing::Test {
  protected:
   void SetUp() override { ModelData::ResetForTests(); }
@@ -130,12 +133,17 @@ TEST_F(StepFinderTest, FindsStepsThroughBranchAndAlternativeGroups) {
       {"step of another route", "Q", kNoSubStep, nullptr, nullptr},
       {"unknown step", "Z", kNoSubStep, nullptr, nullptr},
   };
+  StepNameIndex index;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(FindStep(r1, c.step, c.sub_step), c.first);
     EXPECT_EQ(FindEndStep(r1, c.step, c.sub_step), c.last);
+    EXPECT_EQ(index.FindStep(r1, c.step, c.sub_step), c.first);
+    EXPECT_EQ(index.FindEndStep(r1, c.step, c.sub_step), c.last);
   }
   EXPECT_EQ(FindStep(nullptr, "A", kNoSubStep), nullptr);
+  EXPECT_EQ(index.FindStep(nullptr, "A", kNoSubStep), nullptr);
+  EXPECT_EQ(index.FindStep(r2, "Q", kNoSubStep), r2->GetFirstStep());
 }
 
 // Entering a group replaces the options still pending of its kind: when the
@@ -155,6 +163,10 @@ TEST_F(StepFinderTest, EnteringAGroupDropsTheOptionsPendingOfItsKind) {
   EXPECT_EQ(FindStep(route, "M", kNoSubStep), m);
   EXPECT_EQ(FindStep(route, "Z", kNoSubStep), z);
   EXPECT_EQ(FindStep(route, "Q", kNoSubStep), nullptr);
+  StepNameIndex index;
+  EXPECT_EQ(index.FindStep(route, "M", kNoSubStep), m);
+  EXPECT_EQ(index.FindStep(route, "Z", kNoSubStep), z);
+  EXPECT_EQ(index.FindStep(route, "Q", kNoSubStep), nullptr);
 }
 
 // Links closed into a loop (a group that leads back to itself, or a plain
@@ -167,20 +179,30 @@ TEST_F(StepFinderTest, LoopedLinksEndTheSearch) {
   b->SetNextStep(group);
   EXPECT_EQ(FindStep(group_loop, "B", kNoSubStep), b);
   EXPECT_EQ(FindStep(group_loop, "Z", kNoSubStep), nullptr);
+  StepNameIndex index;
+  EXPECT_EQ(index.FindStep(group_loop, "B", kNoSubStep), b);
+  EXPECT_EQ(index.FindStep(group_loop, "Z", kNoSubStep), nullptr);
 
   Route* step_loop = NewRoute("R2");
   Step* c = AddRouteStep(step_loop, "C");
   AddRouteStep(step_loop, "D")->SetNextStep(c);
   EXPECT_EQ(FindEndStep(step_loop, "Z", kNoSubStep), nullptr);
+  EXPECT_EQ(index.FindEndStep(step_loop, "D", kNoSubStep), step_loop->GetLastStep());
 }
 
 TEST_F(StepFinderTest, RouteWithoutStepsEndsTheRun) {
   Route* route = NewRoute("R1");
-  for (auto* find : {&FindStep, &FindEndStep}) {
+  StepNameIndex index;
+  const std::function<Step*()> finds[] = {
+      [&] { return FindStep(route, "A", kNoSubStep); },
+      [&] { return FindEndStep(route, "A", kNoSubStep); },
+      [&] { return index.FindStep(route, "A", kNoSubStep); },
+  };
+  for (const auto& find : finds) {
     testing::internal::CaptureStdout();
     int code = -1;
     try {
-      find(route, "A", kNoSubStep);
+      find();
     } catch (const RunStop& stop) {
       code = stop.code();
     }

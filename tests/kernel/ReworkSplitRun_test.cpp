@@ -1,0 +1,103 @@
+// A whole run of tests/fixtures/rework_split_run, whose process flow splits
+// and reworks: product SPLIT (route 10, 20, 30, 40) splits 5 wafers off at
+// step 10 with certainty and merges them back at step 30; product REWORK
+// (route 10, 20, 30, 40) sends every lot from step 30 back to step 20 with
+// certainty. One lot of 25 wafers of each, judged by stat_lot.csv and
+// stat_lotevent.csv.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../stats/ScratchFolder.h"
+#include "../support/RunStateReset.h"
+#include "../support/WorkingDirectory.h"
+#include "kernel/run/ProgramMain.h"
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of a statistics file, each a map from column name to cell.
+std::vector<Row> Rows(const std::string& text) {
+  auto split = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    return cells;
+  };
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = split(line);
+  std::vector<Row> rows;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = split(line);
+    Row row;
+    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class ReworkSplitRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / "rework_split_run",
+                          folder_.Path(), std::filesystem::copy_options::recursive);
+    resetRunState(folder_.Path());
+    WorkingDirectory inside(folder_.Path());
+    std::string name = "zelmoria";
+    std::string model = folder_.Path();
+    char* argv[] = {name.data(), model.data(), nullptr};
+    testing::internal::CaptureStdout();
+    code_ = program_main(2, argv);
+    output_ = testing::internal::GetCapturedStdout();
+    resetRunState(folder_.Path());
+  }
+
+  // The lot's row of stat_lot.csv.
+  Row LotRow(const std::string& lot) const {
+    for (const Row& row : Rows(folder_.Read("stat_lot.csv"))) {
+      if (row.at("LotID") == lot) return row;
+    }
+    ADD_FAILURE() << "no row for " << lot;
+    return {};
+  }
+  // "step:wafers" of each step the lot finished, in the order of the file.
+  std::vector<std::string> StepsRun(const std::string& lot) const {
+    std::vector<std::string> steps;
+    for (const Row& row : Rows(folder_.Read("stat_lotevent.csv"))) {
+      if (row.at("LotID") == lot) steps.push_back(row.at("Step") + ":" + row.at("WaferQty"));
+    }
+    return steps;
+  }
+
+  ScratchFolder folder_;
+  int code_ = -1;
+  std::string output_;
+};
+
+TEST_F(ReworkSplitRunTest, SplitPartRunsToTheMergeStepAndTheLotIsWholeAgainAfterIt) {
+  ASSERT_EQ(code_, 0) << output_;
+  EXPECT_EQ(StepsRun("SPLIT_1"), (std::vector<std::string>{"10:5", "20:5", "30:5", "40:25"}));
+  const Row lot = LotRow("SPLIT_1");
+  EXPECT_FALSE(lot.at("CompleteTime").empty());
+  EXPECT_EQ(lot.at("SplitCount"), "1");
+  EXPECT_EQ(lot.at("CurrWaferQty"), "25");
+}
+
+TEST_F(ReworkSplitRunTest, ReworkSendsTheLotBackOnceAndTheTriggerPassesTheSecondTime) {
+  ASSERT_EQ(code_, 0) << output_;
+  EXPECT_EQ(StepsRun("REWORK_1"),
+            (std::vector<std::string>{"10:25", "20:25", "30:25", "20:25", "30:25", "40:25"}));
+  const Row lot = LotRow("REWORK_1");
+  EXPECT_FALSE(lot.at("CompleteTime").empty());
+  EXPECT_EQ(lot.at("ReworkCount"), "2");
+}
+
+}  // namespace
