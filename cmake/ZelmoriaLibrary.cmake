@@ -26,6 +26,11 @@ function(zelmoria_tests name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # In a unity batch a test file is an included file, so a fixture kept in its
+  # file's anonymous namespace draws the warning meant for headers.
+  if(ZELMORIA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # The shared full-size models sit beside the project folder, in a developer's
   # checkout and in CI's clone alike.
   target_compile_definitions(${name} PRIVATE ZELMORIA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -11,6 +11,8 @@
 #include "input/ProductReader.h"
 #include "model/RandomVariable.h"
 
+namespace rework_step_reader_test {
+
 namespace {
 
 constexpr const char* kMarker = "==============REWORK_STEP===========\n";
@@ -169,3 +171,5 @@ TEST_F(ReworkStepTest, FullSizeModelGivesEachReworkRowItsStep) {
 }
 
 }  // namespace
+
+}  // namespace rework_step_reader_test

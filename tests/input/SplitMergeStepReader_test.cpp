@@ -9,6 +9,8 @@
 #include "model/RandomVariable.h"
 #include "model/SplitRule.h"
 
+namespace split_merge_step_reader_test {
+
 namespace {
 
 constexpr const char* kMarker = "==============SPLIT_MERGE_STEP===========\n";
@@ -138,3 +140,5 @@ TEST_F(SplitMergeStepTest, MissingMandatoryColumnEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace split_merge_step_reader_test

@@ -17,6 +17,8 @@
 #include "../support/WorkingDirectory.h"
 #include "kernel/run/ProgramMain.h"
 
+namespace rework_split_run_test {
+
 namespace {
 
 using Row = std::map<std::string, std::string>;
@@ -101,3 +103,5 @@ TEST_F(ReworkSplitRunTest, ReworkSendsTheLotBackOnceAndTheTriggerPassesTheSecond
 }
 
 }  // namespace
+
+}  // namespace rework_split_run_test
