@@ -64,17 +64,14 @@ RuleAttributeStore::RuleAttributeStore(const ModelData& model) : model_(model) {
 
 RuleAttributeStore::~RuleAttributeStore() = default;
 
+bool RuleAttributeStore::IsInRuleOrderBefore(const RuleAttribute* a, const RuleAttribute* b) {
+  if (a->GetPriority() != b->GetPriority()) return a->GetPriority() < b->GetPriority();
+  if (a->GetBatchId() != b->GetBatchId()) return a->GetBatchId() < b->GetBatchId();
+  return a->GetActiveEnd() < b->GetActiveEnd();
+}
+
 void RuleAttributeStore::SortInRuleOrder(RecordList& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const RuleAttribute* a, const RuleAttribute* b) {
-                     if (a->GetPriority() != b->GetPriority()) {
-                       return a->GetPriority() < b->GetPriority();
-                     }
-                     if (a->GetBatchId() != b->GetBatchId()) {
-                       return a->GetBatchId() < b->GetBatchId();
-                     }
-                     return a->GetActiveEnd() < b->GetActiveEnd();
-                   });
+  std::stable_sort(records.begin(), records.end(), IsInRuleOrderBefore);
 }
 
 void RuleAttributeStore::RemoveFrom(RecordList& records, const RuleAttribute* record) {
@@ -98,8 +95,20 @@ void RuleAttributeStore::FileUnnamed(RuleAttribute* record) {
 void RuleAttributeStore::FileByLot(RuleAttribute* record, bool sort) {
   if (record == nullptr) return;
   RecordList& list = of_lot_[record->GetLot()];
-  list.push_back(record);
-  if (sort) SortInRuleOrder(list);
+  if (!sort) {
+    list.push_back(record);
+    return;
+  }
+  // A list already in rule order takes the record after its equals, where a
+  // stable sort would put it, at the cost of one search instead of a sort.
+  // Records appended unsorted before (schedule rows) leave the list out of
+  // order; then the whole list is sorted as the row asks.
+  if (std::is_sorted(list.begin(), list.end(), IsInRuleOrderBefore)) {
+    list.insert(std::upper_bound(list.begin(), list.end(), record, IsInRuleOrderBefore), record);
+  } else {
+    list.push_back(record);
+    SortInRuleOrder(list);
+  }
 }
 
 void RuleAttributeStore::FileByEquipment(RuleAttribute* record) {
