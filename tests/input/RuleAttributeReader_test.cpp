@@ -223,44 +223,53 @@ TEST_F(RuleAttributeReaderTest, LinkedBatchesFollowTimeWindows) {
   }
 }
 
-TEST_F(RuleAttributeReaderTest, StartOfRunWipMustMatchTheSchedule) {
-  const struct {
-    const char* label;
-    bool schedule_dispatch;
-    const char* rows;  // nullptr: no table at all
-    std::vector<std::string> wip;
-    std::string output;
-    int code;
-  } cases[] = {
-      {"lot in no batch", true, "w1,FAB,ES,R1,S1,W1,1,5,,\n", {"W1", "W9"},
-       "Schedule Mode Error, equipment is not schedule equipment or processing wip not found in "
-       "batch dispatch_rule_attribute_priority :W9\n"
-       "Schedule Mode Error, equipment is not schedule equipment or processing wip count not the "
-       "same as priority input :ES\n",
-       2},
-      {"three rows, two lots", true,
-       "w1,FAB,ES,R1,S1,W1,1,5,,\nw2,FAB,ES,R1,S1,W2,1,5,,\nw3,FAB,ES,R1,S1,W3,1,5,,\n",
-       {"W1", "W2"},
-       "Schedule Mode Error, equipment is not schedule equipment or processing wip count not the "
-       "same as priority input :ES\n",
-       2},
-      {"counts match", true, "w1,FAB,ES,R1,S1,W1,1,5,,\nw2,FAB,ES,R1,S1,W2,1,5,,\n",
-       {"W1", "W2"}, "", -1},
-      {"no table", true, nullptr, {"W9"}, "", -1},
-      {"no schedule dispatching", false, "w1,FAB,ES,R1,S1,W1,1,5,,\n", {"W9"}, "", -1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    TearDown();
-    SetUp();
-    Model().SetOption(OPTION_SCHEDULE_DISPATCH, c.schedule_dispatch);
-    for (const std::string& lot : c.wip) AddWipOn(lot, Eq("ES"));
-    const RunResult result = c.rows != nullptr ? ReadRules(std::string(kHeader) + c.rows)
-                                               : Run([] { RuleAttributeReader::Read(Model()); });
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.code, c.code);
-  }
+struct ScheduleCheckCase {
+  const char* label;
+  bool schedule_dispatch;
+  const char* rows;  // nullptr: no table at all
+  std::vector<std::string> wip;
+  std::string output;
+  int code;
+};
+
+const ScheduleCheckCase kScheduleCheckCases[] = {
+    {"LotInNoBatch", true, "w1,FAB,ES,R1,S1,W1,1,5,,\n", {"W1", "W9"},
+     "Schedule Mode Error, equipment is not schedule equipment or processing wip not found in "
+     "batch dispatch_rule_attribute_priority :W9\n"
+     "Schedule Mode Error, equipment is not schedule equipment or processing wip count not the "
+     "same as priority input :ES\n",
+     2},
+    {"ThreeRowsTwoLots", true,
+     "w1,FAB,ES,R1,S1,W1,1,5,,\nw2,FAB,ES,R1,S1,W2,1,5,,\nw3,FAB,ES,R1,S1,W3,1,5,,\n",
+     {"W1", "W2"},
+     "Schedule Mode Error, equipment is not schedule equipment or processing wip count not the "
+     "same as priority input :ES\n",
+     2},
+    {"CountsMatch", true, "w1,FAB,ES,R1,S1,W1,1,5,,\nw2,FAB,ES,R1,S1,W2,1,5,,\n", {"W1", "W2"},
+     "", -1},
+    {"NoTable", true, nullptr, {"W9"}, "", -1},
+    {"NoScheduleDispatching", false, "w1,FAB,ES,R1,S1,W1,1,5,,\n", {"W9"}, "", -1},
+};
+
+class ScheduleCheckTest : public RuleAttributeReaderTest,
+                          public testing::WithParamInterface<ScheduleCheckCase> {};
+
+// The messages, and the stop after the last one (exit 2, not the success
+// code).
+TEST_P(ScheduleCheckTest, StartOfRunWipMustMatchTheSchedule) {
+  const ScheduleCheckCase& c = GetParam();
+  Model().SetOption(OPTION_SCHEDULE_DISPATCH, c.schedule_dispatch);
+  for (const std::string& lot : c.wip) AddWipOn(lot, Eq("ES"));
+  const RunResult result = c.rows != nullptr ? ReadRules(std::string(kHeader) + c.rows)
+                                             : Run([] { RuleAttributeReader::Read(Model()); });
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.code, c.code);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScheduleCheckTest, testing::ValuesIn(kScheduleCheckCases),
+                         [](const testing::TestParamInfo<ScheduleCheckCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(RuleAttributeReaderTest, MissingMandatoryColumnStopsTheRun) {
   const RunResult result = ReadRules("RULE_ATTR_ID,FAB,EQPT_ID,ROUTE,STEP,PRIORITY\n");
