@@ -114,31 +114,31 @@ TEST_F(DedicationSchedulerTest, EntriesBegunByTheStartAreInForceLaterOnesBecomeE
                      }));
 }
 
-// The blacklisted recipe's lot waits exactly until the entry ends; the
-// other recipe's lot is not held up.
+// One tool, one lot at a time, ten minutes a lot. Step 2's recipe is
+// blacklisted from +1 h to +2 h: its lots run up to the window, none starts
+// inside it (both ends belong to it), and they resume the instant it ends;
+// step 1's lots (queued behind them) use the window.
 TEST_F(DedicationSchedulerTest, ToolRefusesTheRecipeExactlyWhileTheBlacklistIsInForce) {
-  equipment_->SetCapacity(3);
-  SetStepTimes(step1_, 600, 60);
-  SetStepTimes(step2_, 600, 60);
-  Blacklist(equipment_, nullptr, step1_, kStart + kHour, kStart + 3 * kHour);
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 600, 600);
+  SetStepTimes(step2_, 600, 600);
+  Blacklist(equipment_, nullptr, step2_, kStart + kHour, kStart + 2 * kHour);
   Prepare();
-  Lot* refused = WaitingLot("A", step1_);  // before the entry: runs at once
+  for (int i = 0; i < 10; ++i) WaitingLot("B" + std::to_string(i), step2_);
+  for (int i = 0; i < 2; ++i) WaitingLot("A" + std::to_string(i), step1_)->SetArrivalTime(kStart + 1);
   testing::internal::CaptureStdout();
-  RunMachineUntil(kStart, kStart + 80 * 60);
-  // In force from +1 h: a lot of the recipe arriving at +90 min waits.
-  Lot* other = WaitingLot("B", step2_);
-  Lot* late = WaitingLot("C", step1_);
-  RunMachineUntil(kStart + 90 * 60, kStart + 5 * kHour);
+  RunMachineUntil(kStart, kStart + 3 * kHour);
   const std::string out = testing::internal::GetCapturedStdout();
 
-  std::map<int, int64_t> starts;
+  std::vector<int64_t> step1_starts, step2_starts;
   for (const StatRecord* r : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
-    if (r->eqpt_id_ == equipment_->GetId()) starts.emplace(r->lot_id_, r->time_);
+    if (r->eqpt_id_ != equipment_->GetId()) continue;
+    (r->step_id_ == step1_->GetId() ? step1_starts : step2_starts).push_back(r->time_ - kStart);
   }
-  EXPECT_EQ(starts, (std::map<int, int64_t>{{refused->GetId(), kStart},
-                                            {other->GetId(), kStart + 90 * 60},
-                                            {late->GetId(), kStart + 3 * kHour}}))
+  EXPECT_EQ(step2_starts, (std::vector<int64_t>{0, 600, 1200, 1800, 2400, 3000, 7200, 7800, 8400,
+                                                9000, 9600, 10200}))
       << out;
+  EXPECT_EQ(step1_starts, (std::vector<int64_t>{3600, 4200})) << out;
   const EventCounts& counts = Scheduler().GetEventCounts();
   EXPECT_EQ(counts.Get(DEDICATION_START_EVENT), 1);
   EXPECT_EQ(counts.Get(DEDICATION_END_EVENT), 1);
