@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "input/ScheduleBatchTables.h"
@@ -92,9 +91,11 @@ class RowLookups {
   explicit RowLookups(const ModelData& model) : model_(model) {}
 
   Step* FindRouteStep(const Route* route, const std::string& step, const std::string& sub_step) {
-    auto key = std::make_tuple(route, step, sub_step);
-    auto it = steps_.find(key);
-    if (it == steps_.end()) it = steps_.emplace(std::move(key), FindStep(route, step, sub_step)).first;
+    // Names hold no '\n' (it ends a line), so it can join the two.
+    key_.assign(step).append(1, '\n').append(sub_step);
+    std::map<std::string, Step*>& of_route = steps_[route];
+    auto it = of_route.find(key_);
+    if (it == of_route.end()) it = of_route.emplace(key_, FindStep(route, step, sub_step)).first;
     return it->second;
   }
 
@@ -118,8 +119,9 @@ class RowLookups {
  private:
   const ModelData& model_;
   // Keyed by route pointer: only for the lifetime of one read, never for an
-  // order.
-  std::map<std::tuple<const Route*, std::string, std::string>, Step*> steps_;
+  // order. Below a route, by STEP and SUB_STEP joined in key_.
+  std::map<const Route*, std::map<std::string, Step*>> steps_;
+  std::string key_;
   std::map<std::string, ProductGroup*> groups_;
 };
 

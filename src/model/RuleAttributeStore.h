@@ -123,6 +123,9 @@ class RuleAttributeStore {
   RecordList pending_;                                   // every record, rule order
   RecordList unnamed_;                                   // rule order
   std::map<std::string, RecordList> of_lot_;
+  // Lot names whose list is out of rule order (unsorted filings); taking
+  // records out of a list never disorders it.
+  std::set<std::string> unsorted_lots_;
   std::map<int, RecordList> of_equipment_;  // by equipment id; table order
   // Schedule equipment: equipment id -> lot name -> records, and equipment
   // id -> batch id -> records; both in table order.
