@@ -11,8 +11,10 @@
 #include "input/ChamberOperatingModeReader.h"
 #include "input/CommonDistributionReader.h"
 #include "input/ConfigFileReader.h"
+#include "input/DedicationListReader.h"
 #include "input/EquipmentChamberInfoReader.h"
 #include "input/EquipmentCounterReader.h"
+#include "input/EquipmentDedicationReader.h"
 #include "input/EquipmentDispatchReader.h"
 #include "input/EquipmentEfficiencyReader.h"
 #include "input/EquipmentGroupInfoReader.h"
@@ -20,6 +22,7 @@
 #include "input/EquipmentInfoReader.h"
 #include "input/EquipmentTimeReader.h"
 #include "input/FlowStepIndex.h"
+#include "input/HomogeneousEquipmentMarker.h"
 #include "input/ModelConfigReader.h"
 #include "input/ProcessFlowModificationReader.h"
 #include "input/ProcessFlowParamReader.h"
@@ -28,6 +31,7 @@
 #include "input/ProductChainReader.h"
 #include "input/ProductReader.h"
 #include "input/ReworkStepReader.h"
+#include "input/RuleAttributeReader.h"
 #include "input/SetupMatrixReader.h"
 #include "input/SimulatorOutputReader.h"
 #include "input/SnapshotEqReader.h"
@@ -84,13 +88,13 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   SetupMatrixReader::Read(model);
   EquipmentDispatchReader::Read(model);
 
-  ReadEquipmentDedication(model);
-  ReadDedicationWhitelist(model);
-  ReadDedicationBlacklist(model);
+  EquipmentDedicationReader::Read(model);
+  DedicationListReader::ReadWhitelist(model);
+  DedicationListReader::ReadBlacklist(model);
   // Entries in force at the run's start are applied now; the dedication
   // scheduler works through the pending starts and ends.
   model.GetDedicationManager()->PrepareSchedule();
-  MarkHomogeneousEquipment(model);
+  HomogeneousEquipmentMarker::Mark(model);
 
   EquipmentCounterReader::Read(model);
   EquipmentTimeReader::Read(model);
@@ -123,7 +127,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadUserDefineValue(model);
   BatchInfoReader::Read(model);
   VirtualBatchingReader::Read(model);
-  ReadDispatchRuleAttributePriority(model);
+  RuleAttributeReader::Read(model);
   ReadBankStepCondition(model);
   ProcessFlowParamReader::Read(model);
   ReadLithoCluster(model);
@@ -144,10 +148,6 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
 
 void ModelLoader::ReadRecipeGroup(ModelData& model) {}
 void ModelLoader::ReadWaferStartDist(ModelData& model) {}
-void ModelLoader::ReadEquipmentDedication(ModelData& model) {}
-void ModelLoader::ReadDedicationWhitelist(ModelData& model) {}
-void ModelLoader::ReadDedicationBlacklist(ModelData& model) {}
-void ModelLoader::MarkHomogeneousEquipment(ModelData& model) {}
 void ModelLoader::ReadOperatorInfo(ModelData& model) {}
 void ModelLoader::ReadShiftInfo(ModelData& model) {}
 void ModelLoader::ReadShiftBreak(ModelData& model) {}
@@ -163,7 +163,6 @@ void ModelLoader::ReadLotAttribute(ModelData& model) {}
 void ModelLoader::ReadLotAttributeSampling(ModelData& model) {}
 void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}
 void ModelLoader::ReadUserDefineValue(ModelData& model) {}
-void ModelLoader::ReadDispatchRuleAttributePriority(ModelData& model) {}
 void ModelLoader::ReadBankStepCondition(ModelData& model) {}
 void ModelLoader::ReadLithoCluster(ModelData& model) {}
 void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}

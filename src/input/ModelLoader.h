@@ -32,10 +32,6 @@ class ModelLoader {
  private:
   static void ReadRecipeGroup(ModelData& model);
   static void ReadWaferStartDist(ModelData& model);
-  static void ReadEquipmentDedication(ModelData& model);
-  static void ReadDedicationWhitelist(ModelData& model);
-  static void ReadDedicationBlacklist(ModelData& model);
-  static void MarkHomogeneousEquipment(ModelData& model);
   static void ReadOperatorInfo(ModelData& model);
   static void ReadShiftInfo(ModelData& model);
   static void ReadShiftBreak(ModelData& model);
@@ -51,7 +47,6 @@ class ModelLoader {
   static void ReadLotAttributeSampling(ModelData& model);
   static void ReadTimeWindowInfo(ModelData& model);
   static void ReadUserDefineValue(ModelData& model);
-  static void ReadDispatchRuleAttributePriority(ModelData& model);
   static void ReadBankStepCondition(ModelData& model);
   static void ReadLithoCluster(ModelData& model);
   static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);

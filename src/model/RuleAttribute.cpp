@@ -38,9 +38,32 @@ RuleAttribute::RuleAttribute(std::string name, Equipment* equipment, Product* pr
 
 int RuleAttribute::NextId() { return ruleAttributeIds.Next(); }
 
+void RuleAttribute::SetParam(int number, double value) {
+  if (number >= 1 && number <= kParamSlots) {
+    param_values_[static_cast<size_t>(number - 1)] = value;
+    params_set_ = static_cast<uint16_t>(params_set_ | (1u << (number - 1)));
+  } else {
+    other_params_[number] = value;
+  }
+}
+
 double RuleAttribute::GetParam(int number) const {
-  auto it = params_.find(number);
-  return it == params_.end() ? 0.0 : it->second;
+  if (number >= 1 && number <= kParamSlots) {
+    const bool set = (params_set_ & (1u << (number - 1))) != 0;
+    return set ? param_values_[static_cast<size_t>(number - 1)] : 0.0;
+  }
+  auto it = other_params_.find(number);
+  return it == other_params_.end() ? 0.0 : it->second;
+}
+
+std::map<int, double> RuleAttribute::GetParams() const {
+  std::map<int, double> params = other_params_;
+  for (int number = 1; number <= kParamSlots; ++number) {
+    if ((params_set_ & (1u << (number - 1))) != 0) {
+      params[number] = param_values_[static_cast<size_t>(number - 1)];
+    }
+  }
+  return params;
 }
 
 int RuleAttribute::Match(const std::string& lot_name, const Product* product, const Route* route,

@@ -2,6 +2,7 @@
 // One row of the dispatch_rule_attribute_priority table: a priority (and rule
 // parameters) that applies to the lots matching its filters. A null filter, or
 // an empty lot name, matches anything.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,9 +46,10 @@ class RuleAttribute {
   void SetMaxLots(int value) { max_lots_ = value; }
 
   // Parameters by number (PARAM_1 to PARAM_10); 0.0 for a missing number.
-  void SetParam(int number, double value) { params_[number] = value; }
+  void SetParam(int number, double value);
   double GetParam(int number) const;
-  std::map<int, double> GetParams() const { return params_; }
+  // A copy of the numbers set, in ascending order.
+  std::map<int, double> GetParams() const;
 
   // The priority when every filter holds for the lot, else kNoMatch. The step
   // filter is compared with the outermost group step above the given step (the
@@ -84,5 +86,10 @@ class RuleAttribute {
   int priority_;
   int batch_id_;
   int max_lots_ = 0;
-  std::map<int, double> params_;
+  // Numbers 1 to kParamSlots sit in place (a table of 100,000 rows makes no
+  // allocation for them); any other number goes to the map.
+  static constexpr int kParamSlots = 10;
+  std::array<double, kParamSlots> param_values_{};
+  uint16_t params_set_ = 0;  // bit n - 1: number n is set
+  std::map<int, double> other_params_;
 };

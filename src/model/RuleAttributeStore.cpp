@@ -64,17 +64,14 @@ RuleAttributeStore::RuleAttributeStore(const ModelData& model) : model_(model) {
 
 RuleAttributeStore::~RuleAttributeStore() = default;
 
+bool RuleAttributeStore::IsInRuleOrderBefore(const RuleAttribute* a, const RuleAttribute* b) {
+  if (a->GetPriority() != b->GetPriority()) return a->GetPriority() < b->GetPriority();
+  if (a->GetBatchId() != b->GetBatchId()) return a->GetBatchId() < b->GetBatchId();
+  return a->GetActiveEnd() < b->GetActiveEnd();
+}
+
 void RuleAttributeStore::SortInRuleOrder(RecordList& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const RuleAttribute* a, const RuleAttribute* b) {
-                     if (a->GetPriority() != b->GetPriority()) {
-                       return a->GetPriority() < b->GetPriority();
-                     }
-                     if (a->GetBatchId() != b->GetBatchId()) {
-                       return a->GetBatchId() < b->GetBatchId();
-                     }
-                     return a->GetActiveEnd() < b->GetActiveEnd();
-                   });
+  std::stable_sort(records.begin(), records.end(), IsInRuleOrderBefore);
 }
 
 void RuleAttributeStore::RemoveFrom(RecordList& records, const RuleAttribute* record) {
@@ -98,8 +95,25 @@ void RuleAttributeStore::FileUnnamed(RuleAttribute* record) {
 void RuleAttributeStore::FileByLot(RuleAttribute* record, bool sort) {
   if (record == nullptr) return;
   RecordList& list = of_lot_[record->GetLot()];
-  list.push_back(record);
-  if (sort) SortInRuleOrder(list);
+  if (!sort) {
+    // A record appended out of rule order leaves the list unsorted until
+    // the next sorted filing sorts it whole.
+    if (!list.empty() && IsInRuleOrderBefore(record, list.back())) {
+      unsorted_lots_.insert(record->GetLot());
+    }
+    list.push_back(record);
+    return;
+  }
+  // A list in rule order takes the record after its equals, where a stable
+  // sort would put it: one search and one insert instead of a sort per row.
+  auto unsorted = unsorted_lots_.find(record->GetLot());
+  if (unsorted == unsorted_lots_.end()) {
+    list.insert(std::upper_bound(list.begin(), list.end(), record, IsInRuleOrderBefore), record);
+  } else {
+    list.push_back(record);
+    SortInRuleOrder(list);
+    unsorted_lots_.erase(unsorted);
+  }
 }
 
 void RuleAttributeStore::FileByEquipment(RuleAttribute* record) {
@@ -313,7 +327,10 @@ void RuleAttributeStore::ExpireRuleAttributes(int64_t time) {
       auto listed = of_lot_.find(record->GetLot());
       if (listed != of_lot_.end()) {
         RemoveFrom(listed->second, record);
-        if (listed->second.empty()) of_lot_.erase(listed);
+        if (listed->second.empty()) {
+          unsorted_lots_.erase(listed->first);
+          of_lot_.erase(listed);
+        }
       }
     } else {
       RemoveFrom(unnamed_, record);
@@ -329,6 +346,7 @@ void RuleAttributeStore::RemoveRuleAttributes(const std::string& lot_name) {
   auto listed = of_lot_.find(lot_name);
   if (listed == of_lot_.end()) return;
   const RecordList records = std::move(listed->second);
+  unsorted_lots_.erase(lot_name);
   of_lot_.erase(listed);
   std::vector<int> ids;
   ids.reserve(records.size());

@@ -44,7 +44,8 @@ class RuleAttributeStore {
   // Records without lot name and not of a schedule equipment.
   void FileUnnamed(RuleAttribute* record);
   // Appends the record to its lot name's list; with `sort` the list is put
-  // back in rule order afterwards.
+  // back in rule order afterwards (a list in rule order takes the record at
+  // its place: the cost of a search and an insert, not of a sort).
   void FileByLot(RuleAttribute* record, bool sort);
   // Records of an equipment that does not dispatch by schedule.
   void FileByEquipment(RuleAttribute* record);
@@ -108,6 +109,7 @@ class RuleAttributeStore {
   size_t GetCount() const { return by_id_.size(); }
 
  private:
+  static bool IsInRuleOrderBefore(const RuleAttribute* a, const RuleAttribute* b);
   static void SortInRuleOrder(RecordList& records);
   static void RemoveFrom(RecordList& records, const RuleAttribute* record);
   // Takes the record out of the equipment and schedule views (not out of the
@@ -121,6 +123,9 @@ class RuleAttributeStore {
   RecordList pending_;                                   // every record, rule order
   RecordList unnamed_;                                   // rule order
   std::map<std::string, RecordList> of_lot_;
+  // Lot names whose list is out of rule order (unsorted filings); taking
+  // records out of a list never disorders it.
+  std::set<std::string> unsorted_lots_;
   std::map<int, RecordList> of_equipment_;  // by equipment id; table order
   // Schedule equipment: equipment id -> lot name -> records, and equipment
   // id -> batch id -> records; both in table order.

@@ -16,9 +16,7 @@ class EventFrame {
  public:
   EventFrame(FactoryState& factory, SignalGuard& signals) : factory_(factory), signals_(signals) {}
 
-  // The last handled time that the equipment grouper and the dedication
-  // scheduler share: both change group memberships, so neither may act
-  // before the other's last change.
+  // The equipment grouper's last handled time.
   int64_t& MembershipClock() { return membership_clock_; }
 
   // Accepts the event: an event before `last` prints backward_text() (the

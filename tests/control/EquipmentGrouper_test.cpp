@@ -361,12 +361,12 @@ TEST_F(EquipmentGrouperTest, EveryFrameRefusesAnEarlierEvent) {
        [](int64_t at) {
          return std::to_string(at) + ", shiftprocessor etype: 80;event flow backward \n";
        }},
-      {dedication, &Grouper(),
+      {&Grouper(), &Grouper(),
        [&](int64_t at) {
          return std::to_string(at) + "," + grouper_id +
                 ", EquipmentGrouper etype: 80;event flow backward \n";
        }},
-      {&Grouper(), dedication,
+      {dedication, dedication,
        [&](int64_t) {
          return dedication_id + ", DedicationScheduler etype: 80;event flow backward \n";
        }},

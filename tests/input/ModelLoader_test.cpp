@@ -69,13 +69,19 @@ TEST_F(ModelLoaderTest, ExampleModelLoadsCleanly) {
   const RunResult result = LoadScratch();
   ASSERT_EQ(result.code, -1) << result.output;
   EXPECT_EQ(result.output, "");
-  // Warning files are switched on in the example: the only one written is
-  // the process flow's list of the files it read.
+  // Warning files are switched on in the example: the process flow's list
+  // of the files it read, and one line per tool that dispatches from its
+  // group's queue (every tool: each is in one group, none by schedule).
   std::vector<std::string> expected = before;
   expected.push_back("process_flow.warning");
+  expected.push_back("equipment_info.warning");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderFiles(), expected);
   EXPECT_EQ(ReadFile("process_flow.warning"), "\nprocess_flow.csv\n");
+  const std::string homogeneous = ReadFile("equipment_info.warning");
+  EXPECT_EQ(std::count(homogeneous.begin(), homogeneous.end(), '\n'), 25);
+  EXPECT_NE(homogeneous.find("Homogenous non-schedule Equipment:CLEAN_1,CLEAN,premption:0\n"),
+            std::string::npos);
 
   ModelData& model = Model();
   EXPECT_EQ(model.GetModelFolder(), Folder());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,17 @@ TEST_F(RuleAttributeTest, ParamsByNumber) {
   EXPECT_EQ(attribute.GetParam(4), 0.0);
   EXPECT_EQ(attribute.GetParams().size(), 1u);
   EXPECT_EQ(attribute.GetMaxLots(), 0);
+  // Numbers 1 to 10 are kept in place, others apart; a number set twice
+  // keeps its last value, and a value of 0 still counts as set.
+  attribute.SetParam(10, 2.0);
+  attribute.SetParam(3, 4.0);
+  attribute.SetParam(1, 0.0);
+  attribute.SetParam(12, 7.0);
+  attribute.SetParam(-1, 9.0);
+  EXPECT_EQ(attribute.GetParams(),
+            (std::map<int, double>{{-1, 9.0}, {1, 0.0}, {3, 4.0}, {10, 2.0}, {12, 7.0}}));
+  EXPECT_EQ(attribute.GetParam(12), 7.0);
+  EXPECT_EQ(attribute.GetParam(11), 0.0);
 }
 
 }  // namespace
