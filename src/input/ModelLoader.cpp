@@ -20,6 +20,7 @@
 #include "input/EquipmentInfoReader.h"
 #include "input/EquipmentTimeReader.h"
 #include "input/FlowStepIndex.h"
+#include "input/LocationTimeMatrixReader.h"
 #include "input/ModelConfigReader.h"
 #include "input/ProcessFlowModificationReader.h"
 #include "input/ProcessFlowParamReader.h"
@@ -27,6 +28,8 @@
 #include "input/ProcessFlowTrace.h"
 #include "input/ProductChainReader.h"
 #include "input/ProductReader.h"
+#include "input/ReticleParamReader.h"
+#include "input/ReticleReader.h"
 #include "input/SetupMatrixReader.h"
 #include "input/SimulatorOutputReader.h"
 #include "input/SnapshotEqReader.h"
@@ -98,7 +101,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadShiftBreak(model);
   ReadOperatorShift(model);
   ReadEquipmentOperator(model);
-  ReadLocationTimeMatrix(model);
+  LocationTimeMatrixReader::Read(model);
 
   ReadReworkSteps(model, flow_steps);
   ReadSplitMergeSteps(model, flow_steps);
@@ -107,8 +110,8 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadDownSchedule(model);
   ReadDownUnschedule(model);
   ReadEquipmentCapacityReduction(model);
-  ReadReticle(model);
-  ReadReticleParam(model);
+  ReticleReader::Read(model);
+  ReticleParamReader::Read(model);
   ReadLotAttribute(model);
   ReadLotAttributeSampling(model);
 

@@ -1,0 +1,95 @@
+// Whole runs of a model whose one step needs reticle R: two idle tools of
+// one group and two lots waiting at that step. With one copy of R the
+// second lot waits until the first lot's process returns R, which wakes
+// the group; with two copies both lots start at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../stats/ScratchFolder.h"
+#include "../support/RunStateReset.h"
+#include "../support/WorkingDirectory.h"
+#include "kernel/run/ProgramMain.h"
+
+namespace {
+
+const std::filesystem::path kFixture = std::filesystem::path(ZELMORIA_FIXTURES) / "reticle_two_tools";
+
+// One lot's row of stat_lotevent.csv, by column name.
+using Row = std::map<std::string, std::string>;
+
+std::vector<std::string> SplitCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  std::string cell;
+  while (std::getline(in, cell, ',')) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  return cells;
+}
+
+// Runs a copy of the fixture with R's quantity and returns its lot event
+// rows by lot name.
+std::map<std::string, Row> RunWithCopies(int copies) {
+  ScratchFolder folder;
+  std::filesystem::copy(kFixture, folder.Path(), std::filesystem::copy_options::recursive);
+  std::ofstream(std::filesystem::path(folder.Path()) / "reticle.csv", std::ios::trunc)
+      << "RETICLE,QUANTITY\nR," << copies << "\n";
+
+  resetRunState(folder.Path());
+  int code = -1;
+  std::string output;
+  {
+    WorkingDirectory inside(folder.Path());
+    std::string name = "zelmoria";
+    std::string model = folder.Path();
+    char* argv[] = {name.data(), model.data(), nullptr};
+    testing::internal::CaptureStdout();
+    code = program_main(2, argv);
+    output = testing::internal::GetCapturedStdout();
+  }
+  resetRunState(folder.Path());
+  EXPECT_EQ(code, 0) << output;
+
+  std::map<std::string, Row> rows;
+  std::istringstream lines(folder.Read("stat_lotevent.csv"));
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = SplitCells(line);
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = SplitCells(line);
+    Row row;
+    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+    rows[row["LotID"]] = row;
+  }
+  return rows;
+}
+
+TEST(ReticleRunTest, OneCopyMakesTheSecondLotWaitForTheFirstToReturnIt) {
+  std::map<std::string, Row> lots = RunWithCopies(1);
+  ASSERT_EQ(lots.size(), 2u);
+  const Row& a = lots["LOT_A"];
+  const Row& b = lots["LOT_B"];
+  EXPECT_EQ(a["Reticle"], "R");
+  EXPECT_EQ(b["Reticle"], "R");
+  EXPECT_NE(a["Equipment"], b["Equipment"]);  // the other tool, idle all along
+  EXPECT_EQ(a["StartLoadTime"], "01/01/2024 00:00:00");
+  // The first lot's process end returns R and wakes the group at once.
+  EXPECT_EQ(b["StartLoadTime"], a["CompletedProcessTime"]);
+  EXPECT_EQ(b["StartLoadTime"], "01/01/2024 01:01:00");
+}
+
+TEST(ReticleRunTest, TwoCopiesLetBothLotsStartAtOnce) {
+  std::map<std::string, Row> lots = RunWithCopies(2);
+  ASSERT_EQ(lots.size(), 2u);
+  EXPECT_EQ(lots["LOT_A"]["StartLoadTime"], "01/01/2024 00:00:00");
+  EXPECT_EQ(lots["LOT_B"]["StartLoadTime"], "01/01/2024 00:00:00");
+  EXPECT_EQ(lots["LOT_A"]["Reticle"], "R");
+  EXPECT_EQ(lots["LOT_B"]["Reticle"], "R");
+}
+
+}  // namespace
