@@ -25,7 +25,7 @@ using Names = std::vector<std::string>;
 // product name -> reticle names
 using NeedsByName = std::map<std::string, Names>;
 
-const char* const kParamHeader = "FAB,RETICLE,PRODUCT,RECIPE,STEP\n";
+const char* const kParamHeader = "FAB,RETICLE,PRODUCT,RECIPE,STEP,REMARK\n";
 
 class ReticleReadersTest : public ReaderTest {
  protected:
@@ -200,7 +200,7 @@ TEST_F(ReticleParamTest, RowsReachTheStepsOfTheirRecipe) {
                ",R3,P2,RC,10\n"            // step 10 of both routes
                ",R3,P2,RC,10\n"            // stored once
                ",R2,P2,RC,10\n"            // a second candidate
-               ",R1,P1,RX,\n"              // empty cell: every step; RX has none
+               ",R1,P1,RX,,x\n"            // empty cell: every step; RX has none
                ",R2,P1,RY,NONE\n"          // no step carries the name: the entry only
                ",DEFAULT_NO_VALUE,P2,RO,*\n"  // the placeholder is a reticle like any
                ",R1,*,RC,*\n"              // dropped: "*" product
