@@ -1,8 +1,8 @@
 #pragma once
 // The reticle_param table: which reticles a product may use at the steps
-// that run a recipe. Each row names a reticle, a product and a recipe (a "*"
-// or unknown name in any of them drops the row without a word; FAB is read
-// and not used) and a STEP:
+// that run a recipe. Each row names a reticle, a product and a recipe (an
+// unknown name, or "*" as product or recipe, drops the row without a word;
+// FAB is read and not used) and a STEP:
 // - "*" or an empty cell: every step that runs the recipe, in every route,
 //   and the recipe's default-step table, which keeps the reticles given for
 //   every step;
