@@ -1,6 +1,7 @@
 // Equipment states and downs, chamber bits, next free times, setups, the
 // reticle holder tables and the due-date shift of factory-wide downs.
 #include <limits>
+#include <set>
 #include <string>
 
 #include "factory/EquipmentState.h"
@@ -201,10 +202,11 @@ bool FactoryState::EquipmentHoldsReticle(const Equipment* equipment, int reticle
 
 Reticle* FactoryState::SelectReticle(const Lot* lot, const Equipment* equipment) {
   if (model_data_ == nullptr) return nullptr;
-  // Steps without reticle needs, the usual case, cost no allocation here.
-  const std::vector<Reticle*> candidates = model_data_->GetLotReticles(lot);
-  if (candidates.empty()) return model_data_->GetDefaultReticle();
-  for (Reticle* candidate : candidates) {
+  // Called for every candidate of a dispatch walk: the step's set is read
+  // in place, never copied.
+  const std::set<Reticle*, RecordIdLess>* candidates = model_data_->FindLotReticles(lot);
+  if (candidates == nullptr) return model_data_->GetDefaultReticle();
+  for (Reticle* candidate : *candidates) {
     if (model_data_->GetReticle(candidate->GetId()) == nullptr) return candidate;
     const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(candidate);
     if (holders != nullptr && holders->count(Key(equipment)) != 0) return candidate;

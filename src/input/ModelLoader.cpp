@@ -23,6 +23,7 @@
 #include "input/EquipmentTimeReader.h"
 #include "input/FlowStepIndex.h"
 #include "input/HomogeneousEquipmentMarker.h"
+#include "input/LocationTimeMatrixReader.h"
 #include "input/ModelConfigReader.h"
 #include "input/ProcessFlowModificationReader.h"
 #include "input/ProcessFlowParamReader.h"
@@ -30,6 +31,8 @@
 #include "input/ProcessFlowTrace.h"
 #include "input/ProductChainReader.h"
 #include "input/ProductReader.h"
+#include "input/ReticleParamReader.h"
+#include "input/ReticleReader.h"
 #include "input/ReworkStepReader.h"
 #include "input/RuleAttributeReader.h"
 #include "input/SetupMatrixReader.h"
@@ -104,7 +107,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadShiftBreak(model);
   ReadOperatorShift(model);
   ReadEquipmentOperator(model);
-  ReadLocationTimeMatrix(model);
+  LocationTimeMatrixReader::Read(model);
 
   ReworkStepReader::Read(model, flow_steps);
   SplitMergeStepReader::Read(model, flow_steps);
@@ -113,8 +116,8 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadDownSchedule(model);
   ReadDownUnschedule(model);
   ReadEquipmentCapacityReduction(model);
-  ReadReticle(model);
-  ReadReticleParam(model);
+  ReticleReader::Read(model);
+  ReticleParamReader::Read(model);
   ReadLotAttribute(model);
   ReadLotAttributeSampling(model);
 
@@ -153,12 +156,9 @@ void ModelLoader::ReadShiftInfo(ModelData& model) {}
 void ModelLoader::ReadShiftBreak(ModelData& model) {}
 void ModelLoader::ReadOperatorShift(ModelData& model) {}
 void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
-void ModelLoader::ReadLocationTimeMatrix(ModelData& model) {}
 void ModelLoader::ReadDownSchedule(ModelData& model) {}
 void ModelLoader::ReadDownUnschedule(ModelData& model) {}
 void ModelLoader::ReadEquipmentCapacityReduction(ModelData& model) {}
-void ModelLoader::ReadReticle(ModelData& model) {}
-void ModelLoader::ReadReticleParam(ModelData& model) {}
 void ModelLoader::ReadLotAttribute(ModelData& model) {}
 void ModelLoader::ReadLotAttributeSampling(ModelData& model) {}
 void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}

@@ -37,12 +37,9 @@ class ModelLoader {
   static void ReadShiftBreak(ModelData& model);
   static void ReadOperatorShift(ModelData& model);
   static void ReadEquipmentOperator(ModelData& model);
-  static void ReadLocationTimeMatrix(ModelData& model);
   static void ReadDownSchedule(ModelData& model);
   static void ReadDownUnschedule(ModelData& model);
   static void ReadEquipmentCapacityReduction(ModelData& model);
-  static void ReadReticle(ModelData& model);
-  static void ReadReticleParam(ModelData& model);
   static void ReadLotAttribute(ModelData& model);
   static void ReadLotAttributeSampling(ModelData& model);
   static void ReadTimeWindowInfo(ModelData& model);

@@ -752,6 +752,21 @@ void ModelData::AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group) {
   if (auto* groups = GrowSlot(groups_of_reticle_, reticle->GetId())) groups->insert(group);
 }
 
+ReticleNeeds* ModelData::ReticleTableAt(Recipe* recipe, Step* step) {
+  if (recipe == nullptr || step == nullptr) return nullptr;
+  const auto [entry, made] = reticle_tables_[recipe->GetId()].try_emplace(step->GetId());
+  if (made && step != default_step_) step->SetReticleNeeds(&entry->second);
+  return &entry->second;
+}
+
+const ReticleNeeds* ModelData::FindReticleTable(const Recipe* recipe, const Step* step) const {
+  if (recipe == nullptr || step == nullptr) return nullptr;
+  const auto tables = reticle_tables_.find(recipe->GetId());
+  if (tables == reticle_tables_.end()) return nullptr;
+  const auto table = tables->second.find(step->GetId());
+  return table == tables->second.end() ? nullptr : &table->second;
+}
+
 void ModelData::AddEquipmentToGroup(EquipmentGroup* group, Equipment* equipment) {
   if (group == nullptr || equipment == nullptr) return;
   if (auto* groups = GrowSlot(groups_of_equipment_, equipment->GetId())) groups->insert(group);
@@ -851,9 +866,8 @@ const std::set<Reticle*, RecordIdLess>* ModelData::FindLotReticles(const Lot* lo
   const Product* product = GetProduct(lot->GetProductId());
   const Step* step = GetStep(lot->GetStepId());
   if (recipe == nullptr || product == nullptr || step == nullptr) return nullptr;
-  // The step keeps its needs map alive, so the set outlives this copy.
-  const std::shared_ptr<ReticleNeeds> needs = step->GetReticleNeeds();
-  if (!needs) return nullptr;
+  const ReticleNeeds* needs = step->GetReticleNeeds();
+  if (needs == nullptr) return nullptr;
   auto entry = needs->find(product->GetId());
   return entry == needs->end() ? nullptr : &entry->second;
 }

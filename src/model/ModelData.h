@@ -40,6 +40,7 @@
 #include "model/Distribution.h"
 #include "model/RandomVariable.h"
 #include "model/RecordIdLess.h"
+#include "model/Reticle.h"
 #include "model/SlotPool.h"
 #include "model/TableId.h"
 
@@ -607,6 +608,15 @@ class ModelData {
   void SetShiftOperator(int activity, Shift* shift, Equipment* equipment, OperatorGroup* group);
   void AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group);
   void AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group);
+  // The recipe reticle tables: per recipe that the reticle_param table names,
+  // one table per step that runs the recipe and has been given a reticle,
+  // and one under the default step that collects the reticles given for
+  // every step of the recipe. The store owns them. ReticleTableAt makes the
+  // table on first use and makes it the step's reticle needs (never the
+  // default step's: it runs no recipe); both return null for a null recipe
+  // or step.
+  ReticleNeeds* ReticleTableAt(Recipe* recipe, Step* step);
+  const ReticleNeeds* FindReticleTable(const Recipe* recipe, const Step* step) const;
   // Records that the equipment belongs to the group in some period (the
   // periods themselves are the memberships of the list).
   void AddEquipmentToGroup(EquipmentGroup* group, Equipment* equipment);
@@ -634,6 +644,10 @@ class ModelData {
   // product. The second form appends their ids.
   std::vector<Reticle*> GetLotReticles(const Lot* lot) const;
   void AppendLotReticleIds(const Lot* lot, std::vector<int>& ids) const;
+  // The same reticles without a copy: the set in the step's table, null when
+  // it would be empty. Costs three id lookups and one map search; the set
+  // lives as long as the store.
+  const std::set<Reticle*, RecordIdLess>* FindLotReticles(const Lot* lot) const;
   RandomVariable* FindTravelTime(const Location* from, const Location* to) const;
 
   // The operator groups assigned to the equipment for the activity in each
@@ -764,8 +778,6 @@ class ModelData {
   template <class Record>
   void Append(std::vector<Record*>& list, Record* record);
   void ReleaseRecords();
-  // The reticle set of GetLotReticles; null when it would be empty.
-  const std::set<Reticle*, RecordIdLess>* FindLotReticles(const Lot* lot) const;
   std::vector<OperatorGroup*> OperatorGroupsFor(int activity, const std::vector<Shift*>& shifts,
                                                 const Equipment* equipment) const;
 
@@ -956,6 +968,9 @@ class ModelData {
   std::vector<std::vector<OperatorGroup*>> shift_operators_[3];
   std::vector<EquipmentGroupSet> groups_of_operator_group_;  // by operator-group id
   std::vector<EquipmentGroupSet> groups_of_reticle_;         // by reticle id
+  // recipe id -> step id -> table; map nodes never move, so the steps'
+  // pointers into it stay valid while tables are added
+  std::map<int, std::map<int, ReticleNeeds>> reticle_tables_;
   std::vector<EquipmentGroupSet> groups_of_equipment_;       // by equipment id
   std::vector<EquipmentSet> equipment_of_group_;             // by equipment-group id
   std::vector<WorkcenterSet> workcenters_of_group_;          // by equipment-group id

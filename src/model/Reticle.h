@@ -1,7 +1,11 @@
 #pragma once
 // A reticle (RETICLE of the reticle table) and the number of copies of it in
-// the fab (QUANTITY).
+// the fab (QUANTITY), and the table of the reticles a step needs.
+#include <map>
+#include <set>
 #include <string>
+
+#include "model/RecordIdLess.h"
 
 class Reticle {
  public:
@@ -20,3 +24,8 @@ class Reticle {
   int id_;
   int quantity_;
 };
+
+// The reticles a step needs, by product id; each reticle once per product,
+// ordered by id. The store owns every such table (ModelData::ReticleTableAt)
+// and a step points at its own.
+using ReticleNeeds = std::map<int, std::set<Reticle*, RecordIdLess>>;

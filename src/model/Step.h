@@ -29,6 +29,7 @@
 
 #include "model/EquipmentTime.h"
 #include "model/RecordIdLess.h"
+#include "model/Reticle.h"
 
 class AlternativeOption;
 class BatchSetup;
@@ -43,17 +44,12 @@ class Product;
 class RandomVariable;
 class RecipeGroup;
 class Recipe;
-class Reticle;
 class Route;
 class Setup;
 class SplitRule;
 class Stage;
 class Step;
 class Workcenter;
-
-// Reticles a step needs, by product id. One map may be shared by several
-// steps.
-using ReticleNeeds = std::map<int, std::set<Reticle*, RecordIdLess>>;
 
 // Where a lot goes when the step sends it to rework, and where it comes back.
 struct StepRework {
@@ -230,12 +226,12 @@ class Step {
   int64_t GetGroupTime() const { return group_time_; }
   void SetGroupTime(int64_t value) { group_time_ = value; }
 
-  std::shared_ptr<ReticleNeeds> GetReticleNeeds() const {
+  // Null until the reticle_param table gives the step a reticle. Read at
+  // every dispatch candidate, so a plain pointer: no reference count.
+  const ReticleNeeds* GetReticleNeeds() const {
     return details_ ? details_->reticle_needs : nullptr;
   }
-  void SetReticleNeeds(std::shared_ptr<ReticleNeeds> value) {
-    Details().reticle_needs = std::move(value);
-  }
+  void SetReticleNeeds(const ReticleNeeds* value) { Details().reticle_needs = value; }
 
   // Links on the route (Route::AddStep keeps them).
   Step* GetPreviousStep() const { return previous_step_; }
@@ -296,7 +292,7 @@ class Step {
     std::vector<FlowModification*> flow_modifications;      // function codes other than 0
     std::vector<FlowModification*> off_flow_modifications;  // function code 0
     std::vector<FlowModification*> retired_flow_modifications;
-    std::shared_ptr<ReticleNeeds> reticle_needs;
+    const ReticleNeeds* reticle_needs = nullptr;  // owned by the store
     std::vector<BranchOption*> branch_options;  // of a group step
     std::vector<AlternativeOption*> alternative_options;
   };

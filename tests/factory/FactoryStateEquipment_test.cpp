@@ -389,9 +389,8 @@ class SelectReticleTest : public FactoryStateReticleTest {
     lot_ = NewLot("L", 0, 0, product_->GetId(), recipe_->GetId());
   }
   void Needs(std::initializer_list<Reticle*> reticles) {
-    auto needs = std::make_shared<ReticleNeeds>();
+    ReticleNeeds* needs = Model().ReticleTableAt(recipe_, step_);
     for (Reticle* r : reticles) (*needs)[product_->GetId()].insert(r);
-    step_->SetReticleNeeds(needs);
   }
   Product* product_ = nullptr;
   Recipe* recipe_ = nullptr;

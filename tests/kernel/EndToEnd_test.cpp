@@ -16,9 +16,7 @@
 
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
-#include "../support/WorkingDirectory.h"
 #include "KernelTestSupport.h"
-#include "kernel/run/ProgramMain.h"
 
 namespace end_to_end_test {
 
@@ -79,17 +77,7 @@ Files RunExample(const std::string& seed) {
   }
 
   resetRunState(folder.Path());
-  int code = -1;
-  {
-    WorkingDirectory inside(folder.Path());
-    std::string name = "zelmoria";
-    std::string model = folder.Path();
-    char* argv[] = {name.data(), model.data(), nullptr};
-    testing::internal::CaptureStdout();
-    code = program_main(2, argv);
-    testing::internal::GetCapturedStdout();
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(runProgramIn(folder.Path()).code, 0);
   Files written;
   for (const auto& entry : std::filesystem::directory_iterator(root)) {
     const std::string file = entry.path().filename().string();

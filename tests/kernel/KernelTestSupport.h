@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the kernel tests: a fresh kernel per test and a way to
-// observe a stop (its exit code and what it printed).
+// Shared helpers of the kernel tests: a fresh kernel per test, a way to
+// observe a stop (its exit code and what it printed), and a whole run of a
+// model folder through the entry routine.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,8 @@
 #include "kernel/LPManager.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimEventType.h"
+#include "kernel/run/ProgramMain.h"
+#include "../support/WorkingDirectory.h"
 
 struct StopResult {
   bool stopped = false;
@@ -25,6 +28,20 @@ inline StopResult runExpectingStop(const std::function<void()>& fn) {
     r.stopped = true;
     r.code = stop.code();
   }
+  r.output = testing::internal::GetCapturedStdout();
+  return r;
+}
+
+// Runs the entry routine on the model folder from inside it, where its
+// tables' relative paths lead; the caller resets the run state around it.
+inline StopResult runProgramIn(const std::string& folder) {
+  WorkingDirectory inside(folder);
+  std::string name = "zelmoria";
+  std::string model = folder;
+  char* argv[] = {name.data(), model.data(), nullptr};
+  StopResult r;
+  testing::internal::CaptureStdout();
+  r.code = program_main(2, argv);
   r.output = testing::internal::GetCapturedStdout();
   return r;
 }

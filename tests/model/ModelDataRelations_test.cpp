@@ -156,9 +156,7 @@ TEST_F(ModelDataRelationsTest, LotReticlesAreThoseOfItsStepForItsProduct) {
   model_.AddReticle(r2);
   Step* with_needs = NewLooseStep("NEEDS");
   Step* without_needs = NewLooseStep("NONE");
-  auto needs = std::make_shared<ReticleNeeds>();
-  (*needs)[product->GetId()] = {r2, r1};
-  with_needs->SetReticleNeeds(needs);
+  (*model_.ReticleTableAt(recipe, with_needs))[product->GetId()] = {r2, r1};
 
   const struct {
     const char* what;
