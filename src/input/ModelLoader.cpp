@@ -11,6 +11,9 @@
 #include "input/ChamberOperatingModeReader.h"
 #include "input/CommonDistributionReader.h"
 #include "input/ConfigFileReader.h"
+#include "input/DownScheduleReader.h"
+#include "input/DownUnscheduleReader.h"
+#include "input/EquipmentCapacityReductionReader.h"
 #include "input/EquipmentChamberInfoReader.h"
 #include "input/EquipmentCounterReader.h"
 #include "input/EquipmentDispatchReader.h"
@@ -104,9 +107,9 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ReadSplitMergeSteps(model, flow_steps);
   ProcessFlowModificationReader::Read(model);
 
-  ReadDownSchedule(model);
-  ReadDownUnschedule(model);
-  ReadEquipmentCapacityReduction(model);
+  DownScheduleReader::Read(model);
+  DownUnscheduleReader::Read(model);
+  EquipmentCapacityReductionReader::Read(model);
   ReadReticle(model);
   ReadReticleParam(model);
   ReadLotAttribute(model);
@@ -154,9 +157,6 @@ void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
 void ModelLoader::ReadLocationTimeMatrix(ModelData& model) {}
 void ModelLoader::ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps) {}
 void ModelLoader::ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps) {}
-void ModelLoader::ReadDownSchedule(ModelData& model) {}
-void ModelLoader::ReadDownUnschedule(ModelData& model) {}
-void ModelLoader::ReadEquipmentCapacityReduction(ModelData& model) {}
 void ModelLoader::ReadReticle(ModelData& model) {}
 void ModelLoader::ReadReticleParam(ModelData& model) {}
 void ModelLoader::ReadLotAttribute(ModelData& model) {}

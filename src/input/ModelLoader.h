@@ -44,9 +44,6 @@ class ModelLoader {
   static void ReadLocationTimeMatrix(ModelData& model);
   static void ReadReworkSteps(ModelData& model, FlowStepIndex& flow_steps);
   static void ReadSplitMergeSteps(ModelData& model, FlowStepIndex& flow_steps);
-  static void ReadDownSchedule(ModelData& model);
-  static void ReadDownUnschedule(ModelData& model);
-  static void ReadEquipmentCapacityReduction(ModelData& model);
   static void ReadReticle(ModelData& model);
   static void ReadReticleParam(ModelData& model);
   static void ReadLotAttribute(ModelData& model);

@@ -59,11 +59,12 @@ class NamedRecordsTest : public ::testing::Test {
 };
 
 // One record kind: how to make a record (kept alive by the caller) and read its
-// id, and the kind's next-id operation.
+// id, the kind's next-id operation, and the id of its first record.
 struct Kind {
   const char* name;
   std::function<int(std::vector<std::shared_ptr<void>>&)> make;
   std::function<int()> next;
+  int first = 0;
 };
 
 template <class Record, class... Args>
@@ -75,6 +76,14 @@ Kind KindOf(const char* name, int (*next)(), Args... args) {
             return record->GetId();
           },
           next};
+}
+
+// The downs count from 1: no store vector is indexed by their ids.
+template <class Record>
+Kind CountingFromOne(const char* name, int (*next)()) {
+  Kind kind = KindOf<Record>(name, next);
+  kind.first = 1;
+  return kind;
 }
 
 std::vector<Kind> AllKinds() {
@@ -100,9 +109,9 @@ std::vector<Kind> AllKinds() {
                              static_cast<Location*>(nullptr), static_cast<Fab*>(nullptr), n),
       KindOf<Equipment>("Equipment", &Equipment::NextId, n),
       KindOf<Chamber>("Chamber", &Chamber::NextId, n, static_cast<Equipment*>(nullptr), 1),
-      KindOf<ScheduledDown>("ScheduledDown", &ScheduledDown::NextId),
-      KindOf<UnscheduledDown>("UnscheduledDown", &UnscheduledDown::NextId),
-      KindOf<CapacityReduction>("CapacityReduction", &CapacityReduction::NextId),
+      CountingFromOne<ScheduledDown>("ScheduledDown", &ScheduledDown::NextId),
+      CountingFromOne<UnscheduledDown>("UnscheduledDown", &UnscheduledDown::NextId),
+      CountingFromOne<CapacityReduction>("CapacityReduction", &CapacityReduction::NextId),
       KindOf<EquipmentTime>("EquipmentTime", &EquipmentTime::NextId),
       KindOf<EquipmentCounter>("EquipmentCounter", &EquipmentCounter::NextId, n),
       KindOf<EfficiencyPeriod>("EfficiencyPeriod", &EfficiencyPeriod::NextId),
@@ -140,15 +149,15 @@ TEST_F(NamedRecordsTest, EveryKindCountsItsOwnIds) {
   const std::vector<Kind> kinds = AllKinds();
   std::vector<std::shared_ptr<void>> keep;
   for (int round = 0; round < 2; ++round) {
-    for (const Kind& kind : kinds) EXPECT_EQ(kind.make(keep), round) << kind.name;
+    for (const Kind& kind : kinds) EXPECT_EQ(kind.make(keep), kind.first + round) << kind.name;
   }
 }
 
 TEST_F(NamedRecordsTest, NextIdAdvancesTheCounterWithoutARecord) {
   std::vector<std::shared_ptr<void>> keep;
   for (const Kind& kind : AllKinds()) {
-    EXPECT_EQ(kind.next(), 0) << kind.name;
-    EXPECT_EQ(kind.make(keep), 1) << kind.name;
+    EXPECT_EQ(kind.next(), kind.first) << kind.name;
+    EXPECT_EQ(kind.make(keep), kind.first + 1) << kind.name;
   }
 }
 
