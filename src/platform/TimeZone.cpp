@@ -26,8 +26,6 @@ int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
 }  // namespace
 
 bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
-  // struct tm counts years from 1900 and months from 0; the shift itself
-  // must not overflow an int.
   // The dates of the tables lie in the usual ranges: those are plain
   // arithmetic, which gives what the C library gives without its repeated
   // calendar searches (tens of thousands of dates per model).
@@ -38,6 +36,8 @@ bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
               time.minute * 60 + time.second;
     return true;
   }
+  // struct tm counts years from 1900 and months from 0; the shift itself
+  // must not overflow an int.
   const int64_t year = static_cast<int64_t>(time.year) - 1900;
   const int64_t month = static_cast<int64_t>(time.month) - 1;
   if (!fitsInt(year) || !fitsInt(month)) return false;
