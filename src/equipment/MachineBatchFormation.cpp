@@ -469,7 +469,7 @@ bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& pr
   const int64_t first_end =
       now + static_cast<int64_t>(
                 times.GetProcessTime(*batch.GetFirstLot(), *equipment_, *services_.factory, true));
-  for (const ScheduledDown* down : equipment_->GetScheduledDowns()) {
+  for (const ScheduledDown* down : equipment_->ViewScheduledDowns()) {
     if (down == nullptr) continue;
     const int64_t start = down->GetStart();
     if (start >= now && start < first_end) return false;

@@ -165,7 +165,7 @@ void UnitProcessor::DispatchAndStart() {
   int64_t next_down = std::numeric_limits<int64_t>::max();
   if (schedule_driven) {
     model.GetRuleAttributeStore().GetEquipmentRuleAttributes(schedule_batches_, equipment_);
-    for (const ScheduledDown* down : equipment_->GetScheduledDowns()) {
+    for (const ScheduledDown* down : equipment_->ViewScheduledDowns()) {
       if (down->GetStart() >= now) next_down = std::min(next_down, down->GetStart());
     }
   }

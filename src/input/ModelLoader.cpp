@@ -12,6 +12,9 @@
 #include "input/CommonDistributionReader.h"
 #include "input/ConfigFileReader.h"
 #include "input/DedicationListReader.h"
+#include "input/DownScheduleReader.h"
+#include "input/DownUnscheduleReader.h"
+#include "input/EquipmentCapacityReductionReader.h"
 #include "input/EquipmentChamberInfoReader.h"
 #include "input/EquipmentCounterReader.h"
 #include "input/EquipmentDedicationReader.h"
@@ -113,9 +116,9 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   SplitMergeStepReader::Read(model, flow_steps);
   ProcessFlowModificationReader::Read(model);
 
-  ReadDownSchedule(model);
-  ReadDownUnschedule(model);
-  ReadEquipmentCapacityReduction(model);
+  DownScheduleReader::Read(model);
+  DownUnscheduleReader::Read(model);
+  EquipmentCapacityReductionReader::Read(model);
   ReticleReader::Read(model);
   ReticleParamReader::Read(model);
   ReadLotAttribute(model);
@@ -156,9 +159,6 @@ void ModelLoader::ReadShiftInfo(ModelData& model) {}
 void ModelLoader::ReadShiftBreak(ModelData& model) {}
 void ModelLoader::ReadOperatorShift(ModelData& model) {}
 void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
-void ModelLoader::ReadDownSchedule(ModelData& model) {}
-void ModelLoader::ReadDownUnschedule(ModelData& model) {}
-void ModelLoader::ReadEquipmentCapacityReduction(ModelData& model) {}
 void ModelLoader::ReadLotAttribute(ModelData& model) {}
 void ModelLoader::ReadLotAttributeSampling(ModelData& model) {}
 void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}

@@ -37,9 +37,6 @@ class ModelLoader {
   static void ReadShiftBreak(ModelData& model);
   static void ReadOperatorShift(ModelData& model);
   static void ReadEquipmentOperator(ModelData& model);
-  static void ReadDownSchedule(ModelData& model);
-  static void ReadDownUnschedule(ModelData& model);
-  static void ReadEquipmentCapacityReduction(ModelData& model);
   static void ReadLotAttribute(ModelData& model);
   static void ReadLotAttributeSampling(ModelData& model);
   static void ReadTimeWindowInfo(ModelData& model);

@@ -6,7 +6,7 @@
 #include "model/IdCounter.h"
 
 namespace {
-IdCounter capacityReductionIds;
+IdCounter capacityReductionIds(1);
 }
 
 CapacityReduction::CapacityReduction(RandomVariable* frequency, RandomVariable* duration,

@@ -34,7 +34,7 @@ class CapacityReduction {
   void SetProductionStartDelay(RandomVariable* delay) { production_start_delay_ = delay; }
 
   // Advances the CapacityReduction id counter and returns the new value without
-  // creating a record.
+  // creating a record. The first id is 1.
   static int NextId();
 
  private:

@@ -278,6 +278,9 @@ class Equipment {
   void AddUnscheduledDown(Chamber* chamber, UnscheduledDown* down);
   void AddCapacityReduction(Chamber* chamber, CapacityReduction* reduction);
   std::vector<ScheduledDown*> GetScheduledDowns() const { return scheduled_downs_; }
+  // The same list without a copy, in the order added: the dispatch checks
+  // walk it at every decision, and a tool may hold a hundred planned downs.
+  const std::vector<ScheduledDown*>& ViewScheduledDowns() const { return scheduled_downs_; }
   std::map<int64_t, int64_t> GetScheduledStartIndex() const { return scheduled_start_index_; }
   std::vector<UnscheduledDown*> GetUnscheduledDowns() const { return unscheduled_downs_; }
   // Null for an id not added to the equipment itself.

@@ -18,5 +18,5 @@ int IdCounter::Next() {
 }
 
 void IdCounter::ResetAll() {
-  for (IdCounter* counter : usedCounters()) counter->last_ = -1;
+  for (IdCounter* counter : usedCounters()) counter->last_ = counter->first_ - 1;
 }

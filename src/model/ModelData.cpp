@@ -12,6 +12,7 @@
 #include "model/BankStepCondition.h"
 #include "model/BatchSetup.h"
 #include "model/BranchOption.h"
+#include "model/CapacityReduction.h"
 #include "model/Chamber.h"
 #include "model/DedicationManager.h"
 #include "model/LotAttributeTable.h"
@@ -42,6 +43,7 @@
 #include "model/RecipeGroup.h"
 #include "model/Reticle.h"
 #include "model/Route.h"
+#include "model/ScheduledDown.h"
 #include "model/Setup.h"
 #include "model/Shift.h"
 #include "model/SlotPool.h"
@@ -50,6 +52,7 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "model/UnscheduledDown.h"
 #include "model/UserDefineValueStore.h"
 #include "model/WaferStart.h"
 #include "model/WipLot.h"
@@ -306,6 +309,18 @@ void ModelData::AddWaferStart(WaferStart* start) {
   if (start == nullptr) return;
   Adopt(start);
   wafer_start_by_name_[start->GetLotId()] = start;
+}
+
+void ModelData::AddScheduledDown(ScheduledDown* down) {
+  if (down != nullptr) Adopt(down);
+}
+
+void ModelData::AddUnscheduledDown(UnscheduledDown* down) {
+  if (down != nullptr) Adopt(down);
+}
+
+void ModelData::AddCapacityReduction(CapacityReduction* reduction) {
+  if (reduction != nullptr) Adopt(reduction);
 }
 
 void ModelData::AddNamedDistribution(const std::string& name,

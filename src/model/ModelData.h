@@ -48,6 +48,7 @@ class AlternativeOption;
 class BankStepCondition;
 class BatchSetup;
 class BranchOption;
+class CapacityReduction;
 class Chamber;
 class DedicationManager;
 class Distribution;
@@ -78,6 +79,7 @@ class RandomVariable;
 class Reticle;
 class Route;
 class RuleAttributeStore;
+class ScheduledDown;
 class Setup;
 class Shift;
 class SnapshotLot;
@@ -85,6 +87,7 @@ class SplitRule;
 class Stage;
 class Step;
 class TimeWindow;
+class UnscheduledDown;
 class UserDefineValueStore;
 class WaferStart;
 class WipLot;
@@ -159,8 +162,8 @@ class ModelData {
 
   // Brings the process-wide state of the model back to what it was at process
   // start, for the next test case: the store is emptied and its records are
-  // deleted, every record kind's id counter restarts at -1, the lot-name
-  // numbering restarts at 0 and the user-defined values are cleared.
+  // deleted, every record kind's id counter restarts below its first id, the
+  // lot-name numbering restarts at 0 and the user-defined values are cleared.
   static void ResetForTests();
 
   // A store of its own, for tests; it deletes its records when destroyed.
@@ -216,6 +219,11 @@ class ModelData {
   void AddWipLot(WipLot* lot);                // by WIP id and by lot id
   void AddSnapshotLot(SnapshotLot* lot);      // by lot id
   void AddWaferStart(WaferStart* start);      // by lot id
+  // The downs of the down tables: the store only keeps them alive; their
+  // equipment or chamber lists them.
+  void AddScheduledDown(ScheduledDown* down);
+  void AddUnscheduledDown(UnscheduledDown* down);
+  void AddCapacityReduction(CapacityReduction* reduction);
   // A named distribution of the distribution tables, shared by every random
   // variable that names it.
   void AddNamedDistribution(const std::string& name, std::shared_ptr<Distribution> distribution);

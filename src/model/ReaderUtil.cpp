@@ -64,11 +64,31 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
 }
 
 // False when the piece is a number too large for a date field.
-bool DatePiece(const std::string& piece, int& value) {
+bool DatePiece(std::string_view piece, int& value) {
   int32_t number = 0;
-  const bool ok = ParseIntCell(piece, number);
+  const bool ok = ParseIntCell(std::string(piece), number);
   value = number;
   return ok;
+}
+
+// SplitAt without a vector, for the date parser: the number of pieces that
+// SplitAt would give, the first N of them kept as views into the text.
+template <size_t N>
+size_t SplitInto(std::string_view text, char separator, std::string_view (&pieces)[N]) {
+  size_t count = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) break;
+    if (count < N) pieces[count] = text.substr(start, end - start);
+    ++count;
+    start = end + 1;
+  }
+  if (start < text.size()) {
+    if (count < N) pieces[count] = text.substr(start);
+    ++count;
+  }
+  return count;
 }
 
 // Decimal numbers of up to this many digits are read exactly without strtod.
@@ -270,20 +290,23 @@ const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emp
     seconds = *emptyValue;
     return nullptr;
   }
-  const std::vector<std::string> parts = SplitAt(text, ' ');
-  if (parts.empty() || parts[0].empty()) return kBadDate;
-  const std::vector<std::string> date = SplitAt(parts[0], '/');
-  if (date.size() != 3) return kBadDate;
+  // A table holds tens of thousands of dates: the pieces are views, so a
+  // date costs no allocation.
+  std::string_view parts[2];
+  const size_t part_count = SplitInto(text, ' ', parts);
+  if (part_count == 0 || parts[0].empty()) return kBadDate;
+  std::string_view date[3];
+  if (SplitInto(parts[0], '/', date) != 3) return kBadDate;
   platform::CalendarTime calendar;
   if (!DatePiece(date[0], calendar.day) || !DatePiece(date[1], calendar.month) ||
       !DatePiece(date[2], calendar.year)) {
     return kBadDate;
   }
   calendar.hour = calendar.minute = calendar.second = 0;
-  if (parts.size() > 1) {
+  if (part_count > 1) {
     if (parts[1].empty()) return kBadTime;
-    const std::vector<std::string> time = SplitAt(parts[1], ':');
-    if (time.size() != 3) return kBadTime;
+    std::string_view time[3];
+    if (SplitInto(parts[1], ':', time) != 3) return kBadTime;
     if (!DatePiece(time[0], calendar.hour) || !DatePiece(time[1], calendar.minute) ||
         !DatePiece(time[2], calendar.second)) {
       return kBadTime;

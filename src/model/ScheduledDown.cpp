@@ -4,10 +4,17 @@
 
 #include "model/DownKind.h"
 #include "model/IdCounter.h"
+#include "model/SlotPool.h"
 
 namespace {
-IdCounter scheduledDownIds;
+IdCounter scheduledDownIds(1);
+
+// Never destroyed: the store may delete its downs during static destruction.
+SlotPool& DownSlots() {
+  static SlotPool* const pool = new SlotPool(sizeof(ScheduledDown));
+  return *pool;
 }
+}  // namespace
 
 ScheduledDown::ScheduledDown(int64_t start, int64_t scheduled_start, int64_t latest_start,
                              int64_t duration, OperatorGroup* operator_group,
@@ -27,6 +34,10 @@ ScheduledDown::ScheduledDown(int64_t start, int64_t scheduled_start, int64_t lat
       id_(NextId()) {}
 
 ScheduledDown::ScheduledDown() : ScheduledDown(0, 0, 0, 0, nullptr, 0, 0, "", "", 0) {}
+
+void* ScheduledDown::operator new(std::size_t size) { return DownSlots().Allocate(size); }
+
+void ScheduledDown::operator delete(void* slot, std::size_t size) { DownSlots().Release(slot, size); }
 
 int ScheduledDown::KindOf(const std::string& text) {
   const int position = DownKindPosition(text);

@@ -2,6 +2,7 @@
 // One planned down of an equipment or of one of its chambers (down_schedule,
 // and downs that the equipment models plan during the run). Times are
 // seconds.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ class ScheduledDown {
                 const std::string& down_type, std::string remark, int trigger_latest_wip);
   // A down without times, operators or remark, of kind SD.
   ScheduledDown();
+  ScheduledDown(const ScheduledDown&) = delete;
+  ScheduledDown& operator=(const ScheduledDown&) = delete;
+
+  // A model holds tens of thousands of planned downs: they come from a slot
+  // pool (see SlotPool.h), as random variables do.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* slot, std::size_t size);
 
   // "SD" 0, "ENG" 1, "UD" 2, "NST" 3; "TG", "CR" and any other text give 0,
   // since a planned down of those kinds is run as an SD.
@@ -37,7 +45,7 @@ class ScheduledDown {
   int GetId() const { return id_; }
 
   // Advances the ScheduledDown id counter and returns the new value without
-  // creating a record.
+  // creating a record. The first id is 1.
   static int NextId();
 
  private:

@@ -3,7 +3,9 @@
 #include "model/IdCounter.h"
 
 namespace {
-IdCounter splitRuleIds;
+// Split rules count from 1, unlike most kinds: slot 0 of the store's rule
+// vector stays empty.
+IdCounter splitRuleIds(1);
 }
 
 SplitRule::SplitRule() : SplitRule(nullptr, 0, nullptr, nullptr) {}
@@ -16,9 +18,4 @@ SplitRule::SplitRule(RandomVariable* split_rate, int split_size, Step* split_ste
       split_step_(split_step),
       merge_step_(merge_step) {}
 
-// Split rules count from 1, unlike the other kinds: slot 0 of the store's
-// rule vector stays empty.
-int SplitRule::NextId() {
-  const int id = splitRuleIds.Next();
-  return id == 0 ? splitRuleIds.Next() : id;
-}
+int SplitRule::NextId() { return splitRuleIds.Next(); }

@@ -6,7 +6,7 @@
 #include "model/IdCounter.h"
 
 namespace {
-IdCounter unscheduledDownIds;
+IdCounter unscheduledDownIds(1);
 }
 
 UnscheduledDown::UnscheduledDown(RandomVariable* time_to_failure, RandomVariable* time_to_repair,

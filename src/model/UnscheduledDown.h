@@ -37,7 +37,7 @@ class UnscheduledDown {
   void SetProductionStartDelay(RandomVariable* delay) { production_start_delay_ = delay; }
 
   // Advances the UnscheduledDown id counter and returns the new value without
-  // creating a record.
+  // creating a record. The first id is 1.
   static int NextId();
 
  private:

@@ -12,9 +12,30 @@ namespace {
 bool fitsInt(int64_t v) {
   return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar
+// (month 1 to 12; a day beyond the month's end runs on into the next).
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
 }  // namespace
 
 bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
+  // The dates of the tables lie in the usual ranges: those are plain
+  // arithmetic, which gives what the C library gives without its repeated
+  // calendar searches (tens of thousands of dates per model).
+  if (time.year >= 1 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
+      time.day >= 1 && time.day <= 31 && time.hour >= 0 && time.hour <= 24 && time.minute >= 0 &&
+      time.minute <= 60 && time.second >= 0 && time.second <= 61) {
+    seconds = daysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
+              time.minute * 60 + time.second;
+    return true;
+  }
   // struct tm counts years from 1900 and months from 0; the shift itself
   // must not overflow an int.
   const int64_t year = static_cast<int64_t>(time.year) - 1900;

@@ -233,6 +233,25 @@ TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
   const std::vector<WipLot*>& wip = model.ViewAllWipLots();
   EXPECT_EQ(wip.size(), 2255u);
   EXPECT_TRUE(std::is_sorted(wip.begin(), wip.end(), WipLotBefore));
+
+  // Every planned down and failure rule of the down tables lands on its tool
+  // (the tables name no chamber), one failure rule per tool.
+  size_t planned = 0;
+  size_t tools_planned = 0;
+  size_t failures = 0;
+  size_t tools_failing = 0;
+  for (const Equipment* tool : model.ViewAllEquipment()) {
+    planned += tool->ViewScheduledDowns().size();
+    tools_planned += tool->ViewScheduledDowns().empty() ? 0 : 1;
+    const size_t rules = tool->GetUnscheduledDowns().size();
+    EXPECT_LE(rules, 1u) << tool->GetName();
+    failures += rules;
+    tools_failing += rules == 0 ? 0 : 1;
+  }
+  EXPECT_EQ(planned, 32491u);
+  EXPECT_EQ(tools_planned, 351u);
+  EXPECT_EQ(failures, 1043u);
+  EXPECT_EQ(tools_failing, 1043u);
 }
 
 }  // namespace

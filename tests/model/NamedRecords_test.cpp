@@ -61,7 +61,7 @@ class NamedRecordsTest : public ::testing::Test {
 };
 
 // One record kind: how to make a record (kept alive by the caller) and read its
-// id, the kind's next-id operation, and its first id.
+// id, the kind's next-id operation, and the id of its first record.
 struct Kind {
   const char* name;
   std::function<int(std::vector<std::shared_ptr<void>>&)> make;
@@ -69,7 +69,7 @@ struct Kind {
   int first = 0;
 };
 
-// Split rules count from 1.
+// Split rules and downs count from 1.
 Kind FromOne(Kind kind) {
   kind.first = 1;
   return kind;
@@ -109,9 +109,9 @@ std::vector<Kind> AllKinds() {
                              static_cast<Location*>(nullptr), static_cast<Fab*>(nullptr), n),
       KindOf<Equipment>("Equipment", &Equipment::NextId, n),
       KindOf<Chamber>("Chamber", &Chamber::NextId, n, static_cast<Equipment*>(nullptr), 1),
-      KindOf<ScheduledDown>("ScheduledDown", &ScheduledDown::NextId),
-      KindOf<UnscheduledDown>("UnscheduledDown", &UnscheduledDown::NextId),
-      KindOf<CapacityReduction>("CapacityReduction", &CapacityReduction::NextId),
+      FromOne(KindOf<ScheduledDown>("ScheduledDown", &ScheduledDown::NextId)),
+      FromOne(KindOf<UnscheduledDown>("UnscheduledDown", &UnscheduledDown::NextId)),
+      FromOne(KindOf<CapacityReduction>("CapacityReduction", &CapacityReduction::NextId)),
       KindOf<EquipmentTime>("EquipmentTime", &EquipmentTime::NextId),
       KindOf<EquipmentCounter>("EquipmentCounter", &EquipmentCounter::NextId, n),
       KindOf<EfficiencyPeriod>("EfficiencyPeriod", &EfficiencyPeriod::NextId),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -56,6 +57,37 @@ TEST_F(TimeZoneTest, NormalisesOutOfRangeFields) {
   t.second = 59;
   ASSERT_TRUE(platform::utcSecondsOf(t, seconds));
   EXPECT_EQ(seconds, -1);  // a valid answer, not an error
+}
+
+// Dates in the usual field ranges are converted without the C library; the
+// answer must be the library's, at the edges of every field and across the
+// leap-year rules, day overflows (31 April) and the 24th hour included.
+TEST_F(TimeZoneTest, UsualFieldsGiveTheCLibrarysAnswer) {
+  for (int year : {1, 4, 100, 400, 1600, 1899, 1900, 1969, 1970, 2000, 2018, 2020, 2100, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day : {1, 28, 29, 30, 31}) {
+        for (int hour : {0, 23, 24}) {
+          for (int minute : {0, 59, 60}) {
+            for (int second : {0, 59, 61}) {
+              std::tm tm{};
+              tm.tm_year = year - 1900;
+              tm.tm_mon = month - 1;
+              tm.tm_mday = day;
+              tm.tm_hour = hour;
+              tm.tm_min = minute;
+              tm.tm_sec = second;
+              const int64_t expected = timegm(&tm);
+              platform::CalendarTime t{year, month, day, hour, minute, second};
+              int64_t seconds = 0;
+              ASSERT_TRUE(platform::utcSecondsOf(t, seconds));
+              ASSERT_EQ(seconds, expected) << year << "-" << month << "-" << day << " " << hour
+                                           << ":" << minute << ":" << second;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TimeZoneTest, RefusesWhatCannotBeRepresented) {
