@@ -23,6 +23,35 @@ int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
   const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
 }
+
+// The struct tm of a calendar time; false when the year or month shifted to
+// the C library's bases does not fit an int.
+bool toTm(const CalendarTime& time, std::tm& tm) {
+  const int64_t year = static_cast<int64_t>(time.year) - 1900;
+  const int64_t month = static_cast<int64_t>(time.month) - 1;
+  if (!fitsInt(year) || !fitsInt(month)) return false;
+  tm = std::tm{};
+  tm.tm_year = static_cast<int>(year);
+  tm.tm_mon = static_cast<int>(month);
+  tm.tm_mday = time.day;
+  tm.tm_hour = time.hour;
+  tm.tm_min = time.minute;
+  tm.tm_sec = time.second;
+  tm.tm_isdst = 0;
+  return true;
+}
+
+bool fromTm(const std::tm& tm, CalendarTime& time) {
+  const int64_t year = static_cast<int64_t>(tm.tm_year) + 1900;
+  if (!fitsInt(year)) return false;
+  time.year = static_cast<int>(year);
+  time.month = tm.tm_mon + 1;
+  time.day = tm.tm_mday;
+  time.hour = tm.tm_hour;
+  time.minute = tm.tm_min;
+  time.second = tm.tm_sec;
+  return true;
+}
 }  // namespace
 
 bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
@@ -38,17 +67,8 @@ bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
   }
   // struct tm counts years from 1900 and months from 0; the shift itself
   // must not overflow an int.
-  const int64_t year = static_cast<int64_t>(time.year) - 1900;
-  const int64_t month = static_cast<int64_t>(time.month) - 1;
-  if (!fitsInt(year) || !fitsInt(month)) return false;
   std::tm tm{};
-  tm.tm_year = static_cast<int>(year);
-  tm.tm_mon = static_cast<int>(month);
-  tm.tm_mday = time.day;
-  tm.tm_hour = time.hour;
-  tm.tm_min = time.minute;
-  tm.tm_sec = time.second;
-  tm.tm_isdst = 0;
+  if (!toTm(time, tm)) return false;
   // -1 is also the valid answer for 1969-12-31 23:59:59; only errno tells an
   // overflow apart.
   errno = 0;
@@ -62,14 +82,23 @@ bool utcCalendarOf(int64_t seconds, CalendarTime& time) {
   const time_t t = static_cast<time_t>(seconds);
   std::tm tm{};
   if (gmtime_r(&t, &tm) == nullptr) return false;
-  const int64_t year = static_cast<int64_t>(tm.tm_year) + 1900;
-  if (!fitsInt(year)) return false;
-  time.year = static_cast<int>(year);
-  time.month = tm.tm_mon + 1;
-  time.day = tm.tm_mday;
-  time.hour = tm.tm_hour;
-  time.minute = tm.tm_min;
-  time.second = tm.tm_sec;
+  return fromTm(tm, time);
+}
+
+bool localCalendarOf(int64_t seconds, CalendarTime& time) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return false;
+  return fromTm(tm, time);
+}
+
+bool localStandardSecondsOf(const CalendarTime& time, int64_t& seconds) {
+  std::tm tm{};
+  if (!toTm(time, tm)) return false;  // tm_isdst stays 0: standard time
+  errno = 0;
+  const time_t result = mktime(&tm);
+  if (result == static_cast<time_t>(-1) && errno != 0) return false;
+  seconds = static_cast<int64_t>(result);
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Calendar conversions in UTC. The model's dates carry no time zone and no
-// daylight saving, so they must never go through the local-time calls; this
-// file is the only place that asks the C library for either direction.
+// Calendar conversions. The model's dates carry no time zone and no daylight
+// saving, so they must never go through the local-time calls; the agent
+// channel's wall-clock texts are the one use of local time. This file is the
+// only place that asks the C library for any of these conversions.
 #include <cstdint>
 
 namespace platform {
@@ -26,5 +27,17 @@ bool utcSecondsOf(const CalendarTime& time, int64_t& seconds);
 // The UTC calendar time of a count of seconds since the epoch. False when the
 // year does not fit the C library's calendar.
 bool utcCalendarOf(int64_t seconds, CalendarTime& time);
+
+// The local wall-clock calendar time of a count of seconds since the epoch,
+// daylight saving included where the zone has it at that date. False when
+// the C library cannot convert it.
+bool localCalendarOf(int64_t seconds, CalendarTime& time);
+
+// Seconds since the epoch of the given time read as the local zone's
+// standard time: daylight saving is never applied, whatever the date, so a
+// summer text reads one daylight-saving offset later than the wall clock
+// showed. Fields out of range are normalised as in utcSecondsOf. False when
+// the result cannot be represented.
+bool localStandardSecondsOf(const CalendarTime& time, int64_t& seconds);
 
 }  // namespace platform

@@ -1,0 +1,9 @@
+#pragma once
+// The JSON form of the lot table QueueLot: one object whose every one of the
+// 46 keys holds an array, one element per lot; a key that the producer did
+// not fill is [] (so a table of no lots is 46 empty arrays).
+#include <nlohmann/json_fwd.hpp>
+
+class QueueLot;
+
+nlohmann::json QueueLotJson(const QueueLot& lots);
