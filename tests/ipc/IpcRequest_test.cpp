@@ -63,6 +63,7 @@ TEST(IpcRequestTest, RefusesBadEnvelopesNamingTheKey) {
   const Case cases[] = {
       {"", 101, "", "parse error"},
       {R"({"command_name":"a"} x)", 101, "", "parse error"},
+      {R"({"command_name":"a" /* c */})", 101, "", "parse error"},
       {R"({"command_name":"a","request_timestamp":"2024-05-01T08:30:00","parameters":[1e400]})",
        406, "", "number overflow"},
       {R"(["command_name"])", 304, "command_name", "cannot use at() with array"},
