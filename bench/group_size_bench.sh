@@ -48,7 +48,7 @@ for tools in (10, 400):
     os.makedirs(folder)
     tables = ["model_config", "simulator_output", "product", "wafer_start_schedule",
               "equipmentgroup_info", "equipment_info", "equipment_equipmentgroup_mapping",
-              "equipment_dispatch", "equipment_time", "process_flow"]
+              "equipment_dispatch", "equipment_time", "process_flow", "wip"]
     write(folder, "VORTELIX.cfg", ["TABLE_NAME", "FILE_PATH"], [[t, t + ".csv"] for t in tables])
     write(folder, "model_config.csv", ["PARAMETER", "VALUE"], [
         ["START_TIME", start.strftime(fmt)], ["END_TIME", end.strftime(fmt)],
@@ -115,6 +115,12 @@ for tools in (10, 400):
         row[35], row[36], row[37] = "W", s, 0
         flow.append(row)
     write(folder, "process_flow.csv", flow_header, flow)
+    write(folder, "wip.csv",
+          ["FAB", "LOT_ID", "PRODUCT", "ARRIVAL_TIME", "LOT_SIZE", "LOT_TYPE",
+           "START_PROCESS_TIME", "STEP", "SUB_STEP", "PRIORITY", "SCHEDULE_TIME",
+           "EXPECTED_RELEASE_TIME", "EQPT_ID", "REWORK_ROUTE", "REWORK_RETURN_STEP",
+           "FAB_START_DATE", "FAB_DUE_DATE", "HOLD", "HOLD_DURATION", "ORIG_PLAN_FAB_OUT_DATE",
+           "CURR_PLAN_FAB_OUT_DATE"], [])
 EOF
 
 median() { sort -g | sed -n 2p; }
@@ -123,8 +129,12 @@ for tools in 10 400; do
   folder="$work/g$tools"
   : >"$folder/cpu.txt"
   for run in 1 2 3; do
-    (cd "$folder" && /usr/bin/time -f "%U %S" -o "$folder/time.txt" "$binary" "$folder" \
-      >"$folder/run.log" 2>&1)
+    if ! (cd "$folder" && /usr/bin/time -f "%U %S" -o "$folder/time.txt" "$binary" "$folder" \
+      >"$folder/run.log" 2>&1); then
+      echo "the run of $folder failed; last lines of its log:" >&2
+      tail -5 "$folder/run.log" >&2
+      exit 1
+    fi
     awk '{ printf "%.3f\n", $1 + $2 }' "$folder/time.txt" >>"$folder/cpu.txt"
   done
   cpu[$tools]="$(median <"$folder/cpu.txt")"
