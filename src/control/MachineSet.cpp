@@ -313,26 +313,38 @@ void MachineSet::SignalEquipment() {
   SetSimTime(factory.GetNow());
   const int64_t now = GetSimTime();
 
-  group_equipment_.clear();
-  factory.AppendGroupEquipment(group_, group_equipment_);
-  for (Equipment* equipment : group_equipment_) {
+  // The group's equipment in preference order (schedule-dispatched first,
+  // each part in ascending id), read in place: waking a tool does not change
+  // the group. A tool already due at the end of this instant looks at its
+  // queue then, so its ready bit (read only right after it is set) is not
+  // worked out here.
+  const FactoryState::EquipmentList& members = factory.ViewGroupEquipment(group_);
+  const auto wake = [&](Equipment* equipment) {
     if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
-      machine->UpdateReadyBit();
-      if (!machine->inEndOfStep() && services_.states->IsReady(machine->getId())) {
-        machine->SetSimTime(now);
-        machine->requestEndOfStep();
+      if (!machine->inEndOfStep()) {
+        machine->UpdateReadyBit();
+        if (services_.states->IsReady(machine->getId())) {
+          machine->SetSimTime(now);
+          machine->requestEndOfStep();
+        }
       }
     }
     const LithoCluster* cluster = equipment->GetLithoCluster();
-    if (cluster == nullptr) continue;
+    if (cluster == nullptr) return;
     ChainProcessor* chain = services_.directory->GetChainProcessor(cluster->GetId());
-    if (chain == nullptr || chain->inEndOfStep()) continue;
+    if (chain == nullptr || chain->inEndOfStep()) return;
     if (services_.signals->CheckSignal(chain->getId(), now)) {
       SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, now, chain->getId());
       signal->SetValueData(now);
       schedule(signal);
     }
     chain->requestEndOfStep();
+  };
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (members[i]->IsSchedulePolicy()) wake(members[i]);
+  }
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!members[i]->IsSchedulePolicy()) wake(members[i]);
   }
 }
 

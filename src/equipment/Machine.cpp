@@ -302,8 +302,10 @@ bool Machine::IsUp() const {
 void Machine::UpdateReadyBit() {
   const bool pending = !pending_load_lots_.empty() || !pending_process_lots_.empty() ||
                        !pending_unload_lots_.empty();
-  const bool ready = pending || (IsUp() && services_.factory->CountLotQueue(equipment_) > 0 &&
-                                 HasFreeCapacity() && IsIdle() && production_allowed_ != 0);
+  // The tool's own state first: most tools of a group are busy when it is
+  // signalled, and they need not look up the queue they dispatch from.
+  const bool ready = pending || (IsIdle() && HasFreeCapacity() && production_allowed_ != 0 &&
+                                 IsUp() && services_.factory->CountLotQueue(equipment_) > 0);
   services_.states->SetReady(getId(), ready);
 }
 

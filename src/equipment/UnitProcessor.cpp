@@ -147,8 +147,25 @@ void UnitProcessor::DispatchAndStart() {
   factory.SetCurrentLotQueue(equipment_);
   const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
   if (queue == nullptr || queue->empty()) return;
-  // The walk works on a snapshot: dropping a terminated lot changes the queue.
-  walk_.assign(queue->begin(), queue->end());
+  // The walk reads the queue in place, since it mostly ends at one of the
+  // first lots. Before it changes the queue (dropping a terminated lot,
+  // taking a lot out of the own queue) it goes on over a copy of what is
+  // left, so the change cannot move it: nothing else in the walk changes the
+  // queue, so it visits the lots a copy taken at the start would hold.
+  FactoryState::LotList::const_iterator live = queue->begin();
+  const FactoryState::LotList::const_iterator live_end = queue->end();
+  bool copied = false;
+  size_t copy_at = 0;
+  const auto next_lot = [&]() -> Lot* {
+    if (!copied) return live != live_end ? *live++ : nullptr;
+    return copy_at < walk_.size() ? walk_[copy_at++] : nullptr;
+  };
+  const auto detach = [&]() {
+    if (copied) return;
+    walk_.assign(live, live_end);
+    copy_at = 0;
+    copied = true;
+  };
 
   ModelData& model = *services_.model;
   const ProcessTimeQuery times(model);
@@ -156,7 +173,7 @@ void UnitProcessor::DispatchAndStart() {
   const int equipment_id = equipment_->GetId();
   const bool agent_mode = IsAgentMode(equipment_->GetDispatchMode());
   const bool schedule_driven = equipment_->IsSchedulePolicy();
-  const double n = static_cast<double>(walk_.size());
+  const double n = static_cast<double>(queue->size());
   const double factor = services_.operators->GetOperatorFactor(equipment_);
   double x = 1.0;
 
@@ -170,8 +187,9 @@ void UnitProcessor::DispatchAndStart() {
     }
   }
 
-  for (Lot* lot : walk_) {
+  while (Lot* lot = next_lot()) {
     if (lot->IsFinished()) {
+      detach();
       RemoveLotFromFactory(lot);
       continue;
     }
@@ -179,6 +197,7 @@ void UnitProcessor::DispatchAndStart() {
       continue;
     }
     if (factory.GetLotEquipment(lot) != nullptr) {
+      detach();
       factory.RemoveFromEquipmentQueue(equipment_, lot);
       continue;
     }

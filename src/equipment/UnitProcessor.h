@@ -96,8 +96,8 @@ class UnitProcessor : public Machine {
 
   int32_t free_capacity_;
   uint8_t idle_ = 1;
-  // The queue walked by one dispatch, reused so that a dispatch allocates
-  // nothing once it has grown.
+  // The rest of the queue once a dispatch walk changes the queue, reused so
+  // that a dispatch allocates nothing once it has grown.
   std::vector<Lot*> walk_;
   std::vector<int> schedule_batches_;
 };

@@ -109,6 +109,21 @@ Inventory NonEmptyRow(const Places& places, SizeOf size_of) {
   return FromStats(stats.count, stats);
 }
 
+// The set entries of an id-indexed vector (`none` marks an unset one), of
+// which those not 0 pass the row's test: the row the map of the same
+// entries gave.
+Inventory SetupRow(const std::vector<int32_t>& entries, int32_t none) {
+  Inventory row;
+  for (const int32_t entry : entries) {
+    if (entry == none) continue;
+    ++row.dim1_total;
+    if (entry != 0) ++row.dim2_total;
+  }
+  row.dim2_min = row.dim2_total < row.dim1_total ? -1 : kNoMinimum;
+  row.dim2_avg = Average(row.dim2_total, row.dim1_total);
+  return row;
+}
+
 // Entries of a container, of which `valid` pass the row's test.
 template <class Container, class Test>
 Inventory ValidRow(const Container& entries, Test valid) {
@@ -286,9 +301,7 @@ void FactoryState::WriteMemProfile() {
   AppendRow(rows, time, "equipment_map_equipmentgroup_", "EquipmentGroup*", "Equipment*", "",
             SlotsRow(equipment_map_equipmentgroup_));
   AppendRow(rows, time, "equipment_current_setupid_", "int", "int", "",
-            ValidRow(equipment_current_setupid_, [](const auto& entry) {
-              return entry.first != nullptr && entry.second != 0;
-            }));
+            SetupRow(equipment_current_setupid_, kNoSetupEntry));
   AppendRow(rows, time, "equipment_current_reticle_", "Reticle*", "Equipment*", "",
             CollectionsRow(equipment_current_reticle_));
 

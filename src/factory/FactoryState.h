@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -809,8 +810,10 @@ class FactoryState : public EquipmentStateView {
   std::vector<EquipmentDowns> equipment_down_;
   std::vector<bool> chamber_up_;  // per chamber, grown on demand
   std::vector<int64_t> equipment_free_time_;  // per equipment
-  RecordMap<Equipment, int32_t> equipment_current_setupid_;
-  RecordMap<Equipment, int32_t> equipment_current_recipeid_;
+  // Per equipment id, kNoSetupEntry until InitEquipmentSetup sets one.
+  static constexpr int32_t kNoSetupEntry = std::numeric_limits<int32_t>::min();
+  std::vector<int32_t> equipment_current_setupid_;
+  std::vector<int32_t> equipment_current_recipeid_;
   // Reticle -> holder table: equipment -> lots using the reticle there.
   RecordMap<Reticle, RecordMap<Equipment, uint32_t>> equipment_current_reticle_;
   RecordMap<Equipment, void*> equipment_value_map_;

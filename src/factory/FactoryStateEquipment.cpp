@@ -160,19 +160,24 @@ void FactoryState::SetEquipmentFreeTime(const Equipment* equipment, int64_t time
 // --- setups --------------------------------------------------------------------
 
 void FactoryState::InitEquipmentSetup(const Equipment* equipment, int setup_id, int recipe_id) {
-  if (equipment == nullptr) return;
-  equipment_current_setupid_[Key(equipment)] = setup_id;
-  equipment_current_recipeid_[Key(equipment)] = recipe_id;
+  if (equipment == nullptr || equipment->GetId() < 0) return;
+  const auto id = static_cast<size_t>(equipment->GetId());
+  if (id >= equipment_current_setupid_.size()) {
+    equipment_current_setupid_.resize(id + 1, kNoSetupEntry);
+    equipment_current_recipeid_.resize(id + 1, kNoSetupEntry);
+  }
+  equipment_current_setupid_[id] = setup_id;
+  equipment_current_recipeid_[id] = recipe_id;
 }
 
 int FactoryState::GetEquipmentSetupId(const Equipment* equipment) const {
-  auto entry = equipment_current_setupid_.find(Key(equipment));
-  return entry != equipment_current_setupid_.end() ? entry->second : -1;
+  const int32_t* entry = SlotOf(equipment_current_setupid_, equipment);
+  return entry != nullptr && *entry != kNoSetupEntry ? *entry : -1;
 }
 
 int FactoryState::GetEquipmentSetupRecipe(const Equipment* equipment) const {
-  auto entry = equipment_current_recipeid_.find(Key(equipment));
-  return entry != equipment_current_recipeid_.end() ? entry->second : -1;
+  const int32_t* entry = SlotOf(equipment_current_recipeid_, equipment);
+  return entry != nullptr && *entry != kNoSetupEntry ? *entry : -1;
 }
 
 // --- reticles ------------------------------------------------------------------

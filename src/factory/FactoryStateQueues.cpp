@@ -40,6 +40,9 @@ namespace {
 
 const FactoryState::LotList kNoLots;
 
+// Slots and queueing entries a lot keeps reserved between its steps.
+constexpr size_t kKeptPlaces = 8;
+
 // An alternative step stands for its route step in the kanban and push-pull
 // tables.
 const Step* AsRouteStep(const Step* step) {
@@ -180,8 +183,12 @@ void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
   // A lot of a large group held an entry per equipment of the group; most
   // lots wait somewhere at any time, so the memory goes back rather than
   // stay reserved for each lot.
-  places.queueing = EquipmentList();
-  slots.shrink_to_fit();
+  // Only a large entry gives its memory back: a lot of a small group keeps
+  // its few slots for the next step instead of a free and two allocations
+  // per step.
+  if (places.queueing.capacity() > kKeptPlaces) places.queueing = EquipmentList();
+  else places.queueing.clear();
+  if (slots.capacity() > kKeptPlaces) slots.shrink_to_fit();
 }
 
 // --- queues ------------------------------------------------------------------
@@ -204,13 +211,20 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   const bool rejoined = lot->GetRejoin() != 0;
   InsertIntoList(ListKind::kGroupQueue, group->GetId(), lot, rejoined);
 
-  enqueue_equipment_.clear();
-  AppendGroupEquipment(group, enqueue_equipment_);
+  // A shared-queue equipment waits on the group queue just filled; only the
+  // others keep a queue of their own. A group of shared-queue equipment
+  // alone (every group of a fab without dedications) needs no walk over its
+  // equipment at all.
+  const EquipmentList& members = ViewGroupEquipment(group);
+  const bool own_queues = std::any_of(members.begin(), members.end(),
+                                      [](const Equipment* e) { return !e->IsHomogeneous(); });
   bool schedule_mode = false;
   if (model_data_ != nullptr && model_data_->GetOption(OPTION_SCHEDULE_DISPATCH)) {
-    schedule_mode = std::any_of(enqueue_equipment_.begin(), enqueue_equipment_.end(),
+    schedule_mode = std::any_of(members.begin(), members.end(),
                                 [](const Equipment* e) { return e->IsSchedulePolicy(); });
   }
+  enqueue_equipment_.clear();
+  if (own_queues) AppendGroupEquipment(group, enqueue_equipment_);
 
   if (model_data_ != nullptr && step != nullptr) {
     for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {

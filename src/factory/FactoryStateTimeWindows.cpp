@@ -195,10 +195,8 @@ void FactoryState::UpdateTimeWindowBins(const EquipmentSet& equipment_set) {
 
     // The current setup; none when unknown.
     const Setup* current_setup = nullptr;
-    auto setup_id = equipment_current_setupid_.find(equipment);
-    if (setup_id != equipment_current_setupid_.end() && setup_id->second != -1) {
-      current_setup = model_data_->GetSetup(setup_id->second);
-    }
+    const int setup_id = GetEquipmentSetupId(equipment);
+    if (setup_id != -1) current_setup = model_data_->GetSetup(setup_id);
 
     // Adds a counted entry's load to its lot's forecast bin, or reports the
     // missing bin; the total has it either way.

@@ -865,7 +865,13 @@ void ModelData::SetStepEntry(Product* product, Route* route, Step* step, Operati
 
 void ModelData::SetGroupEntry(Product* product, EquipmentGroup* group, Operation* operation) {
   if (product == nullptr || group == nullptr) return;
-  group_entries_[{product->GetId(), group->GetId()}] = operation;
+  if (product->GetId() < 0 || group->GetId() < 0) return;
+  const auto p = static_cast<size_t>(product->GetId());
+  const auto g = static_cast<size_t>(group->GetId());
+  if (p >= group_entries_.size()) group_entries_.resize(p + 1);
+  std::vector<Operation*>& of_product = group_entries_[p];
+  if (g >= of_product.size()) of_product.resize(g + 1, nullptr);
+  of_product[g] = operation;
 }
 
 void ModelData::SetOperationForLotType(int lot_type, Step* step, Operation* operation) {
@@ -1186,8 +1192,12 @@ Operation* ModelData::FindStepEntry(const Route* route, const Product* product,
 
 Operation* ModelData::FindGroupEntry(const Product* product, const EquipmentGroup* group) const {
   if (product == nullptr || group == nullptr) return nullptr;
-  auto it = group_entries_.find({product->GetId(), group->GetId()});
-  return it == group_entries_.end() ? nullptr : it->second;
+  const int32_t p = product->GetId();
+  const int32_t g = group->GetId();
+  if (p < 0 || static_cast<size_t>(p) >= group_entries_.size()) return nullptr;
+  const std::vector<Operation*>& of_product = group_entries_[static_cast<size_t>(p)];
+  return g >= 0 && static_cast<size_t>(g) < of_product.size() ? of_product[static_cast<size_t>(g)]
+                                                               : nullptr;
 }
 
 Operation* ModelData::FindOperationForLotType(int lot_type, const Step* step) const {

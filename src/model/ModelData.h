@@ -1007,8 +1007,8 @@ class ModelData {
   std::unordered_map<StepEntryKey, Operation*, StepEntryHash, std::equal_to<StepEntryKey>,
                      SlotAllocator<std::pair<const StepEntryKey, Operation*>>>
       step_entries_;
-  // (product id, equipment-group id) -> operation
-  std::map<std::pair<int, int>, Operation*> group_entries_;
+  // [product id][equipment-group id] -> operation; null where none is set
+  std::vector<std::vector<Operation*>> group_entries_;
   // (lot-type number, step id) -> operation
   std::map<std::pair<int, int>, Operation*> operation_of_lot_type_;
 };
