@@ -37,8 +37,14 @@ class FactoryStateTestAccess {
   void SetLotTimeWindowBin(Lot* lot, Equipment* equipment, int32_t bin) {
     state_.lot_timewindow_bin_[lot][equipment] = bin;
   }
+  // The setup alone, the recipe left as it was (none on a tool never set up).
   void SetCurrentSetupId(Equipment* equipment, int32_t setup_id) {
-    state_.equipment_current_setupid_[equipment] = setup_id;
+    const auto id = static_cast<size_t>(equipment->GetId());
+    if (id >= state_.equipment_current_setupid_.size()) {
+      state_.equipment_current_setupid_.resize(id + 1, FactoryState::kNoSetupEntry);
+      state_.equipment_current_recipeid_.resize(id + 1, FactoryState::kNoSetupEntry);
+    }
+    state_.equipment_current_setupid_[id] = setup_id;
   }
   bool IsDue(int32_t batch, const Lot* lot) const {
     auto due = state_.batch_due_lot_.find(batch);
