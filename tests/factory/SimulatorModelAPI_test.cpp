@@ -196,6 +196,9 @@ struct NoAnswerCase {
   // Printed with the null inputs, and with the inputs beyond the tables.
   std::string null_message;
   std::string past_message;
+  // The answer beyond the tables when it differs: the process times of an
+  // unknown lot on an unknown tool are the tool's default.
+  std::string past_answer = "";
 };
 
 TEST_F(SimulatorModelAPITest, NullRecordsAndIdsOutsideTheirTablesGetTheNoAnswerValue) {
@@ -239,27 +242,29 @@ TEST_F(SimulatorModelAPITest, NullRecordsAndIdsOutsideTheirTablesGetTheNoAnswerV
       {"GetLotReticleIds", [](A& a, const I& i) { std::vector<int> v; a.GetLotReticleIds(i.lot, v); return Size(v); },
        "size 0", "", "Not able to find recipe :1000"},
       {"GetFirstEquipmentOfGroup", [](A& a, const I& i) { return Show(a.GetFirstEquipmentOfGroup(i.group)); }, "null", "", ""},
-      {"GetProcessTime", [](A& a, const I& i) { return Show(a.GetProcessTime(i.lot, i.tool)); }, "0", "", ""},
-      {"GetIntervalTime", [](A& a, const I& i) { return Show(a.GetIntervalTime(i.lot, i.tool)); }, "0", "", ""},
+      {"GetProcessTime", [](A& a, const I& i) { return Show(a.GetProcessTime(i.lot, i.tool)); }, "0", "", "", "1800"},
+      {"GetIntervalTime", [](A& a, const I& i) { return Show(a.GetIntervalTime(i.lot, i.tool)); }, "0", "", "", "1800"},
       {"GetAverageProcessTime", [](A& a, const I& i) { return Show(a.GetAverageProcessTime(i.id, i.lot)); }, "0", "", ""},
       {"GetAverageIntervalTime", [](A& a, const I& i) { return Show(a.GetAverageIntervalTime(i.id, i.lot)); }, "0", "", ""},
-      {"GetRemainingCycleTimeToStep", [](A& a, const I& i) { return Show(a.GetRemainingCycleTimeToStep(i.id, i.id)); }, "0", "", ""},
-      {"GetRemainingCycleTime", [](A& a, const I& i) { return Show(a.GetRemainingCycleTime(i.lot)); }, "0", "", ""},
-      {"GetRouteCycleTime", [](A& a, const I& i) { return Show(a.GetRouteCycleTime(i.lot)); }, "0", "", ""},
-      {"GetStepRemainingCycleTime", [](A& a, const I& i) { return Show(a.GetStepRemainingCycleTime(i.lot)); }, "0", "", ""},
+      {"GetRemainingCycleTimeToStep", [](A& a, const I& i) { return Show(a.GetRemainingCycleTimeToStep(i.id, i.id)); }, "0",
+       "GetRemainingCycleTimeToStep step not found : -1,-1", "GetRemainingCycleTimeToStep step not found : 1000,1000"},
+      {"GetRemainingCycleTime", [](A& a, const I& i) { return Show(a.GetRemainingCycleTime(i.lot)); }, "0", "", "GetRemainingCycleTimeToStep step not found : 1000"},
+      {"GetRouteCycleTime", [](A& a, const I& i) { return Show(a.GetRouteCycleTime(i.lot)); }, "0", "", "GetRemainingCycleTimeToStep step not found : 1000"},
+      {"GetStepRemainingCycleTime", [](A& a, const I& i) { return Show(a.GetStepRemainingCycleTime(i.lot)); }, "0", "", "GetRemainingCycleTimeToStep step not found : 1000"},
       {"GetCycleTimeAhead", [](A& a, const I& i) { return Show(a.GetCycleTimeAhead(i.lot, 100.0)); }, "0", "", ""},
       {"GetLotOddText", [](A& a, const I& i) { return Show(a.GetLotOddText(i.lot)); }, "\"\"", "", ""},
       {"GetLotStandardLeadTimeText", [](A& a, const I& i) { return Show(a.GetLotStandardLeadTimeText(i.lot)); }, "\"\"", "", ""},
-      {"GetStepLeadTimeEnd", [](A& a, const I& i) { return Show(a.GetStepLeadTimeEnd(i.lot)); }, "0", "", ""},
-      {"GetStepLeadTimeStart", [](A& a, const I& i) { return Show(a.GetStepLeadTimeStart(i.lot)); }, "0", "", ""},
-      {"GetRemainingLeadTime", [](A& a, const I& i) { return Show(a.GetRemainingLeadTime(i.lot)); }, "0", "", ""},
+      {"GetStepLeadTimeEnd", [](A& a, const I& i) { return Show(a.GetStepLeadTimeEnd(i.lot)); }, "0", "", "Not able to find route :1000"},
+      {"GetStepLeadTimeStart", [](A& a, const I& i) { return Show(a.GetStepLeadTimeStart(i.lot)); }, "0", "", "Not able to find route :1000"},
+      {"GetRemainingLeadTime", [](A& a, const I& i) { return Show(a.GetRemainingLeadTime(i.lot)); }, "0", "", "Not able to find route :1000"},
       {"GetStepCycleTimeParam", [](A& a, const I& i) { return Show(a.GetStepCycleTimeParam(i.id, 0)); }, "0", "", ""},
       {"GetSetupTimeById", [](A& a, const I& i) { return Show(a.GetSetupTimeById(i.tool, i.id, i.id)); }, "0", "", ""},
       {"GetMaxBatchSizeById", [](A& a, const I& i) { return Show(a.GetMaxBatchSizeById(i.tool, i.id)); }, "1", "", ""},
       {"CountAllowedEquipment", [](A& a, const I& i) { return Show(a.CountAllowedEquipment(i.lot)); }, "0", "", ""},
       {"GetAvailableAllowedEquipmentText", [](A& a, const I& i) { return Show(a.GetAvailableAllowedEquipmentText(i.lot)); }, "\"0\"", "", ""},
-      {"GetLotBatchId", [](A& a, const I& i) { return Show(a.GetLotBatchId(i.lot, i.tool, 0)); }, "-1", "", ""},
-      {"MatchesRuleAttribute", [](A& a, const I& i) { return Show(a.MatchesRuleAttribute(i.lot, i.tool, 0)); }, "-2", "", ""},
+      {"GetLotBatchId", [](A& a, const I& i) { return Show(a.GetLotBatchId(i.lot, i.tool, 0)); }, "-1", "", "Not able to find route :1000"},
+      {"MatchesRuleAttribute", [](A& a, const I& i) { return Show(a.MatchesRuleAttribute(i.lot, i.tool, 0)); }, "-2", "",
+       "Not able to find route :1000\nNot able to find recipe :1000"},
       {"GetLinkedBatches", [](A& a, const I& i) { std::set<int> s = {5}; a.GetLinkedBatches(i.id, s); return Size(s); }, "size 1", "", ""},
       {"GetTimeWindowName", [](A& a, const I& i) { return Show(a.GetTimeWindowName(i.id)); }, "\"\"", "", ""},
       {"GetTimeWindowLimit", [](A& a, const I& i) { return Show(a.GetTimeWindowLimit(i.id)); }, "0", "", ""},
@@ -313,7 +318,7 @@ TEST_F(SimulatorModelAPITest, NullRecordsAndIdsOutsideTheirTablesGetTheNoAnswerV
       testing::internal::CaptureStdout();
       const std::string answer = c.call(api_, past ? past_inputs : null_inputs);
       const std::string printed = testing::internal::GetCapturedStdout();
-      EXPECT_EQ(answer, c.answer);
+      EXPECT_EQ(answer, past && !c.past_answer.empty() ? c.past_answer : c.answer);
       std::string message = past ? c.past_message : c.null_message;
       if (message == "Route Not Found 7") message = "Route Not Found " + ghost_id;
       if (message.empty()) {
