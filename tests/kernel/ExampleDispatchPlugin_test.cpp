@@ -49,10 +49,13 @@ void PrepareModel(const fs::path& folder, const std::string& plugin) {
   SetRow(folder / "simulator_output.csv", "STAT_LOTEVENT", "1");
 }
 
-// The executable's exit code on the folder; its output goes to run.log.
+// The executable's exit code on the folder; its output goes to run.log
+// there.
 int RunSimulator(const fs::path& folder) {
-  const std::string command = std::string("'") + ZELMORIA_EXECUTABLE + "' '" + folder.string() +
-                              "' > '" + (folder / "run.log").string() + "' 2>&1";
+  // Table paths are read relative to the working directory: the model's.
+  const std::string quoted = "'" + folder.string() + "'";
+  const std::string command = "cd " + quoted + " && '" + ZELMORIA_EXECUTABLE + "' " + quoted +
+                              " > run.log 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
