@@ -21,9 +21,10 @@
 //
 // Cost: operations answering a number or a record allocate nothing and look
 // nothing up by name, except where the question is itself about a lot's
-// name (the rule-attribute and time-window load questions) or needs a
-// detached copy of a lot (the averages); only the texts and the lists the
-// caller asks for are copies. Lists and sets are appended to unless said
+// name (the rule-attribute and time-window load questions), needs a
+// detached copy of a lot (the averages) or collects a group's equipment
+// (the dedication counts); only the texts and the lists the caller asks for
+// are copies. Lists and sets are appended to unless said
 // otherwise. All run on the simulation thread, inside the plug-in's calls.
 #include <cstdint>
 #include <list>
