@@ -170,7 +170,7 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
   }
   services_.states->SetGroupFlag(group_->GetId(), false);
   if (clear_batch_value_ != nullptr) clear_batch_value_(lot);
-  if (hook_to_group_ != nullptr) hook_to_group_(&SimulatorModelAPI::Instance(), lot);
+  if (hook_to_group_ != nullptr) hook_to_group_(SimulatorModelAPI::GetInstance(), lot);
 }
 
 void MachineSet::ScheduleEquipmentEvents(Lot* lot) {

@@ -150,7 +150,7 @@ void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess
       const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
       if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
       if (entry.to_equipment_group != nullptr) {
-        entry.to_equipment_group(&SimulatorModelAPI::Instance(), lot);
+        entry.to_equipment_group(SimulatorModelAPI::GetInstance(), lot);
       }
     }
     SetCurrentSetup(lot, step->GetSetup());

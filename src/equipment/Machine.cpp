@@ -412,9 +412,9 @@ void Machine::LoadDispatchPolicy() {
 }
 
 void Machine::CallDispatchPolicy() {
-  if (policy_ != nullptr) policy_(&SimulatorModelAPI::Instance(), equipment_);
+  if (policy_ != nullptr) policy_(SimulatorModelAPI::GetInstance(), equipment_);
 }
 
 void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
-  if (hook != nullptr) hook(&SimulatorModelAPI::Instance(), lot, equipment_);
+  if (hook != nullptr) hook(SimulatorModelAPI::GetInstance(), lot, equipment_);
 }

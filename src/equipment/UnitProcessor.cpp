@@ -790,7 +790,7 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
     const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
     if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
     if (entry.to_equipment_group != nullptr) {
-      entry.to_equipment_group(&SimulatorModelAPI::Instance(), lot);
+      entry.to_equipment_group(SimulatorModelAPI::GetInstance(), lot);
     }
   }
 }

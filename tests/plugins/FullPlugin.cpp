@@ -13,7 +13,7 @@
 namespace {
 
 std::string Describe(SimulatorModelAPI* api, Lot* lot, Equipment* equipment) {
-  std::string text = api != nullptr && api == &SimulatorModelAPI::Instance() ? "api" : "no-api";
+  std::string text = api != nullptr && api == SimulatorModelAPI::GetInstance() ? "api" : "no-api";
   text += ":" + (lot != nullptr ? std::to_string(lot->GetId()) : std::string("-"));
   text += ":" + (equipment != nullptr ? equipment->GetName() : std::string("-"));
   return text;

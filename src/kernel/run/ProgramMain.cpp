@@ -31,7 +31,9 @@ void clearTrace() { TraceManager::GetInstance().ClearTrace(); }
 void callCompleteSimulationHook() {
   const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
   if (plugin == nullptr) return;
-  if (auto hook = plugin->GetEntryPoints().complete_simulation) hook(&SimulatorModelAPI::Instance());
+  if (auto hook = plugin->GetEntryPoints().complete_simulation) {
+    hook(SimulatorModelAPI::GetInstance());
+  }
 }
 
 int runModel(const std::string& outputFolder) {
@@ -43,9 +45,9 @@ int runModel(const std::string& outputFolder) {
   FactoryState* factory = FactoryState::Get();
   factory->SetModelData(model);
   factory->SetDedicationManager(model->GetDedicationManager());
-  SimulatorModelAPI& api = SimulatorModelAPI::Instance();
-  api.model_data_ = model;
-  api.factory_state_ = factory;
+  SimulatorModelAPI* api = SimulatorModelAPI::GetInstance();
+  api->model_data_ = model;
+  api->factory_state_ = factory;
 
   StatManager& stats = StatManager::GetInstance();
   TraceManager& trace = TraceManager::GetInstance();
