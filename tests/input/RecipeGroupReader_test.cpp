@@ -65,7 +65,8 @@ TEST_F(RecipeGroupReaderTest, RowsMakeGroupsMembersAndEachRecipesLastGroup) {
   EXPECT_EQ(result.code, -1);
   EXPECT_EQ(result.output, "");
 
-  EXPECT_EQ(GroupList(), (Names{"DEFAULT_NO_VALUE#0", "A#1", "B#2"}));
+  // The placeholder group (id 0) is in no list.
+  EXPECT_EQ(GroupList(), (Names{"A#1", "B#2"}));
   EXPECT_EQ(Members("A"), (Names{"R1", "R2"}));
   EXPECT_EQ(Members("B"), (Names{"R1"}));
   EXPECT_EQ(GroupOf("R1"), "B");
@@ -103,7 +104,7 @@ TEST_F(RecipeGroupReaderTest, MissingColumnStopsTheRun) {
   const RunResult result = ReadGroups();
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(result.output, MissingColumnStop(Folder() + "/recipe_group.csv", "RECIPE"));
-  EXPECT_EQ(GroupList(), (Names{"DEFAULT_NO_VALUE#0"}));
+  EXPECT_TRUE(GroupList().empty());
 }
 
 }  // namespace
