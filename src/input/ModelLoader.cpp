@@ -23,7 +23,10 @@
 #include "input/EquipmentGroupInfoReader.h"
 #include "input/EquipmentGroupMappingReader.h"
 #include "input/EquipmentInfoReader.h"
+#include "input/EquipmentPreloadInfoReader.h"
 #include "input/EquipmentTimeReader.h"
+#include "input/EquipmentTimeWindowInfoReader.h"
+#include "input/EquipmentWorkcenterMappingReader.h"
 #include "input/FlowStepIndex.h"
 #include "input/HomogeneousEquipmentMarker.h"
 #include "input/LocationTimeMatrixReader.h"
@@ -34,6 +37,7 @@
 #include "input/ProcessFlowTrace.h"
 #include "input/ProductChainReader.h"
 #include "input/ProductReader.h"
+#include "input/RecipeGroupReader.h"
 #include "input/ReticleParamReader.h"
 #include "input/ReticleReader.h"
 #include "input/ReworkStepReader.h"
@@ -43,6 +47,8 @@
 #include "input/SnapshotEqReader.h"
 #include "input/SnapshotWipReader.h"
 #include "input/SplitMergeStepReader.h"
+#include "input/ToggleConditionReader.h"
+#include "input/ToggleEquipmentReader.h"
 #include "input/VirtualBatchingReader.h"
 #include "input/WaferStartScheduleReader.h"
 #include "input/WipReader.h"
@@ -71,7 +77,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ProductReader::Read(model);
   EquipmentGroupInfoReader::Read(model);
   EquipmentInfoReader::Read(model);
-  ReadRecipeGroup(model);
+  RecipeGroupReader::Read(model);
 
   // One step index serves every pass over process_flow, the later rework,
   // split-and-merge and litho-cluster passes included.
@@ -141,18 +147,17 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
 
   ReadKanbanInfo(model);
   ReadPushPullInfo(model);
-  ReadToggleCondition(model);
-  ReadToggleEquipment(model);
-  ReadEquipmentWorkcenterMapping(model);
+  ToggleConditionReader::Read(model);
+  ToggleEquipmentReader::Read(model);
+  EquipmentWorkcenterMappingReader::Read(model);
   ReadTargetLotScrap(model);
-  ReadEquipmentPreloadInfo(model);
-  ReadEquipmentTimeWindowInfo(model);
+  EquipmentPreloadInfoReader::Read(model);
+  EquipmentTimeWindowInfoReader::Read(model);
   CompleteDataGeneration(model);
 }
 
 // --- tables whose readers are not written yet: each does nothing ----------
 
-void ModelLoader::ReadRecipeGroup(ModelData& model) {}
 void ModelLoader::ReadWaferStartDist(ModelData& model) {}
 void ModelLoader::ReadOperatorInfo(ModelData& model) {}
 void ModelLoader::ReadShiftInfo(ModelData& model) {}
@@ -168,10 +173,5 @@ void ModelLoader::ReadLithoCluster(ModelData& model) {}
 void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}
 void ModelLoader::ReadKanbanInfo(ModelData& model) {}
 void ModelLoader::ReadPushPullInfo(ModelData& model) {}
-void ModelLoader::ReadToggleCondition(ModelData& model) {}
-void ModelLoader::ReadToggleEquipment(ModelData& model) {}
-void ModelLoader::ReadEquipmentWorkcenterMapping(ModelData& model) {}
 void ModelLoader::ReadTargetLotScrap(ModelData& model) {}
-void ModelLoader::ReadEquipmentPreloadInfo(ModelData& model) {}
-void ModelLoader::ReadEquipmentTimeWindowInfo(ModelData& model) {}
 void ModelLoader::CompleteDataGeneration(ModelData& model) {}

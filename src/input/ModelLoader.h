@@ -30,7 +30,6 @@ class ModelLoader {
   static void Load(ModelData& model, std::string folder);
 
  private:
-  static void ReadRecipeGroup(ModelData& model);
   static void ReadWaferStartDist(ModelData& model);
   static void ReadOperatorInfo(ModelData& model);
   static void ReadShiftInfo(ModelData& model);
@@ -46,11 +45,6 @@ class ModelLoader {
   static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
   static void ReadKanbanInfo(ModelData& model);
   static void ReadPushPullInfo(ModelData& model);
-  static void ReadToggleCondition(ModelData& model);
-  static void ReadToggleEquipment(ModelData& model);
-  static void ReadEquipmentWorkcenterMapping(ModelData& model);
   static void ReadTargetLotScrap(ModelData& model);
-  static void ReadEquipmentPreloadInfo(ModelData& model);
-  static void ReadEquipmentTimeWindowInfo(ModelData& model);
   static void CompleteDataGeneration(ModelData& model);
 };

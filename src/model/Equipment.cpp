@@ -559,13 +559,15 @@ RecipeGroup* Equipment::GetInitialToggleGroup() const {
 
 void Equipment::AddPreload(int min_lot_size, int max_lot_size, int64_t preload_time) {
   // Rows are meant to give consecutive ranges in ascending order: sizes below
-  // min are padded with 0, then max - min + 1 sizes take the time. A range
-  // that starts inside the table is appended after it as it stands.
+  // min are padded with 0, then max - min + 1 sizes take the time, so size
+  // max lands at index max. A range that starts inside the table is appended
+  // after it as it stands when the table does not reach index max yet. The
+  // reader bounds both sizes; the table grows by at most max + 1 per call.
   if (min_lot_size > 0 && preload_times_.size() < static_cast<size_t>(min_lot_size)) {
     preload_times_.resize(static_cast<size_t>(min_lot_size), 0);
   }
-  if (max_lot_size >= min_lot_size && max_lot_size > 0 &&
-      preload_times_.size() < static_cast<size_t>(max_lot_size)) {
+  if (max_lot_size >= min_lot_size && max_lot_size >= 0 &&
+      preload_times_.size() <= static_cast<size_t>(max_lot_size)) {
     const auto count = static_cast<size_t>(int64_t{max_lot_size} - min_lot_size + 1);
     preload_times_.insert(preload_times_.end(), count, preload_time);
   }

@@ -23,6 +23,7 @@
 #include "model/Step.h"
 #include "model/WaferStart.h"
 #include "model/WipLot.h"
+#include "model/Workcenter.h"
 
 namespace model_loader_test {
 
@@ -252,6 +253,18 @@ TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
   EXPECT_EQ(tools_planned, 351u);
   EXPECT_EQ(failures, 1043u);
   EXPECT_EQ(tools_failing, 1043u);
+
+  // The work-centre mapping puts every tool into one of the twelve centres
+  // that the process flow names; it creates none of its own.
+  size_t memberships = 0;
+  for (const Workcenter* centre : model.ViewAllWorkcenters()) {
+    memberships += centre->GetEquipment().size();
+  }
+  EXPECT_EQ(model.ViewAllWorkcenters().size(), 12u);
+  EXPECT_EQ(memberships, 1443u);
+  for (const Equipment* tool : model.ViewAllEquipment()) {
+    EXPECT_EQ(tool->GetWorkcenters().size(), 1u) << tool->GetName();
+  }
 }
 
 }  // namespace

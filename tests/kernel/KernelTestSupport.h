@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kernel/LPManager.h"
 #include "kernel/RunStop.h"
@@ -54,3 +57,31 @@ class KernelTest : public testing::Test {
   }
   void TearDown() override { LPManager::init(); }
 };
+
+// One row of a statistics file: column name -> cell.
+using CsvRow = std::map<std::string, std::string>;
+
+// The rows of a statistics file after its header line. Cells are split at
+// every ","; a row ending in "," has an empty last cell.
+inline std::vector<CsvRow> csvRows(const std::string& text) {
+  auto split = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();
+    return cells;
+  };
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = split(line);
+  std::vector<CsvRow> rows;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = split(line);
+    CsvRow row;
+    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+    rows.push_back(row);
+  }
+  return rows;
+}

@@ -21,17 +21,7 @@ namespace {
 
 const std::filesystem::path kFixture = std::filesystem::path(ZELMORIA_FIXTURES) / "reticle_two_tools";
 
-// One lot's row of stat_lotevent.csv, by column name.
-using Row = std::map<std::string, std::string>;
-
-std::vector<std::string> SplitCells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::istringstream in(line);
-  std::string cell;
-  while (std::getline(in, cell, ',')) cells.push_back(cell);
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
-  return cells;
-}
+using Row = CsvRow;
 
 // Runs a copy of the fixture with R's quantity and returns its lot event
 // rows by lot name.
@@ -47,16 +37,7 @@ std::map<std::string, Row> RunWithCopies(int copies) {
   EXPECT_EQ(run.code, 0) << run.output;
 
   std::map<std::string, Row> rows;
-  std::istringstream lines(folder.Read("stat_lotevent.csv"));
-  std::string line;
-  std::getline(lines, line);
-  const std::vector<std::string> header = SplitCells(line);
-  while (std::getline(lines, line)) {
-    const std::vector<std::string> cells = SplitCells(line);
-    Row row;
-    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
-    rows[row["LotID"]] = row;
-  }
+  for (const Row& row : csvRows(folder.Read("stat_lotevent.csv"))) rows[row.at("LotID")] = row;
   return rows;
 }
 

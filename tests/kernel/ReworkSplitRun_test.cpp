@@ -15,36 +15,14 @@
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
 #include "../support/WorkingDirectory.h"
+#include "KernelTestSupport.h"
 #include "kernel/run/ProgramMain.h"
 
 namespace rework_split_run_test {
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
-
-// The rows of a statistics file, each a map from column name to cell.
-std::vector<Row> Rows(const std::string& text) {
-  auto split = [](const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, ',')) cells.push_back(cell);
-    return cells;
-  };
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  const std::vector<std::string> header = split(line);
-  std::vector<Row> rows;
-  while (std::getline(lines, line)) {
-    const std::vector<std::string> cells = split(line);
-    Row row;
-    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
-    rows.push_back(row);
-  }
-  return rows;
-}
+using Row = CsvRow;
 
 class ReworkSplitRunTest : public testing::Test {
  protected:
@@ -64,7 +42,7 @@ class ReworkSplitRunTest : public testing::Test {
 
   // The lot's row of stat_lot.csv.
   Row LotRow(const std::string& lot) const {
-    for (const Row& row : Rows(folder_.Read("stat_lot.csv"))) {
+    for (const Row& row : csvRows(folder_.Read("stat_lot.csv"))) {
       if (row.at("LotID") == lot) return row;
     }
     ADD_FAILURE() << "no row for " << lot;
@@ -73,7 +51,7 @@ class ReworkSplitRunTest : public testing::Test {
   // "step:wafers" of each step the lot finished, in the order of the file.
   std::vector<std::string> StepsRun(const std::string& lot) const {
     std::vector<std::string> steps;
-    for (const Row& row : Rows(folder_.Read("stat_lotevent.csv"))) {
+    for (const Row& row : csvRows(folder_.Read("stat_lotevent.csv"))) {
       if (row.at("LotID") == lot) steps.push_back(row.at("Step") + ":" + row.at("WaferQty"));
     }
     return steps;
