@@ -8,18 +8,18 @@
 #   bash bench/alloc_per_event.sh [model folder] [short days] [long days]
 #
 # Defaults: ../shared/models/smt2020-hvlm, 10 and 20 days, statistics as the
-# model sets them. Needs the benchmarks configured into build/release
-# (-DZELMORIA_BENCH=ON); runs in out/bench/alloc.
+# model sets them. Builds in build/release with the benchmarks on
+# (BUILD=folder picks another optimised build); runs in out/bench/alloc.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 model="${1:-$root/../shared/models/smt2020-hvlm}"
 short="${2:-10}"
 long="${3:-20}"
 out="$root/out/bench/alloc"
+build="${BUILD:-$root/build/release}"
 
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZELMORIA_BENCH=ON >/dev/null
-cmake --build "$root/build/release" --target alloc_count >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMORIA_BENCH=ON >/dev/null
+cmake --build "$build" --target alloc_count >/dev/null
 
 declare -A allocs events
 for days in "$short" "$long"; do
@@ -28,7 +28,7 @@ for days in "$short" "$long"; do
   cp -r "$model" "$out/$days"
   chmod -R u+w "$out/$days"
   python3 "$root/scripts/set_end_time.py" "$out/$days" "$days" >/dev/null
-  (cd "$out/$days" && "$root/build/release/alloc_count" "$out/$days" >"$out/$days.log" 2>&1 </dev/null)
+  (cd "$out/$days" && "$build/alloc_count" "$out/$days" >"$out/$days.log" 2>&1 </dev/null)
   read -r _ a _ e < <(grep '^allocations ' "$out/$days.log")
   allocs[$days]=$a
   events[$days]=$e
