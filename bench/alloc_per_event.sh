@@ -16,7 +16,7 @@ model="${1:-$root/../shared/models/smt2020-hvlm}"
 short="${2:-10}"
 long="${3:-20}"
 out="$root/out/bench/alloc"
-build="${BUILD:-$root/build/release}"
+build="$(realpath -m "${BUILD:-$root/build/release}")"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMORIA_BENCH=ON >/dev/null
 cmake --build "$build" --target alloc_count >/dev/null
@@ -28,7 +28,7 @@ for days in "$short" "$long"; do
   cp -r "$model" "$out/$days"
   chmod -R u+w "$out/$days"
   python3 "$root/scripts/set_end_time.py" "$out/$days" "$days" >/dev/null
-  (cd "$out/$days" && "$build/alloc_count" "$out/$days" >"$out/$days.log" 2>&1 </dev/null)
+  (cd "$out/$days" && "$build/bench/alloc_count" "$out/$days" >"$out/$days.log" 2>&1 </dev/null)
   read -r _ a _ e < <(grep '^allocations ' "$out/$days.log")
   allocs[$days]=$a
   events[$days]=$e
