@@ -20,6 +20,7 @@
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/TimeWindow.h"
+#include "stats/StatManager.h"
 #include "stats/StatRecord.h"
 #include "services/AgentWait.h"
 
@@ -112,12 +113,16 @@ void Machine::RankQueue() {
   const int64_t now = factory.GetNow();
   last_rank_time_ = GetSimTime();
 
-  auto* record = new StatRecord();
-  record->counter_value_ = factory.CountLotQueue(equipment_);
-  record->eqpt_id_ = equipment_->GetId();
-  record->litho_cluster_id_ =
-      equipment_->GetLithoCluster() != nullptr ? equipment_->GetLithoCluster()->GetId() : -1;
-  FinishRecord(record, StatEventType::START_DISPATCH_CALC_EVENT, now);
+  // The decision's queue length feeds the equipment statistics only: no
+  // record while none of their outputs is on.
+  if (StatManager::GetInstance().IsEqptOutputOn()) {
+    auto* record = new StatRecord();
+    record->counter_value_ = factory.CountLotQueue(equipment_);
+    record->eqpt_id_ = equipment_->GetId();
+    record->litho_cluster_id_ =
+        equipment_->GetLithoCluster() != nullptr ? equipment_->GetLithoCluster()->GetId() : -1;
+    FinishRecord(record, StatEventType::START_DISPATCH_CALC_EVENT, now);
+  }
 
   int code;
   if (model.HasDispatchPlugin()) {

@@ -217,8 +217,8 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   if (extra != nullptr) {
     r->time_window_id_ = extra->GetId();
     r->tw_constraint_ = extra->GetTimeConstraint();
-    const std::vector<int64_t> triggers = extra->GetTriggerTimes();
-    r->tw_trigger_ = triggers.empty() ? extra->GetTimeConstraint() : triggers.front();
+    // The first trigger time, or the constraint when there is none.
+    r->tw_trigger_ = extra->GetTriggerTime(0);
     r->tw_priority_ = extra->GetPriority();
   }
   FillChamber(*r, chamber);

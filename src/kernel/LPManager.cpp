@@ -1,6 +1,5 @@
 #include "kernel/LPManager.h"
 
-#include <cassert>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -82,8 +81,9 @@ void LPManager::run() {
   while (!PriorityQ::isEmpty()) {
     SimEvent* ev = PriorityQ::removeTop();
     // The event order never hands out an event before the last one; the
-    // handlers' own checks (EventFrame) rely on it.
-    assert(ev->time >= currentTime_);
+    // handlers' own checks (EventFrame) rely on it, so a break of it (an
+    // event scheduled into the past) ends the run as a kernel error.
+    if (ev->time < currentTime_) [[unlikely]] simObjError("Event before the current time");
     currentTime_ = ev->time;
     // The first event after the end time ends the run unhandled.
     if (ev->time > endTime_) break;

@@ -1,7 +1,7 @@
 #include "model/RandomVariable.h"
 
-#include <cassert>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "model/IdCounter.h"
@@ -20,7 +20,7 @@ SlotPool& VariableSlots() {
 
 RandomVariable::RandomVariable(std::shared_ptr<Distribution> distribution)
     : distribution_(std::move(distribution)), id_(randomVariableIds.Next()) {
-  assert(distribution_ != nullptr);
+  if (distribution_ == nullptr) throw std::invalid_argument("random variable without a distribution");
 }
 
 RandomVariable::RandomVariable(double constant)

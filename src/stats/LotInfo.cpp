@@ -260,9 +260,19 @@ LotInfo::~LotInfo() = default;
 
 // ---------------------------------------------------------------- lookup
 
-LotStatInfo* LotInfo::GetLotStatInfo(int32_t lotId) const {
+LotStatInfo* LotInfo::FindUnindexed(int32_t lotId) const {
   auto found = lots_.find(lotId);
   return found == lots_.end() ? nullptr : found->second.get();
+}
+
+void LotInfo::IndexLot(int32_t lotId, LotStatInfo* lot) {
+  if (!IsIndexed(lotId)) return;
+  const size_t slot = static_cast<size_t>(lotId);
+  if (slot >= lot_by_id_.size()) {
+    if (lot == nullptr) return;
+    lot_by_id_.resize(slot + 1, nullptr);
+  }
+  lot_by_id_[slot] = lot;
 }
 
 LotStatInfo* LotInfo::FindLot(int32_t lotId, int32_t secondLotId) const {
@@ -284,6 +294,7 @@ void LotInfo::InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view l
   std::unique_ptr<LotStatInfo>& slot = lots_[lotId];
   if (!slot) {
     slot = std::make_unique<LotStatInfo>();
+    IndexLot(lotId, slot.get());
     LotStatInfo& lot = *slot;
     lot.lot_id_ = lotId;
     lot.lot_name_ = lotName;
@@ -713,6 +724,7 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
     lot->pending_steps_.Put(altStepId, step);
     lot->cur_step_id_ = stepId;
     lot->cur_sub_step_id_ = subStepId;
+    IndexLot(newLotId, lot.get());
     lots_.emplace(newLotId, std::move(lot));
   }
   // An id already registered keeps its record; only the source gives up wafers.
@@ -797,6 +809,7 @@ void LotInfo::RemoveLot(int32_t lotId) {
   auto found = lots_.find(lotId);
   if (found == lots_.end()) return;
   ReleaseLotSteps(*found->second);
+  IndexLot(lotId, nullptr);
   lots_.erase(found);
 }
 

@@ -86,8 +86,13 @@ class LotInfo {
                      std::string_view lotTypeName, int64_t fabStartTime, int64_t statStartTime,
                      int64_t dueDate, int32_t startWaferQty, bool releasedBeforeWindow,
                      int32_t maskLayer, double lotWeight);
-  // Null when the lot is not registered.
-  LotStatInfo* GetLotStatInfo(int32_t lotId) const;
+  // Null when the lot is not registered. Nearly every record looks its lot
+  // up, so this reads an id-indexed vector beside the ordered map.
+  LotStatInfo* GetLotStatInfo(int32_t lotId) const {
+    if (!IsIndexed(lotId)) return FindUnindexed(lotId);
+    return static_cast<size_t>(lotId) < lot_by_id_.size() ? lot_by_id_[static_cast<size_t>(lotId)]
+                                                          : nullptr;
+  }
   size_t GetLotCount() const { return lots_.size(); }
   // The lots in ascending lot id.
   const std::map<int32_t, std::unique_ptr<LotStatInfo>>& GetLots() const { return lots_; }
@@ -243,6 +248,12 @@ class LotInfo {
   // As FindLot; a lot not found prints the missing text followed by lotId.
   LotStatInfo* FindLotOrSay(int32_t lotId, int32_t secondLotId, const char* missing) const;
   StatText Name(std::string_view text) { return names_.Intern(text); }
+  // Keeps lot_by_id_ in step with lots_ (null: the lot is gone). Ids
+  // outside 0 to INDEXED_LOT_LIMIT are found in lots_ alone.
+  static constexpr int32_t INDEXED_LOT_LIMIT = int32_t{1} << 24;
+  static bool IsIndexed(int32_t lotId) { return lotId >= 0 && lotId < INDEXED_LOT_LIMIT; }
+  void IndexLot(int32_t lotId, LotStatInfo* lot);
+  LotStatInfo* FindUnindexed(int32_t lotId) const;
   // A record from the pool holding where the lot is sent.
   StepStatInfo* AcquireStepTarget(std::string_view eqptGroupName, std::string_view routeName,
                                   std::string_view stepName, std::string_view subStepName,
@@ -273,6 +284,8 @@ class LotInfo {
 
   StatTextPool names_;
   std::map<int32_t, std::unique_ptr<LotStatInfo>> lots_;
+  // lots_ by id; lot ids are slots from 0, so the vector stays dense.
+  std::vector<LotStatInfo*> lot_by_id_;
 
   StatOutputFile lot_stat_file_;
   StatOutputFile lot_event_file_;

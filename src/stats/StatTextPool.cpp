@@ -10,8 +10,8 @@ StatText StatText::Empty() {
   return StatText(&empty_text);
 }
 
-StatText StatTextPool::Intern(std::string_view text) {
+const std::string* StatTextPool::InternSlow(std::string_view text) {
   auto found = texts_.find(text);
   if (found == texts_.end()) found = texts_.emplace(text).first;
-  return StatText(&*found);
+  return &*found;
 }

@@ -9,6 +9,7 @@
 // ever taken out, and every handle stays valid as long as its pool lives.
 // One thread at a time, like the collector that owns it.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,13 +43,37 @@ class StatTextPool {
   StatTextPool& operator=(const StatTextPool&) = delete;
 
   // The pool's copy of text, added on first use.
-  StatText Intern(std::string_view text);
+  StatText Intern(std::string_view text) {
+    // Callers pass the same few hundred registry strings again and again:
+    // a slot chosen by where the text lies remembers its copy. A hit is
+    // taken only when the copy holds the same characters, so a slot left
+    // behind by a text that has moved or gone can never give a wrong name.
+    MemoSlot& slot = memo_[MemoIndex(text.data())];
+    if (slot.data == text.data() && slot.copy != nullptr && *slot.copy == text) {
+      return StatText(slot.copy);
+    }
+    const std::string* copy = InternSlow(text);
+    slot = MemoSlot{text.data(), copy};
+    return StatText(copy);
+  }
   size_t Size() const { return texts_.size(); }
 
  private:
+  static constexpr size_t MEMO_SLOTS = 1024;
+  struct MemoSlot {
+    const char* data = nullptr;
+    const std::string* copy = nullptr;
+  };
+  static size_t MemoIndex(const char* data) {
+    const auto address = reinterpret_cast<uintptr_t>(data);
+    return static_cast<size_t>((address >> 3) * 0x9E3779B97F4A7C15ull >> 54) & (MEMO_SLOTS - 1);
+  }
+  const std::string* InternSlow(std::string_view text);
+
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
+  MemoSlot memo_[MEMO_SLOTS];
 };

@@ -183,6 +183,35 @@ TEST_F(LPManagerTest, NegativeTimes) {
   EXPECT_EQ(loop.output, "ERROR: SimObj::Invalid simultime\n");
 }
 
+// A handler that schedules into the past breaks the order every handler
+// relies on: the run ends as a kernel error, also in the optimised build.
+class PastScheduler : public SimObj {
+ public:
+  void handleEvent(SimEvent* ev) override {
+    free_event(ev, static_cast<int>(ev->type));
+    if (getSimTime() == 10) {
+      SimEvent* back = createEvent("PastScheduler", SIGNAL_SIMOBJ_EVENT, 9, getId());
+      back->key = 0;
+      back->cancelled = 0;
+      schedule(back);
+    }
+  }
+};
+
+TEST_F(LPManagerTest, EventScheduledIntoThePastIsKernelError) {
+  LPManager::setMaxSimObj(1);
+  PastScheduler object;
+  LPManager::add_simObj(&object);
+  LPManager::setEndTime(100);
+  SimEvent* first = object.createEvent("PastScheduler", SIGNAL_SIMOBJ_EVENT, 10, 0);
+  first->key = 0;
+  first->cancelled = 0;
+  object.schedule(first);
+  StopResult r = runExpectingStop([] { LPManager::run(); });
+  EXPECT_EQ(r.code, EXIT_CODE_KERNEL);
+  EXPECT_EQ(r.output, "ERROR: SimObj::Event before the current time\n");
+}
+
 TEST_F(LPManagerTest, ManyObjectsInOneInstantDrainInIdOrder) {
   LPManager::setMaxSimObj(300);
   std::vector<std::unique_ptr<Probe>> many;

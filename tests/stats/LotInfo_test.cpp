@@ -831,6 +831,22 @@ TEST(StatTextPoolTest, EqualTextsShareOneCopy) {
   EXPECT_EQ(pool.Size(), 2u);
 }
 
+// The pool remembers texts by where they lie; a buffer rewritten in place
+// (a name replaced in the registry) must still get its own copy, also when
+// the length stays the same.
+TEST(StatTextPoolTest, TextRewrittenInPlaceGetsItsOwnCopy) {
+  StatTextPool pool;
+  char buffer[] = "EG1";
+  const StatText first = pool.Intern(std::string_view(buffer, 3));
+  buffer[2] = '2';
+  const StatText second = pool.Intern(std::string_view(buffer, 3));
+  EXPECT_EQ(first.Str(), "EG1");
+  EXPECT_EQ(second.Str(), "EG2");
+  EXPECT_EQ(pool.Intern(std::string_view(buffer, 2)).Str(), "EG");
+  EXPECT_EQ(&pool.Intern("EG1").Str(), &first.Str());
+  EXPECT_EQ(pool.Size(), 3u);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lot file, completion, end of run

@@ -26,6 +26,11 @@ TEST_F(TraceManagerTest, NamesAreKeptPerKindAndId) {
   trace_.SetName(STAT_NAME_LITHO_CLUSTER, 3, "LC3");
   trace_.SetName(STAT_NAME_LOT, 0, "LOT_A");
   trace_.SetName(STAT_NAME_LOT, 0, "LOT_B");
+  // Pairs outside the id-indexed range: a negative id, a very large one, an
+  // unknown kind.
+  trace_.SetName(STAT_NAME_LOT, -3, "NEG");
+  trace_.SetName(STAT_NAME_LOT, int32_t{1} << 30, "BIG");
+  trace_.SetName(99, 2, "K99");
   struct Case {
     int32_t kind, id;
     const char* name;
@@ -38,6 +43,11 @@ TEST_F(TraceManagerTest, NamesAreKeptPerKindAndId) {
       {STAT_NAME_LOT_TYPE, 0, ""},      // kind never registered
       {STAT_NAME_STAGE, 3, ""},
       {-1, -1, ""},
+      {STAT_NAME_LOT, -3, "NEG"},
+      {STAT_NAME_LOT, -2, ""},
+      {STAT_NAME_LOT, int32_t{1} << 30, "BIG"},
+      {99, 2, "K99"},
+      {99, 3, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(trace_.GetName(c.kind, c.id), c.name) << c.kind << "/" << c.id;
 }
