@@ -56,44 +56,12 @@ sha="$(git -C "$root" rev-parse --verify --quiet "$commit^{commit}")" || {
   echo "not a commit: $commit" >&2; exit 2; }
 
 out="$root/out/bench/before_after"
-mirror="$root/build/compare-base-src"
-mkdir -p "$out" "$mirror"
-
-# The commit's sources, copied into the mirror only where they changed.
-tmp="$(mktemp -d "$out/archive.XXXXXX")"
-trap 'rm -rf "$tmp"' EXIT
-git -C "$root" archive --format=tar "$sha" | tar -x -C "$tmp"
-python3 - "$tmp" "$mirror" <<'PY'
-import filecmp, os, shutil, sys
-src, dst = sys.argv[1], sys.argv[2]
-wanted = set()
-for folder, _, files in os.walk(src):
-    rel = os.path.relpath(folder, src)
-    os.makedirs(os.path.join(dst, rel), exist_ok=True)
-    for name in files:
-        a, b = os.path.join(folder, name), os.path.normpath(os.path.join(dst, rel, name))
-        wanted.add(b)
-        if not os.path.isfile(b) or not filecmp.cmp(a, b, shallow=False):
-            shutil.copyfile(a, b)
-            shutil.copymode(a, b)
-for folder, dirs, files in os.walk(dst, topdown=False):
-    for name in files:
-        if os.path.join(folder, name) not in wanted:
-            os.remove(os.path.join(folder, name))
-    if folder != dst and not os.listdir(folder):
-        os.rmdir(folder)
-PY
-
-build() {  # source folder, build folder, label
-  local log="$out/build-$3.log"
-  if ! { cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 &&
-         cmake --build "$2" --target zelmoria -j "$jobs" >>"$log" 2>&1; }; then
-    echo "build of $3 failed; see $log" >&2; tail -15 "$log" >&2; exit 2
-  fi
-}
-build "$mirror" "$root/build/compare-base" base &
+mkdir -p "$out"
+. "$root/scripts/base_and_tree.sh"
+mirror_commit "$sha"
+build_side base &
 base_build=$!
-build "$root" "$root/build/compare-tree" tree
+build_side tree
 wait "$base_build" || exit 2
 [ "$build_only" -eq 1 ] && { echo "built base and tree"; exit 0; }
 declare -A binary=([base]="$root/build/compare-base/zelmoria" [tree]="$root/build/compare-tree/zelmoria")

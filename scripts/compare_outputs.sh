@@ -67,55 +67,17 @@ if [ "$example_only" -eq 0 ] && [ ! -f "$shared_model/VORTELIX.cfg" ]; then
 fi
 
 out="$root/out/compare"
-mirror="$root/build/compare-base-src"
 mkdir -p "$out" "$root/build"
-tmp="$(mktemp -d "$out/archive.XXXXXX")"
-trap 'rm -rf "$tmp"' EXIT
-
 dirty=""
 [ -n "$(git -C "$root" status --porcelain)" ] && dirty=", with uncommitted changes"
 short="$(git -C "$root" rev-parse --short "$sha")"
 case "$sha" in "$commit"*) named="" ;; *) named=" ($commit)" ;; esac
 echo "comparing $short$named with the working tree$dirty"
 
-# The commit's sources, copied into the mirror only where they changed.
-git -C "$root" archive --format=tar "$sha" | tar -x -C "$tmp"
-python3 - "$tmp" "$mirror" <<'PY'
-import filecmp, os, shutil, sys
-src, dst = sys.argv[1], sys.argv[2]
-wanted = set()
-for folder, _, files in os.walk(src):
-    rel = os.path.relpath(folder, src)
-    os.makedirs(os.path.join(dst, rel), exist_ok=True)
-    for name in files:
-        a, b = os.path.join(folder, name), os.path.normpath(os.path.join(dst, rel, name))
-        wanted.add(b)
-        if not os.path.isfile(b) or not filecmp.cmp(a, b, shallow=False):
-            shutil.copyfile(a, b)  # a fresh time stamp, so the build sees it
-            shutil.copymode(a, b)
-for folder, dirs, files in os.walk(dst, topdown=False):
-    for name in files:
-        if os.path.join(folder, name) not in wanted:
-            os.remove(os.path.join(folder, name))
-    if folder != dst and not os.listdir(folder):
-        os.rmdir(folder)
-PY
-rm -rf "$tmp"
-
-build() {  # side, source folder
-  local side="$1" src="$2" dir="$root/build/compare-$1" log="$out/build-$1.log"
-  local began=$SECONDS
-  if cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 &&
-     cmake --build "$dir" --target zelmoria -j "$jobs" >>"$log" 2>&1; then
-    echo "built $side in $((SECONDS - began)) s"
-  else
-    echo "build of $side failed; last lines of $log:" >&2
-    tail -15 "$log" >&2
-    exit 2
-  fi
-}
-build base "$mirror"
-build tree "$root"
+. "$root/scripts/base_and_tree.sh"
+mirror_commit "$sha"
+build_side base
+build_side tree
 
 # Runs both binaries on copies of one prepared input folder, then compares.
 status=0
