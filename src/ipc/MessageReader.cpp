@@ -89,6 +89,17 @@ double Double(json& object, const char* key) {
   return ReadKey(key, [&] { return object[key].get<double>(); });
 }
 
+double StrictSeconds(json& object, const char* key) {
+  return ReadKey(key, [&] {
+    const json& value = object.at(key);
+    if (!fitsIntegerRange(value, std::numeric_limits<int64_t>::min(),
+                          std::numeric_limits<int64_t>::max())) {
+      doesNotFit(value, "64-bit count of seconds", key);
+    }
+    return value.get<double>();
+  });
+}
+
 int64_t LocalTime(const std::string& text, const std::string& key) {
   return readTime(text, key, &ParseTimeLocal);
 }

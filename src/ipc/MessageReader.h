@@ -11,8 +11,12 @@
 // conversion with 302, and a row that is neither object nor null fails with
 // 305. Reading a key therefore may add a null member to the parsed value;
 // nothing reads a message twice from the same parsed value.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +58,57 @@ std::vector<std::string> TextList(nlohmann::json& object, const char* key);
 int32_t Int32(nlohmann::json& object, const char* key);
 float Float(nlohmann::json& object, const char* key);
 double Double(nlohmann::json& object, const char* key);
+// A length of time in seconds by strict access (at): any JSON number as a
+// double, a boolean refused with 302; a value whose whole seconds do not fit
+// a signed 64-bit count is refused with id 0, so that adding it to a time
+// stays defined.
+double StrictSeconds(nlohmann::json& object, const char* key);
+
+// One field of a row record, read by its member's type with the calls above.
+inline void ReadField(nlohmann::json& object, const char* key, std::string& field) {
+  field = Text(object, key);
+}
+inline void ReadField(nlohmann::json& object, const char* key, std::vector<std::string>& field) {
+  field = TextList(object, key);
+}
+inline void ReadField(nlohmann::json& object, const char* key, int32_t& field) {
+  field = Int32(object, key);
+}
+inline void ReadField(nlohmann::json& object, const char* key, float& field) {
+  field = Float(object, key);
+}
+inline void ReadField(nlohmann::json& object, const char* key, double& field) {
+  field = Double(object, key);
+}
+
+// A row record with every key of Row::ForEachKey read, in field order.
+template <class Row>
+Row AllFields(nlohmann::json& object) {
+  Row row;
+  Row::ForEachKey([&](const char* key, auto member) { ReadField(object, key, row.*member); });
+  return row;
+}
+
+// A row record with exactly `keys` read, in the order given, into the
+// members that Row::ForEachKey names so; its other members keep their
+// defaults and the row's other keys are never looked at, whatever they hold.
+// A key that the record does not have is a fault of the caller
+// (std::logic_error), never of the message.
+template <class Row, size_t N>
+Row Fields(nlohmann::json& object, const std::array<const char*, N>& keys) {
+  Row row;
+  for (const char* key : keys) {
+    bool found = false;
+    Row::ForEachKey([&](const char* name, auto member) {
+      if (!found && std::string_view(name) == key) {
+        ReadField(object, key, row.*member);
+        found = true;
+      }
+    });
+    if (!found) throw std::logic_error(std::string("row record has no key ") + key);
+  }
+  return row;
+}
 
 // A time text of the agent: the seconds it names, read as local standard
 // time or as UTC (see ParseTimeLocal, ParseTimeUtc). A malformed text prints

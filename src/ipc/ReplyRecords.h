@@ -79,6 +79,8 @@ inline constexpr char kQueueLotList[] = "queue_lot_list";
 inline constexpr char kProcessedLotList[] = "processed_lot_list";
 inline constexpr char kEgFlowInfo[] = "eg_flow_info";
 inline constexpr char kRouteStep[] = "route_step";
+inline constexpr char kEqDispatchRule[] = "eq_dispatch_rule";
+inline constexpr char kEqDispatchParam[] = "eq_dispatch_param";
 }  // namespace reply_key
 
 // get_eq_list and get_eq_info
@@ -114,6 +116,12 @@ using get_wafer_start_response_Schema = RowListReply<WaferStartRow, reply_key::k
 using get_downstream_eg_list_response_Schema = RowListReply<EgFlowInfo, reply_key::kEgFlowInfo>;
 using get_downstream_route_step_response_Schema =
     RowListReply<RouteStepInfo, reply_key::kRouteStep>;
+
+// "rank" is written as a JSON integer, every other value as a string.
+using get_eq_dispatch_rule_response_Schema =
+    RowListReply<EqDispatchRule, reply_key::kEqDispatchRule>;
+using get_eq_dispatch_param_response_Schema =
+    RowListReply<DispatchParam, reply_key::kEqDispatchParam>;
 
 using get_all_wip_response_Schema = QueueLotReply<reply_key::kLotList>;
 // get_eq_queue_lot_list and get_workcenter_queue_lot_list share the layout.

@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ipc/MessageRows.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SimuEventKind.h"
 
 nlohmann::json SimuEvent::ToJson(const SimuEvent& event) {
-  return nlohmann::json{{"simu_event_name", event.simu_event_name_}, {"params", event.params_}};
+  return RowObject(event);
 }
 
 std::string SimuEvent::ToText(const SimuEvent& event) { return message_writer::Text(ToJson(event)); }

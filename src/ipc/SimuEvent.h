@@ -1,5 +1,6 @@
 #pragma once
-// One event of a pause notification, and the name of each event kind.
+// One event of a pause notification or of the agent's subscription
+// (register_simu_pause_event), and the name of each event kind.
 #include <string>
 #include <vector>
 
@@ -7,7 +8,13 @@
 
 struct SimuEvent {
   std::string simu_event_name_;
-  std::vector<std::string> params_;  // empty, or one entry
+  std::vector<std::string> params_;  // a notification has at most one
+
+  template <class Visit>
+  static void ForEachKey(Visit&& visit) {
+    visit("simu_event_name", &SimuEvent::simu_event_name_);
+    visit("params", &SimuEvent::params_);
+  }
 
   // {"params": [...], "simu_event_name": ...}; "params" is [] when empty,
   // never left out.

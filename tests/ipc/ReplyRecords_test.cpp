@@ -78,6 +78,20 @@ TEST(ReplyRecordsTest, InvalidUtf8IsReplaced) {
             "{" + kHeaderText + R"(,"workcenter_list":["Pr)" "\xef\xbf\xbd" R"(fer","Pr)" "\xc3\xbc" R"(fer"]})");
 }
 
+TEST(ReplyRecordsTest, DispatchRulesAndParameters) {
+  EXPECT_EQ(get_eq_dispatch_rule_response_Schema::ToText({kHeader, {}}), "{" + kHeaderText + "}");
+  EXPECT_EQ(get_eq_dispatch_param_response_Schema::ToText({kHeader, {}}), "{" + kHeaderText + "}");
+  EXPECT_EQ(get_eq_dispatch_rule_response_Schema::ToText(
+                {kHeader, {EqDispatchRule{"7", "EQ1", "RankCR", 1}, EqDispatchRule{"7", "EQ1", "FIFODispatch", 2}}}),
+            R"({"eq_dispatch_rule":[{"dispatch_rule":"RankCR","eq_id":"7","eq_name":"EQ1","rank":1},)"
+            R"({"dispatch_rule":"FIFODispatch","eq_id":"7","eq_name":"EQ1","rank":2}],)" +
+                kHeaderText + "}");
+  EXPECT_EQ(get_eq_dispatch_param_response_Schema::ToText({kHeader, {DispatchParam{"EQ1", "FOO", "P1", "10"}}}),
+            R"({"eq_dispatch_param":[{"param_name":"P1","param_value":"10","target_name":"EQ1",)"
+            R"("target_type":"FOO"}],)" +
+                kHeaderText + "}");
+}
+
 }  // namespace
 
 }  // namespace reply_records_test

@@ -1,0 +1,16 @@
+#include "ipc/set_lot_dispatching_score_request_Schema.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/MessageReader.h"
+
+set_lot_dispatching_score_request_Schema set_lot_dispatching_score_request_Schema::FromText(
+    std::string text) {
+  nlohmann::json message = message_reader::Parse(text);
+  set_lot_dispatching_score_request_Schema request;
+  static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
+  request.decision_list_ = message_reader::Rows<DispatchDecision>(
+      message, "decision_list", message_reader::AllFields<DispatchDecision>);
+  request.max_callback_time_ = message_reader::StrictSeconds(message, "max_callback_time");
+  return request;
+}
