@@ -92,11 +92,12 @@ double Double(json& object, const char* key) {
 double StrictSeconds(json& object, const char* key) {
   return ReadKey(key, [&] {
     const json& value = object.at(key);
-    if (!fitsIntegerRange(value, std::numeric_limits<int64_t>::min(),
-                          std::numeric_limits<int64_t>::max())) {
-      doesNotFit(value, "64-bit count of seconds", key);
-    }
-    return value.get<double>();
+    // The double is what the caller truncates, so the double is checked: the
+    // integer 9223372036854775807 becomes 2^63 as a double and does not fit.
+    const double seconds = value.get<double>();
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(seconds >= -kLimit && seconds < kLimit)) doesNotFit(value, "64-bit count of seconds", key);
+    return seconds;
   });
 }
 

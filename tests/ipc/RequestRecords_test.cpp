@@ -146,6 +146,11 @@ TEST(RequestRecordsTest, ReadsExactlyTheKeysOfEachRecord) {
        R"({"decision_list":[],"eq_name":"EQ1","max_callback_time":90.9})"},
       {kDecision, R"("eq_name":"EQ1","max_callback_time":9.2e18)", "/max_callback_time", "9.2e+18"},
       {kDecision, R"("eq_name":"EQ1","max_callback_time":-600)", "/max_callback_time", "-600.0"},
+      // The largest double below 2^63, and -2^63.
+      {kDecision, R"("eq_name":"EQ1","max_callback_time":9223372036854774784)", "/max_callback_time",
+       "9.223372036854775e+18"},
+      {kDecision, R"("eq_name":"EQ1","max_callback_time":-9223372036854775808)", "/max_callback_time",
+       "-9.223372036854776e+18"},
       {kScore, R"("decision_list":[)" + DecisionRow(R"("score":-1.5)") + R"(],"max_callback_time":0)",
        "", R"({"decision_list":[{"batch_no":-1,"lot_id":5,"lot_name":"L5","score":-1.5,"sequence":1,)"
            R"("step":"S1","sub_step":""}],"max_callback_time":0.0})"},
@@ -233,6 +238,11 @@ TEST(RequestRecordsTest, RefusesBadRequestsNamingTheKey) {
       {kDecision, oneRow + R"(,"eq_name":"EQ1","max_callback_time":null)", 302, "max_callback_time"},
       {kDecision, oneRow + R"(,"eq_name":"EQ1","max_callback_time":1e19)", 0, "max_callback_time"},
       {kDecision, oneRow + R"(,"eq_name":"EQ1","max_callback_time":-1e19)", 0, "max_callback_time"},
+      // Both read as 2^63 or below -2^63 once they are doubles.
+      {kDecision, oneRow + R"(,"eq_name":"EQ1","max_callback_time":9223372036854775807)", 0,
+       "max_callback_time"},
+      {kDecision, oneRow + R"(,"eq_name":"EQ1","max_callback_time":-9223372036854777856)", 0,
+       "max_callback_time"},
       {kDecision, R"("decision_list":["x"])", 305, "decision_list[0].lot_id"},
       {kDecision, R"("decision_list":[null])" + wait, 302, "decision_list[0].lot_id"},
       {kDecision, R"("decision_list":[)" + DecisionRow() + "," + DecisionRow("-score") + "]" + wait, 302,
