@@ -7,22 +7,29 @@
 //     (the built-in rule of the first argument: 1 FIFO, 2 due date, 3 CR).
 //   BM_DispatchWalk: the whole dispatch of the tool (decision and queue
 //     walk) when no queued lot may start yet, so the walk visits all 1,000.
+//   BM_CanStartLotOnChambers: the chamber test a cluster tool makes for
+//     each (recipe, group) pair of its queue, on 18 chambers, when the pair
+//     was asked before (the memo answers); the argument turns the
+//     wait-for-full-mode rule on.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "equipment/ClusterTool.h"
 #include "equipment/UnitProcessor.h"
 #include "factory/FactoryState.h"
 #include "kernel/LPManager.h"
 #include "kernel/run/ManufManager.h"
+#include "model/Chamber.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Fab.h"
 #include "model/Lot.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "model/Recipe.h"
 #include "model/Route.h"
 #include "model/Stage.h"
 #include "model/Step.h"
@@ -35,30 +42,44 @@ constexpr int64_t kStart = 1704067200;
 constexpr int kTools = 20;
 constexpr int kQueuedLots = 1000;
 
+// An empty model store, factory and kernel, with a year-long run from kStart.
+ModelData& FreshModel() {
+  ModelData::ResetForTests();
+  ModelData& model = *ModelData::GetInstance();
+  model.CreateDefaultObjects();
+  model.SetModelFolder("/tmp");
+  FactoryState::ResetForTests();
+  FactoryState::Get()->SetModelData(&model);
+  StatManager::ResetForTests("/tmp");
+  TraceManager::GetInstance().Reset();
+  LPManager::init();
+  registerSimEventTypes();
+
+  auto config = std::make_unique<ModelConfig>();
+  config->SetStartTime(kStart);
+  config->SetEndTime(kStart + 365 * 86400);
+  config->SetReportStartTime(kStart);
+  config->SetReportIntervalHours(24);
+  config->SetTraceStart(kStart);
+  config->SetTraceEnd(kStart);
+  model.SetModelConfig(std::move(config));
+  return model;
+}
+
+// Leaves nothing of a model behind; its objects are gone already.
+void ClearRun() {
+  ModelData::ResetForTests();
+  FactoryState::ResetForTests();
+  TraceManager::GetInstance().Reset();
+  LPManager::init();
+}
+
 // A model of two groups: G1 with kTools unit tools, G2 with one tool; one
 // route of two steps (S1 on G1, S2 on G2).
 class DispatchModel {
  public:
   DispatchModel(int rule_code, int other_lots, int64_t minimum_wait) {
-    ModelData::ResetForTests();
-    ModelData& model = *ModelData::GetInstance();
-    model.CreateDefaultObjects();
-    model.SetModelFolder("/tmp");
-    FactoryState::ResetForTests();
-    FactoryState::Get()->SetModelData(&model);
-    StatManager::ResetForTests("/tmp");
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
-    registerSimEventTypes();
-
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(kStart);
-    config->SetEndTime(kStart + 365 * 86400);
-    config->SetReportStartTime(kStart);
-    config->SetReportIntervalHours(24);
-    config->SetTraceStart(kStart);
-    config->SetTraceEnd(kStart);
-    model.SetModelConfig(std::move(config));
+    ModelData& model = FreshModel();
 
     Fab* fab = model.FindOrAddFab("FAB");
     EquipmentGroup* g1 = AddGroup(fab, "G1");
@@ -90,10 +111,7 @@ class DispatchModel {
   ~DispatchModel() {
     manager_.reset();
     lots_.clear();
-    ModelData::ResetForTests();
-    FactoryState::ResetForTests();
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
+    ClearRun();
   }
 
   UnitProcessor& Unit() { return *unit_; }
@@ -181,6 +199,74 @@ void BM_DispatchWalk(benchmark::State& state) {
   state.SetLabel("RankCR, 1000 lots queued at 20 tools, none startable");
 }
 BENCHMARK(BM_DispatchWalk)->Arg(0)->Arg(20000)->ArgName("lots_elsewhere");
+
+// One cluster tool of 18 chambers, all in group G1, with 8 busy; the recipe
+// has a mode on all 18 chambers (its best), on the first 9 and on the last 9.
+class ClusterModel {
+ public:
+  explicit ClusterModel(bool wait_for_full_mode) {
+    ModelData& model = FreshModel();
+
+    Fab* fab = model.FindOrAddFab("FAB");
+    group_ = new EquipmentGroup(nullptr, fab, "G1");
+    model.AddEquipmentGroup(group_);
+    model.AppendToList(group_);
+    auto* tool = new Equipment("CT");
+    tool->SetProcessorType(4);
+    tool->SetFab(fab);
+    tool->SetWaitForFullOperatingMode(wait_for_full_mode);
+    model.AddEquipment(tool);
+    model.AppendToList(tool);
+    std::vector<Chamber*> chambers;
+    for (int p = 1; p <= ChamberMask::kPositions; ++p) {
+      auto* chamber = new Chamber("CH" + std::to_string(p), tool, p);
+      tool->SetChamber(chamber);
+      model.AddChamber(chamber);
+      model.AppendToList(chamber);
+      chambers.push_back(chamber);
+    }
+    recipe_ = model.FindOrAddRecipe("RC1");
+    tool->AddOperatingMode(recipe_, static_cast<int32_t>(ChamberMask::kAllBits), 1.0);
+    tool->AddOperatingMode(recipe_, 0x3FE00, 0.5);
+    tool->AddOperatingMode(recipe_, 0x001FF, 0.5);
+    tool->BuildOperatingModes();
+
+    LPManager::setMaxSimObj(8);
+    manager_ = std::make_unique<ManufManager>();
+    manager_->Build();
+    for (Chamber* chamber : chambers) {
+      FactoryState::Get()->AddEquipmentToGroup(chamber, tool, group_);
+    }
+    cluster_ = static_cast<ClusterTool*>(manager_->GetMachine(tool->GetId()));
+    cluster_->OccupyChambers(ChamberMask(0x000FF));
+  }
+  ~ClusterModel() {
+    manager_.reset();
+    ClearRun();
+  }
+
+  ClusterTool& Tool() { return *cluster_; }
+  const Recipe* GetRecipe() const { return recipe_; }
+  const EquipmentGroup* GetGroup() const { return group_; }
+
+ private:
+  std::unique_ptr<ManufManager> manager_;
+  EquipmentGroup* group_ = nullptr;
+  Recipe* recipe_ = nullptr;
+  ClusterTool* cluster_ = nullptr;
+};
+
+void BM_CanStartLotOnChambers(benchmark::State& state) {
+  ClusterModel model(state.range(0) != 0);
+  ClusterTool& tool = model.Tool();
+  bool can_start = tool.CanStartLotOnChambers(model.GetRecipe(), model.GetGroup());
+  for (auto _ : state) {
+    can_start = tool.CanStartLotOnChambers(model.GetRecipe(), model.GetGroup());
+    benchmark::DoNotOptimize(can_start);
+  }
+  state.SetLabel(can_start ? "18 chambers, 8 busy: starts" : "18 chambers, 8 busy: waits");
+}
+BENCHMARK(BM_CanStartLotOnChambers)->Arg(0)->Arg(1)->ArgName("wait_for_full_mode");
 
 }  // namespace
 

@@ -1,18 +1,23 @@
 #pragma once
-// The model of a batch cluster tool with chambers (processor type 5).
-//
-// Stand-in: the constructor, the warm-start call and the end-of-instant
-// signal count, until the batch cluster tool model is built.
-#include "equipment/MachineStandIn.h"
+// The model of a batch cluster tool (processor type 5): lots start together
+// as a batch, which takes one set of chambers (see ClusterTool). It is never
+// sent a production delay: that event has no handler here.
+#include "equipment/ClusterTool.h"
 
-class BatchClusterProcessor : public MachineStandIn {
+class BatchClusterProcessor : public ClusterTool {
  public:
   BatchClusterProcessor(Equipment* equipment, const RunServices& services)
-      : MachineStandIn(equipment, services) {}
+      : ClusterTool(equipment, services) {}
 
-  // Stand-in: the start-of-run lots are not placed yet.
-  void StartInitialWipBatches();
+  // Stand-in until the start-of-run batches are built: the warm start of
+  // the batches placed at the start of the run.
+  void StartInitialWipBatches() {}
 
-  // Counts itself with the signal guard, then clears its flag.
-  void endOfStep() override;
+ protected:
+  bool DispatchOne() override { return DispatchBatch(); }
+
+ private:
+  // Stand-in until dispatch is built: the choice and start of one batch on
+  // usable chambers (true when one started).
+  bool DispatchBatch() { return false; }
 };

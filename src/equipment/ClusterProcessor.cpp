@@ -1,7 +1,8 @@
 #include "equipment/ClusterProcessor.h"
-#include "services/SignalGuard.h"
 
-void ClusterProcessor::endOfStep() {
-  services_.signals->CountSignal(getId());
-  Machine::endOfStep();
+Machine::EventFate ClusterProcessor::HandleEventType(SimEvent* ev) {
+  if (ev->type != DELAY_PRODUCTION_EVENT) return ClusterTool::HandleEventType(ev);
+  ProcessDelayProductionEnd(ev);
+  SignalDispatch();
+  return EventFate::kFree;
 }

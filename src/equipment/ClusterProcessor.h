@@ -1,15 +1,22 @@
 #pragma once
-// The model of a cluster tool with chambers (processor type 4).
-//
-// Stand-in: the constructor and the end-of-instant signal count, until the
-// cluster tool model is built.
-#include "equipment/MachineStandIn.h"
+// The model of a cluster tool (processor type 4): each lot is started on
+// its own and takes a set of chambers (see ClusterTool). Beyond the shared
+// handler table it ends the production delay that follows an up.
+#include "equipment/ClusterTool.h"
 
-class ClusterProcessor : public MachineStandIn {
+class ClusterProcessor : public ClusterTool {
  public:
   ClusterProcessor(Equipment* equipment, const RunServices& services)
-      : MachineStandIn(equipment, services) {}
+      : ClusterTool(equipment, services) {}
 
-  // Counts itself with the signal guard, then clears its flag.
-  void endOfStep() override;
+ protected:
+  EventFate HandleEventType(SimEvent* ev) override;
+  bool DispatchOne() override { return DispatchLot(); }
+
+ private:
+  // Stand-ins until dispatch and downs are built: the choice and start of
+  // one lot on usable chambers (true when one started), and the end of a
+  // production delay.
+  bool DispatchLot() { return false; }
+  void ProcessDelayProductionEnd(SimEvent*) {}
 };

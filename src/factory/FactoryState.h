@@ -157,6 +157,12 @@ class FactoryState : public EquipmentStateView {
   bool RemoveEquipmentFromGroup(Chamber* chamber, Equipment* equipment, EquipmentGroup* group);
   bool IsChamberInGroup(const Chamber* chamber, const Equipment* equipment,
                         const EquipmentGroup* group) const;
+  // The equipment's chambers in the group, ascending id (a null entry stands
+  // for the whole equipment); null when none. One lookup, no copy: the
+  // cluster tools build their group masks from it at every dispatch. Valid
+  // until the membership changes.
+  const ChamberSet* FindGroupChambers(const EquipmentGroup* group,
+                                      const Equipment* equipment) const;
 
   // New lists. Groups in ascending id. Equipment in dispatch preference
   // order: those dispatching by schedule first, then ascending id.

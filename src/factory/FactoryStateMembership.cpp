@@ -61,6 +61,14 @@ bool FactoryState::IsChamberInGroup(const Chamber* chamber, const Equipment* equ
          groups_of_chamber->second.count(Key(group)) != 0;
 }
 
+const FactoryState::ChamberSet* FactoryState::FindGroupChambers(
+    const EquipmentGroup* group, const Equipment* equipment) const {
+  const auto* equipment_of_group = SlotOf(equipmentgroup_map_equipment_chamber_, group);
+  if (equipment_of_group == nullptr) return nullptr;
+  auto chambers = equipment_of_group->find(Key(equipment));
+  return chambers != equipment_of_group->end() ? &chambers->second : nullptr;
+}
+
 const FactoryState::EquipmentList& FactoryState::ViewGroupEquipment(
     const EquipmentGroup* group) const {
   static const EquipmentList kNone;

@@ -1,0 +1,203 @@
+#pragma once
+// The part shared by the two cluster tool models: ClusterProcessor
+// (processor type 4, each lot takes its own set of chambers) and
+// BatchClusterProcessor (processor type 5, a batch takes one set). A robot
+// feeds up to 18 chambers; which chambers a recipe runs on, and how fast,
+// is the recipe's operating mode on the chambers that are free.
+//
+// This class holds the chamber bookkeeping (ClusterToolChambers.cpp), the
+// capacity, the event dispatch and the end-of-instant passes
+// (ClusterTool.cpp). The work of lots in process, of dispatch and of
+// chamber downs comes later; its entry points are stand-ins for now: the
+// shared ones in ClusterToolStandIns.cpp, each model's own in its header.
+//
+// Per chamber the tool keeps its state (an equipment state code,
+// factory/EquipmentState.h: IDLE, BUSY, a down state 2 to 7 or
+// PENDING_DOWN), the number of lots that hold it and its open flag: a BUSY
+// chamber whose lot has ended its interval may take one more lot. Every
+// chamber operation works on the tool's own equipment; positions 1 to 18
+// are unique on it (the chamber table keeps the first row of a position),
+// a chamber at another position can be in no mask.
+//
+// Invariants: 0 <= free capacity <= CAPACITY; a use count never drops
+// below 0; the mode memo only grows, since the operating modes are fixed
+// for the run. Simulation thread only.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "equipment/Machine.h"
+#include "model/ChamberMask.h"
+
+class ClusterTool : public Machine {
+ public:
+  // The equipment's chambers start IDLE, unused and open (and up in the
+  // factory state); the free capacity is CAPACITY and the tool idle.
+  ClusterTool(Equipment* equipment, const RunServices& services);
+  ~ClusterTool() override;
+
+  // ---- Machine's operations.
+  // Nothing after the run's end; before START_TIME only the groups are
+  // woken. Otherwise passes of: chamber maintenances, unloads, processes,
+  // one dispatch, loads; repeated while a pass did something, at most
+  // 4 x CAPACITY + 2 passes, the last of which prints "<name> goes into
+  // multiple concourrent schedule in cluster tool " (a warning: what is
+  // left waits for the next instant the tool is woken in).
+  void endOfStep() final;
+  void AddInitialWip(WipLot* row, Lot* lot) override;
+  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
+  void NotImplemented() override { StopNotImplemented(); }
+  // One unit per lot (batch) that starts: the tool is no longer idle and
+  // turns BUSY. With none free: "no capacity for consumption
+  // ConsumeCapacity <name>" and the run stops.
+  void ConsumeCapacity() override;
+  // The unit back; the last one makes the tool idle and, unless it is down,
+  // IDLE (PENDING_DOWN included, so that its down can start). With all free
+  // already: "<now> capacity for <name> greater than org (ReleaseCapacity) "
+  // and the run stops.
+  void ReleaseCapacity() override;
+  bool IsIdle() const override { return idle_ != 0; }
+  void SetIdle(bool idle) override { idle_ = idle ? 1 : 0; }
+  bool HasFreeCapacity() const override { return free_capacity_ > 0; }
+  int32_t GetFreeCapacity() const { return free_capacity_; }
+
+  // ---- Chambers (ClusterToolChambers.cpp).
+  // A lot takes the chambers of the mask: each is BUSY, held once more and
+  // closed, and up in the factory state. ReleaseChambers gives them back:
+  // a chamber no lot holds any more turns IDLE if it was BUSY (other states
+  // stay). Both first meet every chamber of the equipment in list order: a
+  // position outside 1 to 18 prints "chamber position DATA_ERROR " (release:
+  // followed by "<chamber> eqt: <equipment>") and stops the run.
+  void OccupyChambers(ChamberMask mask);
+  void ReleaseChambers(ChamberMask mask);
+  // The chambers of the mask; the same position check as above.
+  std::set<Chamber*, RecordIdLess> GetChambersInMask(ChamberMask mask) const;
+  // Working chambers (IDLE, BUSY or PENDING_DOWN) in the group, or of the
+  // whole tool for a null group.
+  ChamberMask GetAvailableChamberMask(const EquipmentGroup* group) const;
+  // The chambers the group may start a lot on now: in the group, and IDLE
+  // or BUSY but open. Empty for a null group.
+  ChamberMask GetEquipmentGroupChamberMask(const EquipmentGroup* group) const;
+  // BUSY or PENDING_DOWN chambers.
+  ChamberMask GetOccupiedChamberMask() const;
+  // Whether a chamber in the group (any, for a null group) is down (2 to 7).
+  bool HasDownChamber(const EquipmentGroup* group) const;
+  // Whether a lot of the recipe can start on the chambers the group may use
+  // now: the recipe has an operating mode on them and, on an equipment that
+  // waits for the full operating mode, that mode is the recipe's best or a
+  // chamber of the group is down. Runs for every (recipe, group) pair of the
+  // queue at every dispatch; a pair seen before is one hash lookup on
+  // (recipe id, mask value), without a string and without allocation.
+  bool CanStartLotOnChambers(const Recipe* recipe, const EquipmentGroup* group);
+  // What the memo holds for the pair: no operating mode; a mode below the
+  // recipe's best, on an equipment that waits for the full mode.
+  bool IsUnrunnableMask(int value, const Recipe* recipe) const;
+  bool IsFullModeWaitMask(int value, const Recipe* recipe) const;
+  // The factor of the operating mode the recipe (else the recipe "*") takes
+  // on the chambers of the mask.
+  double GetModeFactor(const Recipe* recipe, ChamberMask mask) const;
+  // Whether the lot's recipe has a mode on the chambers its group may use
+  // now and the groups of the lots on the equipment leave some chamber out.
+  bool CanLotUseChambers(const Lot* lot) const;
+  // Chamber downs put aside, first in first out per chamber. The tool keeps
+  // the events, it does not own them; Take gives null when none waits.
+  void AddPendingChamberDown(const Chamber* chamber, SimEvent* ev);
+  SimEvent* TakePendingChamberDown(const Chamber* chamber);
+
+  // Per-chamber values. A chamber of another equipment reads as IDLE,
+  // unused and closed, and takes no change.
+  int GetChamberState(const Chamber* chamber) const;
+  void SetChamberState(const Chamber* chamber, int code);
+  int GetChamberUseCount(const Chamber* chamber) const;
+  bool IsChamberOpen(const Chamber* chamber) const;
+  void SetChamberOpen(const Chamber* chamber, bool open);
+
+  // Whether an unscheduled down (MACH_UNSCHEDULE_DOWN) acts at the time:
+  // its rule's active period, carried in the first two values, includes
+  // both ends.
+  static bool IsDownActiveAt(const SimEvent& ev, int64_t time);
+
+ protected:
+  // The handler table of both models; ClusterProcessor adds the end of a
+  // production delay, which BatchClusterProcessor is never sent.
+  EventFate HandleEventType(SimEvent* ev) override;
+  // The model's dispatch step of a pass: choose and start one lot
+  // (ClusterProcessor) or one batch (BatchClusterProcessor). True when it
+  // started something.
+  virtual bool DispatchOne() = 0;
+
+ private:
+  struct ChamberSlot {
+    Chamber* chamber;
+    uint32_t bit;        // ChamberMask::BitOf its position; 0 outside 1 to 18
+    int32_t state = 0;   // chamber_state_: an equipment state code
+    int32_t use_count = 0;  // chamber_use_count_: lots holding the chamber
+    bool open = true;    // chamber_open_
+  };
+  // What the memo knows of a (recipe, mask value) pair; a pair is runnable
+  // or not, and waits for the full mode or starts, never both.
+  enum ModeMemo : uint8_t {
+    kRunnable = 1,
+    kUnrunnable = 2,
+    kFullModeWait = 4,
+    kFullModeStart = 8,
+  };
+
+  // One pass of the end of the instant; true when one of its last four
+  // steps did something.
+  bool RunPass();
+  // Null for a chamber of another equipment.
+  ChamberSlot* FindSlot(const Chamber* chamber);
+  const ChamberSlot* FindSlot(const Chamber* chamber) const;
+  // The position check of the three mask readers.
+  void CheckPositions(bool name_the_chamber) const;
+  // The bits of the positions of the equipment's chambers in the group; all
+  // for a null group when `null_is_all`, else none.
+  uint32_t GroupBits(const EquipmentGroup* group, bool null_is_all) const;
+  // Writes '1' for each chamber that counts and '0' for each that does not,
+  // in list order, as the mask builders do.
+  template <class Counts>
+  ChamberMask BuildMask(uint32_t group_bits, Counts counts) const;
+  static uint64_t MemoKey(const Recipe* recipe, uint32_t bits);
+  uint8_t MemoOf(const Recipe* recipe, int value) const;
+
+  // ---- Stand-ins for the work that comes later (ClusterToolStandIns.cpp):
+  // each accepts its event or pass and does nothing yet.
+  // Lots in process: operator release, interval, process, load, unload and
+  // setup ends, a lot back to its queue, the end of a bank hold.
+  void ProcessOperatorRelease(SimEvent* ev);
+  void ProcessIntervalComplete(SimEvent* ev);
+  void ProcessLotProcessComplete(SimEvent* ev);
+  void ProcessLotRejoin(SimEvent* ev);
+  void ProcessLoadComplete(SimEvent* ev);
+  void ProcessUnloadComplete(SimEvent* ev);
+  void ProcessSetupComplete(SimEvent* ev);
+  void ProcessBankEnd(SimEvent* ev);
+  // The starts of unloads, processes and loads of one pass; true when one
+  // started.
+  bool StartUnloads();
+  bool StartProcesses();
+  bool StartLoads();
+  // Downs, each of a chamber or of the whole tool by the event's chamber;
+  // the up then asks for the next failure. The maintenances that wait for
+  // operators start in each pass; a postponed down starts at its latest
+  // start.
+  void ProcessUp(SimEvent* ev);
+  void ProcessDown(SimEvent* ev);
+  void ProcessScheduledDown(SimEvent* ev);
+  void ProcessUnscheduledDown(SimEvent* ev);
+  void SchedMaintenanceChamber();
+  void ProcessLatestDownStart();
+
+  int32_t free_capacity_;
+  uint8_t idle_ = 1;
+  std::vector<ChamberSlot> chambers_;  // the equipment's chamber list order
+  // By chamber id: the downs waiting for the chamber's lots to leave.
+  std::map<int32_t, std::deque<SimEvent*>> pending_chamber_downs_;
+  // By MemoKey: ModeMemo bits. Holds the four memo tables of the pairs
+  // (recipe, mask value) in one lookup.
+  std::unordered_map<uint64_t, uint8_t> mode_memo_;
+};
