@@ -99,7 +99,9 @@ TEST_F(LotInputsRunTest, PlannedScrapLeavesTheLotShort) {
   const Row plain = LotRow("PLAIN_1");
   EXPECT_EQ(plain.at("CurrWaferQty"), "22");
   for (const Row& row : LotRows()) {
-    if (row.at("LotID").rfind("RATE;", 0) == 0) EXPECT_EQ(row.at("CurrWaferQty"), "25");
+    if (row.at("LotID").rfind("RATE;", 0) == 0) {
+      EXPECT_EQ(row.at("CurrWaferQty"), "25") << row.at("LotID");
+    }
   }
 }
 
