@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/SimObj.h"
@@ -194,6 +195,9 @@ class LotRelease : public SimObj {
   std::map<int, std::unique_ptr<WaferStart>> extra_entries_;
   // In-process rows made for snapshot lots; the machines keep pointers to them.
   std::vector<std::unique_ptr<WipLot>> snapshot_rows_;
+  // By (entry id, stream sequence): how many releases in a row the stream
+  // scheduled in the same instant; an entry only while the run lasts.
+  std::map<std::pair<int, int>, int> zero_spacing_runs_;
   int lot_name_counter_ = 0;
   int extra_entry_counter_ = 1;
   int64_t last_event_time_ = 0;

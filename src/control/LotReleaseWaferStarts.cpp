@@ -205,14 +205,23 @@ void LotRelease::ReleaseLot(SimEvent* ev) {
 void LotRelease::ScheduleNextRelease(WaferStart* entry, Product* product, int sequence,
                                      int64_t now) {
   const double minutes = entry->GetStartRate()->Sample(release_.GetEngine());
-  const int64_t interval = ToSeconds(minutes * 60.0);
-  if (interval <= 0) {
-    // A stream that releases again in the same instant would release
-    // forever without the clock moving.
-    consolePrintf("*DATA_ERROR* wafer start %s: release interval %.2f minutes is not above 0, "
-                  "its next release is refused\n",
-                  entry->GetLotId().c_str(), minutes);
-    return;
+  // A draw of 0 or less (possible only from a named distribution: the reader
+  // refuses rows whose own numbers give no spacing) releases in the same
+  // instant, as does a draw below one second. A stream that keeps doing so
+  // would release forever without the clock moving, so it is stopped after
+  // kMaxZeroSpacing such releases in a row.
+  const int64_t interval = minutes > 0 ? ToSeconds(minutes * 60.0) : 0;
+  const std::pair<int, int> stream(entry->GetId(), sequence);
+  if (interval == 0) {
+    constexpr int kMaxZeroSpacing = 1000;
+    if (++zero_spacing_runs_[stream] >= kMaxZeroSpacing) {
+      failureStop(formatText("*DATA_ERROR* %s: wafer start %s released %d times in a row without "
+                             "time passing between releases\n",
+                             entry->GetSourceRow().c_str(), entry->GetLotId().c_str(),
+                             kMaxZeroSpacing));
+    }
+  } else if (!zero_spacing_runs_.empty()) {
+    zero_spacing_runs_.erase(stream);
   }
   const int64_t time = now + interval;
   if (time >= entry->GetEndTime() || time >= services_.model->GetEndTime()) return;

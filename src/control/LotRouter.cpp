@@ -60,11 +60,6 @@ bool RateTest(RandomVariable* rate, RandomStream& stream) {
   return x > 0.0 && x <= rate->GetNominalValue();
 }
 
-// The lot-attribute key of a lot: its name up to the first ";".
-std::string AttributeName(const std::string& lot_name) {
-  return lot_name.substr(0, lot_name.find(';'));
-}
-
 // The rate an option's own bin gives it (0 when it has none).
 double OptionRate(const RandomVariable* choice, int option_id) {
   const auto* bins =
@@ -481,7 +476,7 @@ bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* rout
   RandomVariable* rate = step->GetSamplingRate();
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
     if (RandomVariable* by_lot =
-            model.GetLotAttributes().GetSamplingVariable(AttributeName(lot->GetName()), step)) {
+            model.GetLotAttributes().GetSamplingVariable(lot->GetName(), step)) {
       rate = by_lot;
     }
   }
@@ -534,7 +529,7 @@ Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const S
       if (model.GetOption(OPTION_LOT_ATTRIBUTE) && target != nullptr) {
         const Step* key = target->ViewSubSteps().empty() ? target : target->ViewSubSteps().front();
         if (const RandomVariable* by_lot =
-                model.GetLotAttributes().GetSamplingVariable(AttributeName(lot_name), key)) {
+                model.GetLotAttributes().GetSamplingVariable(lot_name, key)) {
           rate = by_lot->GetNominalValue();
         }
       }

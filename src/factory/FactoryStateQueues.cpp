@@ -34,6 +34,7 @@
 #include "model/RuleAttribute.h"
 #include "model/RuleAttributeStore.h"
 #include "model/Step.h"
+#include "model/UserDefineValueStore.h"
 #include "model/Workcenter.h"
 
 namespace {
@@ -472,6 +473,11 @@ void FactoryState::SetLotPosition(Lot* lot, bool add_workload) {
   }
   if (add_workload && model_data_ != nullptr) {
     AddProductWorkload(model_data_->GetProduct(product));
+  }
+  if (model_data_ != nullptr) {
+    if (const UserDefineValueStore* store = model_data_->GetUserDefineValueStore()) {
+      lot->SetUserDefineValues(store->FindLotValues(lot->GetName()));
+    }
   }
 }
 

@@ -52,6 +52,11 @@
 #include "input/VirtualBatchingReader.h"
 #include "input/WaferStartScheduleReader.h"
 #include "input/WipReader.h"
+#include "input/LotAttributeReader.h"
+#include "input/LotAttributeSamplingReader.h"
+#include "input/TargetLotScrapReader.h"
+#include "input/UserDefineValueReader.h"
+#include "input/WaferStartDistReader.h"
 #include "model/DedicationManager.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
@@ -92,7 +97,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
 
   ProductChainReader::Read(model);
   WaferStartScheduleReader::Read(model);
-  ReadWaferStartDist(model);
+  WaferStartDistReader::Read(model);
 
   EquipmentChamberInfoReader::Read(model);
   EquipmentGroupMappingReader::Read(model);
@@ -127,8 +132,8 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   EquipmentCapacityReductionReader::Read(model);
   ReticleReader::Read(model);
   ReticleParamReader::Read(model);
-  ReadLotAttribute(model);
-  ReadLotAttributeSampling(model);
+  LotAttributeReader::Read(model);
+  LotAttributeSamplingReader::Read(model);
 
   WipReader::Read(model);
   SnapshotWipReader::Read(model);
@@ -136,7 +141,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
 
   ChamberOperatingModeReader::Read(model);
   ReadTimeWindowInfo(model);
-  ReadUserDefineValue(model);
+  UserDefineValueReader::Read(model);
   BatchInfoReader::Read(model);
   VirtualBatchingReader::Read(model);
   RuleAttributeReader::Read(model);
@@ -150,7 +155,7 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   ToggleConditionReader::Read(model);
   ToggleEquipmentReader::Read(model);
   EquipmentWorkcenterMappingReader::Read(model);
-  ReadTargetLotScrap(model);
+  TargetLotScrapReader::Read(model);
   EquipmentPreloadInfoReader::Read(model);
   EquipmentTimeWindowInfoReader::Read(model);
   CompleteDataGeneration(model);
@@ -158,20 +163,15 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
 
 // --- tables whose readers are not written yet: each does nothing ----------
 
-void ModelLoader::ReadWaferStartDist(ModelData& model) {}
 void ModelLoader::ReadOperatorInfo(ModelData& model) {}
 void ModelLoader::ReadShiftInfo(ModelData& model) {}
 void ModelLoader::ReadShiftBreak(ModelData& model) {}
 void ModelLoader::ReadOperatorShift(ModelData& model) {}
 void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
-void ModelLoader::ReadLotAttribute(ModelData& model) {}
-void ModelLoader::ReadLotAttributeSampling(ModelData& model) {}
 void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}
-void ModelLoader::ReadUserDefineValue(ModelData& model) {}
 void ModelLoader::ReadBankStepCondition(ModelData& model) {}
 void ModelLoader::ReadLithoCluster(ModelData& model) {}
 void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}
 void ModelLoader::ReadKanbanInfo(ModelData& model) {}
 void ModelLoader::ReadPushPullInfo(ModelData& model) {}
-void ModelLoader::ReadTargetLotScrap(ModelData& model) {}
 void ModelLoader::CompleteDataGeneration(ModelData& model) {}

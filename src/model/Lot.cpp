@@ -53,6 +53,7 @@ struct Lot::KanbanData {
 
 struct Lot::RuleValueData {
   std::map<int, double> values;
+  Lot::UserValues user_values;
 };
 
 struct Lot::LocalData {
@@ -496,6 +497,19 @@ std::map<int, double> Lot::GetRuleAttributeValues() const {
 void Lot::SetRuleAttributeValues(const std::map<int, double>& values) {
   if (rule_values_.ptr == nullptr && values.empty()) return;
   Ensure(rule_values_.ptr).values = values;
+}
+
+const Lot::UserValues& Lot::ViewUserDefineValues() const {
+  static const UserValues none;
+  return rule_values_.ptr == nullptr ? none : rule_values_.ptr->user_values;
+}
+
+void Lot::SetUserDefineValues(const UserValues* values) {
+  if (values == nullptr || values->empty()) {
+    if (rule_values_.ptr != nullptr) rule_values_.ptr->user_values.clear();
+    return;
+  }
+  Ensure(rule_values_.ptr).user_values = *values;
 }
 
 // --- agent decisions ----------------------------------------------------------------------

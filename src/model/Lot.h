@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -337,6 +338,15 @@ class Lot {
   std::map<int, double> GetRuleAttributeValues() const;
   void SetRuleAttributeValues(const std::map<int, double>& values);
 
+  // The lot's user-defined values (key -> value text): a copy of what the
+  // user-defined value store holds under the lot's name, taken by the factory
+  // state whenever it places the lot. Empty when there are none.
+  using UserValues = std::unordered_map<std::string, std::string>;
+  const UserValues& ViewUserDefineValues() const;
+  // Replaces them by a copy of `values`; null or empty clears them (and
+  // allocates nothing for a lot that has none).
+  void SetUserDefineValues(const UserValues* values);
+
   // Agent decisions: the batch number decided per equipment id.
   bool HasDecisionFor(int equipment_id) const;
   int GetDecisionBatch(int equipment_id) const;  // -1 when none
@@ -365,7 +375,7 @@ class Lot {
   struct SplitData;      // split bookkeeping
   struct TimeWindowData;
   struct KanbanData;     // kanbans by id and name, and the waited list
-  struct RuleValueData;  // rule-attribute values: copied by every copy
+  struct RuleValueData;  // rule-attribute and user-defined values: copied by every copy
   struct LocalData;      // agent decisions, children, planned scrap: never copied
 
   // Owns one block. Copying a lot copies no block: each copy form decides

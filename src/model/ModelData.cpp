@@ -311,6 +311,10 @@ void ModelData::AddWaferStart(WaferStart* start) {
   wafer_start_by_name_[start->GetLotId()] = start;
 }
 
+void ModelData::AddRateWaferStart(WaferStart* start) {
+  if (start != nullptr) Adopt(start);
+}
+
 void ModelData::AddScheduledDown(ScheduledDown* down) {
   if (down != nullptr) Adopt(down);
 }

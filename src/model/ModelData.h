@@ -219,6 +219,9 @@ class ModelData {
   void AddWipLot(WipLot* lot);                // by WIP id and by lot id
   void AddSnapshotLot(SnapshotLot* lot);      // by lot id
   void AddWaferStart(WaferStart* start);      // by lot id
+  // A rate-based entry: kept alive only, not indexed by lot id (its lots are
+  // named at release).
+  void AddRateWaferStart(WaferStart* start);
   // The downs of the down tables: the store only keeps them alive; their
   // equipment or chamber lists them.
   void AddScheduledDown(ScheduledDown* down);

@@ -53,6 +53,11 @@ class UserDefineValueStore {
   std::string GetValue(int scope, const std::string& name, const std::string& key) const;
   // Copies of one entity's values; empty when it has none.
   Values GetLotValues(const std::string& lot_name) const;
+  // The values filed under the lot's name itself (no "*" fallback); null when
+  // there are none. Looks up without copying or allocating.
+  const Values* FindLotValues(const std::string& lot_name) const {
+    return FindEntry(SCOPE_LOT, lot_name);
+  }
   Values GetValues(const std::string& scope_keyword, const std::string& name) const;
 
   // Empties the store (between test cases).

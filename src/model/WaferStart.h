@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/RecordIdLess.h"
@@ -73,6 +74,11 @@ class WaferStart {
   void SetGroupValue(EquipmentGroup* group, double value);
   std::map<EquipmentGroup*, double, RecordIdLess> GetGroupValues() const { return group_values_; }
 
+  // Where a rate-based entry was read ("<path> line <n>"), for the messages
+  // of the run about its releases; empty for other entries.
+  const std::string& GetSourceRow() const { return source_row_; }
+  void SetSourceRow(std::string where) { source_row_ = std::move(where); }
+
   // Advances the WaferStart id counter and returns the new value without
   // creating a record.
   static int NextId();
@@ -98,4 +104,5 @@ class WaferStart {
   TargetScrapPlan target_scrap_;
   std::map<EquipmentGroup*, double, RecordIdLess> group_values_;
   Product* product_ = nullptr;
+  std::string source_row_;
 };

@@ -148,16 +148,32 @@ TEST_F(LotReleaseTest, ClosedLoopReleaseWaitsOneRatePeriodPerPendingRelease) {
   EXPECT_EQ(times, (std::vector<int64_t>{kStart + 2 * kHour, kStart + 3 * kHour}));
 }
 
-TEST_F(LotReleaseTest, AReleaseIntervalOfZeroIsRefusedInsteadOfLoopingInOneInstant) {
-  AddRateEntry("Z", kStart, kStart + kDay, 0);
+// A spacing of 0 minutes, and a draw below one second: both release in the
+// same instant. The thousandth such release in a row ends the run, naming the
+// row the entry was read from, instead of looping without the clock moving.
+class ZeroSpacingTest : public LotReleaseTest, public testing::WithParamInterface<double> {};
+
+TEST_P(ZeroSpacingTest, AStreamReleasingInOneInstantStopsTheRun) {
+  WaferStart* entry = AddRateEntry("Z", kStart, kStart + kDay, GetParam());
+  entry->SetSourceRow("wafer_start_dist.csv line 4");
   Build();
   testing::internal::CaptureStdout();
-  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  int code = -1;
+  try {
+    RunRelease(kStart + kDay);
+  } catch (const RunStop& stop) {
+    code = stop.code();
+  }
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Names(arrivals), std::vector<std::string>{"Z;1"});
-  EXPECT_NE(out.find("release interval 0.00 minutes is not above 0"), std::string::npos) << out;
-  EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find("*DATA_ERROR* wafer_start_dist.csv line 4: wafer start Z released 1000 "
+                     "times in a row without time passing between releases"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Release().GetLotNameCounter(), 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(ZeroAndSubSecond, ZeroSpacingTest, testing::Values(0.0, 0.001));
 
 TEST_F(LotReleaseTest, WorkloadLimitHoldsTheEntryUntilTheWorkloadDrops) {
   product_->SetWorkloadGroup(group_);

@@ -29,6 +29,7 @@
 #include "model/RuleAttribute.h"
 #include "model/RuleAttributeStore.h"
 #include "model/Step.h"
+#include "model/UserDefineValueStore.h"
 #include "model/Workcenter.h"
 
 namespace factory_state_queues_test {
@@ -996,6 +997,36 @@ TEST(FactoryStateQueuesSpeed, TenThousandLotsInAHundredQueues) {
   EXPECT_EQ(state.CountLotsInFactory(), 0);
   for (EquipmentGroup* group : groups) EXPECT_EQ(state.GetGroupQueueSize(group), 0);
   ModelData::ResetForTests();
+}
+
+// Placing a lot copies the values the store holds under the lot's own name
+// in the LOT scope: not another scope's, not the "*" fallback, and a later
+// placement follows the store.
+TEST_F(FactoryStateQueuesTest, PlacedLotsCarryACopyOfTheirUserDefinedValues) {
+  UserDefineValueStore store;
+  Model().SetUserDefineValueStore(&store);
+  store.Set("A", SCOPE_LOT, "color", "blue");
+  store.Set("A", SCOPE_LOT, "size", "7");
+  store.Set("A", SCOPE_EQUIPMENT, "speed", "3");
+  store.Set("*", SCOPE_LOT, "color", "any");
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("A;1");
+  state_.SetLotPosition(a, false);
+  state_.SetLotPosition(b, false);
+  EXPECT_EQ(a->ViewUserDefineValues(), (Lot::UserValues{{"color", "blue"}, {"size", "7"}}));
+  EXPECT_TRUE(b->ViewUserDefineValues().empty());
+
+  // A copy, not a view: the store changing leaves the lot as it was until
+  // it is placed again; copies of the lot carry the values.
+  store.Set("A", SCOPE_LOT, "color", "red");
+  EXPECT_EQ(a->ViewUserDefineValues().at("color"), "blue");
+  EXPECT_EQ(a->Clone()->ViewUserDefineValues().at("color"), "blue");
+  state_.SetLotPosition(a, false);
+  EXPECT_EQ(a->ViewUserDefineValues().at("color"), "red");
+  store.Remove("A", SCOPE_LOT);
+  state_.SetLotPosition(a, false);
+  EXPECT_TRUE(a->ViewUserDefineValues().empty());
+  Model().SetUserDefineValueStore(nullptr);
 }
 
 }  // namespace

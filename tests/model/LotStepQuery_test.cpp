@@ -162,14 +162,14 @@ TEST_F(LotStepQueryTest, SamplingByLotAttributes) {
   RandomVariable* rate_a = Model().MakeDistribution("0", 0.1, 0);
   RandomVariable* rate_b = Model().MakeDistribution("0", 0.2, 0);
   LotAttributeTable& table = Model().GetLotAttributes();
-  table.Add("L1", "A", "x", std::make_unique<LotAttribute>(1, "x"))->AddSampling(step_, rate_a, 3);
+  table.Add("L1", 1, "x")->AddSampling(step_, rate_a, 3);
   EXPECT_EQ(query_.GetSamplingVariable("L1", step_), rate_a);
   EXPECT_EQ(query_.GetSamplingSize("L1", step_), 3);
 
   // The later attribute in order decides; one without a rate for the step
   // leaves the answer as it was.
-  table.Add("L1", "B", "y", std::make_unique<LotAttribute>(2, "y"))->AddSampling(step_, rate_b, 0);
-  table.Add("L1", "C", "z", std::make_unique<LotAttribute>(3, "z"));
+  table.Add("L1", 2, "y")->AddSampling(step_, rate_b, 0);
+  table.Add("L1", 3, "z");
   EXPECT_EQ(query_.GetSamplingVariable("L1", step_), rate_b);
   EXPECT_EQ(query_.GetSamplingSize("L1", step_), 0);
 
