@@ -38,13 +38,9 @@ class ModelLoader {
   static void ReadEquipmentOperator(ModelData& model);
   static void ReadLotAttribute(ModelData& model);
   static void ReadLotAttributeSampling(ModelData& model);
-  static void ReadTimeWindowInfo(ModelData& model);
   static void ReadUserDefineValue(ModelData& model);
-  static void ReadBankStepCondition(ModelData& model);
   static void ReadLithoCluster(ModelData& model);
   static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
-  static void ReadKanbanInfo(ModelData& model);
-  static void ReadPushPullInfo(ModelData& model);
   static void ReadTargetLotScrap(ModelData& model);
   static void CompleteDataGeneration(ModelData& model);
 };
