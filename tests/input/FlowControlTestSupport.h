@@ -21,7 +21,7 @@ class FlowControlTest : public ProcessFlowTest {
     ProcessFlowTest::SetUp();
     AddFlow("process_flow.csv",
             Header({"ROUTE", "STEP", "EQPT_GROUP_NAME", "SUB_STEP", "ALTG_GROUP", "ALTG_OPTION",
-                    "ALTG_RATE"}) +
+                    "ALTG_RATE", "WORK_CENTER"}) +
                 "\n"
                 "R1,S1,G1\n"
                 "R1,S2,G1,A\n"

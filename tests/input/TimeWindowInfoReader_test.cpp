@@ -35,22 +35,23 @@ class TimeWindowInfoReaderTest : public FlowControlTest {
 TEST_F(TimeWindowInfoReaderTest, ConvertsHoursAndFillsDefaults) {
   AddTable(TABLE_TIME_WINDOW_INFO, "time_window_info.csv",
            std::string(kHeader) +
-               ",MANDATORY_ONLY,R1,S1,,S5,,2.5,7,\n"
-               ",ONE_TRIGGER,R1,S1,,S5,,2.5,7,1\n"
-               ",NO_PRIORITY,R1,S1,,S5,,2,,\n"
-               ",EVERY_CELL,R1,S1,,S5,,2,5,1,6,1.5,8,9\n"
-               ",TRUNCATED_TO_ZERO,R1,S1,,S5,,0.0001,7,\n"
-               ",NO_LIMIT,R1,S1,,S5,,,7,\n"
-               ",NEGATIVE_LIMIT,R1,S1,,S5,,-1,7,\n"
-               ",NEGATIVE_TRIGGER,R1,S1,,S5,,2,7,-0.5\n"
-               ",NEGATIVE_SECOND_TRIGGER,R1,S1,,S5,,2,7,1,,-1\n"
-               ",ZERO_TRIGGER,R1,S1,,S5,,2,7,0\n"
-               ",TOO_MANY_HOURS,R1,S1,,S5,,1e300,7,\n"
-               ",SAME_STEP,R1,S5,,S5,,2,7,\n"
-               ",END_BEFORE_START,R1,S5,,S1,,2,7,\n"
-               ",UNKNOWN_STEP,R1,S1,,S9,,2,7,\n"
-               ",UNKNOWN_ROUTE,R9,S1,,S5,,2,7,\n"
-               "OTHER_FAB,UNKNOWN_FAB,R1,S1,,S5,,2,7,\n");
+               "FAB,MANDATORY_ONLY,R1,S1,,S5,,2.5,7,\n"
+               "FAB,ONE_TRIGGER,R1,S1,,S5,,2.5,7,1\n"
+               "FAB,NO_PRIORITY,R1,S1,,S5,,2,,\n"
+               "FAB,EVERY_CELL,R1,S1,,S5,,2,5,1,6,1.5,8,9\n"
+               "FAB,TRUNCATED_TO_ZERO,R1,S1,,S5,,0.0001,7,\n"
+               "FAB,NO_LIMIT,R1,S1,,S5,,,7,\n"
+               "FAB,NEGATIVE_LIMIT,R1,S1,,S5,,-1,7,\n"
+               "FAB,NEGATIVE_TRIGGER,R1,S1,,S5,,2,7,-0.5\n"
+               "FAB,NEGATIVE_SECOND_TRIGGER,R1,S1,,S5,,2,7,1,,-1\n"
+               "FAB,ZERO_TRIGGER,R1,S1,,S5,,2,7,0\n"
+               "FAB,TOO_MANY_HOURS,R1,S1,,S5,,1e300,7,\n"
+               "FAB,SAME_STEP,R1,S5,,S5,,2,7,\n"
+               "FAB,END_BEFORE_START,R1,S5,,S1,,2,7,\n"
+               "FAB,UNKNOWN_STEP,R1,S1,,S9,,2,7,\n"
+               "FAB,UNKNOWN_ROUTE,R9,S1,,S5,,2,7,\n"
+               "OTHER_FAB,UNKNOWN_FAB,R1,S1,,S5,,2,7,\n"
+               ",EMPTY_FAB,R1,S1,,S5,,2,7,\n");
   const RunResult read = Read();
   EXPECT_EQ(read.code, -1);
   EXPECT_EQ(read.output, InFolder("$FOLDER/time_window_info.csv line 12 column TIME_CONSTRAINT : "
@@ -83,7 +84,7 @@ TEST_F(TimeWindowInfoReaderTest, ConvertsHoursAndFillsDefaults) {
   for (const char* skipped :
        {"TRUNCATED_TO_ZERO", "NO_LIMIT", "NEGATIVE_LIMIT", "NEGATIVE_TRIGGER",
         "NEGATIVE_SECOND_TRIGGER", "TOO_MANY_HOURS", "SAME_STEP", "END_BEFORE_START",
-        "UNKNOWN_STEP", "UNKNOWN_ROUTE", "UNKNOWN_FAB"}) {
+        "UNKNOWN_STEP", "UNKNOWN_ROUTE", "UNKNOWN_FAB", "EMPTY_FAB"}) {
     EXPECT_EQ(Named(skipped), nullptr) << skipped;
   }
   EXPECT_EQ(Model().ViewAllTimeWindows().size(), std::size(built));
@@ -93,7 +94,7 @@ TEST_F(TimeWindowInfoReaderTest, ConvertsHoursAndFillsDefaults) {
 TEST_F(TimeWindowInfoReaderTest, FilesEachWindowWithTheStepsItCovers) {
   // Both ends without a sub-step: the first sub-step of S2 to its last.
   AddTable(TABLE_TIME_WINDOW_INFO, "time_window_info.csv",
-           std::string(kHeader) + ",SUB_STEPS,R1,S2,,S2,,1,0,\n,ONWARD,R1,S2,B,S3,,1,0,\n");
+           std::string(kHeader) + "FAB,SUB_STEPS,R1,S2,,S2,,1,0,\nFAB,ONWARD,R1,S2,B,S3,,1,0,\n");
   ASSERT_EQ(Read().code, -1);
   TimeWindow* sub_steps = Named("SUB_STEPS");
   TimeWindow* onward = Named("ONWARD");
@@ -117,9 +118,9 @@ TEST_F(TimeWindowInfoReaderTest, FilesEachWindowWithTheStepsItCovers) {
 }
 
 TEST_F(TimeWindowInfoReaderTest, LinksWindowsThatFollowEachOtherAcrossFiles) {
-  AddTable(TABLE_TIME_WINDOW_INFO, "first.csv", std::string(kHeader) + ",A,R1,S1,,S5,,1,0,\n");
+  AddTable(TABLE_TIME_WINDOW_INFO, "first.csv", std::string(kHeader) + "FAB,A,R1,S1,,S5,,1,0,\n");
   AddTable(TABLE_TIME_WINDOW_INFO, "second.csv",
-           std::string(kHeader) + ",B,R1,S5,,S6,,1,0,\n,C,R1,S5,,S6,,2,0,\n,D,R1,S1,,S2,A,1,0,\n");
+           std::string(kHeader) + "FAB,B,R1,S5,,S6,,1,0,\nFAB,C,R1,S5,,S6,,2,0,\nFAB,D,R1,S1,,S2,A,1,0,\n");
   ASSERT_EQ(Read().code, -1);
   using Windows = std::set<TimeWindow*, RecordIdLess>;
   EXPECT_EQ(Named("A")->ViewLinkedWindows(), (Windows{Named("B"), Named("C")}));
@@ -130,7 +131,7 @@ TEST_F(TimeWindowInfoReaderTest, LinksWindowsThatFollowEachOtherAcrossFiles) {
 
 TEST_F(TimeWindowInfoReaderTest, OptionFollowsAcceptedRowsAndMissingColumnsStop) {
   Model().SetOption(OPTION_TIME_WINDOW, true);
-  AddTable(TABLE_TIME_WINDOW_INFO, "skipped.csv", std::string(kHeader) + ",A,R1,S1,,S5,,0,0,\n");
+  AddTable(TABLE_TIME_WINDOW_INFO, "skipped.csv", std::string(kHeader) + "FAB,A,R1,S1,,S5,,0,0,\n");
   ASSERT_EQ(Read().code, -1);
   EXPECT_FALSE(Model().GetOption(OPTION_TIME_WINDOW));
   EXPECT_TRUE(Model().ViewAllTimeWindows().empty());
