@@ -109,10 +109,11 @@ TEST_F(TimeWindowInfoReaderTest, FilesEachWindowWithTheStepsItCovers) {
             (std::vector<Step*>{At("S2", "B"), At("S3", "", "X"), At("S4", "", "X")}));
 
   EXPECT_EQ(Model().GetTimeWindow(sub_steps->GetId()), sub_steps);
-  EXPECT_EQ(Model().ViewTimeWindowsStartingAt(At("S2", "A")), (std::vector<TimeWindow*>{sub_steps}));
-  EXPECT_EQ(Model().ViewTimeWindowsEndingAt(At("S2", "B")), (std::vector<TimeWindow*>{sub_steps}));
-  EXPECT_EQ(Model().ViewTimeWindowsStartingAt(At("S2", "B")), (std::vector<TimeWindow*>{onward}));
-  EXPECT_EQ(Model().ViewAllTimeWindows(), (std::vector<TimeWindow*>{sub_steps, onward}));
+  using Windows = std::vector<TimeWindow*>;
+  EXPECT_EQ(Model().ViewTimeWindowsStartingAt(At("S2", "A")), (Windows{sub_steps}));
+  EXPECT_EQ(Model().ViewTimeWindowsEndingAt(At("S2", "B")), (Windows{sub_steps}));
+  EXPECT_EQ(Model().ViewTimeWindowsStartingAt(At("S2", "B")), (Windows{onward}));
+  EXPECT_EQ(Model().ViewAllTimeWindows(), (Windows{sub_steps, onward}));
   // Covering by route: a step between the two ends of the first window.
   EXPECT_EQ(Model().GetRouteTimeWindows(At("S2", "B")).size(), 1u);
 }
@@ -120,7 +121,10 @@ TEST_F(TimeWindowInfoReaderTest, FilesEachWindowWithTheStepsItCovers) {
 TEST_F(TimeWindowInfoReaderTest, LinksWindowsThatFollowEachOtherAcrossFiles) {
   AddTable(TABLE_TIME_WINDOW_INFO, "first.csv", std::string(kHeader) + "FAB,A,R1,S1,,S5,,1,0,\n");
   AddTable(TABLE_TIME_WINDOW_INFO, "second.csv",
-           std::string(kHeader) + "FAB,B,R1,S5,,S6,,1,0,\nFAB,C,R1,S5,,S6,,2,0,\nFAB,D,R1,S1,,S2,A,1,0,\n");
+           std::string(kHeader) +
+               "FAB,B,R1,S5,,S6,,1,0,\n"
+               "FAB,C,R1,S5,,S6,,2,0,\n"
+               "FAB,D,R1,S1,,S2,A,1,0,\n");
   ASSERT_EQ(Read().code, -1);
   using Windows = std::set<TimeWindow*, RecordIdLess>;
   EXPECT_EQ(Named("A")->ViewLinkedWindows(), (Windows{Named("B"), Named("C")}));

@@ -72,7 +72,8 @@ TEST(FlowControlRunTest, WindowsKanbansPushPullAndBanksTakeEffect) {
   // behind the kanban) and the banked lots leave their bank.
   std::map<std::string, long> counts;
   for (const CsvRow& row : csvRows(folder.Read("stat_simulator_event.csv"))) {
-    if (row.at("ENTITY") == "EQ") counts[row.at("EVENT_NAME")] += std::stol(row.at("SIM_NUM_EVENT"));
+    if (row.at("ENTITY") != "EQ") continue;
+    counts[row.at("EVENT_NAME")] += std::stol(row.at("SIM_NUM_EVENT"));
   }
   EXPECT_GT(counts["TIME_WINDOW_EXPIRE_EVENT"], 0);
   EXPECT_GT(counts["LOT_END_BANK_EVENT"], 0);
