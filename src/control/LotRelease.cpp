@@ -36,18 +36,7 @@
 #include "services/ObjectDirectory.h"
 #include "services/LotEventRegistry.h"
 #include "model/RecordId.h"
-
-namespace {
-
-// The group step above a sub-step (its main step), else the step itself.
-const Step* RouteStepOf(const Step* step) {
-  if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
-    return step->GetGroupStep();
-  }
-  return step;
-}
-
-}  // namespace
+#include "model/RouteStretch.h"
 
 int64_t LotRelease::Now() { return FactoryState::Get()->GetNow(); }
 
@@ -136,31 +125,6 @@ Step* LotRelease::NextStepForRelease(Route* route, Step* step) {
   return LotRouter::FindNextStep(*services_.streams, route, step, std::string());
 }
 
-void LotRelease::CollectAlternativeSteps(Step* step, std::vector<Step*>& out) {
-  const AlternativeOption* own = RouteStepOf(step)->GetAlternativeOption();
-  const Step* group = own != nullptr ? own->GetGroupStep() : nullptr;
-  if (group == nullptr) {
-    out.push_back(step);
-    return;
-  }
-  const size_t before = out.size();
-  const int max_hops = ModelData::GetInstance()->GetStepSlotCount();
-  for (const AlternativeOption* option : group->ViewAlternativeGroups()) {
-    // The option's run, from its first to its last step; links that data
-    // closed into a loop end the walk after as many hops as there are steps.
-    Step* walk = option->GetFirstStep();
-    for (int hops = 0; walk != nullptr && hops <= max_hops; ++hops) {
-      if (walk->GetName() == RouteStepOf(step)->GetName()) {
-        out.push_back(walk);
-        break;
-      }
-      if (walk == option->GetLastStep()) break;
-      walk = walk->GetNextStep();
-    }
-  }
-  if (out.size() == before) out.push_back(step);
-}
-
 void LotRelease::PickMembers(Step* step, std::vector<Step*>& out) {
   const std::vector<Step*>& members = step->ViewSubSteps();
   if (members.empty()) {
@@ -204,7 +168,10 @@ std::vector<Step*> LotRelease::CollectStartSteps(Route* route, Step* first) {
       heads.push_back(option_first);
     }
   } else {
-    CollectAlternativeSteps(first, heads);
+    // The first step's namesakes in every option of its alternative group;
+    // the step itself when no option has one.
+    heads = CollectAlternativeSteps(first);
+    if (heads.empty()) heads.push_back(first);
   }
   std::vector<Step*> starts;
   for (Step* head : heads) PickMembers(head, starts);

@@ -159,9 +159,6 @@ class LotRelease : public SimObj {
   // Seconds from a floating value, truncated and held within +-1e15 (about
   // 30 million years), so that no conversion overflows.
   static int64_t ToSeconds(double seconds);
-  // The steps that stand for the step in every option of its alternative
-  // group (same name), or the step alone, appended to out.
-  static void CollectAlternativeSteps(Step* step, std::vector<Step*>& out);
   // The members of the step that a lot there runs at: one chosen by rate, or
   // every one; the step itself when it has none.
   void PickMembers(Step* step, std::vector<Step*>& out);

@@ -57,6 +57,11 @@
 #include "input/TargetLotScrapReader.h"
 #include "input/UserDefineValueReader.h"
 #include "input/WaferStartDistReader.h"
+// Flow-control tables: route stretches, time windows, kanbans, bank steps.
+#include "input/BankStepConditionReader.h"
+#include "input/KanbanInfoReader.h"
+#include "input/PushPullInfoReader.h"
+#include "input/TimeWindowInfoReader.h"
 #include "model/DedicationManager.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
@@ -140,18 +145,18 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   SnapshotEqReader::Read(model);
 
   ChamberOperatingModeReader::Read(model);
-  ReadTimeWindowInfo(model);
+  TimeWindowInfoReader::Read(model);
   UserDefineValueReader::Read(model);
   BatchInfoReader::Read(model);
   VirtualBatchingReader::Read(model);
   RuleAttributeReader::Read(model);
-  ReadBankStepCondition(model);
+  BankStepConditionReader::Read(model);
   ProcessFlowParamReader::Read(model);
   ReadLithoCluster(model);
   ReadLithoClusterSteps(model, flow_steps);
 
-  ReadKanbanInfo(model);
-  ReadPushPullInfo(model);
+  KanbanInfoReader::Read(model);
+  PushPullInfoReader::Read(model);
   ToggleConditionReader::Read(model);
   ToggleEquipmentReader::Read(model);
   EquipmentWorkcenterMappingReader::Read(model);
@@ -168,10 +173,6 @@ void ModelLoader::ReadShiftInfo(ModelData& model) {}
 void ModelLoader::ReadShiftBreak(ModelData& model) {}
 void ModelLoader::ReadOperatorShift(ModelData& model) {}
 void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
-void ModelLoader::ReadTimeWindowInfo(ModelData& model) {}
-void ModelLoader::ReadBankStepCondition(ModelData& model) {}
 void ModelLoader::ReadLithoCluster(ModelData& model) {}
 void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}
-void ModelLoader::ReadKanbanInfo(ModelData& model) {}
-void ModelLoader::ReadPushPullInfo(ModelData& model) {}
 void ModelLoader::CompleteDataGeneration(ModelData& model) {}

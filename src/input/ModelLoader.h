@@ -35,11 +35,7 @@ class ModelLoader {
   static void ReadShiftBreak(ModelData& model);
   static void ReadOperatorShift(ModelData& model);
   static void ReadEquipmentOperator(ModelData& model);
-  static void ReadTimeWindowInfo(ModelData& model);
-  static void ReadBankStepCondition(ModelData& model);
   static void ReadLithoCluster(ModelData& model);
   static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
-  static void ReadKanbanInfo(ModelData& model);
-  static void ReadPushPullInfo(ModelData& model);
   static void CompleteDataGeneration(ModelData& model);
 };

@@ -841,6 +841,18 @@ void ModelData::AddKanbanOfRoute(Route* route, Kanban* kanban) {
   AppendAt(kanbans_of_route_, route, kanban);
 }
 
+void ModelData::AddPushPullOfRoute(Route* route, PushPull* segment) {
+  AppendAt(push_pulls_of_route_, route, segment);
+}
+
+void ModelData::AddKanbanOfGroup(EquipmentGroup* group, Kanban* kanban) {
+  AppendAt(kanbans_of_group_, group, kanban);
+}
+
+int ModelData::JoinPullGroup(const std::string& pull_name, int id) {
+  return pull_group_by_name_.emplace(pull_name, id).first->second;
+}
+
 void ModelData::SetBankStepCondition(Step* step, BankStepCondition* condition) {
   if (step == nullptr || condition == nullptr) return;
   if (BankStepCondition** slot = GrowSlot(bank_steps_, step->GetId())) *slot = condition;
@@ -1124,6 +1136,19 @@ const std::vector<Kanban*>& ModelData::ViewKanbansEndingAt(const Step* step) con
 
 std::vector<Kanban*> ModelData::GetRouteKanbans(const Step* step) const {
   return CoveringOnRoute(kanbans_of_route_, step);
+}
+
+const std::vector<Kanban*>& ModelData::ViewKanbansOfGroup(const EquipmentGroup* group) const {
+  return ListAt(kanbans_of_group_, group);
+}
+
+const std::vector<PushPull*>& ModelData::ViewRoutePushPulls(const Route* route) const {
+  return ListAt(push_pulls_of_route_, route);
+}
+
+int ModelData::FindPullGroup(const std::string& pull_name) const {
+  auto it = pull_group_by_name_.find(pull_name);
+  return it == pull_group_by_name_.end() ? -1 : it->second;
 }
 
 BankStepCondition* ModelData::GetBankStepCondition(const Step* step, int64_t duration) const {

@@ -642,6 +642,12 @@ class ModelData {
   void AddKanbanStartingAt(Step* step, Kanban* kanban);
   void AddKanbanEndingAt(Step* step, Kanban* kanban);
   void AddKanbanOfRoute(Route* route, Kanban* kanban);
+  void AddPushPullOfRoute(Route* route, PushPull* segment);
+  // Under the equipment group of the kanban's start step.
+  void AddKanbanOfGroup(EquipmentGroup* group, Kanban* kanban);
+  // The group id of the push-pull segments of one PULL_NAME: the id given
+  // with the name's first call, returned by every later call.
+  int JoinPullGroup(const std::string& pull_name, int id);
   // The bank-step condition of the step; a later one replaces it.
   void SetBankStepCondition(Step* step, BankStepCondition* condition);
   void AddBatchIdOfLot(const std::string& lot_name, int batch_id);
@@ -732,6 +738,10 @@ class ModelData {
   const std::vector<Kanban*>& ViewKanbansEndingAt(const Step* step) const;
   // The kanbans of the step's route that cover it, in the route's order.
   std::vector<Kanban*> GetRouteKanbans(const Step* step) const;
+  const std::vector<Kanban*>& ViewKanbansOfGroup(const EquipmentGroup* group) const;
+  const std::vector<PushPull*>& ViewRoutePushPulls(const Route* route) const;
+  // The group id of the PULL_NAME; -1 when no segment has the name.
+  int FindPullGroup(const std::string& pull_name) const;
 
   // The step's bank condition when banking is on (option 2) and the
   // condition's in-days limit, which the reader stores in seconds, is below
@@ -995,6 +1005,9 @@ class ModelData {
   std::vector<std::vector<Kanban*>> kanbans_starting_at_;       // by step id
   std::vector<std::vector<Kanban*>> kanbans_ending_at_;         // by step id
   std::vector<std::vector<Kanban*>> kanbans_of_route_;          // by route id
+  std::vector<std::vector<Kanban*>> kanbans_of_group_;          // by equipment-group id
+  std::vector<std::vector<PushPull*>> push_pulls_of_route_;     // by route id
+  std::map<std::string, int> pull_group_by_name_;
   std::vector<BankStepCondition*> bank_steps_;                  // by step id
   std::map<std::string, std::set<int>> rule_attribute_keys_;    // lot name -> batch ids
   // (product id, route id, step id) -> operation

@@ -9,9 +9,7 @@ IdCounter pushPullIds;
 }
 
 PushPull::PushPull(std::string name)
-    : PushPull(std::move(name), nullptr, nullptr, nullptr, 0, -1) {
-  pull_id_ = id_;
-}
+    : PushPull(std::move(name), nullptr, nullptr, nullptr, 0, kOwnPullId) {}
 
 PushPull::PushPull(std::string name, Route* route, Step* start_step, Step* end_step,
                    int pull_wip, int pull_id)
@@ -21,7 +19,7 @@ PushPull::PushPull(std::string name, Route* route, Step* start_step, Step* end_s
       start_step_(start_step),
       end_step_(end_step),
       pull_wip_(pull_wip),
-      pull_id_(pull_id) {}
+      pull_id_(pull_id < 0 ? id_ : pull_id) {}
 
 int PushPull::NextId() { return pushPullIds.Next(); }
 

@@ -10,6 +10,9 @@ class Step;
 
 class PushPull {
  public:
+  // A pull id below 0: the segment's own id (the first segment of a name).
+  static constexpr int kOwnPullId = -1;
+
   // A segment on no route whose pull id is its own id.
   explicit PushPull(std::string name);
   PushPull(std::string name, Route* route, Step* start_step, Step* end_step, int pull_wip,

@@ -21,6 +21,7 @@
 #include "model/Product.h"
 #include "model/Route.h"
 #include "model/Step.h"
+#include "model/TimeWindow.h"
 #include "model/WaferStart.h"
 #include "model/WipLot.h"
 #include "model/Workcenter.h"
@@ -264,6 +265,21 @@ TEST_F(ModelLoaderTest, FullSizeModelLoadsInPlace) {
   EXPECT_EQ(memberships, 1443u);
   for (const Equipment* tool : model.ViewAllEquipment()) {
     EXPECT_EQ(tool->GetWorkcenters().size(), 1u) << tool->GetName();
+  }
+
+  // Every row of time_window_info is a window on a plain stretch of its
+  // route: it covers its start, the steps between, and its end.
+  EXPECT_TRUE(model.GetOption(OPTION_TIME_WINDOW));
+  ASSERT_EQ(model.ViewAllTimeWindows().size(), 66u);
+  for (const TimeWindow* window : model.ViewAllTimeWindows()) {
+    const std::vector<Step*>& covered = window->ViewSteps();
+    ASSERT_GE(covered.size(), 2u) << window->GetName();
+    EXPECT_EQ(covered.front(), window->GetStartStep()) << window->GetName();
+    EXPECT_EQ(covered.back(), window->GetEndStep()) << window->GetName();
+    EXPECT_EQ(static_cast<int>(covered.size()),
+              window->GetEndStep()->GetPosition() - window->GetStartStep()->GetPosition() + 1)
+        << window->GetName();
+    EXPECT_GT(window->GetTimeConstraint(), 0) << window->GetName();
   }
 }
 
