@@ -222,6 +222,7 @@ void FactoryState::Init(int32_t equipment_count, int32_t group_count, int32_t ro
   equipment_up_.assign(equipment, false);
   equipmentgroup_map_equipment_chamber_.assign(groups, {});
   equipmentgroup_map_equipment_.assign(groups, {});
+  ++membership_version_;
   equipment_map_equipmentgroup_chamber_.assign(equipment, {});
   equipment_map_equipmentgroup_.assign(equipment, {});
   equipment_free_time_.assign(equipment, start);
