@@ -871,7 +871,7 @@ class FactoryState : public EquipmentStateView {
   RecordMap<EquipmentGroup, std::deque<std::shared_ptr<QueueLot>>> processed_lot_history_;
 
   // --- equipment states ---
-  std::unordered_map<int32_t, std::string> equipment_state_text_;  // equipment id -> text
+  std::vector<std::string> equipment_state_text_;  // per equipment id; empty when never set
 
   // ===========================================================================
   // Working state of the areas, kept after the fixed order above.
