@@ -217,16 +217,19 @@ TEST_F(MachineSetTest, WakeUpSkipsAToolOnlyUntilItCanWorkAgain) {
     ManufManager& manager = Build();
     Machine& machine = BuiltMachine();
     Lot* lot = QueueLot("L1", step1_, time);
-    Set().setSimTime(time);
+    const auto wake_group = [&] {
+      Set().SetSimTime(time);
+      Set().endOfStep();
+    };
 
     c.stop_work(manager, machine);
-    Set().endOfStep();
+    wake_group();
     EXPECT_FALSE(machine.inEndOfStep());
-    Set().endOfStep();  // passed by now
+    wake_group();  // passed by now
     EXPECT_FALSE(machine.inEndOfStep());
 
     c.give_work(manager, machine, lot);
-    Set().endOfStep();
+    wake_group();
     EXPECT_TRUE(machine.inEndOfStep());
   }
 }
