@@ -1,5 +1,6 @@
 #include "control/MachineSet.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <set>
@@ -313,38 +314,66 @@ void MachineSet::SignalEquipment() {
   SetSimTime(factory.GetNow());
   const int64_t now = GetSimTime();
 
-  // The group's equipment in preference order (schedule-dispatched first,
-  // each part in ascending id), read in place: waking a tool does not change
-  // the group. A tool already due at the end of this instant looks at its
-  // queue then, so its ready bit (read only right after it is set) is not
-  // worked out here.
-  const FactoryState::EquipmentList& members = factory.ViewGroupEquipment(group_);
-  const auto wake = [&](Equipment* equipment) {
-    if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
-      if (!machine->inEndOfStep()) {
-        machine->UpdateReadyBit();
-        if (services_.states->IsReady(machine->getId())) {
-          machine->SetSimTime(now);
-          machine->requestEndOfStep();
-        }
+  // Only machines that are not quiet are looked at: a quiet machine's own
+  // state rules out work until something clears its mark, so its ready bit
+  // would come out false. A machine already due at the end of this instant
+  // looks at its queue then, so its ready bit (read only right after it is
+  // set) is not worked out here. The end-of-instant list is ordered by
+  // object id, so the order of the requests plays no part; the chain
+  // processors are told in the order their members come.
+  if (wake_version_ != factory.GetMembershipVersion()) RebuildWakeLists(factory);
+  MachineStates& states = *services_.states;
+  for (const WakeEntry& entry : wake_machines_) {
+    if (states.IsQuiet(entry.equipment_id)) {
+#ifndef NDEBUG
+      if (entry.machine->HasPendingLots() || entry.machine->MayStartLots()) {
+        failureStop(formatText("%s : quiet machine %s may work\n", group_->GetName().c_str(),
+                               entry.machine->GetEquipment()->GetName().c_str()));
       }
+#endif
+      continue;
     }
-    const LithoCluster* cluster = equipment->GetLithoCluster();
-    if (cluster == nullptr) return;
-    ChainProcessor* chain = services_.directory->GetChainProcessor(cluster->GetId());
-    if (chain == nullptr || chain->inEndOfStep()) return;
+    Machine* machine = entry.machine;
+    if (machine->inEndOfStep()) continue;
+    machine->UpdateReadyBit();
+    if (states.IsReady(machine->getId())) {
+      machine->SetSimTime(now);
+      machine->requestEndOfStep();
+    }
+  }
+  for (ChainProcessor* chain : wake_chains_) {
+    if (chain->inEndOfStep()) continue;
     if (services_.signals->CheckSignal(chain->getId(), now)) {
       SimEvent* signal = createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, now, chain->getId());
       signal->SetValueData(now);
       schedule(signal);
     }
     chain->requestEndOfStep();
-  };
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (members[i]->IsSchedulePolicy()) wake(members[i]);
   }
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (!members[i]->IsSchedulePolicy()) wake(members[i]);
+}
+
+void MachineSet::RebuildWakeLists(const FactoryState& factory) {
+  wake_version_ = factory.GetMembershipVersion();
+  wake_machines_.clear();
+  wake_chains_.clear();
+  const FactoryState::EquipmentList& members = factory.ViewGroupEquipment(group_);
+  const auto add = [&](Equipment* equipment) {
+    if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
+      wake_machines_.push_back({equipment->GetId(), machine});
+    }
+    const LithoCluster* cluster = equipment->GetLithoCluster();
+    if (cluster == nullptr) return;
+    ChainProcessor* chain = services_.directory->GetChainProcessor(cluster->GetId());
+    if (chain == nullptr) return;
+    if (std::find(wake_chains_.begin(), wake_chains_.end(), chain) == wake_chains_.end()) {
+      wake_chains_.push_back(chain);
+    }
+  };
+  for (Equipment* equipment : members) {
+    if (equipment->IsSchedulePolicy()) add(equipment);
+  }
+  for (Equipment* equipment : members) {
+    if (!equipment->IsSchedulePolicy()) add(equipment);
   }
 }
 

@@ -22,7 +22,9 @@
 #include "services/RunServices.h"
 #include "stats/StatEventType.h"
 
+class ChainProcessor;
 class Equipment;
+class FactoryState;
 class EquipmentGroup;
 class Kanban;
 class Lot;
@@ -92,5 +94,16 @@ class MachineSet : public SimObj {
   // the first arrival (the membership of the tables never changes).
   std::vector<std::pair<Equipment*, Machine*>> members_;
   bool members_cached_ = false;
-  std::vector<Equipment*> group_equipment_;  // scratch list of the end-of-instant pass
+  // What the end-of-instant wake-up walks, made again when the membership
+  // changes: the member machines with their equipment ids in preference
+  // order, and the chain processors of the members' litho clusters, each
+  // once, in the order the members name them.
+  struct WakeEntry {
+    int32_t equipment_id;
+    Machine* machine;
+  };
+  void RebuildWakeLists(const FactoryState& factory);
+  std::vector<WakeEntry> wake_machines_;
+  std::vector<ChainProcessor*> wake_chains_;
+  uint64_t wake_version_ = UINT64_MAX;
 };

@@ -155,7 +155,7 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
 
 void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
   if (ev->isCancelled()) return;
-  idle_ = true;
+  SetIdle(true);
   Lot* batch_lot = ev->as<LotProcessData>().lot;
   RemoveLotPendingEvent(batch_lot, ev);
   Batch* batch = GetBatch(batch_lot);
@@ -318,6 +318,7 @@ void BatchProcessor::ReleaseCapacity() {
                            GetSimTime(), equipment_->GetName().c_str()));
   }
   ++free_capacity_;
+  WakeSelf();
   if (free_capacity_ < equipment_->GetCapacity()) return;
   idle_ = true;
   if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {

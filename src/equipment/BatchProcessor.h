@@ -55,7 +55,10 @@ class BatchProcessor : public Machine {
   // <name> greater than org (ReleaseCapacity) " and stops the run.
   void ReleaseCapacity() override;
   bool IsIdle() const override { return idle_; }
-  void SetIdle(bool idle) override { idle_ = idle; }
+  void SetIdle(bool idle) override {
+    idle_ = idle;
+    if (idle) WakeSelf();
+  }
   bool HasFreeCapacity() const override { return free_capacity_ > 0; }
   int GetFreeCapacity() const { return free_capacity_; }
 

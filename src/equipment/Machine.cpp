@@ -101,7 +101,10 @@ void Machine::handleEvent(SimEvent* ev) {
     return formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
                       GetSimTime(), getId(), equipment_->GetName().c_str(), type);
   });
-  switch (HandleEventType(ev)) {
+  const EventFate fate = HandleEventType(ev);
+  // Whatever the handler changed may have given the machine work again.
+  WakeSelf();
+  switch (fate) {
     case EventFate::kFree:
       free_event(ev, type);
       break;
@@ -210,6 +213,7 @@ void Machine::AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot
   }
   list.push_back(lot);
   if (mask != kNoChamberMask) masks[lot] = mask;
+  WakeSelf();
 }
 
 bool Machine::RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot) {
@@ -300,14 +304,17 @@ bool Machine::IsUp() const {
 // ---------------------------------------------------------------------------
 
 void Machine::UpdateReadyBit() {
-  const bool pending = !pending_load_lots_.empty() || !pending_process_lots_.empty() ||
-                       !pending_unload_lots_.empty();
   // The tool's own state first: most tools of a group are busy when it is
   // signalled, and they need not look up the queue they dispatch from.
-  const bool ready = pending || (IsIdle() && HasFreeCapacity() && production_allowed_ != 0 &&
-                                 IsUp() && services_.factory->CountLotQueue(equipment_) > 0);
+  const bool pending = HasPendingLots();
+  const bool may_work = pending || MayStartLots();
+  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  const bool ready =
+      may_work && (pending || services_.factory->CountLotQueue(equipment_) > 0);
   services_.states->SetReady(getId(), ready);
 }
+
+void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
 
 void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) {
   if (step == nullptr) return;

@@ -184,7 +184,18 @@ class Machine : public SimObj {
   // The machine's bit in the manager's ready set: lots wait in a pending
   // list, or the equipment is up, has queued lots, free capacity, is idle
   // and may produce.
+  // Sets the machine's quiet mark (MachineStates) when its own state rules
+  // out any work.
   void UpdateReadyBit();
+  // The machine's own part of the ready bit: lots on a pending list, or
+  // idle, free capacity, up and allowed to produce.
+  bool HasPendingLots() const {
+    return !pending_load_lots_.empty() || !pending_process_lots_.empty() ||
+           !pending_unload_lots_.empty();
+  }
+  bool MayStartLots() const {
+    return IsIdle() && HasFreeCapacity() && production_allowed_ != 0 && IsUp();
+  }
   // Tells the equipment groups that something they wait for changed. With
   // a resource (operator group, reticle, kanban or time window) the groups
   // that use it get one SIGNAL_SIMOBJ_EVENT each at the later of now and
@@ -265,7 +276,10 @@ class Machine : public SimObj {
   bool IsDispatchAllowed() const { return self_dispatch_ != 0; }
   void SetDispatchAllowed(bool on) { self_dispatch_ = on ? 1 : 0; }
   bool IsProductionAllowed() const { return production_allowed_ != 0; }
-  void SetProductionAllowed(bool on) { production_allowed_ = on ? 1 : 0; }
+  void SetProductionAllowed(bool on) {
+    production_allowed_ = on ? 1 : 0;
+    if (on) WakeSelf();
+  }
   int64_t GetReticleWaitStart() const { return reticle_wait_start_; }
   void SetReticleWaitStart(int64_t time) { reticle_wait_start_ = time; }
   int64_t GetDecisionDeadline() const { return decision_deadline_; }
@@ -448,6 +462,8 @@ class Machine : public SimObj {
   [[noreturn]] void StopNotImplemented() const;
 
   void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
+  // Clears the quiet mark: the machine may have work again.
+  void WakeSelf();
 
   const RunServices& services_;
   Equipment* equipment_;

@@ -642,6 +642,7 @@ void UnitProcessor::ReleaseCapacity() {
                            GetSimTime(), equipment_->GetName().c_str()));
   }
   ++free_capacity_;
+  WakeSelf();
   if (free_capacity_ == equipment_->GetCapacity()) {
     SetIdle(true);
     if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {

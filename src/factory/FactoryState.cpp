@@ -220,8 +220,10 @@ void FactoryState::Init(int32_t equipment_count, int32_t group_count, int32_t ro
   equipment_current_queue_.assign(equipment, nullptr);
   equipment_rerank_.assign(equipment, false);
   equipment_up_.assign(equipment, false);
+  equipment_state_text_.assign(equipment, {});
   equipmentgroup_map_equipment_chamber_.assign(groups, {});
   equipmentgroup_map_equipment_.assign(groups, {});
+  ++membership_version_;
   equipment_map_equipmentgroup_chamber_.assign(equipment, {});
   equipment_map_equipmentgroup_.assign(equipment, {});
   equipment_free_time_.assign(equipment, start);

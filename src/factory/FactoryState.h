@@ -175,6 +175,9 @@ class FactoryState : public EquipmentStateView {
   // Read-only views in ascending id, no copy; empty for a null or unknown
   // record. Valid until the membership changes.
   const EquipmentList& ViewGroupEquipment(const EquipmentGroup* group) const;
+  // Counts the changes of group membership, so that a list derived from the
+  // views can tell when to be made again.
+  uint64_t GetMembershipVersion() const { return membership_version_; }
   const GroupSet& ViewEquipmentGroups(const Equipment* equipment) const;
   // Whether an equipment list holds the equipment (binary search).
   static bool ListsEquipment(const EquipmentList& list, const Equipment* equipment);
@@ -807,6 +810,7 @@ class FactoryState : public EquipmentStateView {
   std::vector<RecordMap<Equipment, ChamberSet>> equipmentgroup_map_equipment_chamber_;  // per group
   std::vector<RecordMap<Chamber, GroupSet>> equipment_map_equipmentgroup_chamber_;  // per equipment
   std::vector<EquipmentList> equipmentgroup_map_equipment_;  // per group
+  uint64_t membership_version_ = 0;
   std::vector<GroupSet> equipment_map_equipmentgroup_;      // per equipment
 
   // --- equipment states, downs, chambers, setups and reticles ---
@@ -873,7 +877,7 @@ class FactoryState : public EquipmentStateView {
   RecordMap<EquipmentGroup, std::deque<std::shared_ptr<QueueLot>>> processed_lot_history_;
 
   // --- equipment states ---
-  std::unordered_map<int32_t, std::string> equipment_state_text_;  // equipment id -> text
+  std::vector<std::string> equipment_state_text_;  // per equipment id; empty when never set
 
   // ===========================================================================
   // Working state of the areas, kept after the fixed order above.

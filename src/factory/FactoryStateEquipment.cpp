@@ -42,13 +42,15 @@ void FactoryState::SetEquipmentState(Equipment* equipment, bool up, int code, in
 
   if (IsDownState(code)) {
     const int kind = DownKindOfState(code);
-    equipment_state_text_[equipment->GetId()] = DownKindName(kind);
+    if (std::string* text = SlotOf(equipment_state_text_, equipment)) *text = DownKindName(kind);
     RecordEquipmentDown(equipment, kind, now_, duration);
   } else if (code == EQUIPMENT_IDLE || code == EQUIPMENT_BUSY ||
              code == EQUIPMENT_PENDING_DOWN) {
     // Assigned in place: the short texts need no allocation on the frequent
     // IDLE/BUSY changes.
-    equipment_state_text_[equipment->GetId()] = EquipmentStateName(code);
+    if (std::string* text = SlotOf(equipment_state_text_, equipment)) {
+      *text = EquipmentStateName(code);
+    }
   }
 
   if (BitOf(equipment_up_, equipment) != was_up) {
@@ -116,9 +118,8 @@ std::optional<int64_t> FactoryState::GetEquipmentDownEnd(const Equipment* equipm
 
 const std::string& FactoryState::GetEquipmentStateText(const Equipment* equipment) const {
   static const std::string kNone;
-  if (equipment == nullptr) return kNone;
-  auto text = equipment_state_text_.find(equipment->GetId());
-  return text != equipment_state_text_.end() ? text->second : kNone;
+  const std::string* text = SlotOf(equipment_state_text_, equipment);
+  return text != nullptr ? *text : kNone;
 }
 
 // --- chambers ------------------------------------------------------------------

@@ -20,6 +20,7 @@ bool FactoryState::AddEquipmentToGroup(Chamber* chamber, Equipment* equipment,
   InsertIntoEquipmentList(equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())],
                           equipment);
   equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].insert(group);
+  ++membership_version_;
   return true;
 }
 
@@ -45,6 +46,7 @@ bool FactoryState::RemoveEquipmentFromGroup(Chamber* chamber, Equipment* equipme
     EraseFromEquipmentList(equipmentgroup_map_equipment_[static_cast<size_t>(group->GetId())],
                            equipment);
     equipment_map_equipmentgroup_[static_cast<size_t>(equipment->GetId())].erase(group);
+    ++membership_version_;
   }
   if (groups_of_chamber != chambers_of_equipment->end() && groups_of_chamber->second.empty()) {
     chambers_of_equipment->erase(groups_of_chamber);

@@ -6,6 +6,7 @@
 
 void MachineStates::ResizeEquipment(size_t equipment) {
   equipment_state_.assign(equipment, EQUIPMENT_IDLE);
+  quiet_.assign(equipment, 0);
 }
 
 void MachineStates::SetEquipmentState(Equipment* equipment, int code, int64_t down_duration) {
@@ -14,6 +15,7 @@ void MachineStates::SetEquipmentState(Equipment* equipment, int code, int64_t do
   if (id >= 0 && static_cast<size_t>(id) < equipment_state_.size()) {
     equipment_state_[static_cast<size_t>(id)] = static_cast<uint8_t>(code);
   }
+  Wake(id);
   factory_.SetEquipmentState(equipment, IsUpState(code), code,
                              IsDownState(code) ? down_duration : 0);
 }

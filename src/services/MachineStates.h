@@ -1,7 +1,7 @@
 #pragma once
 // Small run-time flags of the equipment models, by id: the state code of
-// every equipment (factory/EquipmentState.h), the ready bit of every object
-// and the group flag of every equipment group.
+// every equipment (factory/EquipmentState.h), its quiet mark, the ready bit
+// of every object and the group flag of every equipment group.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +24,28 @@ class MachineStates {
   // The code last stored; 0 (IDLE) for an equipment outside the table.
   int GetEquipmentState(const Equipment* equipment) const;
 
+  // The quiet mark: set by a group's wake-up on a machine whose own state
+  // (pending lists, idle, capacity, up, production) rules out any work, so
+  // that the next wake-ups pass it by without looking at it. Whatever may
+  // give the machine work again clears it: every event the machine handles,
+  // a lot put on a pending list, capacity given back, a new state code. A
+  // missed clear would leave a tool idle, so the marks err on the awake
+  // side. Ids outside the table are never quiet.
+  void SetQuiet(int32_t equipment_id) {
+    if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
+      quiet_[static_cast<size_t>(equipment_id)] = 1;
+    }
+  }
+  void Wake(int32_t equipment_id) {
+    if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
+      quiet_[static_cast<size_t>(equipment_id)] = 0;
+    }
+  }
+  bool IsQuiet(int32_t equipment_id) const {
+    return equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size() &&
+           quiet_[static_cast<size_t>(equipment_id)] != 0;
+  }
+
   // The ready bit of an object: set while an equipment has lots to load,
   // process or unload, or queued lots it could start. Ids outside the table
   // are ignored by the setter and read as false.
@@ -40,6 +62,7 @@ class MachineStates {
  private:
   FactoryState& factory_;
   std::vector<uint8_t> equipment_state_;  // per equipment id
+  std::vector<uint8_t> quiet_;            // per equipment id
   std::vector<bool> ready_;               // per object id
   std::vector<bool> group_flags_;         // per equipment-group id
 };

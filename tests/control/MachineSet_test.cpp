@@ -4,10 +4,12 @@
 #include "control/MachineSet.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../equipment/MachineTestSupport.h"
+#include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
 #include "model/RandomVariable.h"
 #include "model/RecipeGroup.h"
@@ -180,6 +182,56 @@ TEST_F(MachineSetTest, ToggleCheckRunsAtSixOfTheNextDayOnlyForGroupsWithRecipeGr
   std::vector<SimEvent*> checks = TakeEvents(MACHSET_CHECK_TOGGLE);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0]->time, 86400 + 21600);
+}
+
+// A tool that could not work when the group last woke it is passed by
+// until something gives it work again; each way back must wake it, or the
+// tool would stay idle beside a queued lot.
+TEST_F(MachineSetTest, WakeUpSkipsAToolOnlyUntilItCanWorkAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(ManufManager&, Machine&)> stop_work;
+    std::function<void(ManufManager&, Machine&, Lot*)> give_work;
+  };
+  const auto busy = [](ManufManager&, Machine& machine) { machine.ConsumeCapacity(); };
+  const std::vector<Case> cases = {
+      {"capacity given back", busy,
+       [](ManufManager&, Machine& machine, Lot*) { machine.ReleaseCapacity(); }},
+      {"lot to unload", busy,
+       [](ManufManager&, Machine& machine, Lot* lot) {
+         machine.AddPendingUnloadLot(lot, Machine::kNoChamberMask);
+       }},
+      {"up after a down",
+       [this](ManufManager& manager, Machine&) {
+         manager.SetEquipmentState(equipment_, EQUIPMENT_UD);
+       },
+       [this](ManufManager& manager, Machine&, Lot*) {
+         manager.SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+       }},
+  };
+  const int64_t time = kStart + 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ManufManager& manager = Build();
+    Machine& machine = BuiltMachine();
+    Lot* lot = QueueLot("L1", step1_, time);
+    const auto wake_group = [&] {
+      Set().SetSimTime(time);
+      Set().endOfStep();
+    };
+
+    c.stop_work(manager, machine);
+    wake_group();
+    EXPECT_FALSE(machine.inEndOfStep());
+    wake_group();  // passed by now
+    EXPECT_FALSE(machine.inEndOfStep());
+
+    c.give_work(manager, machine, lot);
+    wake_group();
+    EXPECT_TRUE(machine.inEndOfStep());
+  }
 }
 
 TEST_F(MachineSetTest, EventEarlierThanTheGroupsTimeStopsTheRun) {
