@@ -203,6 +203,10 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   AppendStateLogToFile();
+  // The stand-in down records cover one period, so they cannot grow with
+  // the run.
+  down_starts_.clear();
+  down_ends_.clear();
   // Without reset the figures cover the run from the statistics start.
   if (statisticsReset) {
     for (auto& entry : equipment_) entry.second->ResetPeriod();

@@ -313,7 +313,8 @@ class EqptStat {
   const RecyclingPool<StateInterval>& GetIntervalPool() const { return intervals_; }
   const RecyclingPool<BatchStatInfo>& GetBatchPool() const { return batches_; }
 
-  // Stand-in records of what reached the collector.
+  // Stand-in records of the downs that reached the collector since the
+  // last period end.
   const std::vector<DownCall>& GetDownStarts() const { return down_starts_; }
   const std::vector<DownCall>& GetDownEnds() const { return down_ends_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
