@@ -2,11 +2,12 @@
 # Runs the optimised simulator on a copy of a model folder and prints the wall
 # time, the simulated events per second and the peak memory.
 #
-#   bash bench/run_model.sh [model folder] [simulated days] [stats on|off]
+#   bash bench/run_model.sh [model folder] [simulated days] [stats off|all]
 #
 # Defaults: ../shared/models/smt2020-hvlm, 90 days, statistics as the model
 # sets them. The copy lives in out/bench/<model>; its END_TIME becomes
-# START_TIME + days; "off" switches every statistics output off. The event
+# START_TIME + days; "off" switches every statistics output off, "all" every
+# statistics output (switches 0 to 20) on. The event
 # count is the one the run prints at its end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +27,7 @@ cp -r "$source_model" "$work"
 chmod -R u+w "$work"
 stats_flag=()
 [ "$stats" = off ] && stats_flag=(--stats-off)
+[ "$stats" = all ] && stats_flag=(--stats-all)
 python3 "$root/scripts/set_end_time.py" "$work" "$days" "${stats_flag[@]}"
 cd "$work"
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Shortens (or lengthens) the run of a model folder in place.
 
-    python3 scripts/set_end_time.py FOLDER DAYS [--stats-off]
+    python3 scripts/set_end_time.py FOLDER DAYS [--stats-off | --stats-all]
 
 END_TIME becomes START_TIME + DAYS (both "%d/%m/%Y %H:%M:%S"); --stats-off
-also switches every output of the simulator_output table off. The tables are
+also switches every output of the simulator_output table off; --stats-all
+switches the statistics outputs (STAT_LOTEVENT to STAT_ROLLING) that the
+table lists on and leaves the trace and warning outputs as they are. The tables are
 found through FOLDER/VORTELIX.cfg; bare file names there are taken relative
 to FOLDER, as a run started inside the folder takes them. Only the changed
 lines are rewritten, so the rest of each table stays byte for byte (line
@@ -16,6 +18,13 @@ import os
 import sys
 
 FORMAT = "%d/%m/%Y %H:%M:%S"
+FLAGS = ("--stats-off", "--stats-all")
+STATISTICS_OUTPUTS = (
+    "STAT_LOTEVENT", "STAT_LOT", "STAT_FAB", "STAT_EQPTGROUP", "STAT_EQPT", "STAT_PRODUCT",
+    "STAT_ROUTE", "STAT_RECIPE", "STAT_RECIPEEQPT", "STAT_RECIPEEQPTGROUP", "STAT_VARIABLE_1",
+    "STAT_VARIABLE_2", "STAT_VARIABLE_3", "STAT_OPTGROUP", "STAT_WIP", "STAT_TIMEWINDOW",
+    "STAT_WORKCENTER", "STAT_EQPT_TRACE", "STAT_LOTTYPE", "STAT_PRODUCT_LOTTYPE", "STAT_ROLLING",
+)
 
 
 def table_paths(folder):
@@ -44,9 +53,9 @@ def key(line):
 
 
 def main(argv):
-    args = [a for a in argv if a != "--stats-off"]
-    if len(args) != 2:
-        sys.exit("usage: python3 scripts/set_end_time.py FOLDER DAYS [--stats-off]")
+    args = [a for a in argv if a not in FLAGS]
+    if len(args) != 2 or ("--stats-off" in argv and "--stats-all" in argv):
+        sys.exit("usage: python3 scripts/set_end_time.py FOLDER DAYS [--stats-off | --stats-all]")
     folder, days = args[0], int(args[1])
     paths = table_paths(folder)
 
@@ -66,6 +75,12 @@ def main(argv):
                 return line
             return key(line) + ",0"
         rewrite(paths["simulator_output"], switch_off)
+    if "--stats-all" in argv and "simulator_output" in paths:
+        def switch_on(line):
+            if key(line) not in STATISTICS_OUTPUTS or "," not in line:
+                return line
+            return key(line) + ",1"
+        rewrite(paths["simulator_output"], switch_on)
 
 
 if __name__ == "__main__":

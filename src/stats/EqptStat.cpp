@@ -1,7 +1,9 @@
 #include "stats/EqptStat.h"
 
+#include <cmath>
 #include <string_view>
 
+#include "kernel/Console.h"
 #include "platform/FilePath.h"
 #include "stats/StatUtil.h"
 
@@ -11,7 +13,43 @@ namespace {
 constexpr std::string_view kEqptHeader = "EqptStat";
 constexpr const char* kStateLogHeader = "Equipment,Chamber,State,StartTime,EndTime,Remark";
 
+const char* StateLogName(int32_t state) {
+  switch (state) {
+    case EQPT_STATE_UD:
+      return "UD";
+    case EQPT_STATE_SD:
+      return "SD";
+    case EQPT_STATE_ENG:
+      return "ENG";
+    case EQPT_STATE_NST:
+      return "NST";
+    case EQPT_STATE_CR:
+      return "CR";
+    default:
+      return "";
+  }
+}
+
+// Seconds weighted by a capacity share, truncated toward zero.
+int64_t Weighted(int64_t seconds, double factor) {
+  return static_cast<int64_t>(std::trunc(static_cast<double>(seconds) * factor));
+}
+
 }  // namespace
+
+// ---- EqptStatInfo
+
+EqptStatInfo::EqptStatInfo(int32_t id, std::string name, std::string fabName)
+    : state_seconds_{{EQPT_STATE_SD, 0}, {EQPT_STATE_UD, 0}, {EQPT_STATE_ENG, 0},
+                     {EQPT_STATE_NST, 0}, {EQPT_STATE_CR, 0}},
+      id_(id),
+      name_(std::move(name)),
+      fab_name_(std::move(fabName)) {}
+
+ChamberStatInfo* EqptStatInfo::FindChamber(int32_t chamberId) {
+  const auto it = chambers_.find(chamberId);
+  return it == chambers_.end() ? nullptr : it->second.get();
+}
 
 void EqptStatInfo::OpenWaitInterval(int64_t time) {
   if (wait_open_) return;
@@ -26,12 +64,47 @@ void EqptStatInfo::CloseWaitInterval(int64_t time) {
 }
 
 void EqptStatInfo::CloseHandling(int32_t key, int64_t time) {
-  const auto start = handling_start_times_.find(key);
-  if (start == handling_start_times_.end()) return;
-  const int64_t span = TimeDiff(time, start->second);
+  const int64_t* start = handling_start_times_.Find(key);
+  if (start == nullptr) return;
+  const int64_t span = TimeDiff(time, *start);
   if (span > 0) handling_time_total_ += span;
-  handling_start_times_.erase(start);
+  handling_start_times_.Erase(key);
 }
+
+void EqptStatInfo::CloseTrain() {
+  if (started_lots_ <= 0 && start_wip_lots_ <= 0) return;
+  if (current_train_size_ != 0) train_sizes_.Add(current_train_size_);
+  current_train_size_ = 0;
+}
+
+void EqptStatInfo::ResetPeriod() {
+  cycle_times_.Clear();
+  queue_times_.Clear();
+  process_times_.Clear();
+  interval_times_.Clear();
+  train_sizes_.Clear();
+  last_recipe_ = -1;
+  start_wip_lots_ = end_wip_lots_;
+  start_wip_wafers_ = end_wip_wafers_;
+  end_wip_lots_ = 0;
+  end_wip_wafers_ = 0;
+  dispatched_lots_ = 0;
+  started_lots_ = 0;
+  completed_lots_ = 0;
+  started_wafers_ = 0;
+  completed_wafers_ = 0;
+  scrapped_lots_ = 0;
+  scrapped_wafers_ = 0;
+  partial_lots_ = 0;
+  partial_wafers_ = 0;
+  dispatch_count_ = 0;
+  dispatch_queue_sum_ = 0;
+  wait_total_ = 0;
+  no_operator_idle_seconds_ = 0;
+  no_reticle_idle_seconds_ = 0;
+}
+
+// ---- Registration and outputs
 
 EqptStat::EqptStat(const std::string& outputFolder)
     : output_folder_(outputFolder), eqpt_file_(outputFolder, "stat_eqpt.csv") {}
@@ -39,8 +112,22 @@ EqptStat::EqptStat(const std::string& outputFolder)
 void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
                             const std::string& fabName,
                             const std::map<int32_t, std::string>& chamberNames,
-                            int64_t /*statStartTime*/) {
-  equipment_[eqptId] = std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName, chamberNames);
+                            int64_t statStartTime) {
+  auto& slot = equipment_[eqptId];
+  if (slot != nullptr) return;
+  slot = std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName);
+  for (const auto& [chamberId, chamberName] : chamberNames) {
+    auto chamber = std::make_unique<ChamberStatInfo>();
+    chamber->name = chamberName;
+    chamber->current = AcquireInterval();
+    chamber->current->state = EQPT_STATE_IDLE;
+    chamber->current->start = statStartTime;
+    for (int32_t state : {EQPT_STATE_BUSY, EQPT_STATE_UD, EQPT_STATE_SD, EQPT_STATE_IDLE,
+                          EQPT_STATE_ENG, EQPT_STATE_NST, EQPT_STATE_CR})
+      chamber->state_seconds[state] = 0;
+    slot->chambers_.emplace(chamberId, std::move(chamber));
+  }
+  slot->last_utilisation_point_ = statStartTime;
 }
 
 EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
@@ -49,6 +136,8 @@ EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
 }
 
 void EqptStat::WriteHeader() { eqpt_file_.WriteHeader(kEqptHeader); }
+
+// ---- State log
 
 void EqptStat::SetEqptTrace(bool on) {
   state_log_on_ = on;
@@ -63,14 +152,32 @@ void EqptStat::SetEqptTrace(bool on) {
   state_log_buffer_.clear();
 }
 
+void EqptStat::AddStateLog(const std::string& eqptName, const std::string& chamberName,
+                           int32_t state, int64_t start, int64_t end, const std::string& remark) {
+  if (!state_log_on_) return;
+  std::string cells;
+  cells.reserve(eqptName.size() + chamberName.size() + remark.size() + 48);
+  cells += eqptName;
+  cells += ',';
+  cells += chamberName;
+  cells += ',';
+  cells += StateLogName(state);
+  cells += ',';
+  cells += TimeToString(start);
+  cells += ',';
+  cells += TimeToString(end);
+  cells += ',';
+  cells += remark;
+  AppendStateLogRow(cells);
+}
+
 void EqptStat::WriteStateLogHeader() { AppendStateLogRow(kStateLogHeader); }
 
 void EqptStat::AppendStateLogRow(const std::string& cells) {
   state_log_buffer_ += cells;
   state_log_buffer_ += '\n';
   ++state_log_rows_;
-  if (state_log_rows_ >= STATE_LOG_ROW_LIMIT ||
-      state_log_buffer_.size() >= StatOutputFile::FLUSH_BYTES)
+  if (state_log_rows_ >= STATE_LOG_ROW_LIMIT || state_log_buffer_.size() >= STATE_LOG_FLUSH_BYTES)
     AppendStateLogToFile();
 }
 
@@ -95,41 +202,296 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
                                 EqptGroupStat* /*groupStat*/) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
-  for (auto& entry : equipment_) entry.second->interval_times_.clear();
   AppendStateLogToFile();
+  // The stand-in down records cover one period, so they cannot grow with
+  // the run.
+  down_starts_.clear();
+  down_ends_.clear();
+  // Without reset the figures cover the run from the statistics start.
+  if (statisticsReset) {
+    for (auto& entry : equipment_) entry.second->ResetPeriod();
+  }
+}
+
+// ---- Lot flow
+
+void EqptStat::SetEndLotQueueForMachTime(int32_t eqptId, int32_t lotId, int32_t /*batchId*/,
+                                         int64_t queueStart, int64_t time) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  eqpt->queue_arrivals_.Put(lotId, queueStart);
+  const int64_t queueTime = TimeDiff(time, queueStart);
+  if (queueTime < 0) {
+    consoleWrite("[Eqpt STat]: SetEndLotQueueForMachTime: QT is < 0, Curr Time:" +
+                 TimeToString(time) + ", Arrival Time " + TimeToString(queueStart) + "\n");
+  } else {
+    eqpt->queue_times_.Add(queueTime);
+  }
+  ++eqpt->dispatched_lots_;
+  if (eqpt->wait_reticle_start_time_ != 0) {
+    eqpt->no_reticle_idle_seconds_ += TimeDiff(time, eqpt->wait_reticle_start_time_);
+    eqpt->wait_reticle_start_time_ = 0;
+  }
 }
 
 void EqptStat::SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
-                                int32_t /*waferQty*/, const std::vector<int32_t>& /*chambers*/,
-                                int64_t time, int32_t /*recipeId*/, bool /*beforeStart*/) {
+                                int32_t waferQty, std::span<const int32_t> chambers,
+                                int64_t time, int32_t recipeId, bool beforeStart) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  eqpt->OpenHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+  if (beforeStart) {
+    ++eqpt->start_wip_lots_;
+    eqpt->start_wip_wafers_ += waferQty;
+    eqpt->queue_arrivals_.Put(lotId, time);
+  } else {
+    ++eqpt->started_lots_;
+    eqpt->started_wafers_ += waferQty;
+  }
+  eqpt->last_recipe_ = recipeId;
+  for (int32_t chamberId : chambers) {
+    if (ChamberStatInfo* chamber = eqpt->FindChamber(chamberId)) ++chamber->lots_on;
+  }
+}
+
+void EqptStat::SetCompleteLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
+                                   int64_t time) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
+    eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+}
+
+void EqptStat::AccrueProduction(EqptStatInfo& eqpt, int64_t time, bool keepLossOpen) {
+  StateInterval& production = *eqpt.production_;
+  const int64_t produced = Weighted(TimeDiff(time, production.start), production.factor);
+  if (produced > 0) eqpt.production_seconds_ += produced;
+  if (eqpt.prod_loss_start_ != 0) {
+    const int64_t lost = Weighted(TimeDiff(time, eqpt.prod_loss_start_), production.factor);
+    if (lost > 0) eqpt.prod_loss_seconds_ += lost;
+    eqpt.prod_loss_start_ = keepLossOpen ? time : 0;
+  }
+}
+
+void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t batchId,
+                                      int32_t recipeId, std::span<const int32_t> chambers,
+                                      int64_t time, bool extraChamber, double thp,
+                                      int32_t waferQty, int32_t batchWlType,
+                                      int32_t maxLotInBatch) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+
+  // A lot joining an open batch continues its train.
+  if (!eqpt->open_batches_.Contains(batchId)) {
+    if (recipeId != eqpt->last_recipe_ && eqpt->last_recipe_ != -1) eqpt->CloseTrain();
+    ++eqpt->current_train_size_;
+  }
+  if (batchId != -1) {
+    if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
+      ++(*open)->lots;
+      (*open)->wafers += waferQty;
+    } else {
+      BatchStatInfo* batch = AcquireBatch();
+      batch->lots = 1;
+      batch->wafers = waferQty;
+      batch->max_size = maxLotInBatch;
+      batch->basis = batchWlType == BatchStatInfo::BASIS_WAFERS ? BatchStatInfo::BASIS_WAFERS
+                                                                 : BatchStatInfo::BASIS_LOTS;
+      eqpt->open_batches_.Put(batchId, batch);
+    }
+  }
+  if (!extraChamber) eqpt->process_start_times_.Put(lotId, time);
+
+  if (eqpt->production_ != nullptr) {
+    AccrueProduction(*eqpt, time, false);
+  } else {
+    eqpt->production_ = AcquireInterval();
+    eqpt->production_->state = EQPT_STATE_BUSY;
+  }
+  eqpt->production_->start = time;
+  eqpt->production_->factor = thp;
+
+  for (int32_t chamberId : chambers) {
+    ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
+    if (chamber == nullptr) {
+      consolePrintf(" EqptStat::SetStartProcessLotInfo. Chamber ID cannot be found: %d\n",
+                    chamberId);
+      continue;
+    }
+    StateInterval& current = *chamber->current;
+    if (current.state == EQPT_STATE_BUSY || current.state == EQPT_STATE_IDLE) {
+      ++chamber->started_lots;
+      chamber->started_wafers += waferQty;
+      chamber->state_seconds[current.state] += TimeDiff(time, current.start);
+      current.state = EQPT_STATE_BUSY;
+      current.start = time;
+    } else {
+      consolePrintf(" EqptStat::SetStartProcessLotInfo. Chamber state is neither busy nor idle: "
+                    "%s,%d,%lld,%d\n",
+                    chamber->name.c_str(), lotId, static_cast<long long>(time), current.state);
+    }
+    if (extraChamber) ++chamber->lots_on;
+  }
+}
+
+void EqptStat::SetCompleteIntervalTime(int32_t eqptId, int32_t lotId, int64_t time) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  if (const int64_t* start = eqpt->process_start_times_.Find(lotId))
+    eqpt->interval_times_.Add(TimeDiff(time, *start));
+  eqpt->prod_loss_start_ = time;
+}
+
+void EqptStat::CloseProduction(EqptStatInfo& eqpt, int64_t time, double thp) {
+  const bool stillProcessing = !eqpt.process_start_times_.Empty();
+  AccrueProduction(eqpt, time, stillProcessing);
+  if (stillProcessing) {
+    eqpt.production_->start = time;
+    eqpt.production_->factor = thp;
+  } else {
+    ReleaseInterval(eqpt.production_);
+    eqpt.production_ = nullptr;
+    eqpt.prod_loss_start_ = 0;
+  }
+}
+
+void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
+                                         std::span<const int32_t> chambers, int64_t time,
+                                         double thp, int32_t waferQty) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  if (const int64_t* start = eqpt->process_start_times_.Find(lotId)) {
+    eqpt->process_times_.Add(TimeDiff(time, *start));
+    eqpt->process_start_times_.Erase(lotId);
+  }
+  if (eqpt->production_ != nullptr) {
+    CloseProduction(*eqpt, time, thp);
+  } else {
+    consoleWrite(" [SET COMPLETE PROCESS]. Current Prod Time is null for equipment: " +
+                 eqpt->GetName() + "\n");
+  }
+  for (int32_t chamberId : chambers) {
+    ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
+    if (chamber == nullptr) {
+      consolePrintf(" EqptStat::SetCompleteProcessLotInfo. Chamber ID cannot be found: %d\n",
+                    chamberId);
+      continue;
+    }
+    --chamber->lots_on;
+    ++chamber->completed_lots;
+    chamber->completed_wafers += waferQty;
+    StateInterval& current = *chamber->current;
+    if (current.state == EQPT_STATE_BUSY) {
+      chamber->state_seconds[EQPT_STATE_BUSY] += TimeDiff(time, current.start);
+      if (chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
+      current.start = time;
+    }
+  }
+}
+
+void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batchId,
+                                     int32_t waferQty, std::span<const int32_t> chambers,
+                                     int64_t time, double thp) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  if (!eqpt->queue_arrivals_.Contains(lotId)) {
+    consolePrintf(" [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: %dfor equipment:%s\n",
+                  lotId, eqpt->GetName().c_str());
+  } else {
+    eqpt->queue_arrivals_.Erase(lotId);
+    eqpt->process_start_times_.Erase(lotId);
+    ++eqpt->partial_lots_;
+    eqpt->partial_wafers_ += waferQty;
+    if (eqpt->production_ != nullptr) CloseProduction(*eqpt, time, thp);
+    if (batchId != -1) {
+      if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
+        CloseBatch(*open);
+        eqpt->open_batches_.Erase(batchId);
+      }
+    }
+    eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+  }
+  for (int32_t chamberId : chambers) {
+    ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
+    if (chamber == nullptr) {
+      consolePrintf(" EqptStat::SetPartialCompleteLot. Chamber ID cannot be found: %d\n",
+                    chamberId);
+      continue;
+    }
+    StateInterval& current = *chamber->current;
+    if (current.state != EQPT_STATE_BUSY) continue;
+    chamber->state_seconds[EQPT_STATE_BUSY] += TimeDiff(time, current.start);
+    if (--chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
+    current.start = time;
+  }
+}
+
+void EqptStat::SetStartUnloadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time) {
   if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
     eqpt->OpenHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
 }
 
-void EqptStat::SetEndLotQueueForMachTime(int32_t, int32_t, int32_t, int64_t, int64_t) {}
-
-void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t /*batchId*/,
-                                      int32_t /*recipeId*/, const std::vector<int32_t>& chambers,
-                                      int64_t time, bool extraChamber, double /*thp*/,
-                                      int32_t /*waferQty*/, int32_t /*batchWlType*/,
-                                      int32_t /*maxLotInBatch*/) {
-  ++process_start_count_;
-  last_process_start_ = {eqptId, lotId, chambers, time, extraChamber};
-}
-
-void EqptStat::SetPartialCompleteLot(int32_t, int32_t, int32_t, int32_t,
-                                     const std::vector<int32_t>&, int64_t, double) {}
-
-void EqptStat::SetCompleteProcessLotInfo(int32_t, int32_t, const std::vector<int32_t>&, int64_t,
-                                         double, int32_t) {}
-
 // The unload opened its handling interval at its start; a batch's first lot
 // closes it for the batch.
 void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId,
-                                  int32_t /*waferQty*/, int64_t time) {
-  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
-    eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
+                                  int32_t waferQty, int64_t time) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  ++eqpt->completed_lots_;
+  eqpt->completed_wafers_ += waferQty;
+  if (const int64_t* arrival = eqpt->queue_arrivals_.Find(lotId)) {
+    eqpt->cycle_times_.Add(TimeDiff(time, *arrival));
+    eqpt->queue_arrivals_.Erase(lotId);
+  }
+  if (batchId != -1) {
+    if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
+      const BatchStatInfo& batch = **open;
+      if (batch.basis == BatchStatInfo::BASIS_LOTS) {
+        if (batch.max_size > 0) {
+          const double efficiency =
+              static_cast<double>(batch.lots) / static_cast<double>(batch.max_size);
+          eqpt->batch_efficiencies_.Add(efficiency > 1.0 ? 1.0 : efficiency);
+        }
+        eqpt->batch_sizes_.Add(batch.lots);
+      } else if (batch.basis == BatchStatInfo::BASIS_WAFERS) {
+        if (batch.max_size > 0) {
+          double efficiency =
+              static_cast<double>(batch.wafers) / static_cast<double>(batch.max_size);
+          if (efficiency > 1.0) {
+            consolePrintf(
+                "EqptStat [SetEndMachBusyTime]. Batch Lot Size is greater than max batch size: "
+                "%s,Batch size:%d,maxbatchsize: %d\n",
+                eqpt->GetName().c_str(), batch.lots, batch.max_size);
+            efficiency = 1.0;
+          }
+          eqpt->batch_efficiencies_.Add(efficiency);
+        }
+        eqpt->batch_sizes_.Add(batch.wafers);
+      }
+      CloseBatch(*open);
+      eqpt->open_batches_.Erase(batchId);
+    }
+  }
+  eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
 }
+
+void EqptStat::AddScrappedLot(int32_t eqptId, int32_t waferQty) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId)) {
+    ++eqpt->scrapped_lots_;
+    eqpt->scrapped_wafers_ += waferQty;
+  }
+}
+
+void EqptStat::AddDispatch(int32_t eqptId, int32_t queueSize) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId)) {
+    ++eqpt->dispatch_count_;
+    eqpt->dispatch_queue_sum_ += queueSize;
+  }
+}
+
+void EqptStat::SetNoReticleIdleStart(int32_t eqptId, int64_t time) {
+  if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId)) eqpt->wait_reticle_start_time_ = time;
+}
+
+// ---- Downs and shifts (stand-ins)
 
 void EqptStat::SetStartMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId,
                                     int64_t time, const std::string& downKindName, double thp,

@@ -3,40 +3,116 @@
 // equipment, "stat_eqpt.csv" and the equipment state log
 // ("trace_equipment_N.csv").
 //
-// Stand-in: registration, the output switches, the header writers, the
-// state-log switch and the per-equipment fields that the statistics manager
-// changes directly are real; the updates and the period end only keep what
-// the manager's tests look at (the down calls, the period ends), and the
-// period end drops the period's interval samples. The figures
-// and the rows come with the full collector.
+// Registration, the lot-flow updates (queue end, load, process, intervals,
+// unload, partial completion, scrap, dispatch decisions, reticle waits), the
+// interval and batch pools and the state log are the collector's own.
+// Stand-in still: the down and shift-end updates only keep what the
+// manager's tests look at, and the period end only resets the period's
+// figures and flushes the state log; the rows, the state-time accounting
+// and the KPI come with the period end.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock.
+// built and in the end report. No lock. Every update runs once per lot
+// event: none allocates once the pools and maps are warm, none looks a name
+// up.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "stats/RecyclingPool.h"
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
 class EqptGroupStat;
 
+// State codes of equipment and chambers.
+enum EqptState : int32_t {
+  EQPT_STATE_BUSY = 1,
+  EQPT_STATE_UD = 2,  // also any down kind not listed
+  EQPT_STATE_SD = 3,
+  EQPT_STATE_IDLE = 4,
+  EQPT_STATE_ENG = 6,
+  EQPT_STATE_NST = 7,
+  EQPT_STATE_CR = 8,
+  EQPT_STATE_RELEASED = 9,  // a StateInterval back in its pool
+};
+
+// An open stretch of one state: the production interval, a down, or what a
+// chamber is doing since when.
+struct StateInterval {
+  int32_t down_id = 0;
+  int64_t start = 0;
+  int32_t state = 0;
+  // The share of the equipment's capacity that keeps producing meanwhile.
+  double factor = 0.0;
+  std::string remark;  // the down's remark, for the state log
+
+  bool pool_in_use = false;
+  size_t pool_slot = 0;
+  void Reset() {
+    down_id = 0;
+    start = 0;
+    factor = 0.0;
+    remark.clear();
+    state = EQPT_STATE_RELEASED;
+  }
+};
+
+// One open batch on an equipment.
+struct BatchStatInfo {
+  static constexpr int32_t BASIS_LOTS = 0;
+  static constexpr int32_t BASIS_WAFERS = 1;
+  static constexpr int32_t BASIS_FREE = 2;
+
+  int32_t lots = 0;
+  int32_t wafers = 0;
+  int32_t max_size = 0;
+  int32_t basis = BASIS_FREE;
+
+  bool pool_in_use = false;
+  size_t pool_slot = 0;
+  void Reset() {
+    lots = 0;
+    wafers = 0;
+    max_size = 0;
+    basis = BASIS_FREE;
+  }
+};
+
+// One chamber of a registered equipment.
+struct ChamberStatInfo {
+  std::string name;
+  int32_t started_lots = 0;
+  int32_t started_wafers = 0;
+  int32_t completed_lots = 0;
+  int32_t completed_wafers = 0;
+  int32_t lots_on = 0;  // lots loaded onto the chamber now
+  // Seconds per state, created with the keys 1, 2, 3, 4, 6, 7 and 8.
+  std::map<int32_t, int64_t> state_seconds;
+  StateInterval* current = nullptr;  // never null after registration
+  std::vector<int32_t> active_downs;  // most recent last
+};
+
 // The record of one equipment.
 class EqptStatInfo {
  public:
-  EqptStatInfo(int32_t id, std::string name, std::string fabName,
-               std::map<int32_t, std::string> chamberNames)
-      : id_(id),
-        name_(std::move(name)),
-        fab_name_(std::move(fabName)),
-        chamber_names_(std::move(chamberNames)) {}
+  EqptStatInfo(int32_t id, std::string name, std::string fabName);
 
   int32_t GetId() const { return id_; }
   const std::string& GetName() const { return name_; }
   const std::string& GetFabName() const { return fab_name_; }
-  const std::map<int32_t, std::string>& GetChamberNames() const { return chamber_names_; }
+
+  // Null for a chamber the equipment does not have.
+  ChamberStatInfo* FindChamber(int32_t chamberId);
+  const std::map<int32_t, std::unique_ptr<ChamberStatInfo>>& GetChambers() const {
+    return chambers_;
+  }
 
   // The setup interval: opens only when none is open; closing adds its
   // positive length to the setup total.
@@ -45,35 +121,85 @@ class EqptStatInfo {
   bool IsWaitIntervalOpen() const { return wait_open_; }
   int64_t GetWaitTotal() const { return wait_total_; }
 
-  // Start of the equipment's current shift in each group, by group id.
-  std::map<int32_t, int64_t> shift_start_times_;
-  int64_t wait_reticle_start_time_ = 0;
+  // A recipe change ends the running train: its size becomes a sample when
+  // the period has seen lots on the equipment.
+  void CloseTrain();
+  // What a period end with statistics reset clears; open intervals and
+  // starts, lots on the equipment and the running train carry over.
+  void ResetPeriod();
+
+  // Loading and unloading: the batch id, or the lot id of a lot handled
+  // alone, keys the start.
+  static int32_t HandlingKey(int32_t lotId, int32_t batchId) {
+    return batchId != -1 ? batchId : lotId;
+  }
+  void OpenHandling(int32_t key, int64_t time) { handling_start_times_.Put(key, time); }
+  // Adds the positive time since the key's start to the handling total and
+  // forgets the start, so the map holds only what is being loaded or
+  // unloaded now.
+  void CloseHandling(int32_t key, int64_t time);
+
+  int32_t last_recipe_ = -1;
+  int32_t dispatched_lots_ = 0;
+  int32_t started_lots_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int32_t completed_wafers_ = 0;
+  int32_t scrapped_lots_ = 0;
+  int32_t scrapped_wafers_ = 0;
+  int32_t current_train_size_ = 0;
+  int32_t partial_lots_ = 0;
+  int32_t partial_wafers_ = 0;
+  int32_t start_wip_lots_ = 0;  // on the equipment at the period start
+  int32_t start_wip_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
   int32_t dispatch_count_ = 0;
   // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
   // long queues passes the range of 32.
   int64_t dispatch_queue_sum_ = 0;
-  int32_t scrapped_lots_ = 0;
-  int32_t scrapped_wafers_ = 0;
+  // Start of the open stretch of available production lost to a finished
+  // interval; 0 when none is open.
+  int64_t prod_loss_start_ = 0;
+  StateInterval* production_ = nullptr;  // while lots are processing
+  StateInterval* down_ = nullptr;
+  // Seconds per down state, created with the keys 3, 2, 6, 7 and 8.
+  std::map<int32_t, int64_t> state_seconds_;
+
+  // Samples in seconds.
+  SampleAggregate<int64_t> cycle_times_;
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> interval_times_;
+  SampleAggregate<int32_t> train_sizes_;
+
+  // Since the last utilisation point.
+  int64_t production_seconds_ = 0;  // weighted by the capacity factor
+  int64_t down_seconds_ = 0;
   int64_t handling_time_total_ = 0;  // seconds of loading and unloading
-  // Loading and unloading: the batch id, or the lot id of a lot handled
-  // alone, keys the start. Opening stores the start; closing adds the
-  // positive time since it to the handling total and forgets it, so the map
-  // holds only what is being loaded or unloaded now.
-  static int32_t HandlingKey(int32_t lotId, int32_t batchId) {
-    return batchId != -1 ? batchId : lotId;
-  }
-  void OpenHandling(int32_t key, int64_t time) { handling_start_times_[key] = time; }
-  void CloseHandling(int32_t key, int64_t time);
-  std::map<int32_t, int64_t> handling_start_times_;
-  std::map<int32_t, int64_t> process_start_times_;  // by lot id
-  std::vector<int64_t> interval_times_;             // seconds, in the current report period
-  int64_t last_interval_time_ = 0;
+  int64_t prod_loss_seconds_ = 0;    // available production lost, weighted
+  SampleAggregate<int32_t> batch_sizes_;
+  SampleAggregate<double> batch_efficiencies_;
+
+  int64_t no_operator_idle_seconds_ = 0;
+  int64_t no_reticle_idle_seconds_ = 0;
+  int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
+  int64_t last_utilisation_point_ = 0;
+
+  SmallIdMap<int64_t> queue_arrivals_;       // by lot id
+  SmallIdMap<int64_t> process_start_times_;  // by lot id
+  SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
+  SmallIdMap<int64_t> handling_start_times_;  // by HandlingKey
+  // Start of the equipment's current shift in each group, by group id.
+  std::map<int32_t, int64_t> shift_start_times_;
 
  private:
+  friend class EqptStat;
+
   int32_t id_;
   std::string name_;
   std::string fab_name_;
-  std::map<int32_t, std::string> chamber_names_;
+  std::map<int32_t, std::unique_ptr<ChamberStatInfo>> chambers_;
   bool wait_open_ = false;
   int64_t wait_start_ = 0;
   int64_t wait_total_ = 0;
@@ -91,24 +217,20 @@ class EqptStat {
     double thp;
     std::string text;  // starts only
   };
-  // What one process start or extra chamber told the collector (stand-in record).
-  struct ProcessStartCall {
-    int32_t eqpt_id;
-    int32_t lot_id;
-    std::vector<int32_t> chambers;
-    int64_t time;
-    bool extra_chamber;
-  };
 
   static constexpr int32_t STATE_LOG_ROW_LIMIT = 5000;
   static constexpr int32_t STATE_LOG_FLUSHES_PER_FILE = 200;
+  static constexpr size_t STATE_LOG_FLUSH_BYTES = 3435973833u;
+  // Free batch records kept for reuse; more are deleted.
+  static constexpr size_t MAX_FREE_BATCHES = 1000;
 
   explicit EqptStat(const std::string& outputFolder);
   EqptStat(const EqptStat&) = delete;
   EqptStat& operator=(const EqptStat&) = delete;
 
-  // Creates the equipment's record and its chamber records; a second
-  // registration of the same id replaces the first.
+  // Creates the equipment's record and the records of its chambers, idle
+  // since statStartTime. A second registration of the same id keeps the
+  // first record.
   void AddEquipment(int32_t eqptId, const std::string& eqptName, const std::string& fabName,
                     const std::map<int32_t, std::string>& chamberNames, int64_t statStartTime);
   // Null for an equipment that was never registered.
@@ -125,6 +247,10 @@ class EqptStat {
   // counters restart and the buffer is emptied; nothing is written.
   void SetEqptTrace(bool on);
   bool IsEqptTraceOn() const { return state_log_on_; }
+  // One row of the log while it is on: the state's short name ("UD", "SD",
+  // "ENG", "NST", "CR"; empty for any other code) and both times as dates.
+  void AddStateLog(const std::string& eqptName, const std::string& chamberName, int32_t state,
+                   int64_t start, int64_t end, const std::string& remark);
   // Puts the header row into the state-log buffer (it counts as a row).
   void WriteStateLogHeader();
   void AppendStateLogRow(const std::string& cells);
@@ -137,22 +263,40 @@ class EqptStat {
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber, EqptGroupStat* groupStat);
 
-  void SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
-                        const std::vector<int32_t>& chambers, int64_t time, int32_t recipeId,
-                        bool beforeStart);
+  // ---- Lot flow. Each changes nothing for an equipment never registered.
+  // Chambers the equipment does not have are skipped (with a line where
+  // the update says so).
+
+  // The lot leaves the queue for this equipment.
   void SetEndLotQueueForMachTime(int32_t eqptId, int32_t lotId, int32_t batchId,
                                  int64_t queueStart, int64_t time);
+  // beforeStart: the lot was loading when the statistics started, so it
+  // counts as WIP at the period start and its queue time runs from time.
+  void SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
+                        std::span<const int32_t> chambers, int64_t time, int32_t recipeId,
+                        bool beforeStart);
+  // The load ends: its handling interval closes.
+  void SetCompleteLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
+  // extraChamber: a further chamber taken by a lot already processing.
   void SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t recipeId,
-                              const std::vector<int32_t>& chambers, int64_t time,
+                              std::span<const int32_t> chambers, int64_t time,
                               bool extraChamber, double thp, int32_t waferQty,
                               int32_t batchWlType, int32_t maxLotInBatch);
-  void SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
-                             const std::vector<int32_t>& chambers, int64_t time, double thp);
+  void SetCompleteIntervalTime(int32_t eqptId, int32_t lotId, int64_t time);
   void SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
-                                 const std::vector<int32_t>& chambers, int64_t time, double thp,
+                                 std::span<const int32_t> chambers, int64_t time, double thp,
                                  int32_t waferQty);
+  void SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
+                             std::span<const int32_t> chambers, int64_t time, double thp);
+  // The unload opens a new handling interval.
+  void SetStartUnloadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
   void SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
                           int64_t time);
+  void AddScrappedLot(int32_t eqptId, int32_t waferQty);
+  // Counted whether or not the equipment outputs are on.
+  void AddDispatch(int32_t eqptId, int32_t queueSize);
+  void SetNoReticleIdleStart(int32_t eqptId, int64_t time);
+
   void SetStartMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId, int64_t time,
                             const std::string& downKindName, double thp,
                             const std::string& downText);
@@ -161,20 +305,36 @@ class EqptStat {
   void SetEqptShiftEndTime(int32_t eqptId, int32_t eqptGroupId, int64_t time,
                            EqptGroupStat* groupStat);
 
-  // Stand-in records of what reached the collector.
+  // The pools, for the tests that watch records come and go.
+  StateInterval* AcquireInterval() { return intervals_.Acquire(); }
+  void ReleaseInterval(StateInterval* interval) { intervals_.Release(interval); }
+  BatchStatInfo* AcquireBatch() { return batches_.Acquire(); }
+  void ReleaseBatch(BatchStatInfo* batch) { batches_.Release(batch); }
+  const RecyclingPool<StateInterval>& GetIntervalPool() const { return intervals_; }
+  const RecyclingPool<BatchStatInfo>& GetBatchPool() const { return batches_; }
+
+  // Stand-in records of the downs that reached the collector since the
+  // last period end.
   const std::vector<DownCall>& GetDownStarts() const { return down_starts_; }
   const std::vector<DownCall>& GetDownEnds() const { return down_ends_; }
-  // Process starts come millions of times in a long run, so only their count
-  // and the last one are kept.
-  int64_t GetProcessStartCount() const { return process_start_count_; }
-  const ProcessStartCall& GetLastProcessStart() const { return last_process_start_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  // The production interval's seconds up to time, weighted by its factor,
+  // go to the production total, and an open production-loss stretch to the
+  // loss total; keepLossOpen restarts that stretch at time.
+  static void AccrueProduction(EqptStatInfo& eqpt, int64_t time, bool keepLossOpen);
+  // After a lot stops processing: the interval runs on at time with the new
+  // factor while other lots still process, else it is given back.
+  void CloseProduction(EqptStatInfo& eqpt, int64_t time, double thp);
+  void CloseBatch(BatchStatInfo* batch) { batches_.Release(batch); }
+
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
   StatOutputFile eqpt_file_;
+  RecyclingPool<StateInterval> intervals_;
+  RecyclingPool<BatchStatInfo> batches_{MAX_FREE_BATCHES};
 
   bool state_log_on_ = false;
   std::string state_log_buffer_;
@@ -184,8 +344,6 @@ class EqptStat {
 
   std::vector<DownCall> down_starts_;
   std::vector<DownCall> down_ends_;
-  int64_t process_start_count_ = 0;
-  ProcessStartCall last_process_start_{};
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

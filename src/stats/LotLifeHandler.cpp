@@ -170,10 +170,7 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
   lots.SetScrappedLotInfo(r.lot_id_, scrapped, r.time_);
 
   if (stats_.IsEqptOutputOn()) {
-    if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_)) {
-      ++eqpt->scrapped_lots_;
-      eqpt->scrapped_wafers_ += scrapped;
-    }
+    stats_.GetEqptStat()->AddScrappedLot(r.eqpt_id_, scrapped);
     if (EqptGroupStatInfo* group =
             stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(r.eqpt_group_id_)) {
       ++group->scrapped_lots_;

@@ -17,13 +17,6 @@
 #include "stats/VariableStat.h"
 #include "stats/WorkcenterStat.h"
 
-namespace {
-
-// Loading and unloading are noted per batch, or per lot outside a batch.
-int32_t HandlingKey(const StatRecord& r) { return EqptStatInfo::HandlingKey(r.lot_id_, r.batch_id_); }
-
-}  // namespace
-
 // ---- Queue
 
 void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
@@ -170,10 +163,8 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
 void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
   stats_.NoteLastEventTime(r);
   stats_.GetLotInfo()->SetCompleteLoadTime(r.lot_id_, r.time_);
-  if (!stats_.IsEqptOutputOn()) return;
-  EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_);
-  if (eqpt == nullptr) return;
-  eqpt->CloseHandling(HandlingKey(r), r.time_);
+  if (stats_.IsEqptOutputOn())
+    stats_.GetEqptStat()->SetCompleteLoadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.time_);
 }
 
 // ---- Process
@@ -219,12 +210,7 @@ void LotStepHandler::SetCompleteIntervalTime(const StatRecord& r) {
       if (held != group->lots_.end())
         group->interval_times_.push_back(TimeDiff(r.time_, held->second->process_start_time));
     }
-    if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_)) {
-      const auto start = eqpt->process_start_times_.find(r.lot_id_);
-      if (start != eqpt->process_start_times_.end())
-        eqpt->interval_times_.push_back(TimeDiff(r.time_, start->second));
-      eqpt->last_interval_time_ = r.time_;
-    }
+    stats_.GetEqptStat()->SetCompleteIntervalTime(r.eqpt_id_, r.lot_id_, r.time_);
   }
   stats_.GetLotInfo()->SetCompleteIntervalTime(r.lot_id_, r.time_);
 }
@@ -245,9 +231,8 @@ void LotStepHandler::SetCompleteProcessTime(const StatRecord& r) {
 
 void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
   stats_.GetLotInfo()->SetStartUnloadTime(r.lot_id_, r.time_);
-  if (!stats_.IsEqptOutputOn()) return;
-  if (EqptStatInfo* eqpt = stats_.GetEqptStat()->GetEqptStatInfo(r.eqpt_id_))
-    eqpt->OpenHandling(HandlingKey(r), r.time_);
+  if (stats_.IsEqptOutputOn())
+    stats_.GetEqptStat()->SetStartUnloadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.time_);
 }
 
 void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {

@@ -441,8 +441,7 @@ void StatManager::SetEqptShiftEndTime(const StatRecord& r) {
 
 void StatManager::SetWaitReticleTime(const StatRecord& r) {
   if (!eqpt_output_on_) return;
-  if (EqptStatInfo* eqpt = eqpt_stat_->GetEqptStatInfo(r.eqpt_id_))
-    eqpt->wait_reticle_start_time_ = r.time_;
+  eqpt_stat_->SetNoReticleIdleStart(r.eqpt_id_, r.time_);
 }
 
 void StatManager::SetStartSetupTime(const StatRecord& r) {
@@ -457,10 +456,7 @@ void StatManager::SetCompleteSetupTime(const StatRecord& r) {
 }
 
 void StatManager::SetDispatchCalcInfo(const StatRecord& r) {
-  EqptStatInfo* eqpt = eqpt_stat_->GetEqptStatInfo(r.eqpt_id_);
-  if (eqpt == nullptr) return;
-  ++eqpt->dispatch_count_;
-  eqpt->dispatch_queue_sum_ += TruncateToInt32(r.counter_value_);
+  eqpt_stat_->AddDispatch(r.eqpt_id_, TruncateToInt32(r.counter_value_));
 }
 
 // ---- Operator groups

@@ -318,13 +318,13 @@ TEST_F(LotStepHandlerTest, ALoadCompletionAddsItsHandlingTimeAndUsesUpTheStart) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int32_t key = c.batch != -1 ? c.batch : kLot;
-    Eqpt().handling_start_times_[key] = kStart + 1000;
+    Eqpt().OpenHandling(key, kStart + 1000);
     StatRecord r = Record(StatEventType::LOT_COMPLETE_LOAD_EVENT, 1, kStart + 1000 + c.loadSeconds);
     r.batch_id_ = c.batch;
     Handler().SetCompleteLoadTime(r);
     total += c.added;
     EXPECT_EQ(Eqpt().handling_time_total_, total);
-    EXPECT_EQ(Eqpt().handling_start_times_.count(key), 0u);
+    EXPECT_FALSE(Eqpt().handling_start_times_.Contains(key));
   }
   // Without a noted start nothing is added.
   Handler().SetCompleteLoadTime(Record(StatEventType::LOT_COMPLETE_LOAD_EVENT, 1, kStart + 5000));
@@ -352,7 +352,7 @@ TEST_F(LotStepHandlerTest, HandlingTimeCountsOnlyLoadingAndUnloadingOnEveryVisit
       eqpts.SetEndMachBusyTime(kEqpt, kLot, batch, kWafers, t + 1100);
     }
     EXPECT_EQ(Eqpt().handling_time_total_, 2 * (30 + 100));
-    EXPECT_TRUE(Eqpt().handling_start_times_.empty());
+    EXPECT_TRUE(Eqpt().handling_start_times_.Empty());
   }
 }
 
@@ -363,8 +363,9 @@ TEST_F(LotStepHandlerTest, AnUnloadStartIsNotedPerBatchOrPerLot) {
   r.batch_id_ = 7;
   r.time_ = kStart + 200;
   Handler().SetStartUnloadTime(r);
-  EXPECT_EQ(Eqpt().handling_start_times_,
-            (std::map<int32_t, int64_t>{{7, kStart + 200}, {kLot, kStart + 100}}));
+  const SmallIdMap<int64_t>& starts = Eqpt().handling_start_times_;
+  EXPECT_EQ(std::vector<SmallIdMap<int64_t>::Entry>(starts.begin(), starts.end()),
+            (std::vector<SmallIdMap<int64_t>::Entry>{{7, kStart + 200}, {kLot, kStart + 100}}));
 }
 
 TEST_F(LotStepHandlerTest, AnIntervalEndGivesSamplesFromTheProcessStarts) {
@@ -372,21 +373,22 @@ TEST_F(LotStepHandlerTest, AnIntervalEndGivesSamplesFromTheProcessStarts) {
   EqptGroupLotRecord* entry = stats_.GetEqptGroupStat()->GetLotRecord();
   entry->process_start_time = kStart + 100;
   GroupInfo(1).lots_[kLot] = entry;
-  Eqpt().process_start_times_[kLot] = kStart + 160;
+  Eqpt().process_start_times_.Put(kLot, kStart + 160);
 
   Handler().SetCompleteIntervalTime(
       Record(StatEventType::MACH_INTERVAL_COMPLETE_EVENT, 1, kStart + 400));
   EXPECT_EQ(GroupInfo(1).interval_times_, (std::vector<int64_t>{300}));
-  EXPECT_EQ(Eqpt().interval_times_, (std::vector<int64_t>{240}));
-  EXPECT_EQ(Eqpt().last_interval_time_, kStart + 400);
+  EXPECT_EQ(Eqpt().interval_times_.Count(), 1);
+  EXPECT_EQ(Eqpt().interval_times_.Total(), 240);
+  EXPECT_EQ(Eqpt().prod_loss_start_, kStart + 400);
 
   // A lot the equipment has no start for still moves its last interval time.
   StatRecord other = Record(StatEventType::MACH_INTERVAL_COMPLETE_EVENT, 2, kStart + 500);
   other.lot_id_ = 13;
   Handler().SetCompleteIntervalTime(other);
-  EXPECT_EQ(Eqpt().interval_times_.size(), 1u);
+  EXPECT_EQ(Eqpt().interval_times_.Count(), 1);
   EXPECT_EQ(GroupInfo(1).interval_times_.size(), 1u);
-  EXPECT_EQ(Eqpt().last_interval_time_, kStart + 500);
+  EXPECT_EQ(Eqpt().prod_loss_start_, kStart + 500);
 }
 
 TEST_F(LotStepHandlerTest, TheGroupKeepsTheProcessStartItsIntervalSamplesCountFrom) {
@@ -438,7 +440,7 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
   EXPECT_TRUE(NoValueHeld(1));
   // Handling time: 30 s of loading and 100 s of unloading; nothing stays open.
   EXPECT_EQ(Eqpt().handling_time_total_, 130);
-  EXPECT_TRUE(Eqpt().handling_start_times_.empty());
+  EXPECT_TRUE(Eqpt().handling_start_times_.Empty());
   // One lot event row with the equipment's name.
   Lots().FlushLotEvents();
   EXPECT_NE(out_.Read("stat_lotevent.csv").find(",EQ7,"), std::string::npos);

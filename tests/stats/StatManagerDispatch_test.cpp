@@ -145,10 +145,10 @@ class StatManagerDispatchTest : public testing::Test {
     const EqptStat& eqpts = *stats_.GetEqptStat();
     const EqptStatInfo& eqpt = *eqpts.GetEqptStatInfo(kEqpt);
     text << "eqpt " << eqpts.GetDownStarts().size() << ' ' << eqpts.GetDownEnds().size() << ' '
-         << eqpts.GetProcessStartCount() << ' ' << eqpts.GetStateLogRows() << ' '
+         << eqpt.current_train_size_ << ' ' << eqpts.GetStateLogRows() << ' '
          << eqpts.GetPeriodEndCount() << ' ' << eqpt.dispatch_count_ << ' '
-         << eqpt.scrapped_lots_ << ' ' << eqpt.handling_start_times_.size() << ' '
-         << eqpt.process_start_times_.size() << ' ' << eqpt.interval_times_.size() << ' '
+         << eqpt.scrapped_lots_ << ' ' << eqpt.handling_start_times_.Size() << ' '
+         << eqpt.process_start_times_.Size() << ' ' << eqpt.interval_times_.Count() << ' '
          << eqpt.wait_reticle_start_time_ << ' ' << eqpt.shift_start_times_.size() << ' '
          << eqpt.IsWaitIntervalOpen() << '\n';
     const EqptGroupStatInfo& group = *stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(kGroup);

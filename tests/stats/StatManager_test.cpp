@@ -183,7 +183,9 @@ TEST_F(StatManagerTest, RegistrationsReachTheirCollectorsWithTheRegisteredNames)
   EXPECT_EQ(eqpt->GetName(), "EQ7");
   EXPECT_EQ(eqpt->GetFabName(), "FAB1");
   // -1 is skipped; an unnamed chamber keeps an empty name.
-  EXPECT_EQ(eqpt->GetChamberNames(), (std::map<int32_t, std::string>{{3, "CH3"}, {9, ""}}));
+  std::map<int32_t, std::string> chamberNames;
+  for (const auto& [id, chamber] : eqpt->GetChambers()) chamberNames[id] = chamber->name;
+  EXPECT_EQ(chamberNames, (std::map<int32_t, std::string>{{3, "CH3"}, {9, ""}}));
 
   stats_.RegisterFab(0, "FAB1");
   EXPECT_EQ(stats_.GetFabStat()->GetFabs(), (std::map<int32_t, std::string>{{0, "FAB1"}}));
@@ -629,16 +631,22 @@ TEST_F(StatManagerTest, AnExtraChamberStartsProcessingOnItsChambersOrNamesTheEqu
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "HandleConsumeExtraChamberRecord: No chamber being defined for equipment: EQ7 For Lot "
             "ID: 12\n");
-  EXPECT_EQ(Eqpt().GetProcessStartCount(), 0);
+  const EqptStatInfo& eqpt = *Eqpt().GetEqptStatInfo(kEqpt);
+  EXPECT_EQ(eqpt.production_, nullptr);
 
   r.chamber_ids_[2] = 4;
   stats_.HandleConsumeExtraChamberRecord(r);
-  ASSERT_EQ(Eqpt().GetProcessStartCount(), 1);
-  const EqptStat::ProcessStartCall& call = Eqpt().GetLastProcessStart();
-  EXPECT_EQ(call.chambers, (std::vector<int32_t>{4}));
-  EXPECT_EQ(call.time, kStart - 10);
-  EXPECT_TRUE(call.extra_chamber);
-  EXPECT_EQ(call.lot_id, 12);
+  // The chamber works from the record's own time; the lot's process start
+  // belongs to its first chamber, so none is noted.
+  const ChamberStatInfo& chamber = *eqpt.GetChambers().at(4);
+  EXPECT_EQ(chamber.current->state, EQPT_STATE_BUSY);
+  EXPECT_EQ(chamber.current->start, kStart - 10);
+  EXPECT_EQ(chamber.lots_on, 1);
+  EXPECT_EQ(chamber.started_lots, 1);
+  EXPECT_EQ(eqpt.GetChambers().at(3)->current->state, EQPT_STATE_IDLE);
+  EXPECT_TRUE(eqpt.process_start_times_.Empty());
+  ASSERT_NE(eqpt.production_, nullptr);
+  EXPECT_EQ(eqpt.production_->start, kStart - 10);
 }
 
 TEST_F(StatManagerTest, EquipmentShiftsReticleWaitsAndSetupsUpdateTheEquipmentRecord) {
