@@ -726,9 +726,7 @@ void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
     } else {
       continue;
     }
-    // Stand-in: the maintenance down itself is planned by the down
-    // scheduler, which does not take counter downs yet; the counter still
-    // reports the trigger and starts again from 0.
+    ScheduleCounterDown(counter, trigger == StatEventType::COUNTER_TRIGGER_UD_EVENT);
     RecordSetupEvent(recipe, trigger, counter, value);
     *found = 0.0;
     RecordSetupEvent(recipe, StatEventType::RESET_COUNTER_EVENT, counter, 0.0);

@@ -29,7 +29,7 @@ ClusterTool::~ClusterTool() = default;
 
 bool ClusterTool::IsDownActiveAt(const SimEvent& ev, int64_t time) {
   const UnscheduledDownData& down = ev.as<UnscheduledDownData>();
-  return down.value1 <= time && time <= down.value2;
+  return down.windowStart <= time && time <= down.windowEnd;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "model/ModelData.h"
 #include "model/Recipe.h"
 #include "model/Route.h"
+#include "model/ScheduledDown.h"
 #include "model/Setup.h"
 #include "model/Stage.h"
 #include "model/Step.h"

@@ -44,6 +44,7 @@ class RecipeGroup;
 class Reticle;
 class Route;
 class RouteStreams;
+class ScheduledDown;
 class Setup;
 class Shift;
 class StatRecord;
@@ -415,6 +416,52 @@ class Machine : public SimObj {
                        const BatchSetup* batch_setup, int quantity, int lot_count,
                        int64_t earliest_arrival) const;
 
+  // ---- Downs (MachineDowns.cpp), shared by every equipment model: the
+  // downs that wait for the next up, the downs postponed while the queue is
+  // long, the next failure and the delayed production after an up, and the
+  // lots an interrupted equipment sends back to its queue.
+  // A down (62 or 63) that arrived while the equipment was down; the records
+  // are kept until popped, oldest first (null when none).
+  void QueuePendingDown(SimEvent* down) { pending_downs_.push_back(down); }
+  SimEvent* PopPendingDown();
+  size_t CountPendingDowns() const { return pending_downs_.size(); }
+  // Keeps the down (62 or 63) until the queue is short or its latest start
+  // has come, when a POSTPONE_TO_IMMEDIATE_DOWN arrives. Another type prints
+  // "InsertLatestDown error" and stops the run.
+  void InsertLatestDown(SimEvent* down);
+  size_t CountLatestDowns() const { return latest_downs_.size(); }
+  // Starts, as a MACH_UNSCHEDULE_DOWN at now that cannot be postponed again,
+  // every kept down whose latest start has come ("PROCESS_LATEST," line) or
+  // whose queue has fallen below its threshold ("PROCESS_LATEST_LOWWIP,");
+  // true when one started.
+  bool ProcessLatestDownStartEvent();
+  // A usage counter reached a limit: its maintenance down ("UD" at the high
+  // limit, else "SD") starts now, lasts a draw of the counter's duration
+  // with the down stream and is planned by the down scheduler under the
+  // counter's name.
+  void ScheduleCounterDown(const EquipmentCounter* counter, bool unscheduled);
+  // After the up that ends a failure of an MTTF/MTTR rule: asks the down
+  // scheduler for the rule's next failure.
+  void ScheduleGeneratedDown(const SimEvent* up);
+  // After an up: production resumes at now + the down's delay offset, when
+  // no later up has delayed it again (DelayProductionAfterUp schedules and
+  // files the event; ProcessDelayProductionEnd handles it).
+  SimEvent* DelayProductionAfterUp(const SimEvent* up);
+  void QueueDelayProductionEvent(SimEvent* ev);
+  void ProcessDelayProductionEnd(SimEvent* ev);
+  // An interruption: every lot event is cancelled, the lots in process and
+  // loading rejoin the queue as interrupted, the lots waiting to load as not
+  // interrupted; lots waiting to unload still unload. A lot event of a type
+  // that cannot be cancelled prints "uncancellable event <type>" and stops.
+  void CancelLotEvents(const std::string& mask);
+  // The same for one lot's events; its entry and lists stay.
+  void CancelLotEventsOf(const Lot* lot);
+  // LOT_REJOIN_QUEUE_EVENT at now.
+  void ScheduleLotRejoin(Lot* lot, bool interrupted, const std::string& mask);
+  // After the chambers of a cluster tool went down or up: re-times, re-masks
+  // or sends back to the queue the work of every lot but keep.
+  void RescheduleLotEvents(const Lot* keep);
+
   // ---- Toggling between recipe groups (set by the group's toggle check):
   // the machine may toggle again only once this time has passed.
   int64_t GetToggleReadyTime() const { return toggle_ready_time_; }
@@ -458,6 +505,17 @@ class Machine : public SimObj {
 
   // The model's handler table.
   virtual EventFate HandleEventType(SimEvent* ev) = 0;
+  // The chambers of a cluster tool, as RescheduleLotEvents sees them; a tool
+  // without chambers has none free, none for any group and nothing to
+  // occupy or release.
+  virtual std::string GetAvailableChamberMask(const EquipmentGroup* /*group*/) const {
+    return kNoChamberMask;
+  }
+  virtual std::string GetEquipmentGroupChamberMask(const EquipmentGroup* /*group*/) const {
+    return kNoChamberMask;
+  }
+  virtual void OccupyChambers(const std::string& /*mask*/) {}
+  virtual void ReleaseChambers(const std::string& /*mask*/) {}
   // The " not implement" stop shared by every model's NotImplemented.
   [[noreturn]] void StopNotImplemented() const;
 
@@ -493,11 +551,13 @@ class Machine : public SimObj {
   RecipeGroup* toggle_group_ = nullptr;
   std::vector<std::pair<WipLot*, Lot*>> initial_wip_;
   std::vector<SimEvent*> in_process_events_;  // earliest first
-  // The downs waiting for the next up, the postponed ("latest") downs and
-  // the production-delay events; their use belongs to the down handling.
+  // The downs waiting for the next up and the postponed ("latest") downs
+  // (records held out of the event list), and the filed production-delay
+  // events (in the event list; only the last is live).
   std::vector<SimEvent*> pending_downs_;
   std::vector<SimEvent*> latest_downs_;
-  std::vector<SimEvent*> delay_events_;
+  std::vector<EventRef> delay_events_;
+  std::vector<std::unique_ptr<ScheduledDown>> counter_downs_;  // planned by the counters
   std::map<const Lot*, std::vector<EventRef>, RecordIdLess> lot_pending_events_;
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;
@@ -527,6 +587,13 @@ class Machine : public SimObj {
   void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;
   // Gives one kanban slot back and tells the groups waiting for it.
   void ReleaseKanban(Lot* lot, Kanban* kanban);
+  // Cancels one lot event as an interruption does; the mask it carried, or
+  // empty.
+  std::string CancelLotEvent(SimEvent* ev);
+  // Re-times a LOT_COMPLETE_PROCESS_EVENT or MACH_INTERVAL_COMPLETE_EVENT of
+  // the lot for the new rate and mask; the new event, or null when only the
+  // mask changed.
+  SimEvent* RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // The per-step fields lot and process records share.

@@ -212,6 +212,83 @@ std::string SimEvent::GetMachDownName() const { return as<MachDownData>().name; 
 std::string SimEvent::GetMachUpName() const { return as<MachUpData>().name; }
 std::string SimEvent::GetRuleName() const { return as<RuleChangeData>().name; }
 
+void SimEvent::SetScheduledDownData(const DownDefinition& d, int downId,
+                                    const UnscheduledDown* failureRule, const ScheduledDown* down,
+                                    int64_t start, int64_t latestStart, int triggerLatestWip,
+                                    int64_t delayOffset, const char* name) {
+  ScheduledDownData& p = as<ScheduledDownData>();
+  p = ScheduledDownData{};
+  p.chamber = d.chamber;
+  p.duration = d.duration;
+  p.group = d.group;
+  p.operatorFraction = d.operatorFraction;
+  p.failureRule = failureRule;
+  p.down = down;
+  p.latestStart = latestStart;
+  p.value = start;
+  p.delayOffset = delayOffset;
+  p.operatorQuantity = d.operatorQuantity;
+  p.downKind = d.downKind;
+  p.triggerLatestWip = triggerLatestWip;
+  copyEventText(p.name, kLongTextSize, name);
+  setKey(downId);
+}
+
+void SimEvent::SetUnscheduledDownData(const DownDefinition& d, int downId,
+                                      const UnscheduledDown* failureRule, const void* definition,
+                                      int64_t start, int64_t windowStart, int64_t windowEnd,
+                                      int64_t latestStart, int triggerLatestWip,
+                                      int64_t delayOffset, const char* name) {
+  UnscheduledDownData& p = as<UnscheduledDownData>();
+  p = UnscheduledDownData{};
+  p.chamber = d.chamber;
+  p.windowStart = windowStart;
+  p.latestStart = latestStart;
+  p.duration = d.duration;
+  p.group = d.group;
+  p.operatorFraction = d.operatorFraction;
+  p.failureRule = failureRule;
+  p.definition = definition;
+  p.windowEnd = windowEnd;
+  p.delayOffset = delayOffset;
+  p.start = start;
+  p.operatorQuantity = d.operatorQuantity;
+  p.downKind = d.downKind;
+  p.triggerLatestWip = triggerLatestWip;
+  copyEventText(p.name, kLongTextSize, name);
+  setKey(downId);
+}
+
+void SimEvent::SetMachDownData(const DownDefinition& d, int downId,
+                               const UnscheduledDown* failureRule, int64_t delayOffset,
+                               int64_t time, const char* name) {
+  MachDownData& p = as<MachDownData>();
+  p = MachDownData{};
+  p.chamber = d.chamber;
+  p.duration = d.duration;
+  p.group = d.group;
+  p.operatorFraction = d.operatorFraction;
+  p.failureRule = failureRule;
+  p.delayOffset = delayOffset;
+  p.time = time;
+  p.operatorQuantity = d.operatorQuantity;
+  p.downKind = d.downKind;
+  copyEventText(p.name, kLongTextSize, name);
+  setKey(downId);
+}
+
+void SimEvent::SetMachUpData(int downId, const UnscheduledDown* failureRule, Chamber* chamber,
+                             int64_t delayOffset, int downKind, const char* name) {
+  MachUpData& p = as<MachUpData>();
+  p = MachUpData{};
+  p.failureRule = failureRule;
+  p.chamber = chamber;
+  p.delayOffset = delayOffset;
+  p.downKind = downKind;
+  copyEventText(p.name, kLongTextSize, name);
+  setKey(downId);
+}
+
 // Every payload fits the record size of each type that carries it.
 namespace {
 template <class P>

@@ -25,6 +25,9 @@ class OperatorGroup;
 class Shift;
 class Chamber;
 class TimeWindow;
+class ScheduledDown;
+class UnscheduledDown;
+class CapacityReduction;
 
 constexpr int kShortTextSize = 19;  // 18 characters and the terminator
 constexpr int kLongTextSize = 101;  // 100 characters and the terminator
@@ -131,10 +134,10 @@ struct SetupCompleteData {  // 50; key: lot id
 };
 struct MachUpData {  // 60; key: down id
   static constexpr uint32_t kType = MACH_UP_EVENT;
-  void* data1;
-  void* data2;
-  int64_t value;
-  int32_t number;
+  const UnscheduledDown* failureRule;  // the failure rule the up ends, else null
+  Chamber* chamber;                    // null for the whole equipment
+  int64_t delayOffset;                 // production resumes this long after the up
+  int32_t downKind;
   char name[kLongTextSize];
 };
 struct MachDownData {  // 61; key: down id
@@ -143,9 +146,9 @@ struct MachDownData {  // 61; key: down id
   int64_t duration;
   OperatorGroup* group;
   double operatorFraction;
-  void* data1;
-  void* data2;
-  int64_t time;
+  const UnscheduledDown* failureRule;  // carried to the up event
+  int64_t delayOffset;                 // carried to the up event
+  int64_t time;                        // when the down began
   int32_t operatorQuantity;
   int32_t downKind;
   char name[kLongTextSize];
@@ -156,10 +159,11 @@ struct ScheduledDownData {  // 62; key: down id
   int64_t duration;
   OperatorGroup* group;
   double operatorFraction;
-  void* data1;  // null from the scheduler
-  void* data2;
+  const UnscheduledDown* failureRule;  // set for a failure of an MTTF/MTTR rule
+  const ScheduledDown* down;  // the planned down it comes from
   int64_t latestStart;
-  int64_t value;
+  int64_t value;  // the down's start
+  int64_t delayOffset;
   int32_t operatorQuantity;
   int32_t downKind;
   int32_t triggerLatestWip;
@@ -168,16 +172,16 @@ struct ScheduledDownData {  // 62; key: down id
 struct UnscheduledDownData {  // 63; key: down id
   static constexpr uint32_t kType = MACH_UNSCHEDULE_DOWN;
   Chamber* chamber;
-  int64_t time;
+  int64_t windowStart;  // the down may start from here ...
   int64_t latestStart;
   int64_t duration;
   OperatorGroup* group;
   double operatorFraction;
-  void* data1;
-  void* data2;
-  int64_t value1;
-  int64_t value2;
-  int64_t value3;
+  const UnscheduledDown* failureRule;  // set for a failure of an MTTF/MTTR rule
+  const void* definition;              // the planned down or capacity reduction, when any
+  int64_t windowEnd;                   // ... to here
+  int64_t delayOffset;
+  int64_t start;  // the down's planned start
   int32_t operatorQuantity;
   int32_t downKind;
   int32_t triggerLatestWip;
@@ -186,19 +190,19 @@ struct UnscheduledDownData {  // 63; key: down id
 struct GenerateDownData {  // 64; key: down id
   static constexpr uint32_t kType = GENERATE_MACH_DOWN_EVENT;
   Equipment* equipment;
-  void* downDefinition;
-  void* data;
+  const UnscheduledDown* failureRule;
+  Chamber* chamber;
 };
 struct PostponeDownData {  // 65
   static constexpr uint32_t kType = POSTPONE_TO_IMMEDIATE_DOWN;
   Equipment* equipment;
-  int32_t value;
+  int32_t downId;
 };
 struct BucketDownData {  // 66; key: down id
   static constexpr uint32_t kType = GENERATE_BUCKET_DOWN;
-  void* data1;
-  void* data2;
-  void* capacityReduction;
+  Equipment* equipment;
+  Chamber* chamber;
+  const CapacityReduction* capacityReduction;
 };
 struct DelayProductionData {  // 67; key: equipment id
   static constexpr uint32_t kType = DELAY_PRODUCTION_EVENT;
@@ -397,6 +401,47 @@ struct SimEvent {
   // Down events (60 to 64, 66) are ordered by their down id.
   void SetDownId(int downId) { setKey(downId); }
   int GetDownId() const { return key; }
+
+  // The down payloads. Each writes every field and the down id (the order
+  // key); names are cut to 100 characters.
+  struct DownDefinition {  // what every down shares, from its record
+    Chamber* chamber = nullptr;
+    int64_t duration = 0;
+    OperatorGroup* group = nullptr;
+    double operatorFraction = 0.0;
+    int32_t operatorQuantity = 0;
+    int32_t downKind = 0;
+  };
+  void SetScheduledDownData(const DownDefinition& d, int downId,
+                            const UnscheduledDown* failureRule, const ScheduledDown* down,
+                            int64_t start, int64_t latestStart, int triggerLatestWip,
+                            int64_t delayOffset, const char* name);
+  void SetUnscheduledDownData(const DownDefinition& d, int downId,
+                              const UnscheduledDown* failureRule, const void* definition,
+                              int64_t start, int64_t windowStart, int64_t windowEnd,
+                              int64_t latestStart, int triggerLatestWip, int64_t delayOffset,
+                              const char* name);
+  void SetMachDownData(const DownDefinition& d, int downId, const UnscheduledDown* failureRule,
+                       int64_t delayOffset, int64_t time, const char* name);
+  void SetMachUpData(int downId, const UnscheduledDown* failureRule, Chamber* chamber,
+                     int64_t delayOffset, int downKind, const char* name);
+  void SetGenerateDownData(Equipment* equipment, Chamber* chamber,
+                           const UnscheduledDown* failureRule, int downId) {
+    as<GenerateDownData>() = {equipment, failureRule, chamber};
+    setKey(downId);
+  }
+  void SetPostponeDownData(Equipment* equipment, int downId) {
+    as<PostponeDownData>() = {equipment, downId};
+    setKey(0);
+  }
+  void SetBucketDownData(Equipment* equipment, Chamber* chamber,
+                         const CapacityReduction* reduction, int downId) {
+    as<BucketDownData>() = {equipment, chamber, reduction};
+    setKey(downId);
+  }
+  // The flag of a DELAY_PRODUCTION_EVENT that a later up replaced.
+  void SetSuperseded() { cancel(); }
+  bool IsSuperseded() const { return isCancelled(); }
 
   std::string GetIntervalText() const;
   std::string GetLoadText() const;

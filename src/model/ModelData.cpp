@@ -512,14 +512,22 @@ std::string RandomStateKey(const std::string& scope, const std::string& name) {
 
 bool ModelData::GetRandomStream(std::mt19937& engine, const std::string& scope,
                                 const std::string& name) {
-  auto saved = random_states_.find(RandomStateKey(scope, name));
-  if (saved != random_states_.end()) {
-    RandomStream::LoadState(engine, saved->second);
+  uint32_t seed = 0;
+  if (const std::string* saved = ReserveRandomStream(scope, name, seed)) {
+    RandomStream::LoadState(engine, *saved);
     return true;
   }
-  if (!config_) config_ = std::make_unique<ModelConfig>();
-  RandomStream::Seed(engine, config_->NextSeed());
+  RandomStream::Seed(engine, seed);
   return false;
+}
+
+const std::string* ModelData::ReserveRandomStream(const std::string& scope,
+                                                  const std::string& name, uint32_t& seed) {
+  auto saved = random_states_.find(RandomStateKey(scope, name));
+  if (saved != random_states_.end()) return &saved->second;
+  if (!config_) config_ = std::make_unique<ModelConfig>();
+  seed = config_->NextSeed();
+  return nullptr;
 }
 
 void ModelData::SetRandomState(const std::string& scope, const std::string& name,

@@ -583,6 +583,11 @@ class ModelData {
   // configuration a default one (seed 5489) is created. A saved state with
   // fewer than 624 numbers throws std::invalid_argument.
   bool GetRandomStream(std::mt19937& engine, const std::string& scope, const std::string& name);
+  // The same choice without an engine, for owners that build theirs only
+  // at the first draw: the saved state of the key (valid while the store
+  // lives), or null with the master engine's next output in seed.
+  const std::string* ReserveRandomStream(const std::string& scope, const std::string& name,
+                                         uint32_t& seed);
   // Stores a saved state under scope "|" name (empty scope: "Global"); a
   // later state of the same key replaces the earlier one.
   void SetRandomState(const std::string& scope, const std::string& name, std::string state);

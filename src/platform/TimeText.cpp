@@ -73,6 +73,12 @@ std::string FormatTimeUtc(int64_t seconds) {
   return formatCalendar(t);
 }
 
+std::string FormatLogTimeUtc(int64_t seconds) {
+  std::string text = FormatTimeUtc(seconds);
+  if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
+  return text;
+}
+
 std::string FormatTimeLocal(int64_t seconds) {
   platform::CalendarTime t;
   if (!platform::localCalendarOf(seconds, t)) return std::string();

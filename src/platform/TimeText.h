@@ -11,6 +11,9 @@
 // The text of a simulated instant, in UTC (simulation times in KPI, reply and
 // event rows). Empty when the year cannot be represented.
 std::string FormatTimeUtc(int64_t seconds);
+// The same instant as the console's log lines write it: "yyyy-mm-dd hh:mm:ss"
+// in UTC.
+std::string FormatLogTimeUtc(int64_t seconds);
 // The text of an instant on the machine's local wall clock, daylight saving
 // included (time stamps of requests and replies). Empty when the year cannot
 // be represented.

@@ -3,6 +3,7 @@
 // the run owns every service and outlives every object; an object keeps the
 // pointer it was given and never looks a service up elsewhere.
 class AgentWait;
+class DownPlanner;
 class EventFrame;
 class FactoryState;
 class KanbanSlots;
@@ -30,4 +31,6 @@ struct RunServices {
   // The lot's onward move after a step; set by whoever builds the control
   // objects.
   LotMover* mover = nullptr;
+  // The down planning; set by whoever builds the down scheduler.
+  DownPlanner* downs = nullptr;
 };

@@ -322,6 +322,9 @@ TEST_F(BatchProcessorTest, UsageCountersCountPerLotAndTriggerAtTheirSpecs) {
   EXPECT_EQ(RecordsOfType(StatEventType::COUNTER_TRIGGER_SD_EVENT).size(), 1u);
   EXPECT_EQ(RecordsOfType(StatEventType::RESET_COUNTER_EVENT).size(), 1u);
   EXPECT_EQ(Tool().GetCounterValue(&counter), 0.0);
+  // The low spec's maintenance reached the tool as a planned down at once.
+  EXPECT_EQ(Tool().GetEventCounts().Get(PLAN_MACH_SCHEDULE_DOWN), 1);
+  EXPECT_EQ(Tool().GetEventCounts().Get(MACH_UNSCHEDULE_DOWN), 0);
 }
 
 // Records of one name (here for the wildcard recipe and for the lot's own)

@@ -420,8 +420,8 @@ TEST_F(ClusterToolTest, UnscheduledDownActsOnlyWithinItsRulePeriod) {
     SimEvent* ev = tool.alloc_event(MACH_UNSCHEDULE_DOWN);
     ev->type = MACH_UNSCHEDULE_DOWN;
     UnscheduledDownData& down = ev->as<UnscheduledDownData>();
-    down.value1 = kStart + 100;
-    down.value2 = kStart + 200;
+    down.windowStart = kStart + 100;
+    down.windowEnd = kStart + 200;
     EXPECT_EQ(ClusterTool::IsDownActiveAt(*ev, kStart + c.time), c.active);
     // Outside the period the event only goes back to its pool.
     ForgetRegistrations();

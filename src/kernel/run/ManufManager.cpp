@@ -214,6 +214,7 @@ void ManufManager::CreateSimObjects() {
 
   down_scheduler_ = AddSimObject(std::make_unique<DownScheduler>(services_));
   directory_.SetDownScheduler(down_scheduler_);
+  services_.downs = down_scheduler_;
 
   const size_t objects = static_cast<size_t>(down_scheduler_->getId()) + 1;
   signals_.Resize(objects);

@@ -1,0 +1,54 @@
+#pragma once
+// The random engines of the down planning: for each purpose (repair times,
+// times to failure, production delays), each equipment and each of its
+// chambers, one engine per down kind 0 to 5.
+//
+// There are tens of thousands of them and most never draw, so each engine's
+// start (a saved state or a seed of the model's master engine) is reserved
+// when the table is filled, in a fixed order, and the engine itself is built
+// at its first draw: the sequences are those of engines built up front.
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+class Chamber;
+class Equipment;
+class ModelData;
+
+class DownStreams {
+ public:
+  enum Purpose { kRepair = 0, kFailure = 1, kDelay = 2 };
+  static constexpr int kPurposes = 3;
+  static constexpr int kKinds = 6;
+  // The scopes of the three purposes.
+  static const char* ScopeOf(Purpose purpose);
+
+  // Reserves, purpose by purpose and equipment by equipment in model order,
+  // the engines of the equipment itself (chamber name empty) and then of
+  // each chamber, kinds 0 to 5; each is named "<equipment>|<chamber>_<kind>".
+  void Fill(ModelData& model, const std::vector<Equipment*>& equipment);
+
+  // The engine of (purpose, equipment, chamber or null, kind). A kind
+  // outside 0 to 5, or an equipment or chamber the table was not filled
+  // with, gets a spare engine that starts from the default seed.
+  std::mt19937& Engine(Purpose purpose, const Equipment* equipment, const Chamber* chamber,
+                       int kind);
+
+  // Engines built so far (the others are only reserved).
+  size_t CountBuilt() const { return built_; }
+
+ private:
+  struct Slot {
+    const std::string* saved = nullptr;  // the stored state, else the seed
+    uint32_t seed = 0;
+    std::unique_ptr<std::mt19937> engine;
+  };
+  // Per equipment id: the index of its first slot (its own engines), then
+  // kKinds slots per chamber in the equipment's chamber order; -1 when absent.
+  std::vector<int64_t> first_slot_;
+  std::vector<Slot> slots_[kPurposes];
+  std::mt19937 spare_;
+  size_t built_ = 0;
+};

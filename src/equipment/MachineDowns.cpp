@@ -1,0 +1,417 @@
+// The down machinery every equipment model shares: pending and postponed
+// downs, the next failure and the delayed production after an up, and the
+// lots an interruption or a change of chambers sends back to the queue.
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "equipment/Machine.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "kernel/SimEvent.h"
+#include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/RecordId.h"
+#include "model/RandomVariable.h"
+#include "model/ScheduledDown.h"
+#include "model/Step.h"
+#include "platform/TimeText.h"
+#include "services/DownPlanner.h"
+#include "services/ObjectDirectory.h"
+#include "services/OperatorPool.h"
+#include "stats/StatEventType.h"
+
+namespace {
+
+// The masks are 18 characters of '0' and '1'; a shorter text counts as '0'
+// beyond its end.
+char MaskAt(const std::string& mask, size_t at) { return at < mask.size() ? mask[at] : '0'; }
+
+bool HasOne(const std::string& mask) { return mask.find('1') != std::string::npos; }
+
+// now + (due - now) / (rate / old_rate), cut toward zero and held inside 64
+// bits. An old rate that is not a positive number cannot be scaled from:
+// the time stays.
+int64_t ScaledTime(int64_t now, int64_t due, double old_rate, double rate) {
+  if (!(old_rate > 0.0) || !std::isfinite(old_rate) || !(rate > 0.0)) return due;
+  const double scaled = static_cast<double>(due - now) / (rate / old_rate);
+  const double limit = static_cast<double>(std::numeric_limits<int64_t>::max() - now);
+  if (!(scaled < limit)) return std::numeric_limits<int64_t>::max();
+  if (scaled <= -static_cast<double>(now)) return 0;
+  return now + static_cast<int64_t>(scaled);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pending and postponed downs
+// ---------------------------------------------------------------------------
+
+SimEvent* Machine::PopPendingDown() {
+  if (pending_downs_.empty()) return nullptr;
+  SimEvent* down = pending_downs_.front();
+  pending_downs_.erase(pending_downs_.begin());
+  return down;
+}
+
+void Machine::InsertLatestDown(SimEvent* down) {
+  latest_downs_.push_back(down);
+  int64_t latest = 0;
+  if (down->type == PLAN_MACH_SCHEDULE_DOWN) {
+    latest = down->as<ScheduledDownData>().latestStart;
+  } else if (down->type == MACH_UNSCHEDULE_DOWN) {
+    latest = down->as<UnscheduledDownData>().latestStart;
+  } else {
+    failureStop("InsertLatestDown error\n");
+  }
+  SimEvent* postpone = createEvent(POSTPONE_TO_IMMEDIATE_DOWN, latest, this);
+  postpone->SetPostponeDownData(equipment_, down->GetDownId());
+  schedule(postpone);
+}
+
+bool Machine::ProcessLatestDownStartEvent() {
+  const int64_t now = GetSimTime();
+  bool started = false;
+  const std::vector<SimEvent*> waiting = latest_downs_;
+  for (SimEvent* down : waiting) {
+    const int32_t queued = services_.factory->CountLotQueue(equipment_);
+    const bool planned = down->type == PLAN_MACH_SCHEDULE_DOWN;
+    if (!planned && down->type != MACH_UNSCHEDULE_DOWN) {
+      failureStop("ProcessLatestDownStartEvent error\n");
+    }
+    const int64_t latest = planned ? down->as<ScheduledDownData>().latestStart
+                                   : down->as<UnscheduledDownData>().latestStart;
+    const int32_t threshold = planned ? down->as<ScheduledDownData>().triggerLatestWip
+                                      : down->as<UnscheduledDownData>().triggerLatestWip;
+    const char* tag = nullptr;
+    if (now >= latest) {
+      tag = "PROCESS_LATEST,";
+    } else if (queued < threshold || queued == 0) {
+      tag = "PROCESS_LATEST_LOWWIP,";
+    } else {
+      continue;
+    }
+    consoleWrite(std::string(tag) + FormatLogTimeUtc(now) + "," + FormatLogTimeUtc(latest) + "," +
+                 equipment_->GetName() + "," + std::to_string(queued) + "," +
+                 std::to_string(threshold) + "\n");
+    // The down starts now as an unscheduled one that no queue can hold back.
+    SimEvent::DownDefinition definition;
+    SimEvent* start = createEvent(MACH_UNSCHEDULE_DOWN, now, this);
+    if (planned) {
+      const ScheduledDownData& data = down->as<ScheduledDownData>();
+      definition = {data.chamber,          data.duration,         data.group,
+                    data.operatorFraction, data.operatorQuantity, data.downKind};
+      start->SetUnscheduledDownData(definition, down->GetDownId(), data.failureRule, data.down,
+                                    data.value, services_.model->GetStartTime(),
+                                    services_.model->GetEndTime(), latest, 0, data.delayOffset,
+                                    data.name);
+    } else {
+      const UnscheduledDownData& data = down->as<UnscheduledDownData>();
+      definition = {data.chamber,          data.duration,         data.group,
+                    data.operatorFraction, data.operatorQuantity, data.downKind};
+      start->SetUnscheduledDownData(definition, down->GetDownId(), data.failureRule,
+                                    data.definition, data.start, data.windowStart, data.windowEnd,
+                                    latest, 0, data.delayOffset, data.name);
+    }
+    schedule(start);
+    latest_downs_.erase(std::find(latest_downs_.begin(), latest_downs_.end(), down));
+    free_event(down, static_cast<int>(down->type));
+    started = true;
+  }
+  return started;
+}
+
+void Machine::ScheduleCounterDown(const EquipmentCounter* counter, bool unscheduled) {
+  if (counter == nullptr || services_.downs == nullptr) return;
+  const int64_t now = GetSimTime();
+  int64_t duration = 0;
+  if (RandomVariable* variable = counter->GetDuration()) {
+    duration = SecondsOf(variable->Sample(GetDownStream().GetEngine()));
+  }
+  counter_downs_.push_back(std::make_unique<ScheduledDown>(
+      now, now, now, duration, counter->GetOperatorGroup(), counter->GetOperatorFraction(),
+      counter->GetOperatorQuantity(), unscheduled ? "UD" : "SD", counter->GetName(), 0));
+  services_.downs->ScheduleDown(equipment_, nullptr, counter_downs_.back().get(),
+                                &counter->GetName());
+}
+
+// ---------------------------------------------------------------------------
+// After an up
+// ---------------------------------------------------------------------------
+
+void Machine::ScheduleGeneratedDown(const SimEvent* up) {
+  const MachUpData& data = up->as<MachUpData>();
+  if (data.failureRule == nullptr) return;
+  SimObj* downs = services_.directory->GetDownScheduler();
+  if (downs == nullptr) return;
+  SimEvent* ev = createEvent(GENERATE_MACH_DOWN_EVENT, GetSimTime(), downs);
+  ev->SetGenerateDownData(equipment_, data.chamber, data.failureRule, up->GetDownId());
+  schedule(ev);
+}
+
+SimEvent* Machine::DelayProductionAfterUp(const SimEvent* up) {
+  const int64_t offset = std::max<int64_t>(up->as<MachUpData>().delayOffset, 0);
+  SimEvent* ev = createEvent(DELAY_PRODUCTION_EVENT, GetSimTime() + offset, this);
+  ev->SetDelayProductionData(equipment_, up->GetDownId());
+  schedule(ev);
+  QueueDelayProductionEvent(ev);
+  return ev;
+}
+
+void Machine::QueueDelayProductionEvent(SimEvent* ev) {
+  if (!delay_events_.empty()) {
+    if (SimEvent* last = delay_events_.back().get()) last->SetSuperseded();
+  }
+  delay_events_.emplace_back(ev);
+}
+
+void Machine::ProcessDelayProductionEnd(SimEvent* ev) {
+  if (!ev->IsSuperseded()) {
+    SetProductionAllowed(true);
+    RecordEquipmentEvent(ev->as<DelayProductionData>().downId, equipment_, -1, nullptr,
+                         StatEventType::MACH_DOWN_DELAY_COMPLETE_EVENT, -1, std::string(), 0.0);
+  }
+  delay_events_.erase(std::remove_if(delay_events_.begin(), delay_events_.end(),
+                                     [ev](const EventRef& ref) {
+                                       return !ref.isLive() || ref.get() == ev;
+                                     }),
+                      delay_events_.end());
+}
+
+// ---------------------------------------------------------------------------
+// Interruptions
+// ---------------------------------------------------------------------------
+
+std::string Machine::CancelLotEvent(SimEvent* ev) {
+  switch (ev->type) {
+    case RELEASE_OPERATOR_EVENT: {
+      ev->cancel();
+      const ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
+      auto* shift = static_cast<Shift*>(data.shiftData);
+      // The operators go free at once: given back and booked again for now.
+      services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
+      const SimEvent* booked =
+          ScheduleOperatorRelease(-1, data.lot, data.group, shift, equipment_, GetSimTime(),
+                                  data.operatorCount, data.bookingKey);
+      if (booked == nullptr) {
+        RecordLotEvent(IdOrNone(data.lot), -1, data.lot, -1, equipment_, nullptr,
+                       kNoChamberMask, shift, data.group, data.operatorCount,
+                       StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
+      }
+      return std::string();
+    }
+    case MACH_INTERVAL_COMPLETE_EVENT:
+    case LOT_COMPLETE_PROCESS_EVENT:
+      ev->cancel();
+      return ev->GetIntervalText();
+    case LOT_COMPLETE_LOAD_EVENT:
+      ev->cancel();
+      return ev->GetLoadText();
+    case MACH_COMPLETE_SETUP_EVENT:
+      ev->cancel();
+      return std::string();
+    default:
+      failureStop("uncancellable event " + std::to_string(ev->type) + "\n");
+  }
+}
+
+void Machine::CancelLotEvents(const std::string& mask) {
+  LotMaskMap recorded;
+  for (const auto& [lot, refs] : lot_pending_events_) {
+    std::string lot_mask;
+    for (const EventRef& ref : refs) {
+      SimEvent* ev = ref.get();
+      if (ev == nullptr) continue;
+      std::string carried = CancelLotEvent(ev);
+      if (lot_mask.empty()) lot_mask = std::move(carried);
+    }
+    recorded.emplace(lot, lot_mask.empty() ? mask : lot_mask);
+  }
+  lot_pending_events_.clear();
+  for (const Lot* lot : pending_process_lots_) recorded.emplace(lot, mask);
+  pending_process_lots_.clear();
+  process_masks_.clear();
+  const std::vector<Lot*> loading = std::move(pending_load_lots_);
+  pending_load_lots_.clear();
+  load_masks_.clear();
+  for (Lot* lot : loading) ScheduleLotRejoin(lot, false, mask);
+  // The registry keys lots as read-only; the lots themselves belong to the
+  // factory state, which lets every machine move them.
+  for (const auto& [lot, lot_mask] : recorded) {
+    ScheduleLotRejoin(const_cast<Lot*>(lot), true, lot_mask);
+  }
+}
+
+void Machine::CancelLotEventsOf(const Lot* lot) {
+  auto it = lot_pending_events_.find(lot);
+  if (it == lot_pending_events_.end()) return;
+  for (const EventRef& ref : it->second) {
+    if (SimEvent* ev = ref.get()) CancelLotEvent(ev);
+  }
+}
+
+void Machine::ScheduleLotRejoin(Lot* lot, bool interrupted, const std::string& mask) {
+  SimEvent* ev = createEvent(LOT_REJOIN_QUEUE_EVENT, GetSimTime(), this);
+  ev->SetRejoinData(lot, interrupted ? 1 : 0, mask.c_str());
+  schedule(ev);
+}
+
+// ---------------------------------------------------------------------------
+// A change of chambers
+// ---------------------------------------------------------------------------
+
+SimEvent* Machine::RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask) {
+  LotProcessData& data = ev->as<LotProcessData>();
+  const int64_t now = GetSimTime();
+  const int64_t due = ScaledTime(now, ev->time, data.rate, rate);
+  if (due == ev->time) {
+    copyEventText(data.text, kShortTextSize, mask.c_str());
+    return nullptr;
+  }
+  ev->cancel();
+  SimEvent* next = createEvent(static_cast<int>(ev->type), due, this);
+  next->SetLotProcessData(data.lot, data.data, rate, mask.c_str());
+  schedule(next);
+  services_.factory->SetEquipmentFreeTime(equipment_, due, false);
+  return next;
+}
+
+void Machine::RescheduleLotEvents(const Lot* keep) {
+  // The work of each lot: its registered events, and its place in the load
+  // and process lists (kind 0 and 1) with the mask kept there.
+  struct Waiting {
+    int kind;
+    std::string mask;
+  };
+  struct Work {
+    std::vector<SimEvent*> events;
+    std::vector<Waiting> waiting;
+  };
+  std::map<const Lot*, Work, RecordIdLess> work;
+  for (const auto& [lot, refs] : lot_pending_events_) {
+    Work& entry = work[lot];
+    for (const EventRef& ref : refs) {
+      if (SimEvent* ev = ref.get()) entry.events.push_back(ev);
+    }
+  }
+  for (const Lot* lot : pending_load_lots_) work[lot].waiting.push_back({0, GetLoadChamberMask(lot)});
+  for (const Lot* lot : pending_process_lots_) {
+    work[lot].waiting.push_back({1, GetProcessChamberMask(lot)});
+  }
+
+  const int64_t now = GetSimTime();
+  LotMaskMap recorded;
+  for (auto& [lot, entry] : work) {
+    if (lot == keep) continue;
+    const SimEvent* process = nullptr;
+    const SimEvent* load = nullptr;
+    bool live = !entry.waiting.empty();
+    for (const SimEvent* ev : entry.events) {
+      if (ev->isCancelled()) continue;
+      if (ev->type == LOT_COMPLETE_PROCESS_EVENT && process == nullptr) process = ev;
+      if (ev->type == LOT_COMPLETE_LOAD_EVENT && load == nullptr) load = ev;
+      if (ev->type == MACH_INTERVAL_COMPLETE_EVENT || ev->type == LOT_COMPLETE_PROCESS_EVENT ||
+          ev->type == LOT_COMPLETE_LOAD_EVENT) {
+        live = true;
+      }
+    }
+    if (!live) continue;
+    const std::string held = process != nullptr         ? process->GetIntervalText()
+                             : load != nullptr          ? load->GetLoadText()
+                             : !entry.waiting.empty()   ? entry.waiting.front().mask
+                                                        : std::string(kNoChamberMask);
+    const Step* step = services_.model->GetStep(lot->GetStepId());
+    const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
+    const std::string free = GetAvailableChamberMask(group);
+    const std::string usable = GetEquipmentGroupChamberMask(group);
+    std::string mask(Equipment::kChamberPositions, '0');
+    for (size_t at = 0; at < mask.size(); ++at) {
+      if (MaskAt(usable, at) == '1' || (MaskAt(held, at) == '1' && MaskAt(free, at) == '1')) {
+        mask[at] = '1';
+      }
+    }
+    const Recipe* recipe = services_.model->GetRecipe(lot->GetRecipeId());
+    const double rate =
+        equipment_->SelectOperatingMode(recipe, services_.model->GetDefaultRecipe(), mask);
+    std::string lost(Equipment::kChamberPositions, '0');
+    std::string gained(Equipment::kChamberPositions, '0');
+    for (size_t at = 0; at < lost.size(); ++at) {
+      if (MaskAt(held, at) == '1' && (MaskAt(free, at) == '0' || MaskAt(mask, at) == '0')) {
+        lost[at] = '1';
+      }
+      if (MaskAt(mask, at) == '1' && MaskAt(held, at) == '0') gained[at] = '1';
+    }
+    if (!(rate > 0.0)) {
+      CancelLotEventsOf(lot);
+      recorded.emplace(lot, held);
+      continue;
+    }
+    std::vector<std::pair<SimEvent*, SimEvent*>> replaced;  // old, new
+    for (SimEvent* ev : entry.events) {
+      switch (ev->type) {
+        case RELEASE_OPERATOR_EVENT:
+        case MACH_COMPLETE_SETUP_EVENT:
+          break;
+        case MACH_INTERVAL_COMPLETE_EVENT:
+          if (ev->isCancelled()) break;
+          if (SimEvent* next = RetimeProcessEvent(ev, rate, mask)) replaced.emplace_back(ev, next);
+          break;
+        case LOT_COMPLETE_PROCESS_EVENT: {
+          if (ev->isCancelled()) break;
+          if (HasOne(lost)) {
+            ReleaseChambers(lost);
+            RecordLotProcessEvent(lot, -1, StatEventType::UPDATE_CHAMBER_STR_EVENT, lost, rate,
+                                  1.0, now, 0);
+          }
+          if (HasOne(gained)) {
+            OccupyChambers(gained);
+            RecordLotProcessEvent(lot, -1, StatEventType::CONSUME_EXTRA_CHAMBER_EVENT, gained,
+                                  equipment_->GetChamberModeFactor(recipe, mask), 1.0, now, 0);
+          }
+          if (SimEvent* next = RetimeProcessEvent(ev, rate, mask)) {
+            RemoveProcessEvent(ev);
+            InsertProcessEvent(next);
+            replaced.emplace_back(ev, next);
+          }
+          break;
+        }
+        case LOT_COMPLETE_LOAD_EVENT:
+          if (!ev->isCancelled()) {
+            copyEventText(ev->as<LotLoadData>().text, kShortTextSize, mask.c_str());
+          }
+          break;
+        default:
+          failureStop("uncancellable event " + std::to_string(ev->type) + "\n");
+      }
+    }
+    Lot* moved = const_cast<Lot*>(lot);  // see CancelLotEvents
+    for (const Waiting& waiting : entry.waiting) {
+      if (waiting.kind == 0) {
+        RemovePendingLoadLot(lot);
+        AddPendingLoadLot(moved, mask);
+      } else {
+        RemovePendingProcessLot(lot);
+        AddPendingProcessLot(moved, mask);
+      }
+    }
+    for (const auto& [old_event, new_event] : replaced) {
+      RemoveLotPendingEvent(lot, old_event);
+      AddLotPendingEvent(lot, new_event);
+    }
+  }
+  for (const auto& [lot, lot_mask] : recorded) {
+    ScheduleLotRejoin(const_cast<Lot*>(lot), true, lot_mask);
+    lot_pending_events_.erase(lot);
+    RemovePendingProcessLot(lot);
+    RemovePendingUnloadLot(lot);
+    RemovePendingLoadLot(lot);
+  }
+}
