@@ -71,16 +71,16 @@ class ClusterTool : public Machine {
   // stay). Both first meet every chamber of the equipment in list order: a
   // position outside 1 to 18 prints "chamber position DATA_ERROR " (release:
   // followed by "<chamber> eqt: <equipment>") and stops the run.
-  void OccupyChambers(ChamberMask mask);
-  void ReleaseChambers(ChamberMask mask);
+  void OccupyChambers(ChamberMask mask) override;
+  void ReleaseChambers(ChamberMask mask) override;
   // The chambers of the mask; the same position check as above.
   std::set<Chamber*, RecordIdLess> GetChambersInMask(ChamberMask mask) const;
   // Working chambers (IDLE, BUSY or PENDING_DOWN) in the group, or of the
   // whole tool for a null group.
-  ChamberMask GetAvailableChamberMask(const EquipmentGroup* group) const;
+  ChamberMask GetAvailableChamberMask(const EquipmentGroup* group) const override;
   // The chambers the group may start a lot on now: in the group, and IDLE
   // or BUSY but open. Empty for a null group.
-  ChamberMask GetEquipmentGroupChamberMask(const EquipmentGroup* group) const;
+  ChamberMask GetEquipmentGroupChamberMask(const EquipmentGroup* group) const override;
   // BUSY or PENDING_DOWN chambers.
   ChamberMask GetOccupiedChamberMask() const;
   // Whether a chamber in the group (any, for a null group) is down (2 to 7).

@@ -27,6 +27,7 @@
 #include "kernel/EventCounts.h"
 #include "services/LotMover.h"
 #include "services/RunServices.h"
+#include "model/ChamberMask.h"
 #include "model/RandomStream.h"
 #include "model/RecordIdLess.h"
 #include "stats/StatEventType.h"
@@ -508,14 +509,12 @@ class Machine : public SimObj {
   // The chambers of a cluster tool, as RescheduleLotEvents sees them; a tool
   // without chambers has none free, none for any group and nothing to
   // occupy or release.
-  virtual std::string GetAvailableChamberMask(const EquipmentGroup* /*group*/) const {
-    return kNoChamberMask;
+  virtual ChamberMask GetAvailableChamberMask(const EquipmentGroup* /*group*/) const { return {}; }
+  virtual ChamberMask GetEquipmentGroupChamberMask(const EquipmentGroup* /*group*/) const {
+    return {};
   }
-  virtual std::string GetEquipmentGroupChamberMask(const EquipmentGroup* /*group*/) const {
-    return kNoChamberMask;
-  }
-  virtual void OccupyChambers(const std::string& /*mask*/) {}
-  virtual void ReleaseChambers(const std::string& /*mask*/) {}
+  virtual void OccupyChambers(ChamberMask /*mask*/) {}
+  virtual void ReleaseChambers(ChamberMask /*mask*/) {}
   // The " not implement" stop shared by every model's NotImplemented.
   [[noreturn]] void StopNotImplemented() const;
 

@@ -27,15 +27,10 @@
 #include "services/DownPlanner.h"
 #include "services/ObjectDirectory.h"
 #include "services/OperatorPool.h"
+#include "model/ChamberMask.h"
 #include "stats/StatEventType.h"
 
 namespace {
-
-// The masks are 18 characters of '0' and '1'; a shorter text counts as '0'
-// beyond its end.
-char MaskAt(const std::string& mask, size_t at) { return at < mask.size() ? mask[at] : '0'; }
-
-bool HasOne(const std::string& mask) { return mask.find('1') != std::string::npos; }
 
 // now + (due - now) / (rate / old_rate), cut toward zero and held inside 64
 // bits. An old rate that is not a positive number cannot be scaled from:
@@ -324,34 +319,26 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
       }
     }
     if (!live) continue;
-    const std::string held = process != nullptr         ? process->GetIntervalText()
-                             : load != nullptr          ? load->GetLoadText()
-                             : !entry.waiting.empty()   ? entry.waiting.front().mask
-                                                        : std::string(kNoChamberMask);
+    const std::string held_text = process != nullptr       ? process->GetIntervalText()
+                                  : load != nullptr        ? load->GetLoadText()
+                                  : !entry.waiting.empty() ? entry.waiting.front().mask
+                                                           : std::string(kNoChamberMask);
+    const ChamberMask held = ChamberMask::FromText(held_text);
     const Step* step = services_.model->GetStep(lot->GetStepId());
     const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-    const std::string free = GetAvailableChamberMask(group);
-    const std::string usable = GetEquipmentGroupChamberMask(group);
-    std::string mask(Equipment::kChamberPositions, '0');
-    for (size_t at = 0; at < mask.size(); ++at) {
-      if (MaskAt(usable, at) == '1' || (MaskAt(held, at) == '1' && MaskAt(free, at) == '1')) {
-        mask[at] = '1';
-      }
-    }
+    const ChamberMask free = GetAvailableChamberMask(group);
+    // The group's chambers, and those the lot holds that still work; the
+    // operating mode then narrows them to the chambers it runs on.
+    std::string mask = (GetEquipmentGroupChamberMask(group) | (held & free)).ToText();
     const Recipe* recipe = services_.model->GetRecipe(lot->GetRecipeId());
     const double rate =
         equipment_->SelectOperatingMode(recipe, services_.model->GetDefaultRecipe(), mask);
-    std::string lost(Equipment::kChamberPositions, '0');
-    std::string gained(Equipment::kChamberPositions, '0');
-    for (size_t at = 0; at < lost.size(); ++at) {
-      if (MaskAt(held, at) == '1' && (MaskAt(free, at) == '0' || MaskAt(mask, at) == '0')) {
-        lost[at] = '1';
-      }
-      if (MaskAt(mask, at) == '1' && MaskAt(held, at) == '0') gained[at] = '1';
-    }
+    const ChamberMask chosen = ChamberMask::FromText(mask);
+    const ChamberMask lost = held - (free & chosen);
+    const ChamberMask gained = chosen - held;
     if (!(rate > 0.0)) {
       CancelLotEventsOf(lot);
-      recorded.emplace(lot, held);
+      recorded.emplace(lot, held_text);
       continue;
     }
     std::vector<std::pair<SimEvent*, SimEvent*>> replaced;  // old, new
@@ -366,14 +353,14 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
           break;
         case LOT_COMPLETE_PROCESS_EVENT: {
           if (ev->isCancelled()) break;
-          if (HasOne(lost)) {
+          if (!lost.IsEmpty()) {
             ReleaseChambers(lost);
-            RecordLotProcessEvent(lot, -1, StatEventType::UPDATE_CHAMBER_STR_EVENT, lost, rate,
+            RecordLotProcessEvent(lot, -1, StatEventType::UPDATE_CHAMBER_STR_EVENT, lost.ToText(), rate,
                                   1.0, now, 0);
           }
-          if (HasOne(gained)) {
+          if (!gained.IsEmpty()) {
             OccupyChambers(gained);
-            RecordLotProcessEvent(lot, -1, StatEventType::CONSUME_EXTRA_CHAMBER_EVENT, gained,
+            RecordLotProcessEvent(lot, -1, StatEventType::CONSUME_EXTRA_CHAMBER_EVENT, gained.ToText(),
                                   equipment_->GetChamberModeFactor(recipe, mask), 1.0, now, 0);
           }
           if (SimEvent* next = RetimeProcessEvent(ev, rate, mask)) {

@@ -258,11 +258,11 @@ class ChamberTool : public UnitProcessor {
  public:
   ChamberTool(Equipment* equipment, const RunServices& services)
       : UnitProcessor(equipment, services) {}
-  std::string GetAvailableChamberMask(const EquipmentGroup*) const override { return free_; }
-  void ReleaseChambers(const std::string& mask) override { released_.push_back(mask); }
-  void OccupyChambers(const std::string& mask) override { occupied_.push_back(mask); }
+  ChamberMask GetAvailableChamberMask(const EquipmentGroup*) const override { return free_; }
+  void ReleaseChambers(ChamberMask mask) override { released_.push_back(mask.ToText()); }
+  void OccupyChambers(ChamberMask mask) override { occupied_.push_back(mask.ToText()); }
 
-  std::string free_ = kTwoChambers;
+  ChamberMask free_ = ChamberMask::FromText(kTwoChambers);
   std::vector<std::string> released_;
   std::vector<std::string> occupied_;
 };
@@ -285,7 +285,7 @@ TEST_F(MachineDownsTest, LosingOneOfTwoChambersHalvesTheRateAndDoublesTheTimeLef
       Completion(tool, LOT_COMPLETE_PROCESS_EVENT, lot, now + 300, kTwoChambers);
   SimEvent* untouched = Completion(tool, LOT_COMPLETE_PROCESS_EVENT, kept, now + 50, kTwoChambers);
 
-  tool.free_ = kFirstChamber;
+  tool.free_ = ChamberMask::FromText(kFirstChamber);
   tool.RescheduleLotEvents(kept);
 
   EXPECT_TRUE(interval->isCancelled());
@@ -320,7 +320,7 @@ TEST_F(MachineDownsTest, LosingEveryChamberSendsTheLotBack) {
   Lot* lot = NewLot("L1", step1_);
   SimEvent* completion =
       Completion(tool, LOT_COMPLETE_PROCESS_EVENT, lot, kStart + 1300, kFirstChamber);
-  tool.free_ = Machine::kNoChamberMask;
+  tool.free_ = ChamberMask();
   tool.RescheduleLotEvents(nullptr);
   EXPECT_TRUE(completion->isCancelled());
   EXPECT_TRUE(tool.GetLotPendingEvents(lot).empty());
