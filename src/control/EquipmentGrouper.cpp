@@ -66,8 +66,11 @@ void EquipmentGrouper::ScheduleInitialEvents() {
       schedule(ev);
     } else {
       // Begun before the run: in force from the start, without an event.
+      // Its shift on the equipment opens at the start all the same, or the
+      // group statistics would never see the equipment's state time.
       factory.AddEquipmentToGroup(membership->GetChamber(), membership->GetEquipment(),
                                   membership->GetGroup());
+      RecordMembership(*membership, true, start);
     }
     if (membership->GetEnd() < end) {
       SimEvent* ev = CreateEvent(EG_SHIFT_END_EVENT, membership->GetEnd(), getId());
@@ -166,7 +169,7 @@ void EquipmentGrouper::AddMembership(const GroupMembership& membership) {
       schedule(ev);
     }
   }
-  RecordMembership(membership, true);
+  RecordMembership(membership, true, now);
   added_equipment_.insert(equipment);
   requestEndOfStep();
   factory.RefreshEquipment(equipment);
@@ -182,10 +185,11 @@ void EquipmentGrouper::RemoveMembership(const GroupMembership& membership) {
                   group != nullptr ? group->GetName().c_str() : "");
   }
   factory.RefreshEquipment(equipment);
-  RecordMembership(membership, false);
+  RecordMembership(membership, false, getSimTime());
 }
 
-void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool start) const {
+void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool start,
+                                        int64_t time) const {
   const EquipmentGroup* group = membership.GetGroup();
   const Equipment* equipment = membership.GetEquipment();
   auto* record = new StatRecord();
@@ -201,7 +205,7 @@ void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool 
   }
   SubmitRecord(record,
                start ? StatEventType::EG_SHIFT_START_EVENT : StatEventType::EG_SHIFT_END_EVENT,
-               getSimTime());
+               time);
 }
 
 void EquipmentGrouper::CheckKanbanWip() {

@@ -40,10 +40,12 @@ class EquipmentGrouper : public SimObj {
   bool IsInitialWipPlaced() const { return initial_wip_placed_; }
 
   // Build time. A membership that begins before START_TIME is in force from
-  // now on and gets no start event; one starting at or after START_TIME gets
-  // EG_SHIFT_START_EVENT at its start, one ending before END_TIME
-  // EG_SHIFT_END_EVENT at its end; likewise EQ_EFFICIENCY_START_EVENT and
-  // EQ_EFFICIENCY_END_EVENT for the efficiency periods. Also the wake-up at
+  // now on and gets no start event, only its record 25 at START_TIME (its
+  // shift on the equipment opens with the statistics); one starting at or
+  // after START_TIME gets EG_SHIFT_START_EVENT at its start, one ending
+  // before END_TIME EG_SHIFT_END_EVENT at its end; likewise
+  // EQ_EFFICIENCY_START_EVENT and EQ_EFFICIENCY_END_EVENT for the efficiency
+  // periods. Also the wake-up at
   // START_TIME that places the start-of-run lots.
   void ScheduleInitialEvents();
   // KANBAN_CHECK_VALUE_EVENT at 06:00 of the day after the clock (after
@@ -77,7 +79,7 @@ class EquipmentGrouper : public SimObj {
   SimEvent* CreateEvent(int type, int64_t time, int32_t target_id);
   // One Machine::LoadInitialWip per machine of the model, with its groups now.
   void PlaceInitialWip(int64_t now);
-  void RecordMembership(const GroupMembership& membership, bool start) const;
+  void RecordMembership(const GroupMembership& membership, bool start, int64_t time) const;
 
   const RunServices& services_;
   EquipmentSet added_equipment_;

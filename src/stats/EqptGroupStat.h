@@ -1,33 +1,39 @@
 #pragma once
-// Equipment-group statistics: one EqptGroupStatInfo per registered group and
-// "stat_eqptgroup.csv".
+// Equipment-group statistics: one EqptGroupStatInfo per registered group,
+// "stat_eqptgroup.csv" and the group KPI records.
 //
-// Stand-in: registration, the output switch, the header writer, the per-lot
-// record pool and the per-group fields that the statistics manager changes
-// directly are real, a lot's process start is kept in its record (for the
-// interval samples), and the unload completion gives the lot's record back;
-// the other updates do nothing yet and the period end counts itself and
-// drops the period's interval samples.
-// The figures and the rows come with the full collector.
+// The lot events of a group (arrival, load, process, interval, partial
+// completion, unload, hold end, alternative choice, split, merge, scrap)
+// move the group's counters and samples; the equipment hands over its state
+// minutes through AddEqptStateTime. At each period end every group's lots
+// close their WIP interval, and the group gives one row and one KPI record.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock.
+// built and in the end report. No lock. Once the record pool and the lot
+// maps are warm, no lot event allocates and none looks a name up.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ipc/EgKpi.h"
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
-// One lot in one group, from its arrival at the queue to its unload.
+// One lot present in one group, from its arrival at the queue to its unload
+// (or a part split off from it, until it merges back).
 struct EqptGroupLotRecord {
-  int64_t queue_entry_time = 0;
-  int64_t arrival_time = 0;
-  int64_t process_start_time = 0;
-  int32_t wafer_qty = 0;
+  int64_t interval_start = 0;  // the lot- and wafer-seconds run from here
+  int64_t queue_start = 0;     // arrival, moved by a hold end
+  int64_t process_start = 0;   // 0: none yet
+  int32_t wafers = 0;
+  bool in_use = false;  // taken from the pool and not given back
 };
 
 // The record of one equipment group.
@@ -40,14 +46,65 @@ class EqptGroupStatInfo {
   const std::string& GetName() const { return name_; }
   const std::string& GetFabName() const { return fab_name_; }
 
-  std::map<int32_t, EqptGroupLotRecord*> lots_;  // by root lot id; records of the pool
-  int32_t arrived_lots_ = 0;
-  int32_t arrived_wafers_ = 0;
-  int32_t start_lots_ = 0;  // present at the statistics start
-  int32_t start_wafers_ = 0;
+  // Books the time since the record's interval start (when positive) as
+  // lot- and wafer-seconds and restarts the interval at time.
+  void BookInterval(EqptGroupLotRecord& record, int64_t time);
+  // Every lot still present books its time up to the period end; the end
+  // WIP figures follow from the period's flow.
+  void CloseWipIntervals(int64_t time);
+  // A period end with statistics reset: the end WIP becomes the start WIP
+  // and the period's counters, samples and state totals start again.
+  void ResetPeriod();
+
+  int32_t eqpt_qty_ = 1;
+  int32_t started_lots_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int32_t completed_wafers_ = 0;
   int32_t scrapped_lots_ = 0;
   int32_t scrapped_wafers_ = 0;
-  std::vector<int64_t> interval_times_;  // seconds, in the current report period
+  int32_t partial_lots_ = 0;
+  int32_t partial_wafers_ = 0;
+  int32_t arrived_lots_ = 0;
+  int32_t arrived_wafers_ = 0;
+  int32_t start_lots_ = 0;  // present at the period start
+  int32_t start_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
+  int32_t removed_lots_ = 0;
+  int32_t removed_wafers_ = 0;
+  int32_t split_lots_ = 0;
+  // Split-off parts that joined their lot again: a split counted one more
+  // lot, so its merge counts one less.
+  int32_t merged_lots_ = 0;
+  bool valid_ = false;
+
+  // State totals in minutes.
+  double sd_minutes_ = 0.0;
+  double ud_minutes_ = 0.0;
+  double eng_minutes_ = 0.0;
+  double idle_minutes_ = 0.0;
+  double nst_minutes_ = 0.0;
+  double cr_minutes_ = 0.0;
+  double production_minutes_ = 0.0;
+  double handling_minutes_ = 0.0;  // load and unload
+  double prod_loss_minutes_ = 0.0;  // available production lost
+
+  SampleAggregate<double> utilisations_;  // percent
+  SampleAggregate<int32_t> batch_sizes_;
+  SampleAggregate<double> batch_efficiencies_;
+  // Seconds (wafer-seconds for the last).
+  SampleAggregate<int64_t> cycle_times_;
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> interval_times_;
+  SampleAggregate<int64_t> travel_times_;
+  SampleAggregate<int64_t> lot_seconds_;
+  SampleAggregate<int64_t> wafer_seconds_;
+
+  SmallIdMap<EqptGroupLotRecord*> lots_;  // by lot id; records of the pool
+  // Parts split off from a lot in the group, oldest first, by lot id.
+  std::map<int32_t, std::vector<EqptGroupLotRecord*>> split_offs_;
 
  private:
   int32_t id_;
@@ -57,19 +114,26 @@ class EqptGroupStatInfo {
 
 class EqptGroupStat {
  public:
+  // Column count of "stat_eqptgroup.csv".
+  static constexpr size_t COLUMN_COUNT = 64;
+
   explicit EqptGroupStat(const std::string& outputFolder);
   EqptGroupStat(const EqptGroupStat&) = delete;
   EqptGroupStat& operator=(const EqptGroupStat&) = delete;
 
-  // A second registration of the same id replaces the first.
+  // A second registration of the same id keeps the first record.
   void AddEqptGroup(int32_t groupId, const std::string& groupName, const std::string& fabName);
   // Null for a group that was never registered.
   EqptGroupStatInfo* GetEqptGroupStatInfo(int32_t groupId) const;
+  size_t GetGroupCount() const { return groups_.size(); }
 
-  // A per-lot record with default values, from the free pool or new. It
-  // belongs to the collector; RemoveLot and the unload give it back.
+  // A zeroed lot record from the free stack, or a new one; the pool never
+  // shrinks. A record given back that is not in use prints "reset: " and the
+  // number in use, and is not stacked a second time.
   EqptGroupLotRecord* GetLotRecord();
   void ReleaseLotRecord(EqptGroupLotRecord* record);
+  size_t GetRecordsInUse() const { return records_in_use_; }
+  size_t GetFreeRecordCount() const { return free_lot_records_.size(); }
 
   // "stat_eqptgroup.csv": its header (truncating the file) is written only
   // while the switch is on.
@@ -77,31 +141,61 @@ class EqptGroupStat {
   bool IsOutputOn() const { return group_file_.IsOutputOn(); }
   void WriteHeader();
 
+  // statStart and simEnd decide the shown period bounds: a period that
+  // starts at the statistics start shows it unchanged, a later one its start
+  // plus a second; likewise the end against the end of the run. The rows go
+  // to the file and the KPI records to the external agent.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                        bool statisticsReset, int32_t periodNumber);
+                        bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                        int64_t simEnd);
+  // The KPI records of the last period end, one per group in ascending id.
+  const std::vector<EgKpi>& GetLastKpis() const { return kpis_; }
 
-  void SetStartLoadedTime(int32_t groupId, int32_t lotId, const std::vector<int32_t>& chambers,
-                          int64_t time, int64_t travelTime);
-  void SetCompletedLoadTime(int32_t groupId, int32_t lotId, const std::vector<int32_t>& chambers,
-                            int32_t waferQty, int64_t time, bool completion, bool beforeStart);
-  void SetPartialCompleteLot(int32_t groupId, int32_t lotId, const std::vector<int32_t>& chambers,
-                             int64_t time);
-  void SetCompletedLot(int32_t groupId, int32_t lotId, const std::vector<int32_t>& chambers,
-                       int64_t time);
-  void SetEndHoldLotTime(int32_t groupId, int32_t rootLotId, int64_t time);
-  void SetSplitLot(int32_t groupId, int32_t lotId, int32_t waferQty, int64_t time);
-  void SetMergeLot(int32_t groupId, int32_t lotId, int64_t time);
+  // ---- Lot events. key: the lot's root lot id; clamped: the record time
+  // raised to the statistics start.
+  void AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t time, int64_t clamped,
+              bool beforeStart);
+  void SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t time, int64_t travelTime);
+  // completion false: the process starts (beforeStart: the lot was already
+  // processing when the statistics started); true: it completes.
+  void SetCompletedLoadTime(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time,
+                            bool completion, bool beforeStart);
+  void SetCompleteIntervalTime(int32_t groupId, int32_t lotId, int64_t time);
+  void SetPartialCompleteLot(int32_t groupId, int32_t lotId, int64_t time);
+  void SetCompletedLot(int32_t groupId, int32_t lotId, int64_t time);
+  void SetEndHoldLotTime(int32_t groupId, int32_t key, int64_t time);
   // Withdraws the lot from a group of an alternative it did not take.
   void RemoveLot(int32_t groupId, int32_t lotId, int64_t time);
+  // remainingWafers: what stays with the lot; the rest is parked as a part.
+  void SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainingWafers, int64_t time);
+  // The most recent part split off from the lot joins it again.
+  void SetMergeLot(int32_t groupId, int32_t lotId, int64_t time);
+  void SetScrappedLot(int32_t groupId, int32_t wafers);
+
+  // The state minutes of one equipment of the group, with the batches it
+  // formed meanwhile.
+  void AddEqptStateTime(int32_t groupId, double production, double sd, double ud, double eng,
+                        double idle, double nst, double handling, double prodLoss, double cr,
+                        std::span<const int32_t> batchSizes,
+                        std::span<const double> batchEfficiencies);
 
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  EqptGroupLotRecord* FindLot(EqptGroupStatInfo& group, int32_t lotId) {
+    EqptGroupLotRecord** found = group.lots_.Find(lotId);
+    return found != nullptr ? *found : nullptr;
+  }
+  void AppendRow(const EqptGroupStatInfo& group, const StatPeriod& period, int64_t statStart,
+                 int64_t simEnd);
+
   std::map<int32_t, std::unique_ptr<EqptGroupStatInfo>> groups_;
   std::deque<EqptGroupLotRecord> lot_records_;  // stable addresses; never shrinks
   std::vector<EqptGroupLotRecord*> free_lot_records_;
+  size_t records_in_use_ = 0;
   StatOutputFile group_file_;
+  std::vector<EgKpi> kpis_;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

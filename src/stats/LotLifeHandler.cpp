@@ -171,11 +171,7 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
 
   if (stats_.IsEqptOutputOn()) {
     stats_.GetEqptStat()->AddScrappedLot(r.eqpt_id_, scrapped);
-    if (EqptGroupStatInfo* group =
-            stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(r.eqpt_group_id_)) {
-      ++group->scrapped_lots_;
-      group->scrapped_wafers_ += scrapped;
-    }
+    stats_.GetEqptGroupStat()->SetScrappedLot(r.eqpt_group_id_, scrapped);
   }
   if (stats_.IsPeriodOutputOn()) {
     if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {

@@ -30,22 +30,8 @@ void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
                                       stats_.GetName(STAT_NAME_STEP, r.alt_step_id_), clamped);
 
   if (stats_.IsEqptOutputOn()) {
-    EqptGroupStat& groups = *stats_.GetEqptGroupStat();
-    EqptGroupStatInfo* group = groups.GetEqptGroupStatInfo(r.eqpt_group_id_);
-    if (group != nullptr && group->lots_.count(root) == 0) {
-      EqptGroupLotRecord* entry = groups.GetLotRecord();
-      entry->queue_entry_time = clamped;
-      entry->arrival_time = r.time_;
-      entry->wafer_qty = r.wafer_qty_;
-      group->lots_[root] = entry;
-      if (beforeStart) {
-        ++group->start_lots_;
-        group->start_wafers_ += r.wafer_qty_;
-      } else {
-        ++group->arrived_lots_;
-        group->arrived_wafers_ += r.wafer_qty_;
-      }
-    }
+    stats_.GetEqptGroupStat()->AddLot(r.eqpt_group_id_, root, r.wafer_qty_, r.time_, clamped,
+                                      beforeStart);
   }
   const std::string& fabName = stats_.GetName(STAT_NAME_FAB, r.fab_id_);
   const std::string& workCenterName = stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_);
@@ -150,7 +136,7 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
     stats_.GetEqptStat()->SetStartLoadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                            chambers, clamped, r.recipe_id_,
                                            stats_.IsBeforeStart(r));
-    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, chambers, clamped,
+    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, clamped,
                                                   step != nullptr ? step->travel_time_ : 0);
   }
   if (stats_.IsWorkcenterOutputOn()) {
@@ -180,8 +166,8 @@ void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
     stats_.GetEqptStat()->SetStartProcessLotInfo(r.eqpt_id_, r.lot_id_, r.batch_id_, r.recipe_id_,
                                                  chambers, clamped, false, r.thp_, r.wafer_qty_,
                                                  r.batch_wl_type_, r.max_lot_in_batch_);
-    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, chambers,
-                                                    r.wafer_qty_, clamped, false,
+    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_,
+                                                    clamped, false,
                                                     stats_.IsBeforeStart(r));
   }
   if (stats_.IsRecipeOutputOn()) {
@@ -199,17 +185,12 @@ void LotStepHandler::SetPartialCompleteLot(const StatRecord& r) {
   const std::vector<int32_t> chambers = r.GetChambers();
   stats_.GetEqptStat()->SetPartialCompleteLot(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                               chambers, r.time_, r.thp_);
-  stats_.GetEqptGroupStat()->SetPartialCompleteLot(r.eqpt_group_id_, r.lot_id_, chambers, r.time_);
+  stats_.GetEqptGroupStat()->SetPartialCompleteLot(r.eqpt_group_id_, r.lot_id_, r.time_);
 }
 
 void LotStepHandler::SetCompleteIntervalTime(const StatRecord& r) {
   if (stats_.IsEqptOutputOn()) {
-    if (EqptGroupStatInfo* group =
-            stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(r.eqpt_group_id_)) {
-      const auto held = group->lots_.find(r.lot_id_);
-      if (held != group->lots_.end())
-        group->interval_times_.push_back(TimeDiff(r.time_, held->second->process_start_time));
-    }
+    stats_.GetEqptGroupStat()->SetCompleteIntervalTime(r.eqpt_group_id_, r.lot_id_, r.time_);
     stats_.GetEqptStat()->SetCompleteIntervalTime(r.eqpt_id_, r.lot_id_, r.time_);
   }
   stats_.GetLotInfo()->SetCompleteIntervalTime(r.lot_id_, r.time_);
@@ -221,8 +202,8 @@ void LotStepHandler::SetCompleteProcessTime(const StatRecord& r) {
     const std::vector<int32_t> chambers = r.GetChambers();
     stats_.GetEqptStat()->SetCompleteProcessLotInfo(r.eqpt_id_, r.lot_id_, chambers, r.time_,
                                                     r.thp_, r.wafer_qty_);
-    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, chambers,
-                                                    r.wafer_qty_, r.time_, true, false);
+    stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_,
+                                                    r.time_, true, false);
   }
   stats_.NoteLastEventTime(r);
 }
@@ -242,8 +223,7 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
   if (stats_.IsEqptOutputOn()) {
     stats_.GetEqptStat()->SetEndMachBusyTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                              r.time_);
-    stats_.GetEqptGroupStat()->SetCompletedLot(r.eqpt_group_id_, r.lot_id_, r.GetChambers(),
-                                               r.time_);
+    stats_.GetEqptGroupStat()->SetCompletedLot(r.eqpt_group_id_, r.lot_id_, r.time_);
   }
 
   // The newest samples are the step just closed.

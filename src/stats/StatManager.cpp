@@ -315,7 +315,8 @@ void StatManager::GenerateEndReport(int64_t endTime) {
   const int32_t number = period_number_;
   if (eqpt_output_on_) {
     eqpt_stat_->ProcessPeriodEnd(start, end, length, reset, number, eqpt_group_stat_.get());
-    eqpt_group_stat_->ProcessPeriodEnd(start, end, length, reset, number);
+    eqpt_group_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                       stat_end_time_);
   }
   if (period_output_on_) {
     product_info_->ProcessPeriodEnd(start, end, length, reset, number, inter_fab_stat_.get(),

@@ -163,8 +163,15 @@ TEST_F(EquipmentGrouperTest, InitialEventsFollowTheRunsStartAndEnd) {
   EXPECT_EQ(targets(of_type(EG_SHIFT_END_EVENT)), (Seen{{end - 1, inside}}));
   EXPECT_EQ(targets(of_type(EQ_EFFICIENCY_START_EVENT)), (Seen{{kStart + 100, within}}));
   EXPECT_EQ(targets(of_type(EQ_EFFICIENCY_END_EVENT)), (Seen{{kStart + 200, within}}));
-  (void)before;
   (void)early;
+  // The membership in force from before the run opens its shift with the
+  // statistics: one record 25 at the start, none for the one to come.
+  const std::vector<const StatRecord*> opened =
+      RecordsOfType(StatEventType::EG_SHIFT_START_EVENT);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->time_, kStart);
+  EXPECT_EQ(opened[0]->eqpt_id_, before->GetEquipment()->GetId());
+  EXPECT_EQ(opened[0]->eqpt_group_id_, group_->GetId());
   // The first kanban check: 06:00 of the day after the start, days counted
   // from time 0; the start-of-run wake-up at the start.
   std::vector<SimEvent*> checks = of_type(KANBAN_CHECK_VALUE_EVENT);

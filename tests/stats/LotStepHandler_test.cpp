@@ -108,7 +108,7 @@ class LotStepHandlerTest : public testing::Test {
   }
 
   bool GroupHolds(int k, int32_t lotId = kLot) const {
-    return stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(GroupId(k))->lots_.count(lotId) != 0;
+    return stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(GroupId(k))->lots_.Contains(lotId);
   }
   bool WorkCenterHolds(int k) const {
     const WorkcenterStatInfo* record =
@@ -169,9 +169,9 @@ TEST_F(LotStepHandlerTest, ALotArrivingBeforeTheStatisticsStartCountsAsPresentAt
     EXPECT_EQ(group.arrived_wafers_, c.arrivedLots * kWafers);
     ASSERT_TRUE(GroupHolds(1));
     // Queued from the statistics start at the earliest; arrived when it did.
-    EXPECT_EQ(group.lots_.at(kLot)->queue_entry_time, std::max(c.time, kStart));
-    EXPECT_EQ(group.lots_.at(kLot)->arrival_time, c.time);
-    EXPECT_EQ(group.lots_.at(kLot)->wafer_qty, kWafers);
+    EXPECT_EQ((*group.lots_.Find(kLot))->interval_start, std::max(c.time, kStart));
+    EXPECT_EQ((*group.lots_.Find(kLot))->queue_start, c.time);
+    EXPECT_EQ((*group.lots_.Find(kLot))->wafers, kWafers);
     // The lot collector takes the clamped time as well.
     EXPECT_EQ(Lots().GetLotStatInfo(kLot)->pending_steps_.Find(AltStepId(1))->arrival_time_,
               std::max(c.time, kStart));
@@ -184,7 +184,7 @@ TEST_F(LotStepHandlerTest, ASecondArrivalOfTheSameRootLotChangesNoCount) {
   EnableAll();
   Move(1, kStart + 10);
   Arrive(1, kStart + 20);
-  const EqptGroupLotRecord* first = GroupInfo(1).lots_.at(kLot);
+  const EqptGroupLotRecord* first = *GroupInfo(1).lots_.Find(kLot);
   // A split-off part of the lot arrives at the same group.
   StatRecord part = Record(StatEventType::LOT_TO_MACHSET_EVENT, 1, kStart + 90);
   part.lot_id_ = 13;
@@ -192,9 +192,9 @@ TEST_F(LotStepHandlerTest, ASecondArrivalOfTheSameRootLotChangesNoCount) {
   Handler().SetArrivalInfo(part);
   EXPECT_EQ(GroupInfo(1).arrived_lots_, 1);
   EXPECT_EQ(GroupInfo(1).arrived_wafers_, kWafers);
-  EXPECT_EQ(GroupInfo(1).lots_.size(), 1u);
-  EXPECT_EQ(GroupInfo(1).lots_.at(kLot), first);
-  EXPECT_EQ(first->arrival_time, kStart + 20);
+  EXPECT_EQ(GroupInfo(1).lots_.Size(), 1u);
+  EXPECT_EQ(*GroupInfo(1).lots_.Find(kLot), first);
+  EXPECT_EQ(first->queue_start, kStart + 20);
 }
 
 TEST_F(LotStepHandlerTest, WithTheirOutputsOffTheCollectorsAreNotCalled) {
@@ -371,13 +371,14 @@ TEST_F(LotStepHandlerTest, AnUnloadStartIsNotedPerBatchOrPerLot) {
 TEST_F(LotStepHandlerTest, AnIntervalEndGivesSamplesFromTheProcessStarts) {
   stats_.EnableOutput(SWITCH_STAT_EQPT);
   EqptGroupLotRecord* entry = stats_.GetEqptGroupStat()->GetLotRecord();
-  entry->process_start_time = kStart + 100;
-  GroupInfo(1).lots_[kLot] = entry;
+  entry->process_start = kStart + 100;
+  GroupInfo(1).lots_.Put(kLot, entry);
   Eqpt().process_start_times_.Put(kLot, kStart + 160);
 
   Handler().SetCompleteIntervalTime(
       Record(StatEventType::MACH_INTERVAL_COMPLETE_EVENT, 1, kStart + 400));
-  EXPECT_EQ(GroupInfo(1).interval_times_, (std::vector<int64_t>{300}));
+  EXPECT_EQ(GroupInfo(1).interval_times_.Count(), 1);
+  EXPECT_EQ(GroupInfo(1).interval_times_.Total(), 300);
   EXPECT_EQ(Eqpt().interval_times_.Count(), 1);
   EXPECT_EQ(Eqpt().interval_times_.Total(), 240);
   EXPECT_EQ(Eqpt().prod_loss_start_, kStart + 400);
@@ -387,7 +388,7 @@ TEST_F(LotStepHandlerTest, AnIntervalEndGivesSamplesFromTheProcessStarts) {
   other.lot_id_ = 13;
   Handler().SetCompleteIntervalTime(other);
   EXPECT_EQ(Eqpt().interval_times_.Count(), 1);
-  EXPECT_EQ(GroupInfo(1).interval_times_.size(), 1u);
+  EXPECT_EQ(GroupInfo(1).interval_times_.Count(), 1);
   EXPECT_EQ(Eqpt().prod_loss_start_, kStart + 500);
 }
 
@@ -403,8 +404,9 @@ TEST_F(LotStepHandlerTest, TheGroupKeepsTheProcessStartItsIntervalSamplesCountFr
       Record(StatEventType::MACH_INTERVAL_COMPLETE_EVENT, 1, kStart + 400));
   // No unset process start to measure from, so no "Invalid Time" line.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(GroupInfo(1).lots_.at(kLot)->process_start_time, kStart + 100);
-  EXPECT_EQ(GroupInfo(1).interval_times_, (std::vector<int64_t>{300}));
+  EXPECT_EQ((*GroupInfo(1).lots_.Find(kLot))->process_start, kStart + 100);
+  EXPECT_EQ(GroupInfo(1).interval_times_.Count(), 1);
+  EXPECT_EQ(GroupInfo(1).interval_times_.Total(), 300);
 }
 
 TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTaken) {

@@ -152,9 +152,9 @@ class StatManagerDispatchTest : public testing::Test {
          << eqpt.wait_reticle_start_time_ << ' ' << eqpt.shift_start_times_.size() << ' '
          << eqpt.IsWaitIntervalOpen() << '\n';
     const EqptGroupStatInfo& group = *stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(kGroup);
-    text << "group " << group.lots_.size() << ' ' << group.arrived_lots_ << ' '
+    text << "group " << group.lots_.Size() << ' ' << group.arrived_lots_ << ' '
          << group.start_lots_ << ' ' << group.scrapped_lots_ << ' '
-         << group.interval_times_.size() << '\n';
+         << group.interval_times_.Count() << '\n';
     const OptGroupStat& operators = *stats_.GetOptGroupStat();
     text << "operators " << (operators.GetOptGroupStatInfo(kOperatorGroup) != nullptr) << ' '
          << operators.GetBusyStartCount() << ' ' << operators.GetBusyEndCount() << ' '
