@@ -34,8 +34,6 @@ const std::string& NoMask() {
   return mask;
 }
 
-// Units of a usage counter's increment (equipment_counter UNIT_OF_INCREMENT).
-enum CounterUnit : int { kPerLot = 0, kPerBatch = 1, kPerWafer = 2, kPerSecond = 3 };
 
 }  // namespace
 
@@ -663,39 +661,6 @@ void BatchProcessor::StartPendingUnloads() {
 // Usage counters
 // ---------------------------------------------------------------------------
 
-std::optional<double>& BatchProcessor::CounterValueAt(size_t position) {
-  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
-  for (size_t added = counter_slot_.size(); added < counters.size(); ++added) {
-    const EquipmentCounter* counter = counters[added];
-    int32_t slot = -1;
-    if (counter != nullptr) {
-      for (size_t earlier = 0; earlier < added && slot < 0; ++earlier) {
-        const EquipmentCounter* other = counters[earlier];
-        if (other != nullptr && other->GetName() == counter->GetName()) {
-          slot = counter_slot_[earlier];
-        }
-      }
-      if (slot < 0) {
-        slot = static_cast<int32_t>(counter_value_.size());
-        counter_value_.emplace_back();
-      }
-    }
-    counter_slot_.push_back(slot);
-  }
-  return counter_value_[static_cast<size_t>(counter_slot_[position])];
-}
-
-std::optional<double> BatchProcessor::GetCounterValue(const EquipmentCounter* counter) const {
-  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
-  for (size_t position = 0; position < counter_slot_.size(); ++position) {
-    if (counter_slot_[position] >= 0 && counters[position] != nullptr && counter != nullptr &&
-        counters[position]->GetName() == counter->GetName()) {
-      return counter_value_[static_cast<size_t>(counter_slot_[position])];
-    }
-  }
-  return std::nullopt;
-}
-
 void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
   const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
   if (counters.empty() || batch_lot == nullptr) return;
@@ -709,10 +674,10 @@ void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
     if (!found.has_value()) found = counter->GetInitialValue();
     double unit = 0.0;
     switch (counter->GetIncrementUnit()) {
-      case kPerLot: unit = members; break;
-      case kPerBatch: unit = 1.0; break;
-      case kPerWafer: unit = batch_lot->GetQuantity(); break;
-      case kPerSecond: unit = static_cast<double>(duration); break;
+      case EquipmentCounter::kPerLot: unit = members; break;
+      case EquipmentCounter::kPerBatch: unit = 1.0; break;
+      case EquipmentCounter::kPerWafer: unit = batch_lot->GetQuantity(); break;
+      case EquipmentCounter::kPerSecond: unit = static_cast<double>(duration); break;
       default: break;
     }
     *found += counter->GetIncrementRate() * unit;

@@ -101,9 +101,6 @@ class BatchProcessor : public Machine {
   // The equipment's usage counters for a batch that processes for
   // `duration` seconds.
   void UpdateCounters(Lot* batch_lot, int64_t duration);
-  // The value of the equipment's usage counter of the record's name (one
-  // value per name); nullopt until a record of the name has counted.
-  std::optional<double> GetCounterValue(const EquipmentCounter* counter) const;
   int CountBatches() const { return static_cast<int>(batches_.size()); }
   // The batch lots of the batches held, by id.
   std::vector<Lot*> GetHeldBatchLots() const;
@@ -170,10 +167,6 @@ class BatchProcessor : public Machine {
   // false when it must wait (a preload wait signals the tool itself).
   bool IsScheduledBatchReady(Batch& batch, int lot_count, bool& preload_wait);
 
-  // The value of the counter record at the position in the equipment's
-  // counter list; positions added since the last call are resolved first.
-  std::optional<double>& CounterValueAt(size_t position);
-
   // Start-of-run helpers (BatchProcessorInitialWip.cpp).
   // Sends the lot to its step's group at `time` as a requeued start-of-run
   // lot.
@@ -185,13 +178,6 @@ class BatchProcessor : public Machine {
   bool idle_ = true;
   std::map<int, BatchEntry> batches_;  // by batch-lot id
 
-  // Usage counters. The equipment's counter records of one name share one
-  // value: counter_slot_ holds the value's index per position in the
-  // equipment's counter list, found by name once (the list only grows). A
-  // value is empty until a record of its name first counts, which starts
-  // it at that record's initial value.
-  std::vector<int32_t> counter_slot_;  // -1 for a null record
-  std::vector<std::optional<double>> counter_value_;  // per slot
 
   // The open start-of-run batch, while the start-of-run lots are placed.
   bool wip_batch_open_ = false;

@@ -16,6 +16,7 @@
 // object's clock and the time of the last handled event.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -459,6 +460,55 @@ class Machine : public SimObj {
   void CancelLotEventsOf(const Lot* lot);
   // LOT_REJOIN_QUEUE_EVENT at now.
   void ScheduleLotRejoin(Lot* lot, bool interrupted, const std::string& mask);
+  // ---- Down arrivals and the down/up pair, shared by the unit and batch
+  // tools. The fields of a down (62 or 63) the arrival rules read.
+  struct DownArrival {
+    int64_t latest_start = 0;
+    int32_t threshold = 0;  // TRIGGER_LATEST_WIP; 0 or less never waits
+    int32_t kind = 0;
+    const char* name = "";
+  };
+  static DownArrival ReadDownArrival(const SimEvent& down);
+  // True for a down (63) whose rule is active at the time, ends included.
+  static bool IsDownRuleActive(const SimEvent& down, int64_t time);
+  // The arrival record: type by the down kind, value -1.0.
+  void RecordDownArrival(const SimEvent& down);
+  // A copy of the down (62 or 63) at the time, addressed to this machine and
+  // not yet in the event list.
+  SimEvent* CopyDownEvent(const SimEvent& down, int64_t time);
+  // True when the down may wait for its latest start: the queue holds at
+  // least the threshold and at least one lot, and the latest start lies ahead.
+  bool MayPostponeDown(const SimEvent& down) const;
+  // Keeps a copy at the latest start with InsertLatestDown.
+  void PostponeDown(const SimEvent& down);
+  // The down arrived on an equipment that is down: the overlap line when the
+  // down carries a threshold, and a copy at now waits for the next up.
+  void QueueDownWhileDown(const SimEvent& down);
+  // The equipment waits for its work to end before a down: PENDING_DOWN.
+  void MarkPendingDown();
+  // MACH_DOWN_EVENT at now to this machine, its payload from the down, and
+  // one without payload to the down scheduler.
+  void SendMachDown(const SimEvent& down);
+  // MACH_DOWN_EVENT: production stops, the state of the kind, the setup is
+  // lost, the down waits for its maintenance operators, record 13.
+  void ProcessMachDown(SimEvent* ev);
+  // MACH_UP_EVENT: IDLE, the oldest pending down or a postponed one, record
+  // 14, the production delay and the next failure of the rule. A unit tool
+  // stops production until the delay ends; a batch tool keeps the flag.
+  void ProcessMachUp(SimEvent* ev, bool hold_production);
+
+  // ---- Usage counters. The equipment's counter records of one name share
+  // one value: counter_slot_ holds the value's index per position in the
+  // equipment's counter list, found by name once (the list only grows). A
+  // value is empty until a record of its name first counts, which starts it
+  // at that record's initial value.
+  // The value of the counter record at the position in the equipment's
+  // counter list; positions added since the last call are resolved first.
+  std::optional<double>& CounterValueAt(size_t position);
+  // The value of the equipment's usage counter of the record's name;
+  // nullopt until a record of the name has counted.
+  std::optional<double> GetCounterValue(const EquipmentCounter* counter) const;
+
   // After the chambers of a cluster tool went down or up: re-times, re-masks
   // or sends back to the queue the work of every lot but keep.
   void RescheduleLotEvents(const Lot* keep);
@@ -557,6 +607,8 @@ class Machine : public SimObj {
   std::vector<SimEvent*> latest_downs_;
   std::vector<EventRef> delay_events_;
   std::vector<std::unique_ptr<ScheduledDown>> counter_downs_;  // planned by the counters
+  std::vector<int32_t> counter_slot_;  // -1 for a null record
+  std::vector<std::optional<double>> counter_value_;  // per slot
   std::map<const Lot*, std::vector<EventRef>, RecordIdLess> lot_pending_events_;
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;

@@ -6,17 +6,20 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "equipment/Machine.h"
+#include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimEvent.h"
 #include "model/Equipment.h"
 #include "model/EquipmentCounter.h"
+#include "model/EquipmentGroup.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/RecordId.h"
@@ -25,6 +28,7 @@
 #include "model/Step.h"
 #include "platform/TimeText.h"
 #include "services/DownPlanner.h"
+#include "services/MachineStates.h"
 #include "services/ObjectDirectory.h"
 #include "services/OperatorPool.h"
 #include "model/ChamberMask.h"
@@ -402,3 +406,190 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
     RemovePendingLoadLot(lot);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Down arrivals, downs and ups
+// ---------------------------------------------------------------------------
+
+Machine::DownArrival Machine::ReadDownArrival(const SimEvent& down) {
+  DownArrival arrival;
+  if (down.type == PLAN_MACH_SCHEDULE_DOWN) {
+    const ScheduledDownData& data = down.as<ScheduledDownData>();
+    arrival = {data.latestStart, data.triggerLatestWip, data.downKind, data.name};
+  } else if (down.type == MACH_UNSCHEDULE_DOWN) {
+    const UnscheduledDownData& data = down.as<UnscheduledDownData>();
+    arrival = {data.latestStart, data.triggerLatestWip, data.downKind, data.name};
+  }
+  return arrival;
+}
+
+bool Machine::IsDownRuleActive(const SimEvent& down, int64_t time) {
+  const UnscheduledDownData& data = down.as<UnscheduledDownData>();
+  return data.windowStart <= time && time <= data.windowEnd;
+}
+
+void Machine::RecordDownArrival(const SimEvent& down) {
+  const DownArrival arrival = ReadDownArrival(down);
+  RecordEquipmentEvent(down.GetDownId(), equipment_, -1, nullptr,
+                       DownKindStatType(arrival.kind), arrival.kind, arrival.name, -1.0);
+}
+
+SimEvent* Machine::CopyDownEvent(const SimEvent& down, int64_t time) {
+  SimEvent* copy = createEvent(static_cast<int>(down.type), time, this);
+  if (down.type == PLAN_MACH_SCHEDULE_DOWN) {
+    copy->as<ScheduledDownData>() = down.as<ScheduledDownData>();
+  } else {
+    copy->as<UnscheduledDownData>() = down.as<UnscheduledDownData>();
+  }
+  copy->SetDownId(down.GetDownId());
+  return copy;
+}
+
+bool Machine::MayPostponeDown(const SimEvent& down) const {
+  const DownArrival arrival = ReadDownArrival(down);
+  const int32_t queued = services_.factory->CountLotQueue(equipment_);
+  return queued >= arrival.threshold && queued > 0 && GetSimTime() < arrival.latest_start;
+}
+
+void Machine::PostponeDown(const SimEvent& down) {
+  InsertLatestDown(CopyDownEvent(down, ReadDownArrival(down).latest_start));
+}
+
+void Machine::QueueDownWhileDown(const SimEvent& down) {
+  const int64_t now = GetSimTime();
+  if (ReadDownArrival(down).threshold > 0) {
+    consoleWrite(FormatLogTimeUtc(now) + "," + equipment_->GetName() +
+                 ",Latest Down is set but overalap machine down state, please check the down "
+                 "duration\n");
+  }
+  QueuePendingDown(CopyDownEvent(down, now));
+}
+
+void Machine::MarkPendingDown() {
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_PENDING_DOWN);
+}
+
+void Machine::SendMachDown(const SimEvent& down) {
+  const int64_t now = GetSimTime();
+  SimEvent::DownDefinition definition;
+  const UnscheduledDown* rule = nullptr;
+  int64_t delay = 0;
+  const char* name = "";
+  if (down.type == PLAN_MACH_SCHEDULE_DOWN) {
+    const ScheduledDownData& data = down.as<ScheduledDownData>();
+    definition = {data.chamber,          data.duration,         data.group,
+                  data.operatorFraction, data.operatorQuantity, data.downKind};
+    rule = data.failureRule;
+    delay = data.delayOffset;
+    name = data.name;
+  } else {
+    const UnscheduledDownData& data = down.as<UnscheduledDownData>();
+    definition = {data.chamber,          data.duration,         data.group,
+                  data.operatorFraction, data.operatorQuantity, data.downKind};
+    rule = data.failureRule;
+    delay = data.delayOffset;
+    name = data.name;
+  }
+  SimEvent* ev = createEvent(MACH_DOWN_EVENT, now, this);
+  ev->SetMachDownData(definition, down.GetDownId(), rule, delay, now, name);
+  schedule(ev);
+  if (SimObj* downs = services_.directory->GetDownScheduler()) {
+    SimEvent* told = createEvent(MACH_DOWN_EVENT, now, downs);
+    told->SetMachDownData(SimEvent::DownDefinition{}, down.GetDownId(), nullptr, 0, now, "");
+    schedule(told);
+  }
+}
+
+namespace {
+
+int DownStateOfKind(int kind) {
+  switch (kind) {
+    case 0: return EQUIPMENT_SD;
+    case 1: return EQUIPMENT_ENG;
+    case 3: return EQUIPMENT_NST;
+    case 4: return EQUIPMENT_TG;
+    case 5: return EQUIPMENT_CR;
+    default: return EQUIPMENT_UD;
+  }
+}
+
+}  // namespace
+
+void Machine::ProcessMachDown(SimEvent* ev) {
+  const MachDownData& data = ev->as<MachDownData>();
+  SetProductionAllowed(false);
+  services_.states->SetEquipmentState(equipment_, DownStateOfKind(data.downKind), data.duration);
+  ClearSetupDone();
+  SetCurrentSetupOnly(nullptr);
+  if (services_.downs != nullptr) services_.downs->AddPendingDown(equipment_, ev);
+  const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
+  if (groups.empty()) {
+    RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_DOWN_EVENT,
+                         data.downKind, data.name, -1.0);
+  }
+  for (const EquipmentGroup* group : groups) {
+    RecordEquipmentEvent(ev->GetDownId(), equipment_, IdOrNone(group), nullptr,
+                         StatEventType::MACH_DOWN_EVENT, data.downKind, data.name, -1.0);
+  }
+}
+
+void Machine::ProcessMachUp(SimEvent* ev, bool hold_production) {
+  const MachUpData& data = ev->as<MachUpData>();
+  if (hold_production) SetProductionAllowed(false);
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+  if (SimEvent* pending = PopPendingDown()) {
+    pending->time = GetSimTime();
+    schedule(pending);
+  } else {
+    ProcessLatestDownStartEvent();
+  }
+  const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
+  if (groups.empty()) {
+    RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_UP_EVENT,
+                         data.downKind, data.name, 1.0);
+  }
+  for (const EquipmentGroup* group : groups) {
+    RecordEquipmentEvent(ev->GetDownId(), equipment_, IdOrNone(group), nullptr,
+                         StatEventType::MACH_UP_EVENT, data.downKind, data.name, 1.0);
+  }
+  DelayProductionAfterUp(ev);
+  ScheduleGeneratedDown(ev);
+}
+
+// ---------------------------------------------------------------------------
+// Usage counters
+// ---------------------------------------------------------------------------
+
+std::optional<double>& Machine::CounterValueAt(size_t position) {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  for (size_t added = counter_slot_.size(); added < counters.size(); ++added) {
+    const EquipmentCounter* counter = counters[added];
+    int32_t slot = -1;
+    if (counter != nullptr) {
+      for (size_t earlier = 0; earlier < added && slot < 0; ++earlier) {
+        const EquipmentCounter* other = counters[earlier];
+        if (other != nullptr && other->GetName() == counter->GetName()) {
+          slot = counter_slot_[earlier];
+        }
+      }
+      if (slot < 0) {
+        slot = static_cast<int32_t>(counter_value_.size());
+        counter_value_.emplace_back();
+      }
+    }
+    counter_slot_.push_back(slot);
+  }
+  return counter_value_[static_cast<size_t>(counter_slot_[position])];
+}
+
+std::optional<double> Machine::GetCounterValue(const EquipmentCounter* counter) const {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  for (size_t position = 0; position < counter_slot_.size(); ++position) {
+    if (counter_slot_[position] >= 0 && counters[position] != nullptr && counter != nullptr &&
+        counters[position]->GetName() == counter->GetName()) {
+      return counter_value_[static_cast<size_t>(counter_slot_[position])];
+    }
+  }
+  return std::nullopt;
+}
+

@@ -89,15 +89,23 @@ Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
     case MACH_COMPLETE_SETUP_EVENT:
       CompleteSetup(ev);
       break;
-    // Downs and usage counters: accepted until the down handling exists.
     case MACH_UP_EVENT:
+      ProcessMachUp(ev, true);
+      break;
     case MACH_DOWN_EVENT:
+      ProcessMachDown(ev);
       break;
     case PLAN_MACH_SCHEDULE_DOWN:
+      ProcessPlannedDown(ev);
+      break;
     case MACH_UNSCHEDULE_DOWN:
+      ProcessUnscheduledDown(ev);
+      break;
     case POSTPONE_TO_IMMEDIATE_DOWN:
-      return EventFate::kFree;
+      ProcessLatestDownStartEvent();
+      break;
     case DELAY_PRODUCTION_EVENT:
+      ProcessDelayProductionEnd(ev);
       break;
     case DISPATCH_RULE_CHANGE_EVENT:
       ChangeDispatchRule(ev);
@@ -425,6 +433,7 @@ void UnitProcessor::StartPendingProcesses() {
     }
     const int64_t end = now + SecondsOf(run);
     SimEvent* completion = ScheduleProcessComplete(lot, now, end);
+    UpdateUsageCounters(lot, end - now);
     SimEvent* release =
         ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
                                 now + SecondsOf(need.process_fraction * run), choice.count, 0);

@@ -17,11 +17,14 @@
 // given back.
 #include <cstdint>
 #include <set>
+#include <optional>
 #include <vector>
 
 #include "equipment/Machine.h"
 
+class EquipmentCounter;
 class OperatorGroup;
+class Recipe;
 class Shift;
 
 class UnitProcessor : public Machine {
@@ -81,6 +84,24 @@ class UnitProcessor : public Machine {
   void RejoinQueue(SimEvent* ev);
   void ReleaseOperators(SimEvent* ev);
   void CompleteSetup(SimEvent* ev);
+
+  // Downs and usage counters (UnitProcessorDowns.cpp). A planned down (62)
+  // lets the work in process end; an unscheduled one (63, only inside its
+  // rule's active period) interrupts a busy tool.
+  void ProcessPlannedDown(SimEvent* ev);
+  void ProcessUnscheduledDown(SimEvent* ev);
+  void MeetDown(const SimEvent& down, bool interrupts);
+  // Unloads the lots done with processing at once, then sends the down.
+  void StartDown(const SimEvent& down);
+  // When the tool will be free: its first process end, else a guess from
+  // the lots it holds or processes; never before now + 1 when it has none.
+  int64_t EstimateFreeTime();
+  // A lot starts processing for `duration` seconds: every counter of the
+  // lot's recipe (or of any recipe) counts, and one at a limit calls its
+  // maintenance down and starts again from 0.
+  void UpdateUsageCounters(Lot* lot, int64_t duration);
+  void ResetUsageCounter(const Recipe* recipe, const EquipmentCounter* counter,
+                         std::optional<double>& value);
 
   // Whether the schedule of a schedule-driven equipment lets the lot start
   // now; `stop` is set when no lot may start before the schedule's time.

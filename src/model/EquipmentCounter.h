@@ -25,6 +25,9 @@ class EquipmentCounter {
   Chamber* GetChamber() const { return chamber_; }
   Recipe* GetRecipe() const { return recipe_; }
   double GetIncrementRate() const { return increment_rate_; }
+  // Units of increment (UNIT_OF_INCREMENT): per lot, per batch, per wafer,
+  // per second of processing.
+  enum Unit : int { kPerLot = 0, kPerBatch = 1, kPerWafer = 2, kPerSecond = 3 };
   // The reader's code for the unit of increment.
   int GetIncrementUnit() const { return increment_unit_; }
   double GetLowSpec() const { return low_spec_; }

@@ -1,0 +1,151 @@
+// Downs and usage counters of a unit tool: how a planned or unscheduled
+// down meets the tool's work, when a busy tool will be free, and the
+// counters that call maintenance after a set amount of use.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "equipment/UnitProcessor.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "kernel/RunStop.h"
+#include "kernel/SimEvent.h"
+#include "model/Equipment.h"
+#include "model/EquipmentCounter.h"
+#include "model/LithoCluster.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/ProcessTimeQuery.h"
+#include "services/MachineStates.h"
+#include "stats/StatEventType.h"
+
+void UnitProcessor::ProcessPlannedDown(SimEvent* ev) {
+  RecordDownArrival(*ev);
+  MeetDown(*ev, false);
+}
+
+void UnitProcessor::ProcessUnscheduledDown(SimEvent* ev) {
+  if (!IsDownRuleActive(*ev, GetSimTime())) return;
+  RecordDownArrival(*ev);
+  MeetDown(*ev, true);
+}
+
+void UnitProcessor::MeetDown(const SimEvent& down, bool interrupts) {
+  const int state = services_.states->GetEquipmentState(equipment_);
+  if (state == EQUIPMENT_IDLE) {
+    if (MayPostponeDown(down)) {
+      PostponeDown(down);
+    } else {
+      StartDown(down);
+    }
+    return;
+  }
+  if (state == EQUIPMENT_BUSY || state == EQUIPMENT_PENDING_DOWN) {
+    if (interrupts && down.time < services_.model->GetStartTime()) {
+      failureStop("Equipment Warm Start: Currently the equipment is busy: " +
+                  equipment_->GetName() + "\n");
+    }
+    if (MayPostponeDown(down)) {
+      PostponeDown(down);
+    } else if (!interrupts) {
+      // A planned down lets the work in process end first.
+      schedule(CopyDownEvent(down, EstimateFreeTime()));
+      MarkPendingDown();
+    } else {
+      const int64_t now = GetSimTime();
+      StartDown(down);
+      CancelLotEvents("000000000000000000");
+      services_.factory->SetEquipmentFreeTime(equipment_, now, false);
+    }
+    return;
+  }
+  if (IsDownState(state)) QueueDownWhileDown(down);
+}
+
+void UnitProcessor::StartDown(const SimEvent& down) {
+  const int64_t now = GetSimTime();
+  // Lots done with processing leave at once, without operators.
+  const std::vector<Lot*> unloading = pending_unload_lots_;
+  for (Lot* lot : unloading) {
+    ScheduleUnloadComplete(lot, OperatorChoice{}, now);
+    RemovePendingUnloadLot(lot);
+  }
+  SendMachDown(down);
+}
+
+int64_t UnitProcessor::EstimateFreeTime() {
+  const int64_t now = GetSimTime();
+  if (const SimEvent* first = FirstProcessEvent()) return first->time;
+  FactoryState& factory = *services_.factory;
+  const ProcessTimeQuery times(*services_.model);
+  const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
+  if (!held.empty()) {
+    const int64_t run = SecondsOf(times.GetProcessTime(*held.back(), *equipment_, factory, false));
+    return now + std::max<int64_t>(1, run);
+  }
+  std::vector<Equipment*> members;
+  if (const LithoCluster* cluster = equipment_->GetLithoCluster()) {
+    members = cluster->GetEquipment();
+  } else {
+    members.push_back(equipment_);
+  }
+  int64_t earliest = std::numeric_limits<int64_t>::max();
+  bool any = false;
+  for (Equipment* member : members) {
+    if (member == nullptr) continue;
+    for (Lot* lot : factory.GetProcessingLots(member)) {
+      any = true;
+      const int64_t end =
+          lot->GetProcessStartTime() + SecondsOf(times.GetProcessTime(*lot, *member, factory, false));
+      earliest = std::min(earliest, end);
+    }
+  }
+  if (!any) return now + 1;
+  return earliest > now ? now + std::max<int64_t>(1, earliest - now) : now + 1;
+}
+
+void UnitProcessor::UpdateUsageCounters(Lot* lot, int64_t duration) {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  if (counters.empty() || lot == nullptr) return;
+  const ModelData& model = *services_.model;
+  const Recipe* recipe = model.GetRecipe(lot->GetRecipeId());
+  for (size_t position = 0; position < counters.size(); ++position) {
+    const EquipmentCounter* counter = counters[position];
+    if (counter == nullptr || !counter->AppliesTo(recipe, model.GetDefaultRecipe())) continue;
+    std::optional<double>& found = CounterValueAt(position);
+    if (!found.has_value()) found = counter->GetInitialValue();
+    double unit = 0.0;
+    switch (counter->GetIncrementUnit()) {
+      case EquipmentCounter::kPerLot: unit = 1.0; break;
+      case EquipmentCounter::kPerWafer: unit = lot->GetQuantity(); break;
+      case EquipmentCounter::kPerSecond: unit = static_cast<double>(duration); break;
+      default: break;  // per batch: nothing on a unit tool
+    }
+    *found += counter->GetIncrementRate() * unit;
+    const double value = *found;
+    RecordSetupEvent(recipe, StatEventType::INCREASE_COUNTER_EVENT, counter, value);
+    bool unscheduled;
+    if (counter->ReachedHighSpec(value)) {
+      unscheduled = true;
+    } else if (counter->ReachedLowSpec(value)) {
+      unscheduled = false;
+    } else {
+      continue;
+    }
+    ScheduleCounterDown(counter, unscheduled);
+    RecordSetupEvent(recipe,
+                     unscheduled ? StatEventType::COUNTER_TRIGGER_UD_EVENT
+                                 : StatEventType::COUNTER_TRIGGER_SD_EVENT,
+                     counter, value);
+    ResetUsageCounter(recipe, counter, found);
+  }
+}
+
+void UnitProcessor::ResetUsageCounter(const Recipe* recipe, const EquipmentCounter* counter,
+                                      std::optional<double>& value) {
+  if (!value.has_value()) return;
+  value = 0.0;
+  RecordSetupEvent(recipe, StatEventType::RESET_COUNTER_EVENT, counter, 0.0);
+}

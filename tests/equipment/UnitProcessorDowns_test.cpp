@@ -1,0 +1,219 @@
+// Downs and usage counters of a unit tool: a down that waits for a short
+// queue, for the work in process or for the next up; an unscheduled down
+// that interrupts; the down and up pair; counters that call maintenance.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MachineTestSupport.h"
+#include "equipment/UnitProcessor.h"
+#include "factory/EquipmentState.h"
+#include "model/DownKind.h"
+#include "model/EquipmentCounter.h"
+
+namespace unit_processor_downs_test {
+
+namespace {
+
+class UnitProcessorDownsTest : public MachineTest {
+ protected:
+  UnitProcessor& Unit() { return static_cast<UnitProcessor&>(BuiltMachine()); }
+  int State() { return manager_->GetEquipmentState(equipment_); }
+
+  SimEvent* Planned(int id, int64_t latest, int threshold) {
+    SimEvent* ev = Unit().createEvent(PLAN_MACH_SCHEDULE_DOWN, Unit().GetSimTime(), &Unit());
+    SimEvent::DownDefinition definition;
+    definition.duration = 1200;
+    definition.downKind = DOWN_SD;
+    ev->SetScheduledDownData(definition, id, nullptr, nullptr, Unit().GetSimTime(), latest,
+                             threshold, 0, "PM");
+    return ev;
+  }
+  SimEvent* Unscheduled(int id, int64_t from, int64_t to) {
+    SimEvent* ev = Unit().createEvent(MACH_UNSCHEDULE_DOWN, Unit().GetSimTime(), &Unit());
+    SimEvent::DownDefinition definition;
+    definition.duration = 1200;
+    definition.downKind = DOWN_UD;
+    ev->SetUnscheduledDownData(definition, id, nullptr, nullptr, Unit().GetSimTime(), from, to,
+                               Unit().GetSimTime(), 0, 0, "FAIL");
+    return ev;
+  }
+  // Hands the event to the tool at `time`, outside the event loop.
+  void Hand(SimEvent* ev, int64_t time) {
+    ev->time = time;
+    Unit().setSimTime(time);
+    Unit().handleEvent(ev);
+  }
+  // The queued events of the type addressed to the tool, as (time, down id);
+  // the queue is emptied.
+  std::vector<std::pair<int64_t, int>> Taken(uint32_t type) {
+    std::vector<std::pair<int64_t, int>> found;
+    for (SimEvent* ev : TakeEvents(type)) {
+      if (ev->targetId == Unit().getId()) found.emplace_back(ev->time, ev->GetDownId());
+    }
+    return found;
+  }
+  std::vector<double> ValuesOf(StatEventType type, bool counter) {
+    std::vector<double> values;
+    for (const StatRecord* r : RecordsOfType(type)) {
+      values.push_back(counter ? r->counter_value_ : r->thp_);
+    }
+    return values;
+  }
+};
+
+TEST_F(UnitProcessorDownsTest, IdleToolPostponesAPlannedDownOnlyWhileItsQueueIsLong) {
+  struct Case {
+    int queued;
+    bool postponed;
+  };
+  for (const Case c : {Case{5, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.queued);
+    TearDown();
+    SetUp();
+    Build();
+    for (int i = 0; i < c.queued; ++i) QueueLot("Q" + std::to_string(i), step1_, kStart);
+    const int64_t now = kStart + 60;
+    Unit().setSimTime(now);
+    Hand(Planned(7, now + 7200, 3), now);
+    EXPECT_EQ(ValuesOf(StatEventType::SCHEDULED_DOWN_EVENT, false), std::vector<double>{-1.0});
+    EXPECT_EQ(Unit().CountLatestDowns(), c.postponed ? 1u : 0u);
+    using Downs = std::vector<std::pair<int64_t, int>>;
+    const Downs expected = c.postponed ? Downs{} : Downs{{now, 7}};
+    EXPECT_EQ(Taken(MACH_DOWN_EVENT), expected);
+  }
+}
+
+TEST_F(UnitProcessorDownsTest, DownAndUpStopProductionAndBringBackTheDownThatArrivedMeanwhile) {
+  Build();
+  const int64_t now = kStart + 100;
+  Unit().setSimTime(now);
+  SimEvent* down = Unit().createEvent(MACH_DOWN_EVENT, now, &Unit());
+  SimEvent::DownDefinition definition;
+  definition.duration = 1200;
+  definition.downKind = DOWN_SD;
+  down->SetMachDownData(definition, 3, nullptr, 300, now, "PM");
+  Hand(down, now);
+  EXPECT_EQ(State(), EQUIPMENT_SD);
+  EXPECT_FALSE(Unit().IsProductionAllowed());
+  EXPECT_EQ(RecordsOfType(StatEventType::MACH_DOWN_EVENT).size(), 1u);
+
+  // A second down during the down waits for the up, with the overlap line.
+  testing::internal::CaptureStdout();
+  Hand(Planned(4, now + 50, 2), now + 50);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "2024-01-01 00:02:30,E1,Latest Down is set but overalap machine down state, please "
+            "check the down duration\n");
+  EXPECT_EQ(Unit().CountPendingDowns(), 1u);
+
+  SimEvent* up = Unit().createEvent(MACH_UP_EVENT, now + 1200, &Unit());
+  up->SetMachUpData(3, nullptr, nullptr, 300, DOWN_SD, "PM");
+  Hand(up, now + 1200);
+  EXPECT_EQ(State(), EQUIPMENT_IDLE);
+  EXPECT_FALSE(Unit().IsProductionAllowed());
+  EXPECT_EQ(ValuesOf(StatEventType::MACH_UP_EVENT, false), std::vector<double>{1.0});
+  EXPECT_EQ(Unit().CountPendingDowns(), 0u);
+  EXPECT_EQ(Taken(PLAN_MACH_SCHEDULE_DOWN), (std::vector<std::pair<int64_t, int>>{{now + 1200, 4}}));
+}
+
+TEST_F(UnitProcessorDownsTest, BusyToolLetsAPlannedDownWaitButAnUnscheduledOneInterrupts) {
+  struct Case {
+    int type;
+    int64_t at;  // after the start of the process
+    int state;
+    std::vector<std::pair<int64_t, int>> downs;  // MACH_DOWN_EVENT
+    std::vector<std::pair<int64_t, int>> again;  // the down re-issued
+  };
+  const std::vector<Case> cases = {
+      {PLAN_MACH_SCHEDULE_DOWN, 10, EQUIPMENT_PENDING_DOWN, {}, {{kStart + 3600, 5}}},
+      // The rule is active from +10 to +20, ends included.
+      {MACH_UNSCHEDULE_DOWN, 10, EQUIPMENT_BUSY, {{kStart + 10, 5}}, {}},
+      {MACH_UNSCHEDULE_DOWN, 20, EQUIPMENT_BUSY, {{kStart + 20, 5}}, {}},
+      {MACH_UNSCHEDULE_DOWN, 21, EQUIPMENT_BUSY, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    TearDown();
+    SetUp();
+    equipment_->SetCapacity(1);
+    SetStepTimes(step1_, 3600, 3600);
+    Build();
+    Lot* lot = QueueLot("A", step1_, kStart);
+    RunMachineUntil(kStart, kStart + 1);
+    ASSERT_EQ(State(), EQUIPMENT_BUSY);
+    Unit().setSimTime(kStart + c.at);
+    SimEvent* ev = c.type == PLAN_MACH_SCHEDULE_DOWN ? Planned(5, kStart, 0)
+                                                     : Unscheduled(5, kStart + 10, kStart + 20);
+    const bool interrupts = !c.downs.empty() && c.type == MACH_UNSCHEDULE_DOWN;
+    Hand(ev, kStart + c.at);
+    EXPECT_EQ(State(), c.state);
+    EXPECT_EQ(Unit().CountPendingDowns(), 0u);
+    std::vector<SimEvent*> rejoins;
+    std::vector<std::pair<int64_t, int>> downs;
+    std::vector<std::pair<int64_t, int>> again;
+    while (!PriorityQ::isEmpty()) {
+      SimEvent* queued = PriorityQ::removeTop();
+      if (queued->targetId != Unit().getId()) continue;
+      if (queued->type == LOT_REJOIN_QUEUE_EVENT) rejoins.push_back(queued);
+      if (queued->type == MACH_DOWN_EVENT) downs.emplace_back(queued->time, queued->GetDownId());
+      if (queued->type == static_cast<uint32_t>(c.type)) {
+        again.emplace_back(queued->time, queued->GetDownId());
+      }
+      if (queued->type == LOT_COMPLETE_PROCESS_EVENT) {
+        EXPECT_EQ(queued->isCancelled(), interrupts);
+      }
+    }
+    EXPECT_EQ(downs, c.downs);
+    EXPECT_EQ(again, c.again);
+    ASSERT_EQ(rejoins.size(), interrupts ? 1u : 0u);
+    if (interrupts) {
+      EXPECT_EQ(rejoins[0]->as<LotRejoinData>().lot, lot);
+      EXPECT_EQ(rejoins[0]->as<LotRejoinData>().flag, 1);
+    }
+  }
+}
+
+TEST_F(UnitProcessorDownsTest, CounterCallsMaintenanceAtItsLimitAndStartsAgain) {
+  struct Case {
+    double high;
+    StatEventType trigger;
+    std::vector<double> counted;
+    double left;
+  };
+  // The unscheduled down interrupts the third lot as it starts; with no
+  // duration the tool is up again at once and the lot counts anew.
+  const std::vector<Case> cases = {
+      {5, StatEventType::COUNTER_TRIGGER_SD_EVENT, {1, 2, 3}, 0.0},
+      {3, StatEventType::COUNTER_TRIGGER_UD_EVENT, {1, 2, 3, 1}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.high);
+    TearDown();
+    SetUp();
+    equipment_->SetCapacity(1);
+    SetStepTimes(step1_, 600, 600);
+    EquipmentCounter counter("CNT", equipment_, nullptr, Model().GetDefaultRecipe(), 1.0,
+                             EquipmentCounter::kPerLot, 3, c.high, 0, nullptr, nullptr, 0.0, 0);
+    // Counted per batch: nothing on a unit tool.
+    EquipmentCounter batches("BAT", equipment_, nullptr, Model().GetDefaultRecipe(), 1.0,
+                             EquipmentCounter::kPerBatch, 1, 1, 0, nullptr, nullptr, 0.0, 0);
+    equipment_->AddCounter(&counter);
+    equipment_->AddCounter(&batches);
+    Build();
+    for (int i = 0; i < 3; ++i) QueueLot("L" + std::to_string(i), step1_, kStart);
+    RunMachineUntil(kStart, kStart + 3 * 600 - 1);
+    std::vector<double> cnt;
+    for (const StatRecord* r : RecordsOfType(StatEventType::INCREASE_COUNTER_EVENT)) {
+      if (r->counter_name_ == "CNT") cnt.push_back(r->counter_value_);
+    }
+    EXPECT_EQ(cnt, c.counted);
+    EXPECT_EQ(ValuesOf(c.trigger, true), std::vector<double>{3});
+    EXPECT_EQ(ValuesOf(StatEventType::RESET_COUNTER_EVENT, true), std::vector<double>{0});
+    EXPECT_EQ(Unit().GetCounterValue(&counter), c.left);
+    EXPECT_EQ(Unit().GetCounterValue(&batches), 0.0);
+  }
+}
+
+}  // namespace
+
+}  // namespace unit_processor_downs_test
