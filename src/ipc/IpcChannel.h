@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
 #include "ipc/SimuEventKind.h"
@@ -38,6 +39,9 @@ class IpcChannel {
   // "send_product_kpi" with the record under "product_kpi"; true when the
   // agent acknowledged it. Never throws.
   bool PushProductKPI(ProductKpi kpi);
+  // "send_fab_kpi" with the record under "fab_kpi"; true when the agent
+  // acknowledged it. Never throws.
+  bool PushFabKPI(FabKpi kpi);
 
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run. The step length and the fixed-interval period
