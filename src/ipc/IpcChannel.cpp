@@ -32,6 +32,11 @@ bool IpcChannel::PushProductKPI(ProductKpi /*kpi*/) {
   return false;  // no pipe to send on yet
 }
 
+bool IpcChannel::PushFabKPI(FabKpi /*kpi*/) {
+  if (!IsPipeInterfaceOn()) return false;
+  return false;  // no pipe to send on yet
+}
+
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       ManufManager* manager) {
   channel.model_ = model;

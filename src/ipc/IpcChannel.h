@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ipc/EgKpi.h"
+#include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
 #include "ipc/SimuEventKind.h"
@@ -42,6 +43,9 @@ class IpcChannel {
   // "send_eg_kpi" with one record per equipment group; true when the agent
   // acknowledged it. Never throws.
   bool PushEquipmentGroupKPI(const std::vector<EgKpi>& rows);
+  // "send_fab_kpi" with the record under "fab_kpi"; true when the agent
+  // acknowledged it. Never throws.
+  bool PushFabKPI(FabKpi kpi);
 
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run. The step length and the fixed-interval period

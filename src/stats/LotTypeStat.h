@@ -1,10 +1,13 @@
 #pragma once
 // Lot-type statistics: the product figures summed per lot type into
-// "stat_lottype.csv".
+// "stat_lottype.csv", one row per lot type and return-product flag at every
+// end report.
 //
-// Stand-in: the lot-type records, the switch, the header writer and the
-// check of InsertProductInfo for an unknown lot type are real; the sums and
-// the period end come with the full collector.
+// Each end report brings every product record's totals since the
+// statistics (re)started, start WIP included, so the figures are rebuilt
+// from those inputs alone and cleared after each row: no period is counted
+// twice. The record of a lot type's return products exists from its first
+// input on and is written from then on.
 //
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock.
@@ -14,20 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "stats/PeriodFigures.h"
 #include "stats/StatPeriod.h"
 
-// The figures of one lot type under one secondary key.
+// The figures of one lot type under one return-product flag.
 class LotTypeStatInfo {
  public:
   explicit LotTypeStatInfo(std::string name) : name_(std::move(name)) {}
   const std::string& GetName() const { return name_; }
+  PeriodFigures& Figures() { return figures_; }
+  const PeriodFigures& Figures() const { return figures_; }
 
  private:
   std::string name_;
+  PeriodFigures figures_;
 };
 
 class LotTypeStat {
  public:
+  // Lot type id -> return-product flag (0, then 1) -> record.
   using RecordMap = std::map<int32_t, std::map<int32_t, std::unique_ptr<LotTypeStatInfo>>>;
 
   explicit LotTypeStat(const std::string& outputFolder);
@@ -37,14 +45,15 @@ class LotTypeStat {
   // A new empty record carrying the name at (lot type, 0), in place of any
   // record there.
   void AddLotType(int32_t lotTypeId, const std::string& name);
-  // Lot type id -> secondary key -> record.
   const RecordMap& GetRecords() const { return records_; }
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }
-  // Truncates "stat_lottype.csv" to its header, whatever the switch.
+  // Truncates "stat_lottype.csv" to its header.
   void WriteHeader();
 
+  // Appends one row per record to the file; rows come whatever the switch,
+  // after a header or not.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber);
 
@@ -64,8 +73,11 @@ class LotTypeStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  void AppendToFile();
+
   std::string output_folder_;
   RecordMap records_;
+  std::string buffer_;
   bool output_on_ = false;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;

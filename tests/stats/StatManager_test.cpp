@@ -277,8 +277,10 @@ TEST_F(StatManagerTest, TheModelsSwitchesDecideWhichFilesGetTheirHeader) {
     EXPECT_FALSE(stats_.IsStageOutputOn());
     EXPECT_FALSE(stats_.GetStageStat()->IsOutputOn());
     // The fab files hold exactly their header line.
-    EXPECT_EQ(out_.Read("stat_fab.csv"), "ProductStat\n");
-    EXPECT_EQ(out_.Read("stat_inter_fab_report.csv"), "ProductStat\n");
+    const std::string fabHeader = out_.Read("stat_fab.csv");
+    EXPECT_EQ(fabHeader.rfind("PeriodNumber,PeriodStartTime,PeriodEndTime,Fab,", 0), 0u);
+    EXPECT_EQ(fabHeader.find('\n'), fabHeader.size() - 1);
+    EXPECT_EQ(out_.Read("stat_inter_fab_report.csv"), fabHeader);
   }
 }
 
