@@ -301,28 +301,9 @@ void BatchProcessor::OnLotEndBank(SimEvent* ev) {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void BatchProcessor::ConsumeCapacity() {
-  idle_ = false;
-  if (free_capacity_ <= 0) {
-    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
-  }
-  --free_capacity_;
-  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
-}
+void BatchProcessor::ConsumeCapacity() { TakeCapacityUnit(free_capacity_); }
 
-void BatchProcessor::ReleaseCapacity() {
-  if (free_capacity_ >= equipment_->GetCapacity()) {
-    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
-                           GetSimTime(), equipment_->GetName().c_str()));
-  }
-  ++free_capacity_;
-  WakeSelf();
-  if (free_capacity_ < equipment_->GetCapacity()) return;
-  idle_ = true;
-  if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
-    services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
-  }
-}
+void BatchProcessor::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
 
 // ---------------------------------------------------------------------------
 // Batches

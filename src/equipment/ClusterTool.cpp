@@ -139,27 +139,9 @@ bool ClusterTool::RunPass() {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void ClusterTool::ConsumeCapacity() {
-  idle_ = 0;
-  if (free_capacity_ <= 0) {
-    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
-  }
-  --free_capacity_;
-  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
-}
+void ClusterTool::ConsumeCapacity() { TakeCapacityUnit(free_capacity_); }
 
-void ClusterTool::ReleaseCapacity() {
-  if (free_capacity_ >= equipment_->GetCapacity()) {
-    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
-                           GetSimTime(), equipment_->GetName().c_str()));
-  }
-  ++free_capacity_;
-  if (free_capacity_ != equipment_->GetCapacity()) return;
-  idle_ = 1;
-  if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
-    services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
-  }
-}
+void ClusterTool::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
 
 // ---------------------------------------------------------------------------
 // Start-of-run lots

@@ -60,7 +60,10 @@ class ClusterTool : public Machine {
   // and the run stops.
   void ReleaseCapacity() override;
   bool IsIdle() const override { return idle_ != 0; }
-  void SetIdle(bool idle) override { idle_ = idle ? 1 : 0; }
+  void SetIdle(bool idle) override {
+    idle_ = idle ? 1 : 0;
+    if (idle) WakeSelf();
+  }
   bool HasFreeCapacity() const override { return free_capacity_ > 0; }
   int32_t GetFreeCapacity() const { return free_capacity_; }
 

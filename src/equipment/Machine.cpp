@@ -426,3 +426,26 @@ void Machine::CallDispatchPolicy() {
 void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
   if (hook != nullptr) hook(SimulatorModelAPI::GetInstance(), lot, equipment_);
 }
+
+void Machine::TakeCapacityUnit(int32_t& free_capacity, bool may_overdraw) {
+  SetIdle(false);
+  if (free_capacity < 1 && !may_overdraw) {
+    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
+  }
+  --free_capacity;
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
+}
+
+void Machine::GiveCapacityUnit(int32_t& free_capacity) {
+  if (free_capacity >= equipment_->GetCapacity()) {
+    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
+                           GetSimTime(), equipment_->GetName().c_str()));
+  }
+  ++free_capacity;
+  WakeSelf();
+  if (free_capacity < equipment_->GetCapacity()) return;
+  SetIdle(true);
+  if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
+    services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+  }
+}

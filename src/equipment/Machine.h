@@ -571,6 +571,13 @@ class Machine : public SimObj {
   void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
   // Clears the quiet mark: the machine may have work again.
   void WakeSelf();
+  // One unit of a tool's capacity taken for a start, or given back. Taking
+  // the last free unit stops the run ("no capacity for consumption ..."),
+  // unless the tool may overdraw (a litho-cluster member); giving back more
+  // than the capacity stops it ("... greater than org (ReleaseCapacity) ").
+  // A tool whole again turns idle, and IDLE unless it is down.
+  void TakeCapacityUnit(int32_t& free_capacity, bool may_overdraw = false);
+  void GiveCapacityUnit(int32_t& free_capacity);
 
   const RunServices& services_;
   Equipment* equipment_;

@@ -636,29 +636,9 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void UnitProcessor::ConsumeCapacity() {
-  SetIdle(false);
-  if (free_capacity_ < 1 && equipment_->GetLithoCluster() == nullptr) {
-    failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
-  }
-  --free_capacity_;
-  services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
-}
+void UnitProcessor::ConsumeCapacity() { TakeCapacityUnit(free_capacity_, equipment_->GetLithoCluster() != nullptr); }
 
-void UnitProcessor::ReleaseCapacity() {
-  if (free_capacity_ >= equipment_->GetCapacity()) {
-    failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
-                           GetSimTime(), equipment_->GetName().c_str()));
-  }
-  ++free_capacity_;
-  WakeSelf();
-  if (free_capacity_ == equipment_->GetCapacity()) {
-    SetIdle(true);
-    if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
-      services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
-    }
-  }
-}
+void UnitProcessor::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
 
 // ---------------------------------------------------------------------------
 // Start-of-run lots
