@@ -97,8 +97,7 @@ int64_t DownScheduler::DrawSeconds(RandomVariable* variable, DownStreams::Purpos
                                    const Equipment* equipment, const Chamber* chamber,
                                    int kind) {
   if (variable == nullptr) return 0;
-  return Machine::SecondsOf(variable->Sample(streams_.Engine(purpose, equipment, chamber, kind)) *
-                            60.0);
+  return Machine::SecondsOf(streams_.Sample(*variable, purpose, equipment, chamber, kind) * 60.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +207,7 @@ void DownScheduler::NextFailure(int /*down_id*/, Equipment* equipment, Chamber* 
   double time_to_failure = 0.0;
   if (RandomVariable* variable = rule->GetTimeToFailure()) {
     time_to_failure =
-        variable->Sample(streams_.Engine(DownStreams::kFailure, equipment, chamber, kind)) * 60.0;
+        streams_.Sample(*variable, DownStreams::kFailure, equipment, chamber, kind) * 60.0;
   }
   const int64_t repair =
       DrawSeconds(rule->GetTimeToRepair(), DownStreams::kRepair, equipment, chamber, kind);

@@ -5,7 +5,9 @@
 #include "model/Chamber.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
+#include "model/Distribution.h"
 #include "model/RandomStream.h"
+#include "model/RandomVariable.h"
 
 const char* DownStreams::ScopeOf(Purpose purpose) {
   switch (purpose) {
@@ -46,33 +48,60 @@ void DownStreams::Fill(ModelData& model, const std::vector<Equipment*>& equipmen
   }
 }
 
-std::mt19937& DownStreams::Engine(Purpose purpose, const Equipment* equipment,
-                                  const Chamber* chamber, int kind) {
-  auto spare = [this]() -> std::mt19937& {
-    spare_.seed(RandomStream::kDefaultSeed);
-    return spare_;
-  };
+DownStreams::Slot* DownStreams::Find(Purpose purpose, const Equipment* equipment,
+                                     const Chamber* chamber, int kind) {
   if (equipment == nullptr || kind < 0 || kind >= kKinds || purpose < 0 ||
       purpose >= kPurposes) {
-    return spare();
+    return nullptr;
   }
   const size_t id = static_cast<size_t>(std::max(equipment->GetId(), 0));
-  if (id >= first_slot_.size() || first_slot_[id] < 0) return spare();
+  if (id >= first_slot_.size() || first_slot_[id] < 0) return nullptr;
   int64_t owner = 0;
   if (chamber != nullptr) {
     const std::vector<Chamber*>& chambers = equipment->ViewChambers();
     const auto found = std::find(chambers.begin(), chambers.end(), chamber);
-    if (found == chambers.end()) return spare();
+    if (found == chambers.end()) return nullptr;
     owner = 1 + (found - chambers.begin());
   }
   const size_t index = static_cast<size_t>(first_slot_[id] + owner * kKinds + kind);
   std::vector<Slot>& slots = slots_[purpose];
-  if (index >= slots.size()) return spare();
-  Slot& slot = slots[index];
-  if (!slot.engine) {
-    slot.engine = std::make_unique<std::mt19937>(slot.seed);
-    if (slot.saved != nullptr) RandomStream::LoadState(*slot.engine, *slot.saved);
+  return index < slots.size() ? &slots[index] : nullptr;
+}
+
+double DownStreams::Sample(RandomVariable& variable, Purpose purpose,
+                           const Equipment* equipment, const Chamber* chamber, int kind) {
+  // A constant reads no engine: nothing to build or to count.
+  if (variable.GetType() == DIST_CONSTANT) return variable.Sample(spare_);
+  Slot* slot = Find(purpose, equipment, chamber, kind);
+  if (slot == nullptr) {
+    spare_.seed(RandomStream::kDefaultSeed);
+    return variable.Sample(spare_);
+  }
+  if (!slot->engine && slot->saved != nullptr) {
+    slot->engine = std::make_unique<std::mt19937>(slot->seed);
+    RandomStream::LoadState(*slot->engine, *slot->saved);
     ++built_;
   }
-  return *slot.engine;
+  if (slot->engine) return variable.Sample(*slot->engine);
+  return SampleFromSeed(variable, *slot);
+}
+
+double DownStreams::SampleFromSeed(RandomVariable& variable, Slot& slot) {
+  scratch_.seed(slot.seed);
+  if (slot.taken > 0) scratch_.discard(slot.taken);
+  before_ = scratch_;
+  const double value = variable.Sample(scratch_);
+  // The draw took as many outputs as the copy must make to reach the same
+  // state (a rejection draw may take more than two).
+  uint32_t taken = 0;
+  while (!(before_ == scratch_)) {
+    before_();
+    ++taken;
+  }
+  slot.taken += taken;
+  if (slot.taken >= std::mt19937::state_size) {
+    slot.engine = std::make_unique<std::mt19937>(scratch_);
+    ++built_;
+  }
+  return value;
 }

@@ -5,8 +5,15 @@
 //
 // There are tens of thousands of them and most never draw, so each engine's
 // start (a saved state or a seed of the model's master engine) is reserved
-// when the table is filled, in a fixed order, and the engine itself is built
-// at its first draw: the sequences are those of engines built up front.
+// when the table is filled, in a fixed order, and the engine is made only
+// when a draw needs it: the sequences are those of engines built up front.
+//
+// Even the engines that draw take only a few outputs each (a failure chain
+// draws once a failure), while a whole engine holds 5 KB of state. So a
+// seeded engine is kept as its seed and the count of outputs taken: a draw
+// rebuilds it in one shared engine (the seeding and its first twist, a few
+// microseconds) and counts what the draw took. Only an engine that has used
+// up its first 624 outputs, or starts from a saved state, is held whole.
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -16,6 +23,7 @@
 class Chamber;
 class Equipment;
 class ModelData;
+class RandomVariable;
 
 class DownStreams {
  public:
@@ -30,25 +38,37 @@ class DownStreams {
   // each chamber, kinds 0 to 5; each is named "<equipment>|<chamber>_<kind>".
   void Fill(ModelData& model, const std::vector<Equipment*>& equipment);
 
-  // The engine of (purpose, equipment, chamber or null, kind). A kind
-  // outside 0 to 5, or an equipment or chamber the table was not filled
-  // with, gets a spare engine that starts from the default seed.
-  std::mt19937& Engine(Purpose purpose, const Equipment* equipment, const Chamber* chamber,
-                       int kind);
+  // One sample of variable from the engine of (purpose, equipment, chamber
+  // or null, kind). A kind outside 0 to 5, or an equipment or chamber the
+  // table was not filled with, draws from a spare engine that starts from
+  // the default seed each time. A constant takes nothing from any engine.
+  double Sample(RandomVariable& variable, Purpose purpose, const Equipment* equipment,
+                const Chamber* chamber, int kind);
 
-  // Engines built so far (the others are only reserved).
+  // Engines held whole so far (the others are a seed and a count).
   size_t CountBuilt() const { return built_; }
 
  private:
   struct Slot {
     const std::string* saved = nullptr;  // the stored state, else the seed
+    std::unique_ptr<std::mt19937> engine;  // once held whole
     uint32_t seed = 0;
-    std::unique_ptr<std::mt19937> engine;
+    uint32_t taken = 0;  // outputs taken from the seed while not held whole
   };
+  // The slot of (purpose, equipment, chamber, kind); null when there is none.
+  Slot* Find(Purpose purpose, const Equipment* equipment, const Chamber* chamber, int kind);
+  // Draws from the seeded engine at the slot's count and counts the outputs
+  // the draw took; holds the engine whole once its first block is used up.
+  double SampleFromSeed(RandomVariable& variable, Slot& slot);
+
   // Per equipment id: the index of its first slot (its own engines), then
   // kKinds slots per chamber in the equipment's chamber order; -1 when absent.
   std::vector<int64_t> first_slot_;
   std::vector<Slot> slots_[kPurposes];
   std::mt19937 spare_;
+  // The shared engine a seeded slot is rebuilt in, and its state before the
+  // draw (to count the outputs taken).
+  std::mt19937 scratch_;
+  std::mt19937 before_;
   size_t built_ = 0;
 };
