@@ -105,18 +105,82 @@ int64_t DownScheduler::DrawSeconds(RandomVariable* variable, DownStreams::Purpos
 // ---------------------------------------------------------------------------
 
 void DownScheduler::ScheduleDowns() {
+  const int64_t run_start = services_.model->GetStartTime();
+  planned_.clear();
+  size_t count = 0;
+  for (const Equipment* equipment : services_.model->ViewAllEquipment()) {
+    if (equipment == nullptr) continue;
+    for (const Chamber* chamber : equipment->ViewChambers()) {
+      if (chamber != nullptr) count += chamber->GetScheduledDowns().size();
+    }
+    count += equipment->ViewScheduledDowns().size();
+  }
+  planned_.reserve(count);
   for (Equipment* equipment : services_.model->ViewAllEquipment()) {
     if (equipment == nullptr) continue;
+    const size_t first = planned_.size();
+    // Ids and delays in the order of the tables, as if each were scheduled
+    // now.
+    auto take = [&](Chamber* chamber, const ScheduledDown* down) {
+      if (down == nullptr || down->GetStart() < run_start) return;
+      if (MachineObjectId(equipment) < 0) return;
+      PlannedDown planned;
+      planned.down = down;
+      planned.chamber = chamber;
+      planned.delay = DrawSeconds(down->GetProductionStartDelay(), DownStreams::kDelay,
+                                  equipment, chamber, down->GetKind());
+      planned.down_id = NextDownId();
+      planned_.push_back(planned);
+    };
     for (Chamber* chamber : equipment->ViewChambers()) {
       if (chamber == nullptr) continue;
-      for (const ScheduledDown* down : chamber->GetScheduledDowns()) {
-        ScheduleDown(equipment, chamber, down, nullptr);
-      }
+      for (const ScheduledDown* down : chamber->GetScheduledDowns()) take(chamber, down);
     }
-    for (const ScheduledDown* down : equipment->ViewScheduledDowns()) {
-      ScheduleDown(equipment, nullptr, down, nullptr);
-    }
+    for (const ScheduledDown* down : equipment->ViewScheduledDowns()) take(nullptr, down);
+    if (planned_.size() == first) continue;
+    // The event order of one equipment's downs: time, type (62 before 63),
+    // down id.
+    std::sort(planned_.begin() + static_cast<std::ptrdiff_t>(first), planned_.end(),
+              [](const PlannedDown& a, const PlannedDown& b) {
+                if (a.down->GetStart() != b.down->GetStart()) {
+                  return a.down->GetStart() < b.down->GetStart();
+                }
+                const bool a_ud = a.down->GetKind() == DOWN_UD;
+                const bool b_ud = b.down->GetKind() == DOWN_UD;
+                if (a_ud != b_ud) return b_ud;
+                return a.down_id < b.down_id;
+              });
+    const size_t id = static_cast<size_t>(std::max(equipment->GetId(), 0));
+    if (planned_ranges_.size() <= id) planned_ranges_.resize(id + 1);
+    PlannedRange& range = planned_ranges_[id];
+    range.next = static_cast<uint32_t>(first);
+    range.end = static_cast<uint32_t>(planned_.size());
+    range.listed_id = -1;
   }
+  for (Equipment* equipment : services_.model->ViewAllEquipment()) {
+    if (equipment == nullptr) continue;
+    const size_t id = static_cast<size_t>(std::max(equipment->GetId(), 0));
+    if (id < planned_ranges_.size()) ListNextPlannedDown(equipment, planned_ranges_[id]);
+  }
+}
+
+void DownScheduler::ListNextPlannedDown(const Equipment* equipment, PlannedRange& range) {
+  range.listed_id = -1;
+  if (range.next >= range.end) return;
+  const PlannedDown& next = planned_[range.next];
+  range.listed_id = next.down_id;
+  SchedulePlannedDown(MachineObjectId(equipment), next.chamber, next.down,
+                      next.down->GetRemark(), next.delay, next.down_id);
+}
+
+void DownScheduler::DownArrived(Equipment* equipment, const SimEvent& down) {
+  if (equipment == nullptr || down.sourceId != getId()) return;
+  const size_t id = static_cast<size_t>(std::max(equipment->GetId(), 0));
+  if (id >= planned_ranges_.size()) return;
+  PlannedRange& range = planned_ranges_[id];
+  if (range.listed_id < 0 || down.GetDownId() != range.listed_id) return;
+  ++range.next;
+  ListNextPlannedDown(equipment, range);
 }
 
 void DownScheduler::ScheduleDown(Equipment* equipment, Chamber* chamber,
@@ -124,9 +188,16 @@ void DownScheduler::ScheduleDown(Equipment* equipment, Chamber* chamber,
   if (down == nullptr || down->GetStart() < services_.model->GetStartTime()) return;
   const int32_t target = MachineObjectId(equipment);
   if (target < 0) return;
-  const int kind = down->GetKind();
   const int64_t delay = DrawSeconds(down->GetProductionStartDelay(), DownStreams::kDelay,
-                                    equipment, chamber, kind);
+                                    equipment, chamber, down->GetKind());
+  SchedulePlannedDown(target, chamber, down, name != nullptr ? *name : down->GetRemark(), delay,
+                      NextDownId());
+}
+
+void DownScheduler::SchedulePlannedDown(int32_t target, Chamber* chamber,
+                                        const ScheduledDown* down, const std::string& name,
+                                        int64_t delay, int32_t down_id) {
+  const int kind = down->GetKind();
   const bool unscheduled = kind == DOWN_UD;
   SimEvent* ev = CreateEvent(unscheduled ? MACH_UNSCHEDULE_DOWN : PLAN_MACH_SCHEDULE_DOWN,
                              down->GetStart(), target);
@@ -137,16 +208,15 @@ void DownScheduler::ScheduleDown(Equipment* equipment, Chamber* chamber,
   definition.operatorFraction = down->GetOperatorFraction();
   definition.operatorQuantity = down->GetOperatorQuantity();
   definition.downKind = kind;
-  const std::string& down_name = name != nullptr ? *name : down->GetRemark();
   if (unscheduled) {
-    ev->SetUnscheduledDownData(definition, NextDownId(), nullptr, down, down->GetStart(),
+    ev->SetUnscheduledDownData(definition, down_id, nullptr, down, down->GetStart(),
                                services_.model->GetStartTime(), services_.model->GetEndTime(),
                                down->GetLatestStart(), down->GetTriggerLatestWip(), delay,
-                               down_name.c_str());
+                               name.c_str());
   } else {
-    ev->SetScheduledDownData(definition, NextDownId(), nullptr, down, down->GetStart(),
+    ev->SetScheduledDownData(definition, down_id, nullptr, down, down->GetStart(),
                              down->GetLatestStart(), down->GetTriggerLatestWip(), delay,
-                             down_name.c_str());
+                             name.c_str());
   }
   schedule(ev);
 }

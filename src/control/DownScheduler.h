@@ -39,7 +39,12 @@ class DownScheduler : public SimObj, public DownPlanner {
   const EventCounts& GetEventCounts() const { return event_counts_; }
 
   // ---- Build time, in this order.
-  // Every chamber's planned downs, then the equipment's own, by equipment.
+  // Every chamber's planned downs, then the equipment's own, by equipment,
+  // take their down id and production delay. Each equipment's downs are
+  // then kept in a table in event order, and only the first is scheduled:
+  // the next one enters the event list as the equipment is handed the one
+  // before (DownArrived), so the list does not hold two years of downs
+  // from the start.
   void ScheduleDowns();
   // The first failure of every MTTF/MTTR rule of the equipment, then of the
   // chambers of cluster tools (processor types 4 and 5).
@@ -55,6 +60,9 @@ class DownScheduler : public SimObj, public DownPlanner {
   // A second down of one equipment prints "more than one equipment is down
   // <name> <time>" and is dropped.
   void AddPendingDown(Equipment* equipment, const SimEvent* down) override;
+  // Schedules the equipment's next planned down of the table when down is
+  // the one of the table in the event list.
+  void DownArrived(Equipment* equipment, const SimEvent& down) override;
 
   // ---- The chains of failures and buckets.
   // Draws the next failure of the rule from start (0: the rule's start).
@@ -102,7 +110,28 @@ class DownScheduler : public SimObj, public DownPlanner {
     std::string name;
   };
 
+  // A planned down of the table, its id and delay drawn at build time.
+  struct PlannedDown {
+    const ScheduledDown* down = nullptr;
+    Chamber* chamber = nullptr;
+    int64_t delay = 0;
+    int32_t down_id = -1;
+  };
+  // Per equipment id: its range of planned_ and the down id of the one in
+  // the event list (-1: none).
+  struct PlannedRange {
+    uint32_t next = 0;
+    uint32_t end = 0;
+    int32_t listed_id = -1;
+  };
+
   int NextDownId() { return ++down_serial_; }
+  // The event of a planned down: a MACH_UNSCHEDULE_DOWN for kind UD, else a
+  // PLAN_MACH_SCHEDULE_DOWN, targeted at the equipment's object.
+  void SchedulePlannedDown(int32_t target, Chamber* chamber, const ScheduledDown* down,
+                           const std::string& name, int64_t delay, int32_t down_id);
+  // Schedules the planned down at range.next of the equipment, if any.
+  void ListNextPlannedDown(const Equipment* equipment, PlannedRange& range);
   // 62, 63, 64, 66 and 80 only; another type prints its line and gives null.
   SimEvent* CreateEvent(int type, int64_t time, int32_t target_id);
   int32_t MachineObjectId(const Equipment* equipment) const;
@@ -121,6 +150,8 @@ class DownScheduler : public SimObj, public DownPlanner {
 
   const RunServices& services_;
   DownStreams streams_;
+  std::vector<PlannedDown> planned_;           // by equipment, each in event order
+  std::vector<PlannedRange> planned_ranges_;   // per equipment id
   std::vector<uint8_t> pending_by_equipment_;  // per equipment id: one is pending
   std::vector<PendingDown> pending_downs_;     // in arrival order
   EventCounts event_counts_;

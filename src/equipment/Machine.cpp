@@ -22,6 +22,7 @@
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
+#include "services/DownPlanner.h"
 #include "services/EventFrame.h"
 #include "services/ObjectDirectory.h"
 #include "services/SignalGuard.h"
@@ -102,6 +103,10 @@ void Machine::handleEvent(SimEvent* ev) {
     return formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
                       GetSimTime(), getId(), equipment_->GetName().c_str(), type);
   });
+  if ((type == PLAN_MACH_SCHEDULE_DOWN || type == MACH_UNSCHEDULE_DOWN) &&
+      services_.downs != nullptr) {
+    services_.downs->DownArrived(equipment_, *ev);
+  }
   const EventFate fate = HandleEventType(ev);
   // Whatever the handler changed may have given the machine work again.
   WakeSelf();

@@ -23,4 +23,8 @@ class DownPlanner {
   // The MACH_DOWN_EVENT with which the equipment began a down; only its
   // payload is read, the caller keeps the record.
   virtual void AddPendingDown(Equipment* equipment, const SimEvent* down) = 0;
+  // Called as the equipment is handed a PLAN_MACH_SCHEDULE_DOWN or
+  // MACH_UNSCHEDULE_DOWN, before it handles it: the planning may keep the
+  // equipment's later planned downs out of the event list until then.
+  virtual void DownArrived(Equipment* /*equipment*/, const SimEvent& /*down*/) {}
 };
