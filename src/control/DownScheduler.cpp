@@ -107,6 +107,7 @@ int64_t DownScheduler::DrawSeconds(RandomVariable* variable, DownStreams::Purpos
 void DownScheduler::ScheduleDowns() {
   const int64_t run_start = services_.model->GetStartTime();
   planned_.clear();
+  planned_ranges_.clear();
   size_t count = 0;
   for (const Equipment* equipment : services_.model->ViewAllEquipment()) {
     if (equipment == nullptr) continue;

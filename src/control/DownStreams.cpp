@@ -35,7 +35,9 @@ void DownStreams::Fill(ModelData& model, const std::vector<Equipment*>& equipmen
     auto reserve = [&](const std::string& owner) {
       for (int kind = 0; kind < kKinds; ++kind, ++at) {
         Slot& slot = slots[at];
-        slot.saved = model.ReserveRandomStream(scope, owner + "_" + std::to_string(kind), slot.seed);
+        uint32_t seed = 0;
+        slot.saved = model.ReserveRandomStream(scope, owner + "_" + std::to_string(kind), seed);
+        slot.engine.Reseed(seed);
       }
     };
     for (const Equipment* eq : equipment) {
@@ -70,38 +72,25 @@ DownStreams::Slot* DownStreams::Find(Purpose purpose, const Equipment* equipment
 
 double DownStreams::Sample(RandomVariable& variable, Purpose purpose,
                            const Equipment* equipment, const Chamber* chamber, int kind) {
-  // A constant reads no engine: nothing to build or to count.
+  // A constant reads no engine: nothing to rebuild.
   if (variable.GetType() == DIST_CONSTANT) return variable.Sample(spare_);
   Slot* slot = Find(purpose, equipment, chamber, kind);
   if (slot == nullptr) {
     spare_.seed(RandomStream::kDefaultSeed);
     return variable.Sample(spare_);
   }
-  if (!slot->engine && slot->saved != nullptr) {
-    slot->engine = std::make_unique<std::mt19937>(slot->seed);
-    RandomStream::LoadState(*slot->engine, *slot->saved);
-    ++built_;
+  if (slot->saved != nullptr && !slot->engine.IsWhole()) {
+    std::mt19937 loaded;
+    RandomStream::LoadState(loaded, *slot->saved);
+    slot->engine.Hold(loaded);
   }
-  if (slot->engine) return variable.Sample(*slot->engine);
-  return SampleFromSeed(variable, *slot);
+  return slot->engine.Sample(variable, scratch_, before_);
 }
 
-double DownStreams::SampleFromSeed(RandomVariable& variable, Slot& slot) {
-  scratch_.seed(slot.seed);
-  if (slot.taken > 0) scratch_.discard(slot.taken);
-  before_ = scratch_;
-  const double value = variable.Sample(scratch_);
-  // The draw took as many outputs as the copy must make to reach the same
-  // state (a rejection draw may take more than two).
-  uint32_t taken = 0;
-  while (!(before_ == scratch_)) {
-    before_();
-    ++taken;
+size_t DownStreams::CountWhole() const {
+  size_t whole = 0;
+  for (const std::vector<Slot>& slots : slots_) {
+    for (const Slot& slot : slots) whole += slot.engine.IsWhole() ? 1 : 0;
   }
-  slot.taken += taken;
-  if (slot.taken >= std::mt19937::state_size) {
-    slot.engine = std::make_unique<std::mt19937>(scratch_);
-    ++built_;
-  }
-  return value;
+  return whole;
 }

@@ -9,16 +9,15 @@
 // when a draw needs it: the sequences are those of engines built up front.
 //
 // Even the engines that draw take only a few outputs each (a failure chain
-// draws once a failure), while a whole engine holds 5 KB of state. So a
-// seeded engine is kept as its seed and the count of outputs taken: a draw
-// rebuilds it in one shared engine (the seeding and its first twist, a few
-// microseconds) and counts what the draw took. Only an engine that has used
-// up its first 624 outputs, or starts from a saved state, is held whole.
+// draws once a failure), so a seeded engine is a CompactEngine: its seed
+// and the count of outputs taken, rebuilt in one shared engine at each draw.
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "control/CompactEngine.h"
 
 class Chamber;
 class Equipment;
@@ -45,30 +44,23 @@ class DownStreams {
   double Sample(RandomVariable& variable, Purpose purpose, const Equipment* equipment,
                 const Chamber* chamber, int kind);
 
-  // Engines held whole so far (the others are a seed and a count).
-  size_t CountBuilt() const { return built_; }
+  // Engines held whole (the others are a seed and a count).
+  size_t CountWhole() const;
 
  private:
   struct Slot {
     const std::string* saved = nullptr;  // the stored state, else the seed
-    std::unique_ptr<std::mt19937> engine;  // once held whole
-    uint32_t seed = 0;
-    uint32_t taken = 0;  // outputs taken from the seed while not held whole
+    CompactEngine engine;
   };
   // The slot of (purpose, equipment, chamber, kind); null when there is none.
   Slot* Find(Purpose purpose, const Equipment* equipment, const Chamber* chamber, int kind);
-  // Draws from the seeded engine at the slot's count and counts the outputs
-  // the draw took; holds the engine whole once its first block is used up.
-  double SampleFromSeed(RandomVariable& variable, Slot& slot);
 
   // Per equipment id: the index of its first slot (its own engines), then
   // kKinds slots per chamber in the equipment's chamber order; -1 when absent.
   std::vector<int64_t> first_slot_;
   std::vector<Slot> slots_[kPurposes];
   std::mt19937 spare_;
-  // The shared engine a seeded slot is rebuilt in, and its state before the
-  // draw (to count the outputs taken).
+  // The engines every CompactEngine is rebuilt in.
   std::mt19937 scratch_;
   std::mt19937 before_;
-  size_t built_ = 0;
 };

@@ -103,6 +103,8 @@ void Machine::handleEvent(SimEvent* ev) {
     return formatText("%" PRId64 ",%d, equipment: %s, etype: %d;event flow backward \n",
                       GetSimTime(), getId(), equipment_->GetName().c_str(), type);
   });
+  // The planning lists an equipment's next planned down only as the one
+  // before it arrives.
   if ((type == PLAN_MACH_SCHEDULE_DOWN || type == MACH_UNSCHEDULE_DOWN) &&
       services_.downs != nullptr) {
     services_.downs->DownArrived(equipment_, *ev);

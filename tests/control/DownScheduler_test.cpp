@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../equipment/MachineTestSupport.h"
@@ -140,6 +141,60 @@ TEST_F(DownSchedulerTest, PlannedDownsGoToTheEquipmentWithIdsFromZero) {
   EXPECT_EQ(data.windowEnd, kStart + 30 * kDay);
   EXPECT_EQ(data.duration, 1800);
   EXPECT_EQ(Downs().LastDownId(), 1);
+}
+
+// The downs in the event list, taken out with every other event, in event
+// order, each with "NAME@seconds after start".
+std::vector<std::pair<SimEvent*, std::string>> TakeDowns(int64_t start) {
+  std::vector<std::pair<SimEvent*, std::string>> downs;
+  while (SimEvent* ev = PriorityQ::removeTop()) {
+    const int64_t at = ev->time - start;
+    if (ev->type == PLAN_MACH_SCHEDULE_DOWN) {
+      downs.emplace_back(ev, ev->GetScheduledDownName() + "@" + std::to_string(at));
+    } else if (ev->type == MACH_UNSCHEDULE_DOWN) {
+      downs.emplace_back(ev, ev->GetUnscheduledDownName() + "@" + std::to_string(at));
+    }
+  }
+  return downs;
+}
+
+TEST_F(DownSchedulerTest, PlannedDownsEnterTheEventListOneAtATimeInEventOrder) {
+  Planned(kStart + 300, "SD", "LAST");    // id 0
+  Planned(kStart + 100, "UD", "BREAK");   // id 1: a 63 comes after the 62s of its instant
+  Planned(kStart + 100, "ENG", "FIRST");  // id 2
+  Planned(kStart + 100, "SD", "SECOND");  // id 3
+  Build();
+  std::vector<std::string> order;
+  for (auto listed = TakeDowns(kStart); !listed.empty(); listed = TakeDowns(kStart)) {
+    ASSERT_EQ(listed.size(), 1u) << "also listed: " << listed[1].second;
+    order.push_back(listed[0].second);
+    Downs().DownArrived(equipment_, *listed[0].first);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"FIRST@100", "SECOND@100", "BREAK@100", "LAST@300"}));
+}
+
+TEST_F(DownSchedulerTest, OnlyTheListedDownOfTheTableListsTheNextOne) {
+  Planned(kStart + 100, "SD", "A");
+  ScheduledDown* later = Planned(kStart + 200, "SD", "B");
+  Build();
+  std::vector<std::pair<SimEvent*, std::string>> listed = TakeDowns(kStart);
+  ASSERT_EQ(listed.size(), 1u);
+  SimEvent* first = listed[0].first;
+  // A down sent while the run goes on (a usage counter's) is no down of the
+  // table, even with the table's down as its record.
+  Downs().ScheduleDown(equipment_, nullptr, later, nullptr);
+  listed = TakeDowns(kStart);
+  ASSERT_EQ(listed.size(), 1u);
+  Downs().DownArrived(equipment_, *listed[0].first);
+  EXPECT_TRUE(TakeDowns(kStart).empty());
+  // The equipment's object hands the listed one over as it takes it.
+  Machine& machine = BuiltMachine();
+  machine.setSimTime(first->time);
+  machine.handleEvent(first);
+  listed = TakeDowns(kStart);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].second, "B@200");
+  EXPECT_EQ(listed[0].first->GetDownId(), 1);
 }
 
 TEST_F(DownSchedulerTest, PlannedDownOfAnotherKindIsAPlannedDownEvent) {
