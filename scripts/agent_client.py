@@ -130,7 +130,7 @@ class Agent:
                 {"simu_event_name": "fixed_interval_event", "params": ["1440"]},
                 {"simu_event_name": "end_report_period_event", "params": []}]))
             reply = json.loads(self.ask('{"command_name":"run_next_step"'))
-            if reply["header"]["status_code"] != "01":
+            if reply.get("status_code") != "01":
                 sys.exit("agent: a malformed request was not answered 01")
             self.ask(request("run_next_step", ["86400"]))
         else:

@@ -158,6 +158,9 @@ class IpcChannel {
   IpcChannel() = default;
 
  private:
+  // Logs a request that cannot be read and answers it with "01".
+  RequestAnswer Unreadable(const std::string& command, const std::string& error);
+
   std::string server_pipe_name_;    // bare names; PipeLogName gives the
   std::string stat_pipe_name_;      // "\\.\pipe\" form
   std::string callback_pipe_name_;

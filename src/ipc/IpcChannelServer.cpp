@@ -147,6 +147,12 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
+IpcChannel::RequestAnswer IpcChannel::Unreadable(const std::string& command,
+                                                  const std::string& error) {
+  WriteLog("===Unreadable Request:" + (command.empty() ? "" : command + ": ") + error);
+  return RequestAnswer{HeaderText(error), true};
+}
+
 IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
   std::string command;
   try {
@@ -167,11 +173,9 @@ IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
     WriteLog("===Unknow Request:" + command);
     return RequestAnswer{HeaderText(std::nullopt), true};
   } catch (const MessageReadError& e) {
-    WriteLog("===Unreadable Request:" + command + ": " + e.what());
-    return RequestAnswer{HeaderText(std::string(e.what())), true};
+    return Unreadable(command, e.what());
   } catch (const nlohmann::json::exception& e) {
-    WriteLog("===Unreadable Request:" + command + ": " + e.what());
-    return RequestAnswer{HeaderText(std::string(e.what())), true};
+    return Unreadable(command, e.what());
   }
 }
 
