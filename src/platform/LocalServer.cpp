@@ -1,4 +1,5 @@
 #include "platform/LocalServer.h"
+#include "platform/SocketError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,22 +12,12 @@
 
 namespace platform {
 
-namespace {
-
-void setError(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = text;
-}
-
-std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-}  // namespace
-
 bool LocalServer::Listen(const std::string& path, std::string* error) {
   Close();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) {
-    setError(error, "socket path too long: " + path);
+    setSocketError(error, "socket path too long: " + path);
     return false;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -34,11 +25,11 @@ bool LocalServer::Listen(const std::string& path, std::string* error) {
   const std::string lock_path = path + ".lock";
   lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd_ < 0) {
-    setError(error, errnoText("cannot open " + lock_path));
+    setSocketError(error, socketErrnoText("cannot open " + lock_path));
     return false;
   }
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    setError(error, path + " is in use by another run");
+    setSocketError(error, path + " is in use by another run");
     ::close(lock_fd_);
     lock_fd_ = -1;
     return false;
@@ -46,7 +37,7 @@ bool LocalServer::Listen(const std::string& path, std::string* error) {
   // Not locked: a socket file there is stale, unless something else listens.
   LocalSocket probe;
   if (probe.Connect(path, nullptr) == LocalSocket::ConnectResult::kConnected) {
-    setError(error, path + " is in use by another program");
+    setSocketError(error, path + " is in use by another program");
     Close();
     return false;
   }
@@ -55,13 +46,13 @@ bool LocalServer::Listen(const std::string& path, std::string* error) {
 
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) {
-    setError(error, errnoText("socket"));
+    setSocketError(error, socketErrnoText("socket"));
     Close();
     return false;
   }
   if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(fd_, 8) != 0) {
-    setError(error, errnoText("cannot listen on " + path));
+    setSocketError(error, socketErrnoText("cannot listen on " + path));
     Close();
     return false;
   }
@@ -73,7 +64,7 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
                                               std::string* error) {
   client.Close();
   if (fd_ < 0) {
-    setError(error, "not listening");
+    setSocketError(error, "not listening");
     return AcceptResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
@@ -85,23 +76,23 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      setError(error, errnoText("accept"));
+      setSocketError(error, socketErrnoText("accept"));
       return AcceptResult::kFailed;
     }
     const int64_t left = deadline - monotonicMs();
     if (left <= 0) {
-      setError(error, "no client");
+      setSocketError(error, "no client");
       return AcceptResult::kTimedOut;
     }
     pollfd entry{fd_, POLLIN, 0};
     if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
-      setError(error, errnoText("poll"));
+      setSocketError(error, socketErrnoText("poll"));
       return AcceptResult::kFailed;
     }
   }
   const int64_t uid = client.PeerUid();
   if (uid != static_cast<int64_t>(::geteuid())) {
-    setError(error, "peer of user " + std::to_string(uid) + " refused on " + path_);
+    setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path_);
     client.Close();
     return AcceptResult::kRefusedPeer;
   }

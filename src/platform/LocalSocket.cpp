@@ -1,4 +1,5 @@
 #include "platform/LocalSocket.h"
+#include "platform/SocketError.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -13,12 +14,6 @@
 namespace platform {
 
 namespace {
-
-void setError(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = text;
-}
-
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Waits until the socket is ready for `events` or the deadline passes;
 // true when ready (also on hang-up, which the next call then reports).
@@ -49,25 +44,25 @@ std::string socketPath(const std::string& folder, const std::string& name) {
 
 bool prepareSocketFolder(const std::string& folder, std::string* error) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    setError(error, errnoText(("cannot create " + folder).c_str()));
+    setSocketError(error, socketErrnoText(("cannot create " + folder).c_str()));
     return false;
   }
   struct stat info {};
   // lstat: a link planted under the name must not lead the sockets elsewhere.
   if (::lstat(folder.c_str(), &info) != 0) {
-    setError(error, errnoText(("cannot read " + folder).c_str()));
+    setSocketError(error, socketErrnoText(("cannot read " + folder).c_str()));
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    setError(error, folder + " is not a folder");
+    setSocketError(error, folder + " is not a folder");
     return false;
   }
   if (info.st_uid != ::geteuid()) {
-    setError(error, folder + " belongs to another user");
+    setSocketError(error, folder + " belongs to another user");
     return false;
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    setError(error, folder + " is writable by other users");
+    setSocketError(error, folder + " is writable by other users");
     return false;
   }
   return true;
@@ -99,7 +94,7 @@ LocalSocket::ConnectResult LocalSocket::Connect(const std::string& path, std::st
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) {
-    setError(error, "socket path too long: " + path);
+    setSocketError(error, "socket path too long: " + path);
     return ConnectResult::kFailed;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -107,12 +102,12 @@ LocalSocket::ConnectResult LocalSocket::Connect(const std::string& path, std::st
   // waiting; every read and write below waits with its own deadline.
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) {
-    setError(error, errnoText("socket"));
+    setSocketError(error, socketErrnoText("socket"));
     return ConnectResult::kFailed;
   }
   if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     const int code = errno;
-    setError(error, errnoText(("connect " + path).c_str()));
+    setSocketError(error, socketErrnoText(("connect " + path).c_str()));
     Close();
     if (code == ENOENT || code == ECONNREFUSED) return ConnectResult::kNoListener;
     if (code == EAGAIN) return ConnectResult::kBusy;
@@ -120,7 +115,7 @@ LocalSocket::ConnectResult LocalSocket::Connect(const std::string& path, std::st
   }
   const int64_t uid = PeerUid();
   if (uid != static_cast<int64_t>(::geteuid())) {
-    setError(error, "peer of user " + std::to_string(uid) + " refused on " + path);
+    setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path);
     Close();
     return ConnectResult::kRefusedPeer;
   }
@@ -129,11 +124,11 @@ LocalSocket::ConnectResult LocalSocket::Connect(const std::string& path, std::st
 
 bool LocalSocket::WriteMessage(std::string_view text, int timeout_ms, std::string* error) {
   if (fd_ < 0) {
-    setError(error, "not connected");
+    setSocketError(error, "not connected");
     return false;
   }
   if (text.size() > kMaxMessageBytes) {
-    setError(error, "message of " + std::to_string(text.size()) + " bytes is above the limit");
+    setSocketError(error, "message of " + std::to_string(text.size()) + " bytes is above the limit");
     return false;
   }
   const uint32_t length = htonl(static_cast<uint32_t>(text.size()));
@@ -155,12 +150,12 @@ bool LocalSocket::WriteMessage(std::string_view text, int timeout_ms, std::strin
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         if (!waitReady(fd_, POLLOUT, deadline)) {
-          setError(error, "write timed out");
+          setSocketError(error, "write timed out");
           return false;
         }
         continue;
       }
-      setError(error, errnoText("write"));
+      setSocketError(error, socketErrnoText("write"));
       return false;
     }
     size_t left = static_cast<size_t>(sent);
@@ -187,18 +182,18 @@ LocalSocket::ReadResult LocalSocket::ReadExactly(char* data, size_t size, int64_
       continue;
     }
     if (got == 0) {
-      setError(error, "connection closed");
+      setSocketError(error, "connection closed");
       return ReadResult::kClosed;
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (!waitReady(fd_, POLLIN, deadline_ms)) {
-        setError(error, "read timed out");
+        setSocketError(error, "read timed out");
         return ReadResult::kTimedOut;
       }
       continue;
     }
-    setError(error, errnoText("read"));
+    setSocketError(error, socketErrnoText("read"));
     return ReadResult::kFailed;
   }
   return ReadResult::kMessage;
@@ -213,7 +208,7 @@ LocalSocket::ReadResult LocalSocket::ReadMessage(std::string& text, uint32_t max
                                                  int timeout_ms, std::string* error) {
   text.clear();
   if (fd_ < 0) {
-    setError(error, "not connected");
+    setSocketError(error, "not connected");
     return ReadResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
@@ -227,7 +222,7 @@ LocalSocket::ReadResult LocalSocket::ReadMessage(std::string& text, uint32_t max
   std::memcpy(&length, head, sizeof(length));
   length = ntohl(length);
   if (length > max_bytes) {
-    setError(error, "message length " + std::to_string(length) + " is above the limit of " +
+    setSocketError(error, "message length " + std::to_string(length) + " is above the limit of " +
                         std::to_string(max_bytes));
     return ReadResult::kTooLong;
   }

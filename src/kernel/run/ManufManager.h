@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/EventCounts.h"
 #include "ipc/MachineAccess.h"
+#include "kernel/EventCounts.h"
 #include "kernel/SimEvent.h"
 #include "model/RandomStream.h"
 #include "services/AgentWait.h"
