@@ -45,6 +45,9 @@ std::string Ask(const std::string& path, const std::string& text) {
   return reply;
 }
 
+// Argument 0: the set_eq_dispatch_decision request; 1: a request with no
+// payload (a name the server does not know, answered "00" all the same),
+// for the cost of the transport alone.
 void BM_RequestAndReply(benchmark::State& state) {
   char pattern[] = "/tmp/agent_channel_bench_XXXXXX";
   const std::string temp = ::mkdtemp(pattern);
@@ -72,7 +75,10 @@ void BM_RequestAndReply(benchmark::State& state) {
   });
 
   const std::string path = sockets + "/srv";
-  const std::string request = DecisionRequest();
+  const std::string request =
+      state.range(0) == 0
+          ? DecisionRequest()
+          : R"({"command_name":"no_such_command","parameters":[],"request_timestamp":"2024-05-01T08:30:00"})";
   for (auto _ : state) {
     ResponseHeader header = ResponseHeader::FromText(Ask(path, request));
     if (!header.IsSuccess()) state.SkipWithError("not accepted");
@@ -85,7 +91,7 @@ void BM_RequestAndReply(benchmark::State& state) {
   ModelData::ResetForTests();
   std::filesystem::remove_all(temp);
 }
-BENCHMARK(BM_RequestAndReply)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RequestAndReply)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
