@@ -60,6 +60,14 @@ class AgentEndToEndTest : public ::testing::Test {
     }
   }
 
+  void TearDown() override {
+    // The lock a run leaves beside its socket name, for the next run of the
+    // name; this test's names are not used again.
+    std::error_code ignored;
+    fs::remove(fs::path("/tmp/zelmoria-" + std::to_string(geteuid())) / (Socket("srv") + ".lock"),
+               ignored);
+  }
+
   // A copy of the example model, one week long; with `pipes`, naming
   // sockets of its own (the socket folder is shared by every run of the
   // user).
