@@ -1,16 +1,29 @@
 #pragma once
 // The channel to the external agent, process-wide.
 //
-// Stand-in: the operations the run and the statistics call exist, and they
-// send nothing yet. The pushes and notifications return false while the pipe
-// interface (model option 15) is off, as they will; with it on they also
-// return false until the pipes exist. The server and the senders come with
-// the full channel; the log already writes its lines.
+// Three local sockets, each named by the model configuration and living in
+// the user's socket folder (platform::socketFolder):
+// - the server socket, made by the simulator; while the simulation waits,
+//   the agent connects and sends one query or command per connection
+//   (ServeRequest);
+// - the event socket, made by the agent; the simulator connects once per
+//   notification (SendSimuEvent, SendFixedIntervalEgState);
+// - the statistics socket, made by the agent; the simulator connects once
+//   per KPI push and for "finished_kpi_send" (SendRequest).
+// Every message the simulator sends is answered by the agent with one
+// ResponseHeader; only status "00" is success. Log lines name a socket in
+// the form "\\.\pipe\NAME" that the agents know.
+//
+// The KPI pushes are still stand-ins: they send nothing yet.
 //
 // The operations the agent wait uses are virtual so that a test can stand a
-// scripted agent in for the pipes.
+// scripted agent in for the sockets.
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ipc/EgKpi.h"
@@ -18,16 +31,25 @@
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
 #include "ipc/SimuEventKind.h"
+#include "platform/LocalServer.h"
 
 class FactoryState;
-class ManufManager;
+class MachineAccess;
 class ModelData;
 
 class IpcChannel {
  public:
+  // Which connection lines a sender writes to "ipc.log" while it connects:
+  // none (the notifications), the first two kinds (SendRequest), or all
+  // three (the KPI pushes).
+  enum class ConnectionLog { kNone, kFirstTwo, kAll };
+  // A client connection gives up after this many failed attempts, one
+  // retry pause apart.
+  static constexpr int kConnectAttempts = 20;
+
   // Created on first use and kept until the process ends.
   static IpcChannel& Instance();
-  virtual ~IpcChannel() = default;
+  virtual ~IpcChannel();
   IpcChannel(const IpcChannel&) = delete;
   IpcChannel& operator=(const IpcChannel&) = delete;
 
@@ -48,53 +70,114 @@ class IpcChannel {
   bool PushFabKPI(FabKpi kpi);
 
   // Binds the run's objects; called once by the entry routine after the
-  // build and before the run. The step length and the fixed-interval period
-  // become the run length plus one second; the stop and period-end flags
-  // are cleared.
+  // build and before the run, with the interface on or off. The run step
+  // and the fixed interval become the run length plus one second and both
+  // flags are cleared; the server socket is made (when the name is set and
+  // free; a failure leaves it closed and is only logged); with the pipe
+  // interface on, "ipc.log" is emptied. `machines` sets decision deadlines
+  // for the agent (may be null: nothing is set).
   static void Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
-                   ManufManager* manager);
-  // One notification on the event pipe; true only when the agent accepted it.
+                   MachineAccess* machines);
+  // Stops listening and removes the server socket file.
+  void CloseServer();
+
+  // One notification on the event socket; true only when the agent
+  // accepted it.
   virtual bool SendSimuEvent(SimuEventKind kind, const std::string& parameter);
-  // Waits for one client on the server pipe, serves its request and writes
-  // the reply; false only after "run_next_step" or "stop_simulation".
-  // Stand-in: there is no server pipe yet, so it serves nothing and answers
-  // false.
+  // Waits for one client on the server socket (server_wait_count_ waits of
+  // one second at most), serves its request and answers it; false after
+  // "run_next_step" or "stop_simulation", when no client came, or when the
+  // server socket is closed.
   virtual bool ServeRequest();
-  // Appends the line to "ipc.log" in the model folder.
+  // Appends the line to "ipc.log" in the model folder. Thread-safe; the
+  // file stays open between lines.
   virtual void WriteLog(const std::string& text);
-  // The state of every equipment group on the event pipe. Stand-in: sends
-  // nothing.
-  virtual void SendFixedIntervalEgState();
+  // "send_fixed_interval_eg_state": the state of every equipment group on
+  // the event socket; true when the agent accepted it.
+  virtual bool SendFixedIntervalEgState();
   // The take_snapshot command: the first parameter is a folder, which is
   // created and receives the snapshot files of the factory state. Stand-in:
   // creates the folder only; false when it cannot.
   virtual bool TakeSnapshot(const std::vector<std::string>& parameters);
 
-  // Seconds to the next run-step callback ("run_next_step" sets it).
-  int64_t GetStepLength() const { return step_length_; }
-  void SetStepLength(int64_t seconds) { step_length_ = seconds; }
+  // One request on the statistics socket, "parameters" holding `parameter`
+  // when it is not empty; true when the agent acknowledged it.
+  bool SendRequest(std::string parameter, std::string command_name);
+  // The client exchange of every sender: connect to the socket of `name`
+  // (a bare name from the configuration), build the message once connected,
+  // write it, read the agent's ResponseHeader and close. True only for
+  // status "00"; a failed connection, write, read or an unreadable reply is
+  // logged and gives false.
+  bool ExchangeMessage(const std::string& name, const std::function<std::string()>& build,
+                       ConnectionLog log);
+
+  // The answer to one whole request text, and whether the caller should
+  // serve again after it. An unreadable request, or a command its handler
+  // refused, is answered with status "01" and the reason; everything else
+  // with "00". The entry point of ServeRequest once a request is read.
+  struct RequestAnswer {
+    std::string reply;
+    bool keep_serving = true;
+  };
+  RequestAnswer AnswerRequest(const std::string& text);
+
+  // Seconds from one run-step callback to the next ("run_next_step" sets it).
+  int64_t GetRunStep() const { return run_step_; }
+  void SetRunStep(int64_t seconds) { run_step_ = seconds; }
   // Seconds between fixed-interval callbacks.
   int64_t GetFixedInterval() const { return fixed_interval_; }
   void SetFixedInterval(int64_t seconds) { fixed_interval_ = seconds; }
   // The agent asked for report-period-end callbacks.
-  bool IsPeriodEndCallbackOn() const { return period_end_flag_ != 0; }
-  void SetPeriodEndCallback(bool on) { period_end_flag_ = on ? 1 : 0; }
+  bool IsEndReportPeriodOn() const { return end_report_period_on_; }
+  void SetEndReportPeriodOn() { end_report_period_on_ = true; }
   // Set by "stop_simulation".
-  bool IsStopRequested() const { return stop_flag_ != 0; }
-  void SetStopFlag(bool on) { stop_flag_ = on ? 1 : 0; }
-  // One client request on the statistics pipe; true when the agent
-  // acknowledged it.
-  bool SendRequest(const std::string& parameter, const std::string& commandName);
+  bool IsStopRequested() const { return stop_requested_; }
+  void SetStopRequested() { stop_requested_ = true; }
+
+  ModelData* GetModelData() const { return model_data_; }
+  FactoryState* GetFactoryState() const { return factory_state_; }
+  MachineAccess* GetMachineAccess() const { return machines_; }
+  // "\\.\pipe\" and the configured name, as the log lines write it.
+  static std::string PipeLogName(const std::string& name);
+
+  // Waits of the transport, for tests: the pause between connection
+  // attempts (1000 ms), the time-out of one read or write on a connection
+  // (NAMED_PIPE_TIMEOUT_MINUTE, at least 20 s), and the number of one-second
+  // waits for a client (NAMED_PIPE_TIMEOUT_MINUTE × 60).
+  void SetRetryPauseMs(int ms) { retry_pause_ms_ = ms; }
+  void SetIoTimeoutMs(int ms) { io_timeout_ms_ = ms; }
+  void SetServerWaitCount(int32_t count) { server_wait_count_ = count; }
+  // The folder of the sockets (platform::socketFolder() unless set); a test
+  // sets its own before Init.
+  void SetSocketFolder(std::string folder) { socket_folder_ = std::move(folder); }
+  std::string GetSocketFolder() const;
+  int32_t GetServerWaitCount() const { return server_wait_count_; }
+  bool IsServerListening() const { return server_pipe_.IsListening(); }
 
  protected:
   IpcChannel() = default;
 
  private:
-  ModelData* model_ = nullptr;
-  FactoryState* factory_ = nullptr;
-  ManufManager* manager_ = nullptr;
-  int64_t step_length_ = 0;
+  // Logs a request that cannot be read and answers it with "01".
+  RequestAnswer Unreadable(const std::string& command, const std::string& error);
+
+  std::string server_pipe_name_;    // bare names; PipeLogName gives the
+  std::string stat_pipe_name_;      // "\\.\pipe\" form
+  std::string callback_pipe_name_;
+  int64_t run_step_ = 0;
   int64_t fixed_interval_ = 0;
-  uint8_t period_end_flag_ = 0;
-  uint8_t stop_flag_ = 0;
+  bool end_report_period_on_ = false;
+  bool stop_requested_ = false;
+  ModelData* model_data_ = nullptr;
+  FactoryState* factory_state_ = nullptr;
+  MachineAccess* machines_ = nullptr;
+  platform::LocalServer server_pipe_;
+  int32_t server_wait_count_ = 0;
+  int retry_pause_ms_ = 1000;
+  int io_timeout_ms_ = 20000;
+  std::string socket_folder_;
+
+  // "ipc.log", kept open; the path it was opened for.
+  std::ofstream log_;
+  std::string log_path_;
 };

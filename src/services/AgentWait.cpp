@@ -60,7 +60,7 @@ void AgentWait::WaitIpcDecision(int32_t kind, const std::string& parameter) {
     return;
   }
   channel.WriteLog("==IPC : Continue Simulation, Now:" + time + ",Next Callback Time:" +
-                   FormatSimTime(SaturatingAdd(now, channel.GetStepLength())) + "===");
+                   FormatSimTime(SaturatingAdd(now, channel.GetRunStep())) + "===");
 }
 
 bool AgentWait::TakeBranchSnapshot(int64_t time) {
@@ -71,11 +71,11 @@ bool AgentWait::TakeBranchSnapshot(int64_t time) {
   return true;
 }
 
-int64_t AgentWait::GetStepLength() const { return GetIpcChannel().GetStepLength(); }
+int64_t AgentWait::GetStepLength() const { return GetIpcChannel().GetRunStep(); }
 
 int64_t AgentWait::GetFixedInterval() const { return GetIpcChannel().GetFixedInterval(); }
 
-bool AgentWait::IsPeriodEndCallbackOn() const { return GetIpcChannel().IsPeriodEndCallbackOn(); }
+bool AgentWait::IsPeriodEndCallbackOn() const { return GetIpcChannel().IsEndReportPeriodOn(); }
 
 bool AgentWait::SendEgStateNow() {
   GetIpcChannel().SendFixedIntervalEgState();

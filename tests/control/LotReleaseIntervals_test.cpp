@@ -23,7 +23,10 @@ class QuietAgent : public IpcChannel {
     return true;
   }
   bool ServeRequest() override { return false; }
-  void SendFixedIntervalEgState() override { ++eg_state_sent; }
+  bool SendFixedIntervalEgState() override {
+    ++eg_state_sent;
+    return true;
+  }
 };
 
 class LotReleaseIntervalTest : public LotReleaseTest {
@@ -111,9 +114,9 @@ TEST_F(LotReleaseIntervalTest, AgentTicksFromTheEpochFollowTheirIntervals) {
   IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
   Build();
   manager_->SetIpcChannel(&agent);
-  agent.SetStepLength(2 * kHour);
+  agent.SetRunStep(2 * kHour);
   agent.SetFixedInterval(3 * kHour);
-  agent.SetPeriodEndCallback(true);
+  agent.SetEndReportPeriodOn();
   EXPECT_TRUE(Release().IsBuilding());
 
   RunRelease(0);
@@ -140,7 +143,7 @@ TEST_F(LotReleaseIntervalTest, AnAgentStepOfZeroEndsItsTicksInsteadOfLooping) {
   IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
   Build();
   manager_->SetIpcChannel(&agent);
-  agent.SetStepLength(0);
+  agent.SetRunStep(0);
   agent.SetFixedInterval(kHour);
   testing::internal::CaptureStdout();
   RunRelease(kStart);

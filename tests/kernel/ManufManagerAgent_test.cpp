@@ -40,17 +40,20 @@ class ScriptedAgent : public IpcChannel {
     const std::string request = requests.front();
     requests.pop_front();
     if (request.rfind("run_next_step", 0) == 0) {
-      if (request.size() > 14) SetStepLength(std::stoll(request.substr(14)));
+      if (request.size() > 14) SetRunStep(std::stoll(request.substr(14)));
       return false;
     }
     if (request == "stop_simulation") {
-      SetStepLength(60);
-      SetStopFlag(true);
+      SetRunStep(60);
+      SetStopRequested();
       return false;
     }
     return true;
   }
-  void SendFixedIntervalEgState() override { ++eg_state_sent; }
+  bool SendFixedIntervalEgState() override {
+    ++eg_state_sent;
+    return true;
+  }
   bool TakeSnapshot(const std::vector<std::string>& parameters) override {
     snapshots.push_back(parameters);
     return IpcChannel::TakeSnapshot(parameters);
@@ -133,9 +136,9 @@ TEST_F(AgentWaitTest, AHugeStepLengthDoesNotOverflowTheCallbackTime) {
 
 TEST_F(AgentWaitTest, ForwardersReachTheChannel) {
   ManufManager& manager = Manager();
-  agent_.SetStepLength(3600);
+  agent_.SetRunStep(3600);
   agent_.SetFixedInterval(900);
-  agent_.SetPeriodEndCallback(true);
+  agent_.SetEndReportPeriodOn();
   EXPECT_EQ(manager.GetStepLength(), 3600);
   EXPECT_EQ(manager.GetFixedInterval(), 900);
   EXPECT_TRUE(manager.IsPeriodEndCallbackOn());

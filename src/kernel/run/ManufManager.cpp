@@ -301,6 +301,10 @@ void ManufManager::StartWarmBatches() {
   }
 }
 
+void ManufManager::SetDecisionDeadline(int32_t equipment_id, int64_t time) {
+  if (Machine* machine = GetMachine(equipment_id)) machine->SetDecisionDeadline(time);
+}
+
 void ManufManager::ScheduleReportIntervals() {
   const ModelData& model = *ModelData::GetInstance();
   const int64_t start = model.GetStartTime();

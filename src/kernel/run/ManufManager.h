@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/MachineAccess.h"
 #include "kernel/EventCounts.h"
 #include "kernel/SimEvent.h"
 #include "model/RandomStream.h"
@@ -62,7 +63,7 @@ class ShiftProcessor;
 class SimObj;
 class Step;
 
-class ManufManager {
+class ManufManager : public MachineAccess {
  public:
   // The dispatch plug-in's DispatchPolicy::ClearBatchValue and ClearValue.
   using ClearLotFunction = void (*)(Lot*);
@@ -86,6 +87,8 @@ class ManufManager {
   // give null.
   Machine* GetMachine(int32_t equipment_id) const { return directory_.GetMachine(equipment_id); }
   MachineSet* GetMachineSet(int32_t group_id) const { return directory_.GetMachineSet(group_id); }
+  // For the agent's commands (MachineAccess).
+  void SetDecisionDeadline(int32_t equipment_id, int64_t time) override;
   ChainProcessor* GetChainProcessor(int32_t cluster_id) const {
     return directory_.GetChainProcessor(cluster_id);
   }

@@ -98,6 +98,7 @@ int runModel(const std::string& outputFolder) {
     channel.SendSimuEvent(SIMU_EVENT_COMPLETE_SIMULATION, "");
     channel.SendRequest("", "finished_kpi_send");
   }
+  IpcChannel::Instance().CloseServer();
   logLine("Exit Zelmoria");
   return EXIT_CODE_NORMAL;
 }

@@ -1,0 +1,218 @@
+// IpcChannel: the request server on the server socket.
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/IpcChannel.h"
+#include "ipc/IpcRequest.h"
+#include "ipc/MessageReadError.h"
+#include "ipc/RequestHandlers.h"
+#include "ipc/ResponseHeader.h"
+#include "platform/Clock.h"
+#include "platform/TimeText.h"
+
+namespace {
+
+using Answer = IpcChannel::RequestAnswer;
+// One command of the table: given the channel, the parsed envelope and the
+// whole request text (for the commands whose own record reads it again).
+using Serve = Answer (*)(IpcChannel&, const IpcRequest&, const std::string&);
+
+template <class Reply>
+Answer ReplyAnswer(const Reply& reply) {
+  return Answer{Reply::ToText(reply), true};
+}
+
+std::string HeaderText(const CommandRefusal& refusal) {
+  if (!refusal) return ResponseHeader::ToText(MakeResponseHeader(""));
+  return ResponseHeader::ToText(
+      ResponseHeader{"01", FormatTimeLocal(platform::wallClockSeconds()), *refusal});
+}
+
+template <auto Handler>
+Answer QueryWithParams(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+  return ReplyAnswer(Handler(channel, request.parameters_));
+}
+
+template <auto Handler>
+Answer QueryWithNothing(IpcChannel& channel, const IpcRequest&, const std::string&) {
+  return ReplyAnswer(Handler(channel));
+}
+
+template <class Record, auto Handler>
+Answer QueryWithRecord(IpcChannel& channel, const IpcRequest&, const std::string& text) {
+  return ReplyAnswer(Handler(channel, Record::FromText(text)));
+}
+
+// The record is read whole before the handler runs, and the answer follows
+// the handler.
+template <class Record, auto Handler>
+Answer CommandWithRecord(IpcChannel& channel, const IpcRequest&, const std::string& text) {
+  Record record = Record::FromText(text);
+  return Answer{HeaderText(Handler(channel, std::move(record))), true};
+}
+
+Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+  // Either way the wait ends: the agent let the run go on.
+  if (request.parameters_.empty()) return Answer{HeaderText(std::nullopt), false};
+  const std::string& text = request.parameters_.front();
+  const std::optional<int64_t> step = LeadingInteger(text);
+  if (!step || *step <= 0) {
+    return Answer{HeaderText("run_next_step: \"" + text + "\" is not a positive number of seconds"),
+                  false};
+  }
+  channel.SetRunStep(*step);
+  return Answer{HeaderText(std::nullopt), false};
+}
+
+Answer StopSimulation(IpcChannel& channel, const IpcRequest&, const std::string&) {
+  channel.SetStopRequested();
+  channel.SetRunStep(60);
+  return Answer{HeaderText(std::nullopt), false};
+}
+
+Answer TakeSnapshot(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+  return Answer{HeaderText(take_snapshot_request(channel, request.parameters_)), true};
+}
+
+struct Command {
+  std::string_view name;
+  Serve serve;
+};
+
+// Compared in this order by exact, case-sensitive equality.
+constexpr Command kCommands[] = {
+    {"get_eq_list", QueryWithParams<get_eq_list_request>},
+    {"get_all_eg_list", QueryWithNothing<get_all_eg_list_request>},
+    {"get_all_workcenter_list", QueryWithNothing<get_all_workcenter_list_request>},
+    {"get_workcenter_of_eg", QueryWithParams<get_workcenter_of_eg_request>},
+    {"get_next_workcenter_of_eg", QueryWithParams<get_next_workcenter_of_eg_request>},
+    {"get_next_workcenter_of_wc", QueryWithParams<get_next_workcenter_of_wc_request>},
+    {"get_next_ready_dispatch_time", QueryWithParams<get_next_ready_dispatch_time_request>},
+    {"get_all_wip", QueryWithNothing<get_all_wip_request>},
+    {"get_all_product_group_list", QueryWithNothing<get_all_product_group_list_request>},
+    {"get_all_product_list", QueryWithNothing<get_all_product_list_request>},
+    {"get_eq_info", QueryWithParams<get_eq_info_request>},
+    {"get_product_recipe_list", QueryWithParams<get_product_recipe_list_request>},
+    {"get_eq_dedication", QueryWithParams<get_eq_dedication_request>},
+    {"get_recipe_dedication", QueryWithParams<get_recipe_dedication_request>},
+    {"get_eg_dedication", QueryWithParams<get_eg_dedication_request>},
+    {"run_next_step", RunNextStep},
+    {"get_current_simulation_time", QueryWithNothing<get_current_simulation_time_request>},
+    {"get_eq_uptime_ratio", QueryWithParams<get_eq_uptime_ratio_request>},
+    {"get_eg_state", QueryWithParams<get_eg_state_request>},
+    {"get_workcenter_state", QueryWithParams<get_workcenter_state_request>},
+    {"get_eg_product_group_state",
+     QueryWithRecord<get_eg_product_group_state_request_Schema, get_eg_product_group_state_request>},
+    {"get_eq_process_time", QueryWithParams<get_eq_process_time_request>},
+    {"change_eq_efficiency",
+     CommandWithRecord<change_eq_efficiency_request_Schema, change_eq_efficiency_request>},
+    {"register_eq_for_dispatch",
+     CommandWithRecord<register_eq_for_dispatch_request_Schema, register_eq_for_dispatch_request>},
+    {"change_eq_uptime_ratio",
+     CommandWithRecord<change_eq_uptime_ratio_request_Schema, change_eq_uptime_ratio_request>},
+    {"change_wafer_start",
+     CommandWithRecord<change_wafer_start_request_Schema, change_wafer_start_request>},
+    {"change_recipe_dedication",
+     CommandWithRecord<change_recipe_dedication_request_Schema, change_dedication_request>},
+    {"change_dispatch_rule",
+     CommandWithRecord<change_dispatch_rule_request_Schema, change_dispatch_rule_request>},
+    {"get_eq_dispatch_rule", QueryWithParams<get_eq_dispatch_rule_request>},
+    {"add_eq_dispatch_rule",
+     CommandWithRecord<add_eq_dispatch_rule_request_Schema, add_eq_dispatch_rule_request>},
+    {"remove_eq_dispatch_rule",
+     CommandWithRecord<remove_eq_dispatch_rule_request_Schema, remove_eq_dispatch_rule_request>},
+    {"set_eq_dispatch_param",
+     CommandWithRecord<set_eq_dispatch_param_request_Schema, set_eq_dispatch_param_request>},
+    {"get_eq_dispatch_param",
+     QueryWithRecord<get_eq_dispatch_param_request_Schema, get_eq_dispatch_param_request>},
+    {"set_eq_dispatch_decision",
+     CommandWithRecord<set_eq_dispatch_decision_request_Schema, set_eq_dispatch_decision_request>},
+    {"set_lot_dispatching_score",
+     CommandWithRecord<set_lot_dispatching_score_request_Schema, set_lot_dispatching_score_request>},
+    {"get_wafer_start", QueryWithParams<get_wafer_start_request>},
+    {"get_eq_queue_lot_list", QueryWithParams<get_eq_queue_lot_list_request>},
+    {"get_workcenter_queue_lot_list", QueryWithParams<get_workcenter_queue_lot_list_request>},
+    {"get_eg_processed_lot_list", QueryWithParams<get_eg_processed_lot_list_request>},
+    {"get_downstream_eg_list", QueryWithParams<get_downstream_eg_list_request>},
+    {"get_downstream_route_step", QueryWithParams<get_downstream_route_step_request>},
+    {"register_simu_pause_event",
+     CommandWithRecord<register_simu_pause_event_request_Schema, register_simu_pause_event_request>},
+    {"stop_simulation", StopSimulation},
+    {"take_snapshot", TakeSnapshot},
+};
+
+}  // namespace
+
+IpcChannel::RequestAnswer IpcChannel::Unreadable(const std::string& command,
+                                                  const std::string& error) {
+  WriteLog("===Unreadable Request:" + (command.empty() ? "" : command + ": ") + error);
+  return RequestAnswer{HeaderText(error), true};
+}
+
+IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
+  std::string command;
+  try {
+    const IpcRequest request = IpcRequest::FromText(text);
+    command = request.command_name_;
+    WriteLog("===RequestRecevied:" + command);
+    for (const Command& entry : kCommands) {
+      if (entry.name != command) continue;
+      RequestAnswer answer = entry.serve(*this, request, text);
+      if (command == "get_eq_queue_lot_list") {
+        WriteLog("=>get_eq_queue_lot_list jstr:" + std::to_string(answer.reply.size()));
+      } else if (command == "get_workcenter_queue_lot_list") {
+        WriteLog("=>get_workcenter_queue_lot_list_response_Schema jstr:" +
+                 std::to_string(answer.reply.size()));
+      }
+      return answer;
+    }
+    WriteLog("===Unknow Request:" + command);
+    return RequestAnswer{HeaderText(std::nullopt), true};
+  } catch (const MessageReadError& e) {
+    return Unreadable(command, e.what());
+  } catch (const nlohmann::json::exception& e) {
+    return Unreadable(command, e.what());
+  }
+}
+
+bool IpcChannel::ServeRequest() {
+  if (!server_pipe_.IsListening()) return false;
+  platform::LocalSocket client;
+  std::string error;
+  bool connected = false;
+  for (int32_t failed = 0; failed < server_wait_count_ && !connected;) {
+    switch (server_pipe_.Accept(1000, client, &error)) {
+      case platform::LocalServer::AcceptResult::kAccepted:
+        connected = true;
+        break;
+      case platform::LocalServer::AcceptResult::kTimedOut:
+        ++failed;
+        break;
+      case platform::LocalServer::AcceptResult::kRefusedPeer:
+        WriteLog("==IPC : " + error);
+        ++failed;
+        break;
+      case platform::LocalServer::AcceptResult::kFailed:
+        ++failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        break;
+    }
+  }
+  if (!connected) return false;
+
+  std::string text;
+  if (client.ReadMessage(text, io_timeout_ms_, &error) != platform::LocalSocket::ReadResult::kMessage) {
+    // Nothing is answered on a connection whose message cannot be framed.
+    WriteLog("===Request not read: " + error);
+    return true;
+  }
+  RequestAnswer answer = AnswerRequest(text);
+  if (!client.WriteMessage(answer.reply, io_timeout_ms_, &error)) {
+    WriteLog("===Reply not sent: " + error);
+  }
+  return answer.keep_serving;
+}

@@ -1,0 +1,117 @@
+#include "platform/LocalServer.h"
+#include "platform/SocketError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool LocalServer::Listen(const std::string& path, std::string* error) {
+  Close();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) {
+    setSocketError(error, "socket path too long: " + path);
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+  const std::string lock_path = path + ".lock";
+  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd_ < 0) {
+    setSocketError(error, socketErrnoText("cannot open " + lock_path));
+    return false;
+  }
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    setSocketError(error, path + " is in use by another run");
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    return false;
+  }
+  // Not locked: a socket file there is stale, unless something else listens.
+  LocalSocket probe;
+  if (probe.Connect(path, nullptr) == LocalSocket::ConnectResult::kConnected) {
+    setSocketError(error, path + " is in use by another program");
+    Close();
+    return false;
+  }
+  probe.Close();
+  ::unlink(path.c_str());
+
+  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd_ < 0) {
+    setSocketError(error, socketErrnoText("socket"));
+    Close();
+    return false;
+  }
+  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(fd_, 8) != 0) {
+    setSocketError(error, socketErrnoText("cannot listen on " + path));
+    Close();
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& client,
+                                              std::string* error) {
+  client.Close();
+  if (fd_ < 0) {
+    setSocketError(error, "not listening");
+    return AcceptResult::kFailed;
+  }
+  const int64_t deadline = monotonicMs() + timeout_ms;
+  for (;;) {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      client = LocalSocket(fd);
+      break;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      setSocketError(error, socketErrnoText("accept"));
+      return AcceptResult::kFailed;
+    }
+    const int64_t left = deadline - monotonicMs();
+    if (left <= 0) {
+      setSocketError(error, "no client");
+      return AcceptResult::kTimedOut;
+    }
+    pollfd entry{fd_, POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+      setSocketError(error, socketErrnoText("poll"));
+      return AcceptResult::kFailed;
+    }
+  }
+  const int64_t uid = client.PeerUid();
+  if (uid != static_cast<int64_t>(::geteuid())) {
+    setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path_);
+    client.Close();
+    return AcceptResult::kRefusedPeer;
+  }
+  return AcceptResult::kAccepted;
+}
+
+void LocalServer::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+  }
+  if (lock_fd_ >= 0) {
+    // The lock file stays: removing it could let two runs lock different
+    // files of the same name.
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+  path_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/LocalServer.h"
+#include "platform/LocalSocket.h"
+
+namespace local_socket_test {
+
+namespace {
+
+using platform::LocalServer;
+using platform::LocalSocket;
+
+// A fresh folder under /tmp, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/local_socket_test_XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Framed(uint32_t length, const std::string& body) {
+  const unsigned char head[4] = {static_cast<unsigned char>(length >> 24),
+                                 static_cast<unsigned char>(length >> 16),
+                                 static_cast<unsigned char>(length >> 8),
+                                 static_cast<unsigned char>(length)};
+  return std::string(reinterpret_cast<const char*>(head), 4) + body;
+}
+
+TEST(SocketFolderTest, OnlyAPrivateFolderOfThisUserIsUsed) {
+  TempFolder temp;
+  const std::string fresh = temp.path() + "/fresh";
+  std::string error;
+  ASSERT_TRUE(platform::prepareSocketFolder(fresh, &error)) << error;
+  struct stat info {};
+  ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(platform::prepareSocketFolder(fresh, &error)) << "an existing private folder";
+
+  const std::string open_to_all = temp.path() + "/open";
+  ASSERT_EQ(::mkdir(open_to_all.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open_to_all.c_str(), 0777), 0);
+  EXPECT_FALSE(platform::prepareSocketFolder(open_to_all, &error));
+  EXPECT_NE(error.find("writable by other users"), std::string::npos) << error;
+
+  const std::string group_writable = temp.path() + "/group";
+  ASSERT_EQ(::mkdir(group_writable.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(group_writable.c_str(), 0770), 0);
+  EXPECT_FALSE(platform::prepareSocketFolder(group_writable, &error));
+
+  const std::string link = temp.path() + "/link";
+  ASSERT_EQ(::symlink(fresh.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(platform::prepareSocketFolder(link, &error));
+  EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+
+  EXPECT_NE(platform::socketFolder(), "/tmp/zelmoria-");
+  EXPECT_EQ(platform::socketFolder().rfind("/tmp/zelmoria-", 0), 0u);
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;        // what the peer writes
+  bool close_after;         // false: the peer stays silent afterwards
+  uint32_t max_bytes;
+  LocalSocket::ReadResult expected;
+  std::string text;
+};
+
+TEST(LocalSocketTest, ReadsOneFramedMessageOrSaysWhyNot) {
+  using R = LocalSocket::ReadResult;
+  const ReadCase cases[] = {
+      {"whole message", Framed(5, "hello"), true, 64, R::kMessage, "hello"},
+      {"empty message", Framed(0, ""), true, 64, R::kMessage, ""},
+      {"message at the limit", Framed(4, "abcd"), true, 4, R::kMessage, "abcd"},
+      {"closed before a byte", "", true, 64, R::kClosed, ""},
+      {"length cut short", std::string("\0\0", 2), true, 64, R::kTruncated, ""},
+      {"body cut short", Framed(10, "abc"), true, 64, R::kTruncated, ""},
+      {"length above the limit", Framed(5, "hello"), true, 4, R::kTooLong, ""},
+      {"huge length, nothing allocated", Framed(0xFFFFFFFFu, "x"), true, platform::kMaxMessageBytes,
+       R::kTooLong, ""},
+      {"peer stalls inside the body", Framed(10, "abc"), false, 64, R::kTimedOut, ""},
+      {"peer stalls before a byte", "", false, 64, R::kTimedOut, ""},
+  };
+  for (const ReadCase& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    LocalSocket reader(fds[0]);
+    ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    if (c.close_after) ::close(fds[1]);
+    std::string text = "old";
+    std::string error;
+    EXPECT_EQ(reader.ReadMessage(text, c.max_bytes, 100, &error), c.expected) << c.name << ": " << error;
+    EXPECT_EQ(text, c.text) << c.name;
+    if (!c.close_after) ::close(fds[1]);
+  }
+}
+
+TEST(LocalSocketTest, ALargeMessageCrossesWhole) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  LocalSocket writer(fds[0]);
+  LocalSocket reader(fds[1]);
+  std::string big(3 * 1024 * 1024 + 7, 'x');
+  big.back() = 'y';
+  std::string received;
+  std::thread reading([&] { reader.ReadMessage(received, 5000, nullptr); });
+  std::string error;
+  EXPECT_TRUE(writer.WriteMessage(big, 5000, &error)) << error;
+  reading.join();
+  EXPECT_EQ(received, big);
+
+  // Nobody reads: the write gives up at its time-out instead of hanging.
+  EXPECT_FALSE(writer.WriteMessage(big, 50, &error));
+  EXPECT_EQ(error, "write timed out");
+}
+
+class LocalServerTest : public ::testing::Test {
+ protected:
+  std::string Path(const char* name) const { return temp_.path() + "/" + name; }
+  TempFolder temp_;
+};
+
+TEST_F(LocalServerTest, AClientOfThisUserIsAcceptedAndAnswered) {
+  LocalServer server;
+  std::string error;
+  ASSERT_TRUE(server.Listen(Path("srv"), &error)) << error;
+  std::string reply;
+  std::thread client([&] {
+    LocalSocket socket;
+    ASSERT_EQ(socket.Connect(Path("srv"), nullptr), LocalSocket::ConnectResult::kConnected);
+    socket.WriteMessage("ping", 1000, nullptr);
+    socket.ReadMessage(reply, 1000, nullptr);
+  });
+  LocalSocket accepted;
+  ASSERT_EQ(server.Accept(2000, accepted, &error), LocalServer::AcceptResult::kAccepted) << error;
+  EXPECT_EQ(accepted.PeerUid(), static_cast<int64_t>(::geteuid()));
+  std::string request;
+  EXPECT_EQ(accepted.ReadMessage(request, 1000, nullptr), LocalSocket::ReadResult::kMessage);
+  accepted.WriteMessage("pong:" + request, 1000, nullptr);
+  client.join();
+  EXPECT_EQ(reply, "pong:ping");
+
+  EXPECT_EQ(server.Accept(20, accepted, &error), LocalServer::AcceptResult::kTimedOut);
+  server.Close();
+  EXPECT_FALSE(std::filesystem::exists(Path("srv")));
+  LocalSocket late;
+  EXPECT_EQ(late.Connect(Path("srv"), nullptr), LocalSocket::ConnectResult::kNoListener);
+}
+
+TEST_F(LocalServerTest, AStaleSocketIsReplacedAndALiveOneLeftAlone) {
+  // A socket file whose server is gone, as a crashed run leaves it.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, Path("srv").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(std::filesystem::exists(Path("srv")));
+  LocalServer first;
+  std::string error;
+  ASSERT_TRUE(first.Listen(Path("srv"), &error)) << error;
+
+  LocalServer second;
+  EXPECT_FALSE(second.Listen(Path("srv"), &error));
+  EXPECT_NE(error.find("in use by another run"), std::string::npos) << error;
+  // The first server still owns its socket.
+  std::thread client([&] {
+    LocalSocket socket;
+    EXPECT_EQ(socket.Connect(Path("srv"), nullptr), LocalSocket::ConnectResult::kConnected);
+  });
+  LocalSocket accepted;
+  EXPECT_EQ(first.Accept(2000, accepted, &error), LocalServer::AcceptResult::kAccepted);
+  client.join();
+
+  // Another program listening without the lock is left alone too.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, Path("other").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    LocalServer third;
+    EXPECT_FALSE(third.Listen(Path("other"), &error));
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    ::close(fd);
+  }
+
+  first.Close();
+  EXPECT_TRUE(second.Listen(Path("srv"), &error)) << error;
+}
+
+}  // namespace
+
+}  // namespace local_socket_test
