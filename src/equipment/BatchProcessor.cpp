@@ -94,18 +94,28 @@ Machine::EventFate BatchProcessor::HandleEventType(SimEvent* ev) {
     case FORECAST_SCHEDULE_LOT_ARRIVAL_EVENT:
       ProcessForecastLotArrival();
       return EventFate::kFree;
-    // Stand-in: the down handling of a batch tool (planned and unscheduled
-    // downs, downs and ups, postponed downs, the production delay after an
-    // up and the rejoin of an interrupted batch) is not built yet; these
-    // events are accepted and given back.
     case LOT_REJOIN_QUEUE_EVENT:
-    case PLAN_MACH_SCHEDULE_DOWN:
-    case MACH_UNSCHEDULE_DOWN:
-    case POSTPONE_TO_IMMEDIATE_DOWN:
+      RejoinBatch(ev);
       return EventFate::kFree;
+    case PLAN_MACH_SCHEDULE_DOWN:
+      MeetPlannedDown(ev);
+      return EventFate::kFree;
+    case MACH_UNSCHEDULE_DOWN:
+      MeetUnscheduledDown(ev);
+      return EventFate::kFree;
+    case POSTPONE_TO_IMMEDIATE_DOWN:
+      ProcessLatestDownStartEvent();
+      return EventFate::kFree;
+    // A batch tool keeps production stopped from the down until its delay
+    // after the up ends, and writes no down record for a toggle-idle down.
     case MACH_UP_EVENT:
+      ProcessMachUp(ev, false);
+      break;
     case MACH_DOWN_EVENT:
+      ProcessMachDown(ev, false);
+      break;
     case DELAY_PRODUCTION_EVENT:
+      ProcessDelayProductionEnd(ev);
       break;
     default:
       return EventFate::kNoHandler;
@@ -134,12 +144,10 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
   if (!ev->isCancelled()) {
     auto* shift = static_cast<Shift*>(data.shiftData);
     services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
-    Lot* first = nullptr;
-    if (batch_lot != nullptr) {
-      auto it = batches_.find(batch_lot->GetId());
-      if (it != batches_.end()) first = it->second.batch->GetFirstLot();
-    }
-    RecordLotEvent(-1, batch_lot != nullptr ? batch_lot->GetId() : -1, first, -1, equipment_,
+    // A batch that left the tool is known by nothing but its address.
+    const BatchEntry* entry = HeldEntry(batch_lot);
+    Lot* first = entry != nullptr ? entry->batch->GetFirstLot() : nullptr;
+    RecordLotEvent(-1, entry != nullptr ? batch_lot->GetId() : -1, first, -1, equipment_,
                    nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
                    StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
     if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
@@ -148,7 +156,7 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
     }
     SignalDispatch(data.group, nullptr, nullptr, nullptr, GetSimTime());
   }
-  if (batch_lot != nullptr) RemoveLotPendingEvent(batch_lot, ev);
+  ForgetBatchEvent(batch_lot, ev);
 }
 
 void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
@@ -175,7 +183,7 @@ void BatchProcessor::OnProcessComplete(SimEvent* ev) {
   Lot* batch_lot = ev->as<LotProcessData>().lot;
   // The record goes back to its pool after this handler: no list may keep it.
   RemoveProcessEvent(ev);
-  RemoveLotPendingEvent(batch_lot, ev);
+  ForgetBatchEvent(batch_lot, ev);
   if (ev->isCancelled()) return;
   ReleaseCapacity();
   FactoryState* factory = services_.factory;
@@ -190,6 +198,7 @@ void BatchProcessor::OnProcessComplete(SimEvent* ev) {
       CompleteLotProcess(member);
     }
     AddPendingUnloadLot(batch_lot, NoMask());
+    HeldEntry(batch_lot)->processed = true;
   }
   if (equipment_->GetBatchWaitByEarliestArrival() == 0) {
     // Waits measured from the busy-until time start again now.
@@ -200,6 +209,8 @@ void BatchProcessor::OnProcessComplete(SimEvent* ev) {
     }
   }
   factory->SetEquipmentFreeTime(equipment_, now, false);
+  // A down that waited for the processing to end may start now.
+  ProcessLatestDownStartEvent();
 }
 
 void BatchProcessor::OnLoadComplete(SimEvent* ev) {
@@ -217,7 +228,7 @@ void BatchProcessor::OnLoadComplete(SimEvent* ev) {
       AddPendingProcessLot(batch_lot, NoMask());
     }
   }
-  RemoveLotPendingEvent(batch_lot, ev);
+  ForgetBatchEvent(batch_lot, ev);
 }
 
 void BatchProcessor::OnSetupComplete(SimEvent* ev) {
@@ -233,7 +244,7 @@ void BatchProcessor::OnSetupComplete(SimEvent* ev) {
       }
     }
   }
-  RemoveLotPendingEvent(batch_lot, ev);
+  ForgetBatchEvent(batch_lot, ev);
 }
 
 void BatchProcessor::OnUnloadComplete(SimEvent* ev) {
@@ -320,6 +331,18 @@ Batch* BatchProcessor::GetBatch(const Lot* batch_lot) const {
   return it->second.batch.get();
 }
 
+BatchProcessor::BatchEntry* BatchProcessor::HeldEntry(const Lot* batch_lot) {
+  if (batch_lot == nullptr) return nullptr;
+  for (auto& [id, entry] : batches_) {
+    if (entry.batch_lot.get() == batch_lot) return &entry;
+  }
+  return nullptr;
+}
+
+void BatchProcessor::ForgetBatchEvent(const Lot* batch_lot, const SimEvent* ev) {
+  if (HeldEntry(batch_lot) != nullptr) RemoveLotPendingEvent(batch_lot, ev);
+}
+
 std::vector<Lot*> BatchProcessor::GetBatchLots(const Lot* batch_lot) const {
   if (batch_lot == nullptr) return {};
   auto it = batches_.find(batch_lot->GetId());
@@ -339,6 +362,12 @@ void BatchProcessor::DeleteBatch(Lot* batch_lot) {
   if (it == batches_.end() || it->second.batch_lot.get() != batch_lot) return;
   // No list of the machine may keep the batch lot once it is destroyed.
   DropLotPendingEvents(batch_lot);
+  in_process_events_.erase(
+      std::remove_if(in_process_events_.begin(), in_process_events_.end(),
+                     [batch_lot](const SimEvent* ev) {
+                       return ev->as<LotProcessData>().lot == batch_lot;
+                     }),
+      in_process_events_.end());
   RemoveSetupDone(batch_lot);
   RemovePendingLoadLot(batch_lot);
   RemovePendingProcessLot(batch_lot);
@@ -615,26 +644,31 @@ void BatchProcessor::StartPendingUnloads() {
     const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);
     const int64_t now = GetSimTime();
     const double unload_time = equipment_->SampleUnloadTime();
-    SimEvent* unload =
-        createEvent(LOT_COMPLETE_UNLOAD_EVENT, now + SecondsOf(unload_time), this);
-    unload->SetUnloadData(group, batch_lot);
-    schedule(unload);
-    if (Batch* batch = GetBatch(batch_lot)) {
-      for (Lot* member : batch->ViewLots()) {
-        RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask,
-                       shift, group, need.unload_quantity, StatEventType::LOT_START_UNLOAD_EVENT,
-                       now, nullptr);
-        member->SetEquipmentState(Lot::STATE_UNLOADING);
-        member->SetStateEquipmentId(equipment_->GetId());
-        member->SetUnloadStartTime(now);
-      }
-    }
+    ScheduleBatchUnload(batch_lot, group, shift, now + SecondsOf(unload_time));
     SimEvent* release = ScheduleOperatorRelease(
         -1, batch_lot, group, shift, equipment_,
         now + SecondsOf(need.unload_fraction * unload_time), need.unload_quantity, 0);
     RecordOperatorBooking(batch_lot, group, shift, need.unload_quantity, release);
     if (release != nullptr) AddLotPendingEvent(batch_lot, release);
     RemovePendingUnloadLot(batch_lot);
+  }
+}
+
+void BatchProcessor::ScheduleBatchUnload(Lot* batch_lot, OperatorGroup* group, Shift* shift,
+                                         int64_t time) {
+  const int64_t now = GetSimTime();
+  SimEvent* unload = createEvent(LOT_COMPLETE_UNLOAD_EVENT, time, this);
+  unload->SetUnloadData(group, batch_lot);
+  schedule(unload);
+  Batch* batch = GetBatch(batch_lot);
+  if (batch == nullptr) return;
+  const int count = equipment_->GetOperatorNeed(group).unload_quantity;
+  for (Lot* member : batch->ViewLots()) {
+    RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, shift,
+                   group, count, StatEventType::LOT_START_UNLOAD_EVENT, now, nullptr);
+    member->SetEquipmentState(Lot::STATE_UNLOADING);
+    member->SetStateEquipmentId(equipment_->GetId());
+    member->SetUnloadStartTime(now);
   }
 }
 

@@ -13,7 +13,8 @@
 //
 // How a batch is formed (DispatchBatch and its helpers) lives in
 // MachineBatchFormation.cpp; the placement of the lots in process at the
-// start of the run in BatchProcessorInitialWip.cpp.
+// start of the run in BatchProcessorInitialWip.cpp; downs, and the batches
+// an interruption sends back to the queue, in BatchProcessorDowns.cpp.
 //
 // Simulation thread only.
 #include <cstdint>
@@ -105,6 +106,15 @@ class BatchProcessor : public Machine {
   // The batch lots of the batches held, by id.
   std::vector<Lot*> GetHeldBatchLots() const;
 
+  // ---- Downs (BatchProcessorDowns.cpp). A planned down never interrupts
+  // processing; an unscheduled one sends every batch not yet processed back
+  // to the queue.
+  // LOT_REJOIN_QUEUE_EVENT of an interrupted batch: its unit comes back, its
+  // members rejoin their groups' queues and the batch leaves the tool. A
+  // batch lot the tool no longer holds, or one done with processing (it
+  // unloads instead), ends the handling.
+  void RejoinBatch(SimEvent* ev);
+
   // ---- Start-of-run work in process (BatchProcessorInitialWip.cpp).
   // Starts the open start-of-run batch, if any, and forgets it.
   void StartInitialWipBatches();
@@ -119,13 +129,30 @@ class BatchProcessor : public Machine {
 
  protected:
   EventFate HandleEventType(SimEvent* ev) override;
+  // Batches waiting for unload operators unload at once, without them;
+  // then the down is sent.
+  void StartDown(const SimEvent& down) override;
+  // The last process end of the batches in process; else a guess from the
+  // first lot the equipment holds; never before now + 1.
+  int64_t EstimateFreeTime() override;
 
  private:
   // A batch from commit until its unload completes, with its batch lot.
   struct BatchEntry {
     std::unique_ptr<Lot> batch_lot;
     std::unique_ptr<Batch> batch;
+    bool processed = false;  // its processing completed
   };
+  // The entry of the batch lot, found by address alone: events of a batch
+  // that left the tool may still carry its (destroyed) batch lot. Null when
+  // not held.
+  BatchEntry* HeldEntry(const Lot* batch_lot);
+  // Drops the event from the batch lot's pending events, when the tool
+  // still holds the batch.
+  void ForgetBatchEvent(const Lot* batch_lot, const SimEvent* ev);
+  // LOT_COMPLETE_UNLOAD_EVENT of the batch at `time` with the group, and
+  // the members' unload-start records and marks; no operators are booked.
+  void ScheduleBatchUnload(Lot* batch_lot, OperatorGroup* group, Shift* shift, int64_t time);
   // The first operator group of the list that is the no-operator group or
   // has `need` free operators; null when none.
   OperatorGroup* FindOperatorGroup(const std::vector<OperatorGroup*>& groups, int activity) const;

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "factory/FactoryState.h"
 #include "kernel/Console.h"
 #include "model/LithoCluster.h"
 #include "model/ModelData.h"
@@ -10,6 +11,11 @@
 
 ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& services)
     : cluster_(cluster), services_(services), last_event_time_(services.model->GetStartTime()) {}
+
+void ChainProcessor::SetSimTime(int64_t t) {
+  last_event_time_ = t;
+  services_.factory->AdvanceTime(t, cluster_->GetName());
+}
 
 void ChainProcessor::handleEvent(SimEvent* ev) {
   // The last handled time starts at the start of the run, so the check is

@@ -476,22 +476,39 @@ class Machine : public SimObj {
   // A copy of the down (62 or 63) at the time, addressed to this machine and
   // not yet in the event list.
   SimEvent* CopyDownEvent(const SimEvent& down, int64_t time);
-  // True when the down may wait for its latest start: the queue holds at
-  // least the threshold and at least one lot, and the latest start lies ahead.
+  // True when the down may wait for its latest start: it has a threshold,
+  // the queue holds at least the threshold and at least one lot, and the
+  // latest start lies ahead.
   bool MayPostponeDown(const SimEvent& down) const;
   // Keeps a copy at the latest start with InsertLatestDown.
   void PostponeDown(const SimEvent& down);
   // The down arrived on an equipment that is down: the overlap line when the
   // down carries a threshold, and a copy at now waits for the next up.
   void QueueDownWhileDown(const SimEvent& down);
+  // A planned (62, interrupts false) or unscheduled (63) down meets the
+  // tool, by its state. Idle: the down starts (StartDown) unless it may
+  // wait for its latest start. Busy or PENDING_DOWN: it may wait likewise;
+  // else a planned down is re-issued for when the work ends
+  // (EstimateFreeTime) and the tool turns PENDING_DOWN, while an unscheduled
+  // one tells the tool's litho chain, starts and interrupts the work
+  // (InterruptWork). Down: kept for the next up. Other states: nothing. An
+  // unscheduled down dated before the run's start on a busy tool prints
+  // "Equipment Warm Start: Currently the equipment is busy: <name>" and
+  // stops the run.
+  void MeetDown(const SimEvent& down, bool interrupts);
+  // The handlers of the two: the arrival record, then MeetDown; an
+  // unscheduled down acts only inside its rule's active period.
+  void MeetPlannedDown(SimEvent* ev);
+  void MeetUnscheduledDown(SimEvent* ev);
   // The equipment waits for its work to end before a down: PENDING_DOWN.
   void MarkPendingDown();
   // MACH_DOWN_EVENT at now to this machine, its payload from the down, and
   // one without payload to the down scheduler.
   void SendMachDown(const SimEvent& down);
   // MACH_DOWN_EVENT: production stops, the state of the kind, the setup is
-  // lost, the down waits for its maintenance operators, record 13.
-  void ProcessMachDown(SimEvent* ev);
+  // lost, the down waits for its maintenance operators, record 13 (for a
+  // toggle-idle down, kind 4, only when records_idle_toggle is set).
+  void ProcessMachDown(SimEvent* ev, bool records_idle_toggle);
   // MACH_UP_EVENT: IDLE, the oldest pending down or a postponed one, record
   // 14, the production delay and the next failure of the rule. A unit tool
   // stops production until the delay ends; a batch tool keeps the flag.
@@ -565,6 +582,13 @@ class Machine : public SimObj {
   }
   virtual void OccupyChambers(ChamberMask /*mask*/) {}
   virtual void ReleaseChambers(ChamberMask /*mask*/) {}
+  // The model's part of MeetDown: what becomes of its work as a down
+  // starts (ending with SendMachDown), when a busy tool will be free, and
+  // how an unscheduled down interrupts the work. Cluster tools meet their
+  // downs their own way and use none of them.
+  virtual void StartDown(const SimEvent& down) { SendMachDown(down); }
+  virtual int64_t EstimateFreeTime() { return GetSimTime() + 1; }
+  virtual void InterruptWork() { CancelLotEvents(kNoChamberMask); }
   // The " not implement" stop shared by every model's NotImplemented.
   [[noreturn]] void StopNotImplemented() const;
 

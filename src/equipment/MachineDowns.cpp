@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "equipment/ChainProcessor.h"
 #include "equipment/Machine.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
@@ -20,6 +21,7 @@
 #include "model/Equipment.h"
 #include "model/EquipmentCounter.h"
 #include "model/EquipmentGroup.h"
+#include "model/LithoCluster.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/RecordId.h"
@@ -447,6 +449,10 @@ SimEvent* Machine::CopyDownEvent(const SimEvent& down, int64_t time) {
 
 bool Machine::MayPostponeDown(const SimEvent& down) const {
   const DownArrival arrival = ReadDownArrival(down);
+  // Without a threshold the down never waits for the queue: a down that
+  // left the latest-down list carries threshold 0 and its old latest start,
+  // and must not be put back.
+  if (arrival.threshold <= 0) return false;
   const int32_t queued = services_.factory->CountLotQueue(equipment_);
   return queued >= arrival.threshold && queued > 0 && GetSimTime() < arrival.latest_start;
 }
@@ -463,6 +469,56 @@ void Machine::QueueDownWhileDown(const SimEvent& down) {
                  "duration\n");
   }
   QueuePendingDown(CopyDownEvent(down, now));
+}
+
+void Machine::MeetPlannedDown(SimEvent* ev) {
+  RecordDownArrival(*ev);
+  MeetDown(*ev, false);
+}
+
+void Machine::MeetUnscheduledDown(SimEvent* ev) {
+  if (!IsDownRuleActive(*ev, GetSimTime())) return;
+  RecordDownArrival(*ev);
+  MeetDown(*ev, true);
+}
+
+void Machine::MeetDown(const SimEvent& down, bool interrupts) {
+  const int state = services_.states->GetEquipmentState(equipment_);
+  if (state == EQUIPMENT_IDLE) {
+    if (MayPostponeDown(down)) {
+      PostponeDown(down);
+    } else {
+      StartDown(down);
+    }
+    return;
+  }
+  if (state == EQUIPMENT_BUSY || state == EQUIPMENT_PENDING_DOWN) {
+    if (interrupts && down.time < services_.model->GetStartTime()) {
+      failureStop("Equipment Warm Start: Currently the equipment is busy: " +
+                  equipment_->GetName() + "\n");
+    }
+    if (MayPostponeDown(down)) {
+      PostponeDown(down);
+    } else if (!interrupts) {
+      // A planned down lets the work in process end first.
+      schedule(CopyDownEvent(down, EstimateFreeTime()));
+      MarkPendingDown();
+    } else {
+      const int64_t now = GetSimTime();
+      // The chain learns first, while its lots are still on this tool.
+      if (const LithoCluster* cluster = equipment_->GetLithoCluster()) {
+        if (ChainProcessor* chain = services_.directory->GetChainProcessor(cluster->GetId())) {
+          chain->SetSimTime(now);
+          chain->AbortLotsOnEquipment(equipment_);
+        }
+      }
+      StartDown(down);
+      InterruptWork();
+      services_.factory->SetEquipmentFreeTime(equipment_, now, false);
+    }
+    return;
+  }
+  if (IsDownState(state)) QueueDownWhileDown(down);
 }
 
 void Machine::MarkPendingDown() {
@@ -515,13 +571,14 @@ int DownStateOfKind(int kind) {
 
 }  // namespace
 
-void Machine::ProcessMachDown(SimEvent* ev) {
+void Machine::ProcessMachDown(SimEvent* ev, bool records_idle_toggle) {
   const MachDownData& data = ev->as<MachDownData>();
   SetProductionAllowed(false);
   services_.states->SetEquipmentState(equipment_, DownStateOfKind(data.downKind), data.duration);
   ClearSetupDone();
   SetCurrentSetupOnly(nullptr);
   if (services_.downs != nullptr) services_.downs->AddPendingDown(equipment_, ev);
+  if (data.downKind == DOWN_TG && !records_idle_toggle) return;
   const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
   if (groups.empty()) {
     RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_DOWN_EVENT,

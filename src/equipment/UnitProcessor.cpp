@@ -93,13 +93,13 @@ Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
       ProcessMachUp(ev, true);
       break;
     case MACH_DOWN_EVENT:
-      ProcessMachDown(ev);
+      ProcessMachDown(ev, true);
       break;
     case PLAN_MACH_SCHEDULE_DOWN:
-      ProcessPlannedDown(ev);
+      MeetPlannedDown(ev);
       break;
     case MACH_UNSCHEDULE_DOWN:
-      ProcessUnscheduledDown(ev);
+      MeetUnscheduledDown(ev);
       break;
     case POSTPONE_TO_IMMEDIATE_DOWN:
       ProcessLatestDownStartEvent();
@@ -510,6 +510,8 @@ void UnitProcessor::CompleteProcess(SimEvent* ev) {
     Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, GetSimTime());
     CompleteLotProcess(lot);
     services_.factory->SetEquipmentFreeTime(equipment_, GetSimTime(), false);
+    // A down that waited for a shorter queue may start now.
+    ProcessLatestDownStartEvent();
   }
   RemoveLotPendingEvent(lot, ev);
   RemoveProcessEvent(ev);

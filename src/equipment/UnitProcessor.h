@@ -12,9 +12,7 @@
 // idle_. Dispatch, and the start of loads, processes and unloads, happen
 // only at the end of an instant, after every event of that instant.
 //
-// Downs and usage counters of this model are not built yet: the four down
-// events, the postponed-down and production-delay events are accepted and
-// given back.
+// Downs and usage counters: UnitProcessorDowns.cpp.
 #include <cstdint>
 #include <set>
 #include <optional>
@@ -85,17 +83,12 @@ class UnitProcessor : public Machine {
   void ReleaseOperators(SimEvent* ev);
   void CompleteSetup(SimEvent* ev);
 
-  // Downs and usage counters (UnitProcessorDowns.cpp). A planned down (62)
-  // lets the work in process end; an unscheduled one (63, only inside its
-  // rule's active period) interrupts a busy tool.
-  void ProcessPlannedDown(SimEvent* ev);
-  void ProcessUnscheduledDown(SimEvent* ev);
-  void MeetDown(const SimEvent& down, bool interrupts);
+  // Downs and usage counters (UnitProcessorDowns.cpp).
   // Unloads the lots done with processing at once, then sends the down.
-  void StartDown(const SimEvent& down);
+  void StartDown(const SimEvent& down) override;
   // When the tool will be free: its first process end, else a guess from
   // the lots it holds or processes; never before now + 1 when it has none.
-  int64_t EstimateFreeTime();
+  int64_t EstimateFreeTime() override;
   // A lot starts processing for `duration` seconds: every counter of the
   // lot's recipe (or of any recipe) counts, and one at a limit calls its
   // maintenance down and starts again from 0.

@@ -21,49 +21,6 @@
 #include "services/MachineStates.h"
 #include "stats/StatEventType.h"
 
-void UnitProcessor::ProcessPlannedDown(SimEvent* ev) {
-  RecordDownArrival(*ev);
-  MeetDown(*ev, false);
-}
-
-void UnitProcessor::ProcessUnscheduledDown(SimEvent* ev) {
-  if (!IsDownRuleActive(*ev, GetSimTime())) return;
-  RecordDownArrival(*ev);
-  MeetDown(*ev, true);
-}
-
-void UnitProcessor::MeetDown(const SimEvent& down, bool interrupts) {
-  const int state = services_.states->GetEquipmentState(equipment_);
-  if (state == EQUIPMENT_IDLE) {
-    if (MayPostponeDown(down)) {
-      PostponeDown(down);
-    } else {
-      StartDown(down);
-    }
-    return;
-  }
-  if (state == EQUIPMENT_BUSY || state == EQUIPMENT_PENDING_DOWN) {
-    if (interrupts && down.time < services_.model->GetStartTime()) {
-      failureStop("Equipment Warm Start: Currently the equipment is busy: " +
-                  equipment_->GetName() + "\n");
-    }
-    if (MayPostponeDown(down)) {
-      PostponeDown(down);
-    } else if (!interrupts) {
-      // A planned down lets the work in process end first.
-      schedule(CopyDownEvent(down, EstimateFreeTime()));
-      MarkPendingDown();
-    } else {
-      const int64_t now = GetSimTime();
-      StartDown(down);
-      CancelLotEvents("000000000000000000");
-      services_.factory->SetEquipmentFreeTime(equipment_, now, false);
-    }
-    return;
-  }
-  if (IsDownState(state)) QueueDownWhileDown(down);
-}
-
 void UnitProcessor::StartDown(const SimEvent& down) {
   const int64_t now = GetSimTime();
   // Lots done with processing leave at once, without operators.

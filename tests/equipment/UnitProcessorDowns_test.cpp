@@ -84,6 +84,23 @@ TEST_F(UnitProcessorDownsTest, IdleToolPostponesAPlannedDownOnlyWhileItsQueueIsL
   }
 }
 
+TEST_F(UnitProcessorDownsTest, APostponedDownStartsOnceAProcessEndLeavesTheQueueShort) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 600, 600);
+  Build();
+  for (int i = 0; i < 3; ++i) QueueLot("Q" + std::to_string(i), step1_, kStart);
+  Unit().setSimTime(kStart);
+  Hand(Planned(7, kStart + 7200, 3), kStart);
+  ASSERT_EQ(Unit().CountLatestDowns(), 1u);
+  testing::internal::CaptureStdout();
+  RunMachineUntil(kStart, kStart + 600);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "PROCESS_LATEST_LOWWIP,2024-01-01 00:10:00,2024-01-01 02:00:00,E1,2,3\n"),
+            std::string::npos);
+  EXPECT_EQ(Unit().CountLatestDowns(), 0u);
+  EXPECT_EQ(State(), EQUIPMENT_SD);
+}
+
 TEST_F(UnitProcessorDownsTest, DownAndUpStopProductionAndBringBackTheDownThatArrivedMeanwhile) {
   Build();
   const int64_t now = kStart + 100;

@@ -1,0 +1,70 @@
+// Downs on a batch tool: what a starting down does to the batches waiting
+// for unload, when a busy tool will be free, and the batches an
+// interruption sends back to the queue.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "equipment/BatchProcessor.h"
+#include "factory/FactoryState.h"
+#include "kernel/SimEvent.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/ProcessTimeQuery.h"
+#include "model/Step.h"
+#include "services/OperatorPool.h"
+
+void BatchProcessor::StartDown(const SimEvent& down) {
+  // Batches done with processing leave at once, without operators.
+  OperatorGroup* none = services_.model->GetDefaultOperatorGroup();
+  Shift* shift = services_.operators->GetOperatorShift(none);
+  const std::vector<Lot*> unloading = pending_unload_lots_;
+  for (Lot* batch_lot : unloading) {
+    ScheduleBatchUnload(batch_lot, none, shift, GetSimTime());
+    RemovePendingUnloadLot(batch_lot);
+  }
+  SendMachDown(down);
+}
+
+int64_t BatchProcessor::EstimateFreeTime() {
+  const int64_t now = GetSimTime();
+  if (!in_process_events_.empty()) return in_process_events_.back()->time;
+  FactoryState& factory = *services_.factory;
+  const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
+  if (held.empty()) return now + 1;
+  const ProcessTimeQuery times(*services_.model);
+  const int64_t run = SecondsOf(times.GetProcessTime(*held.front(), *equipment_, factory, false));
+  return now + std::max<int64_t>(1, run);
+}
+
+void BatchProcessor::RejoinBatch(SimEvent* ev) {
+  const LotRejoinData& data = ev->as<LotRejoinData>();
+  Lot* batch_lot = data.lot;
+  // A batch that left the tool gave its unit back then; one done with
+  // processing gave it back at its completion and unloads.
+  const BatchEntry* entry = HeldEntry(batch_lot);
+  if (entry == nullptr || entry->processed) return;
+  ReleaseCapacity();
+  const int passes = GetBatchPasses(batch_lot);
+  const int64_t now = GetSimTime();
+  const std::vector<Lot*> members = entry->batch->ViewLots();
+  for (Lot* member : members) {
+    if (data.flag != 0) {
+      RecordLotProcessEvent(member, batch_lot->GetId(),
+                            StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT, kNoChamberMask, 1.0,
+                            1.0, now, 1);
+    }
+    RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_REJOIN_QUEUE,
+                          kNoChamberMask, 1.0, 1.0, now, passes);
+    ReleaseStepKanbans(member);
+    member->SetStepDone(false);
+    const Step* step = services_.model->GetStep(member->GetStepId());
+    services_.factory->EnqueueLot(member, step != nullptr ? step->GetEquipmentGroup() : nullptr,
+                                  equipment_);
+    RejoinLotQueue(ev, member);
+  }
+  // The members are back in the queue and may leave the factory: the batch
+  // must not keep them.
+  DeleteBatch(batch_lot);
+}
