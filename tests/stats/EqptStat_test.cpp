@@ -371,8 +371,14 @@ TEST_F(EqptStatTest, ThePeriodEndResetsTheFiguresOnlyWithStatisticsReset) {
   stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, false, 0, nullptr, kT0, kT0 + 86400);
   EXPECT_EQ(Eqpt().queue_times_.Count(), 1);
   EXPECT_EQ(Eqpt().started_lots_, 1);
+  // The down stops production at 200 (factor 0) and takes the rest.
+  EXPECT_EQ(Eqpt().production_total_, 50);
+  EXPECT_EQ(Eqpt().ud_total_, 86200);
+  EXPECT_EQ(Eqpt().idle_total_, 150);
 
   stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 1, nullptr, kT0, kT0 + 86400);
+  EXPECT_EQ(Eqpt().ud_total_, 0);
+  EXPECT_EQ(Eqpt().idle_total_, 0);
   EXPECT_EQ(Eqpt().queue_times_.Count(), 0);
   EXPECT_EQ(Eqpt().started_lots_, 0);
   EXPECT_EQ(Eqpt().dispatched_lots_, 0);
@@ -380,8 +386,8 @@ TEST_F(EqptStatTest, ThePeriodEndResetsTheFiguresOnlyWithStatisticsReset) {
   EXPECT_EQ(Eqpt().start_wip_lots_, 1);
   EXPECT_EQ(Eqpt().start_wip_wafers_, 25);
   EXPECT_EQ(Eqpt().end_wip_lots_, 0);
-  // What is still on the equipment carries over.
-  EXPECT_EQ(Eqpt().current_train_size_, 1);
+  // What is still on the equipment carries over; the down closed the train.
+  EXPECT_EQ(Eqpt().current_train_size_, 0);
   EXPECT_EQ(Eqpt().process_start_times_.Size(), 1u);
   EXPECT_EQ(Eqpt().queue_arrivals_.Size(), 1u);
   EXPECT_NE(Eqpt().production_, nullptr);
