@@ -41,7 +41,7 @@ constexpr std::array<std::string_view, EqptStat::CHAMBER_COLUMN_COUNT> kChamberC
     "NST(%)",        "TotalOperationTime", "TotalCRTime", "CR(%)"};
 
 template <size_t N>
-std::string JoinColumns(const std::array<std::string_view, N>& columns) {
+std::string EqptColumnLine(const std::array<std::string_view, N>& columns) {
   std::string line;
   for (std::string_view column : columns) {
     if (!line.empty()) line += ',';
@@ -50,13 +50,13 @@ std::string JoinColumns(const std::array<std::string_view, N>& columns) {
   return line;
 }
 
-double AsMinutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
+double EqptMinutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
 
 }  // namespace
 
-void EqptStat::WriteHeader() { eqpt_file_.WriteHeader(JoinColumns(kEqptColumns)); }
+void EqptStat::WriteHeader() { eqpt_file_.WriteHeader(EqptColumnLine(kEqptColumns)); }
 
-void EqptStat::WriteChamberHeader() { chamber_file_.WriteHeader(JoinColumns(kChamberColumns)); }
+void EqptStat::WriteChamberHeader() { chamber_file_.WriteHeader(EqptColumnLine(kChamberColumns)); }
 
 void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                                 bool statisticsReset, int32_t periodNumber,
@@ -94,13 +94,13 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
                              int64_t shownEnd) {
   const double periodMinutes = static_cast<double>(period.length) / 60.0;
   auto percent = [periodMinutes](double minutes) { return minutes / periodMinutes * 100.0; };
-  const double production = AsMinutes(e.production_total_);
-  const double sd = AsMinutes(e.sd_total_);
-  const double ud = AsMinutes(e.ud_total_);
-  const double eng = AsMinutes(e.eng_total_);
-  const double idle = AsMinutes(e.idle_total_);
-  const double nst = AsMinutes(e.nst_total_);
-  const double cr = AsMinutes(e.cr_total_);
+  const double production = EqptMinutes(e.production_total_);
+  const double sd = EqptMinutes(e.sd_total_);
+  const double ud = EqptMinutes(e.ud_total_);
+  const double eng = EqptMinutes(e.eng_total_);
+  const double idle = EqptMinutes(e.idle_total_);
+  const double nst = EqptMinutes(e.nst_total_);
+  const double cr = EqptMinutes(e.cr_total_);
 
   std::array<std::string, COLUMN_COUNT> c;
   c[0] = IntToString(period.number);
@@ -114,16 +114,16 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
   c[8] = IntToString(e.completed_wafers_);
   c[9] = IntToString(e.scrapped_lots_);
   c[10] = IntToString(e.scrapped_wafers_);
-  c[11] = DoubleToString(AsMinutes(e.cycle_times_.Total()));
+  c[11] = DoubleToString(EqptMinutes(e.cycle_times_.Total()));
   c[12] = DoubleToString(e.cycle_times_.Mean() / 60.0);
   c[13] = DoubleToString(e.cycle_times_.StdDev() / 60.0);
-  c[14] = DoubleToString(AsMinutes(e.queue_times_.Total()));
+  c[14] = DoubleToString(EqptMinutes(e.queue_times_.Total()));
   c[15] = DoubleToString(e.queue_times_.Mean() / 60.0);
   c[16] = DoubleToString(e.queue_times_.StdDev() / 60.0);
   c[17] = DoubleToString(e.process_times_.Mean() / 60.0);
   c[18] = DoubleToString(e.process_times_.StdDev() / 60.0);
-  c[19] = DoubleToString(AsMinutes(e.no_operator_idle_seconds_));
-  c[20] = DoubleToString(AsMinutes(e.no_reticle_idle_seconds_));
+  c[19] = DoubleToString(EqptMinutes(e.no_operator_idle_seconds_));
+  c[20] = DoubleToString(EqptMinutes(e.no_reticle_idle_seconds_));
   c[21] = DoubleToString(production);
   c[22] = DoubleToString(percent(production));
   c[23] = DoubleToString(sd);
@@ -136,8 +136,8 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
   c[30] = DoubleToString(percent(idle));
   c[31] = DoubleToString(nst);
   c[32] = DoubleToString(percent(nst));
-  c[33] = DoubleToString(AsMinutes(e.handling_period_total_));
-  c[34] = DoubleToString(AsMinutes(e.GetWaitTotal()));
+  c[33] = DoubleToString(EqptMinutes(e.handling_period_total_));
+  c[34] = DoubleToString(EqptMinutes(e.GetWaitTotal()));
   c[35] = DoubleToString(e.period_batch_sizes_.Mean());
   c[36] = DoubleToString(e.period_batch_sizes_.StdDev());
   c[37] = IntToString(e.period_batch_sizes_.Max());
@@ -151,7 +151,7 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
   c[45] = IntToString(e.end_wip_wafers_);
   // c[46], ChamberQty, stays empty.
   c[47] = DoubleToString(periodMinutes);
-  c[48] = DoubleToString(AsMinutes(e.prod_loss_total_));
+  c[48] = DoubleToString(EqptMinutes(e.prod_loss_total_));
   c[49] = DoubleToString(e.period_batch_efficiencies_.Mean());
   c[50] = DoubleToString(e.interval_times_.Mean() / 60.0);
   c[51] = DoubleToString(cr);
@@ -160,7 +160,7 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
   c[54] = DoubleToString(e.dispatch_count_ > 0 ? static_cast<double>(e.dispatch_queue_sum_) /
                                                      static_cast<double>(e.dispatch_count_)
                                                : 0.0);
-  c[55] = DoubleToString(AsMinutes(e.process_times_.Total()));
+  c[55] = DoubleToString(EqptMinutes(e.process_times_.Total()));
 
   EqKpi& kpi = kpis_.emplace_back();
   kpi.eq_name_ = c[3];
