@@ -185,6 +185,25 @@ TEST_F(EqptStatDownsTest, DownsAndProductionSplitTheElapsedTime) {
   }
 }
 
+TEST_F(EqptStatDownsTest, TheKindsShareEntersThePeriodTotalsInWholeSeconds) {
+  // 1000 weighted seconds split 1:2 between SD and UD: 333.33 and 666.67.
+  // The totals keep whole seconds, so the hour is one second short.
+  const Seconds got = Run({{Op::DOWN, 0, 1, "SD", 0.0},
+                           {Op::UP, 1000, 1, "SD", 1.0},
+                           {Op::DOWN, 1000, 2, "UD", 1.0},
+                           {Op::UP, 3000, 2, "UD", 1.0},
+                           {Op::SHIFT_END, 3600}});
+  EXPECT_NEAR(got.sd, 1000.0 / 3.0, 1e-9);
+  EXPECT_NEAR(got.ud, 2000.0 / 3.0, 1e-9);
+  const EqptStatInfo& e = Eqpt();
+  EXPECT_EQ(e.sd_total_, 333);
+  EXPECT_EQ(e.ud_total_, 666);
+  EXPECT_EQ(e.idle_total_, 2600);
+  EXPECT_EQ(e.production_total_ + e.sd_total_ + e.ud_total_ + e.eng_total_ + e.idle_total_ +
+                e.nst_total_ + e.cr_total_,
+            3599);
+}
+
 TEST_F(EqptStatDownsTest, DownTimeBeyondTheIntervalLeavesNoIdle) {
   // The down is not booked at the first point, so the second one sees more
   // down time than its own half hour.
