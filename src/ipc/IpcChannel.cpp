@@ -37,6 +37,11 @@ bool IpcChannel::PushLotKPI(const std::vector<LotKpi>& /*rows*/) {
   return false;  // the KPI pushes come later
 }
 
+bool IpcChannel::PushEquipmentKPI(const std::vector<EqKpi>& /*rows*/) {
+  if (!IsPipeInterfaceOn()) return false;
+  return false;  // no pipe to send on yet
+}
+
 bool IpcChannel::PushEquipmentGroupKPI(const std::vector<EgKpi>& /*rows*/) {
   if (!IsPipeInterfaceOn()) return false;
   return false;  // the KPI pushes come later

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ipc/EgKpi.h"
+#include "ipc/EqKpi.h"
 #include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
@@ -62,6 +63,9 @@ class IpcChannel {
   // "send_product_kpi" with the record under "product_kpi"; true when the
   // agent acknowledged it. Never throws.
   bool PushProductKPI(ProductKpi kpi);
+  // "send_eq_kpi" with one record per equipment under "eq_kpi"; true when
+  // the agent acknowledged it. Never throws.
+  bool PushEquipmentKPI(const std::vector<EqKpi>& rows);
   // "send_eg_kpi" with one record per equipment group; true when the agent
   // acknowledged it. Never throws.
   bool PushEquipmentGroupKPI(const std::vector<EgKpi>& rows);

@@ -9,8 +9,6 @@
 
 namespace {
 
-// Stand-in header line; the full collector writes its columns.
-constexpr std::string_view kEqptHeader = "EqptStat";
 constexpr const char* kStateLogHeader = "Equipment,Chamber,State,StartTime,EndTime,Remark";
 
 const char* StateLogName(int32_t state) {
@@ -30,12 +28,11 @@ const char* StateLogName(int32_t state) {
   }
 }
 
-// Seconds weighted by a capacity share, truncated toward zero.
-int64_t Weighted(int64_t seconds, double factor) {
+}  // namespace
+
+int64_t EqptStat::Weighted(int64_t seconds, double factor) {
   return static_cast<int64_t>(std::trunc(static_cast<double>(seconds) * factor));
 }
-
-}  // namespace
 
 // ---- EqptStatInfo
 
@@ -102,12 +99,25 @@ void EqptStatInfo::ResetPeriod() {
   wait_total_ = 0;
   no_operator_idle_seconds_ = 0;
   no_reticle_idle_seconds_ = 0;
+  idle_total_ = 0;
+  production_total_ = 0;
+  sd_total_ = 0;
+  ud_total_ = 0;
+  eng_total_ = 0;
+  prod_loss_total_ = 0;
+  nst_total_ = 0;
+  handling_period_total_ = 0;
+  cr_total_ = 0;
+  period_batch_sizes_.Clear();
+  period_batch_efficiencies_.Clear();
 }
 
 // ---- Registration and outputs
 
 EqptStat::EqptStat(const std::string& outputFolder)
-    : output_folder_(outputFolder), eqpt_file_(outputFolder, "stat_eqpt.csv") {}
+    : output_folder_(outputFolder),
+      eqpt_file_(outputFolder, "stat_eqpt.csv"),
+      chamber_file_(outputFolder, "stat_eqpt_chmbr.csv") {}
 
 void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
                             const std::string& fabName,
@@ -134,8 +144,6 @@ EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
   const auto it = equipment_.find(eqptId);
   return it == equipment_.end() ? nullptr : it->second.get();
 }
-
-void EqptStat::WriteHeader() { eqpt_file_.WriteHeader(kEqptHeader); }
 
 // ---- State log
 
@@ -195,22 +203,6 @@ void EqptStat::AppendStateLogToFile() {
   // The next file starts with the header.
   if (state_log_on_ && (state_log_flushes_ + 1) % STATE_LOG_FLUSHES_PER_FILE == 0)
     WriteStateLogHeader();
-}
-
-void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                                bool statisticsReset, int32_t periodNumber,
-                                EqptGroupStat* /*groupStat*/) {
-  ++period_end_count_;
-  last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
-  AppendStateLogToFile();
-  // The stand-in down records cover one period, so they cannot grow with
-  // the run.
-  down_starts_.clear();
-  down_ends_.clear();
-  // Without reset the figures cover the run from the statistics start.
-  if (statisticsReset) {
-    for (auto& entry : equipment_) entry.second->ResetPeriod();
-  }
 }
 
 // ---- Lot flow
@@ -448,9 +440,9 @@ void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId
         if (batch.max_size > 0) {
           const double efficiency =
               static_cast<double>(batch.lots) / static_cast<double>(batch.max_size);
-          eqpt->batch_efficiencies_.Add(efficiency > 1.0 ? 1.0 : efficiency);
+          eqpt->batch_efficiencies_.push_back(efficiency > 1.0 ? 1.0 : efficiency);
         }
-        eqpt->batch_sizes_.Add(batch.lots);
+        eqpt->batch_sizes_.push_back(batch.lots);
       } else if (batch.basis == BatchStatInfo::BASIS_WAFERS) {
         if (batch.max_size > 0) {
           double efficiency =
@@ -462,9 +454,9 @@ void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId
                 eqpt->GetName().c_str(), batch.lots, batch.max_size);
             efficiency = 1.0;
           }
-          eqpt->batch_efficiencies_.Add(efficiency);
+          eqpt->batch_efficiencies_.push_back(efficiency);
         }
-        eqpt->batch_sizes_.Add(batch.wafers);
+        eqpt->batch_sizes_.push_back(batch.wafers);
       }
       CloseBatch(*open);
       eqpt->open_batches_.Erase(batchId);
@@ -490,18 +482,3 @@ void EqptStat::AddDispatch(int32_t eqptId, int32_t queueSize) {
 void EqptStat::SetNoReticleIdleStart(int32_t eqptId, int64_t time) {
   if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId)) eqpt->wait_reticle_start_time_ = time;
 }
-
-// ---- Downs and shifts (stand-ins)
-
-void EqptStat::SetStartMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId,
-                                    int64_t time, const std::string& downKindName, double thp,
-                                    const std::string& downText) {
-  down_starts_.push_back({eqptId, chamberId, downId, time, downKindName, thp, downText});
-}
-
-void EqptStat::SetEndMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId,
-                                  int64_t time, const std::string& downKindName, double thp) {
-  down_ends_.push_back({eqptId, chamberId, downId, time, downKindName, thp, {}});
-}
-
-void EqptStat::SetEqptShiftEndTime(int32_t, int32_t, int64_t, EqptGroupStat*) {}

@@ -1,20 +1,26 @@
 #pragma once
 // Equipment and chamber statistics: one EqptStatInfo per registered
-// equipment, "stat_eqpt.csv" and the equipment state log
-// ("trace_equipment_N.csv").
+// equipment, "stat_eqpt.csv", "stat_eqpt_chmbr.csv", the equipment KPI
+// records and the equipment state log ("trace_equipment_N.csv").
 //
-// Registration, the lot-flow updates (queue end, load, process, intervals,
-// unload, partial completion, scrap, dispatch decisions, reticle waits), the
-// interval and batch pools and the state log are the collector's own.
-// Stand-in still: the down and shift-end updates only keep what the
-// manager's tests look at, and the period end only resets the period's
-// figures and flushes the state log; the rows, the state-time accounting
-// and the KPI come with the period end.
+// Lot-flow updates (queue end, load, process, intervals, unload, partial
+// completion, scrap, dispatch decisions, reticle waits) move the counters
+// and samples; downs, shifts and setups keep the open intervals; at a shift
+// end and at a period end GetUtilisation turns the seconds gathered since
+// the last utilisation point into state minutes for the equipment groups and
+// the period totals of the rows.
+//
+// State-time model: production accrues while the production interval is
+// open, weighted by its capacity factor; down time accrues while the down
+// interval is open, weighted by one minus its factor, and is split among the
+// down kinds in proportion to the time each kind was open; idle is what is
+// left of the elapsed time. Chambers keep a plain state machine whose time
+// goes to one state at a time.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock. Every update runs once per lot
-// event: none allocates once the pools and maps are warm, none looks a name
-// up.
+// built and in the end report. No lock. Every update runs once per lot or
+// equipment event: none allocates once the pools and maps are warm, none
+// looks a name up.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/EqKpi.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -162,8 +169,14 @@ class EqptStatInfo {
   // interval; 0 when none is open.
   int64_t prod_loss_start_ = 0;
   StateInterval* production_ = nullptr;  // while lots are processing
+  // Created by the first down start and kept: each down end hands it the
+  // end record's factor, so after a full recovery it accrues nothing.
   StateInterval* down_ = nullptr;
-  // Seconds per down state, created with the keys 3, 2, 6, 7 and 8.
+  // Every down open on the equipment or one of its chambers, by down id;
+  // records of the interval pool.
+  SmallIdMap<StateInterval*> open_downs_;
+  // Unweighted seconds each down state was open since the last utilisation
+  // point, created with the keys 3, 2, 6, 7 and 8.
   std::map<int32_t, int64_t> state_seconds_;
 
   // Samples in seconds.
@@ -178,8 +191,24 @@ class EqptStatInfo {
   int64_t down_seconds_ = 0;
   int64_t handling_time_total_ = 0;  // seconds of loading and unloading
   int64_t prod_loss_seconds_ = 0;    // available production lost, weighted
-  SampleAggregate<int32_t> batch_sizes_;
-  SampleAggregate<double> batch_efficiencies_;
+  // Batches closed since the last utilisation point, handed to the groups
+  // with the state minutes; cleared (keeping their capacity) at each point.
+  std::vector<int32_t> batch_sizes_;
+  std::vector<double> batch_efficiencies_;
+
+  // Period totals in seconds, fed by GetUtilisation. The down kinds get
+  // their share of the weighted down time, truncated to whole seconds.
+  int64_t idle_total_ = 0;
+  int64_t production_total_ = 0;
+  int64_t sd_total_ = 0;
+  int64_t ud_total_ = 0;
+  int64_t eng_total_ = 0;
+  int64_t prod_loss_total_ = 0;
+  int64_t nst_total_ = 0;
+  int64_t handling_period_total_ = 0;
+  int64_t cr_total_ = 0;
+  SampleAggregate<int32_t> period_batch_sizes_;
+  SampleAggregate<double> period_batch_efficiencies_;
 
   int64_t no_operator_idle_seconds_ = 0;
   int64_t no_reticle_idle_seconds_ = 0;
@@ -191,7 +220,7 @@ class EqptStatInfo {
   SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
   SmallIdMap<int64_t> handling_start_times_;  // by HandlingKey
   // Start of the equipment's current shift in each group, by group id.
-  std::map<int32_t, int64_t> shift_start_times_;
+  SmallIdMap<int64_t> shift_start_times_;
 
  private:
   friend class EqptStat;
@@ -207,15 +236,20 @@ class EqptStatInfo {
 
 class EqptStat {
  public:
-  // What one down start or end told the collector (stand-in record).
-  struct DownCall {
-    int32_t eqpt_id;
-    int32_t chamber_id;  // -1: the whole equipment
-    int32_t down_id;
-    int64_t time;
-    std::string kind_name;
-    double thp;
-    std::string text;  // starts only
+  // The state minutes of one utilisation point, with the batches closed
+  // since the previous one. The lists stay valid until the next call.
+  struct Utilisation {
+    double production = 0.0;
+    double sd = 0.0;
+    double ud = 0.0;
+    double eng = 0.0;
+    double idle = 0.0;
+    double nst = 0.0;
+    double handling = 0.0;  // load and unload
+    double prod_loss = 0.0;  // available production lost
+    double cr = 0.0;
+    std::span<const int32_t> batch_sizes;
+    std::span<const double> batch_efficiencies;
   };
 
   static constexpr int32_t STATE_LOG_ROW_LIMIT = 5000;
@@ -223,6 +257,8 @@ class EqptStat {
   static constexpr size_t STATE_LOG_FLUSH_BYTES = 3435973833u;
   // Free batch records kept for reuse; more are deleted.
   static constexpr size_t MAX_FREE_BATCHES = 1000;
+  static constexpr size_t COLUMN_COUNT = 56;
+  static constexpr size_t CHAMBER_COLUMN_COUNT = 24;
 
   explicit EqptStat(const std::string& outputFolder);
   EqptStat(const EqptStat&) = delete;
@@ -236,11 +272,17 @@ class EqptStat {
   // Null for an equipment that was never registered.
   EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const;
 
-  // "stat_eqpt.csv": the switch, and its header (truncating the file), which
-  // is written only while the switch is on.
-  void SetOutput(bool on) { eqpt_file_.SetOutput(on); }
+  // "stat_eqpt.csv" and "stat_eqpt_chmbr.csv" share one switch. The header
+  // of the first (truncating the file) is written only while it is on; the
+  // chamber file gets no header and is only ever appended to.
+  void SetOutput(bool on) {
+    eqpt_file_.SetOutput(on);
+    chamber_file_.SetOutput(on);
+  }
   bool IsOutputOn() const { return eqpt_file_.IsOutputOn(); }
   void WriteHeader();
+  // Replaces the chamber file with its header line; the run never calls it.
+  void WriteChamberHeader();
 
   // The state log. On: the header starts the buffer, the counters restart
   // and "trace_equipment_0.csv" is created holding the header. Off: the
@@ -260,8 +302,15 @@ class EqptStat {
   int32_t GetStateLogFileNumber() const { return state_log_file_number_; }
   const std::string& GetStateLogBuffer() const { return state_log_buffer_; }
 
+  // For every equipment in ascending id: closes its open intervals at the
+  // period end, writes its chamber rows, hands its state minutes to every
+  // group whose shift is open on it, and gives one row and one KPI record.
+  // statStart and simEnd decide the shown bounds as for the group rows.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                        bool statisticsReset, int32_t periodNumber, EqptGroupStat* groupStat);
+                        bool statisticsReset, int32_t periodNumber, EqptGroupStat* groupStat,
+                        int64_t statStart, int64_t simEnd);
+  // The KPI records of the last period end, one per equipment in ascending id.
+  const std::vector<EqKpi>& GetLastKpis() const { return kpis_; }
 
   // ---- Lot flow. Each changes nothing for an equipment never registered.
   // Chambers the equipment does not have are skipped (with a line where
@@ -297,13 +346,38 @@ class EqptStat {
   void AddDispatch(int32_t eqptId, int32_t queueSize);
   void SetNoReticleIdleStart(int32_t eqptId, int64_t time);
 
+  // ---- Downs, shifts and state time.
+
+  // "SD" 3, "UD" 2, "ENG" 6, "NST" 7, "CR" 8, any other name 2 (exact
+  // comparison).
+  static int32_t GetDownStateCode(const std::string& downKindName);
+  // chamberId -1: a down of the whole equipment. thp is the share of the
+  // capacity that keeps producing; a record without one (below 0) keeps
+  // nothing producing, and one above 1 counts as 1.
   void SetStartMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId, int64_t time,
                             const std::string& downKindName, double thp,
                             const std::string& downText);
   void SetEndMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId, int64_t time,
                           const std::string& downKindName, double thp);
+  // The equipment's shift in the group starts, or ends; the end hands the
+  // state minutes since the last utilisation point to that group.
+  void SetEqptShiftTime(int32_t eqptId, int32_t eqptGroupId, int64_t time);
   void SetEqptShiftEndTime(int32_t eqptId, int32_t eqptGroupId, int64_t time,
                            EqptGroupStat* groupStat);
+
+  // Books every open interval of the equipment up to time and restarts it
+  // there, without ending it.
+  void AddEqptEndShiftTime(EqptStatInfo& eqpt, int64_t time);
+  // The same at a period end; open downs also give a state-log row each,
+  // and the end WIP follows from the period's flow.
+  void ClosePeriodIntervals(EqptStatInfo& eqpt, int64_t end);
+  // Converts the seconds gathered since the last utilisation point into
+  // minutes, adds them to the period totals and starts the next stretch.
+  Utilisation GetUtilisation(EqptStatInfo& eqpt, int64_t time);
+  // The rows of the equipment's chambers, shares of each chamber's own
+  // accounted time.
+  void ProcessEqptChamberRecord(EqptStatInfo& eqpt, int64_t periodStart, int64_t periodEnd,
+                                bool statisticsReset, int32_t periodNumber);
 
   // The pools, for the tests that watch records come and go.
   StateInterval* AcquireInterval() { return intervals_.Acquire(); }
@@ -313,12 +387,11 @@ class EqptStat {
   const RecyclingPool<StateInterval>& GetIntervalPool() const { return intervals_; }
   const RecyclingPool<BatchStatInfo>& GetBatchPool() const { return batches_; }
 
-  // Stand-in records of the downs that reached the collector since the
-  // last period end.
-  const std::vector<DownCall>& GetDownStarts() const { return down_starts_; }
-  const std::vector<DownCall>& GetDownEnds() const { return down_ends_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
+
+  // Seconds weighted by a capacity share, truncated toward zero.
+  static int64_t Weighted(int64_t seconds, double factor);
 
  private:
   // The production interval's seconds up to time, weighted by its factor,
@@ -329,10 +402,18 @@ class EqptStat {
   // factor while other lots still process, else it is given back.
   void CloseProduction(EqptStatInfo& eqpt, int64_t time, double thp);
   void CloseBatch(BatchStatInfo* batch) { batches_.Release(batch); }
+  // Books every open interval up to time; atPeriodEnd adds the state-log
+  // rows of the open downs and closes the no-reticle wait.
+  void CloseOpenIntervals(EqptStatInfo& eqpt, int64_t time, bool atPeriodEnd);
+  // The chamber's current state up to time goes to that state's seconds.
+  static bool BookChamberState(ChamberStatInfo& chamber, int64_t time);
+  void AppendEqptRow(const EqptStatInfo& eqpt, const StatPeriod& period, int64_t shownStart,
+                     int64_t shownEnd);
 
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
   StatOutputFile eqpt_file_;
+  StatOutputFile chamber_file_;
   RecyclingPool<StateInterval> intervals_;
   RecyclingPool<BatchStatInfo> batches_{MAX_FREE_BATCHES};
 
@@ -342,8 +423,12 @@ class EqptStat {
   int32_t state_log_flushes_ = 0;
   int32_t state_log_file_number_ = 0;
 
-  std::vector<DownCall> down_starts_;
-  std::vector<DownCall> down_ends_;
+  // The batch lists that the last GetUtilisation returned.
+  std::vector<int32_t> utilisation_sizes_;
+  std::vector<double> utilisation_efficiencies_;
+  std::vector<EqKpi> kpis_;
+  int64_t stat_start_ = 0;  // of the period end being written
+  int64_t sim_end_ = 0;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

@@ -314,7 +314,8 @@ void StatManager::GenerateEndReport(int64_t endTime) {
   const bool reset = period_option_;
   const int32_t number = period_number_;
   if (eqpt_output_on_) {
-    eqpt_stat_->ProcessPeriodEnd(start, end, length, reset, number, eqpt_group_stat_.get());
+    eqpt_stat_->ProcessPeriodEnd(start, end, length, reset, number, eqpt_group_stat_.get(),
+                                 stat_start_time_, stat_end_time_);
     eqpt_group_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
                                        stat_end_time_);
   }
@@ -427,12 +428,7 @@ void StatManager::HandleConsumeExtraChamberRecord(const StatRecord& r) {
 
 void StatManager::SetEqptShiftTime(const StatRecord& r) {
   if (!eqpt_output_on_) return;
-  EqptStatInfo* eqpt = eqpt_stat_->GetEqptStatInfo(r.eqpt_id_);
-  if (eqpt == nullptr) {
-    consolePrintf("[SetEqptShiftTime]. Equipment ID cannot be found%d\n", r.eqpt_id_);
-    return;
-  }
-  eqpt->shift_start_times_[r.eqpt_group_id_] = r.time_;
+  eqpt_stat_->SetEqptShiftTime(r.eqpt_id_, r.eqpt_group_id_, r.time_);
 }
 
 void StatManager::SetEqptShiftEndTime(const StatRecord& r) {

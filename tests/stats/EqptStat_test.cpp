@@ -326,10 +326,11 @@ TEST_F(EqptStatTest, ABatchGivesOneSizeAndOneEfficiencyAtItsUnloadEnd) {
     testing::internal::CaptureStdout();
     for (int32_t l = 5; l < lot; ++l) stat.SetEndMachBusyTime(kEqpt, l, 40, 25, kT0 + 100);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
-    EXPECT_EQ(e.batch_sizes_.Count(), 1);
-    EXPECT_EQ(e.batch_sizes_.Total(), c.size);
-    EXPECT_EQ(e.batch_efficiencies_.Count(), c.efficiencies);
-    EXPECT_DOUBLE_EQ(e.batch_efficiencies_.Total(), c.efficiency);
+    EXPECT_EQ(e.batch_sizes_, std::vector<int32_t>{c.size});
+    ASSERT_EQ(static_cast<int64_t>(e.batch_efficiencies_.size()), c.efficiencies);
+    if (c.efficiencies > 0) {
+      EXPECT_DOUBLE_EQ(e.batch_efficiencies_[0], c.efficiency);
+    }
     EXPECT_TRUE(e.open_batches_.Empty());
     EXPECT_EQ(stat.GetBatchPool().InUseCount(), 0u);
   }
@@ -367,12 +368,17 @@ TEST_F(EqptStatTest, ThePeriodEndResetsTheFiguresOnlyWithStatisticsReset) {
   Eqpt().end_wip_lots_ = 1;
   Eqpt().end_wip_wafers_ = 25;
   stat_.SetStartMachDownTime(kEqpt, -1, 1, kT0 + 200, "UD", 0.0, "");
-  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, false, 0, nullptr);
+  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, false, 0, nullptr, kT0, kT0 + 86400);
   EXPECT_EQ(Eqpt().queue_times_.Count(), 1);
   EXPECT_EQ(Eqpt().started_lots_, 1);
-  EXPECT_TRUE(stat_.GetDownStarts().empty());  // kept for one period only
+  // The down stops production at 200 (factor 0) and takes the rest.
+  EXPECT_EQ(Eqpt().production_total_, 50);
+  EXPECT_EQ(Eqpt().ud_total_, 86200);
+  EXPECT_EQ(Eqpt().idle_total_, 150);
 
-  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 1, nullptr);
+  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 1, nullptr, kT0, kT0 + 86400);
+  EXPECT_EQ(Eqpt().ud_total_, 0);
+  EXPECT_EQ(Eqpt().idle_total_, 0);
   EXPECT_EQ(Eqpt().queue_times_.Count(), 0);
   EXPECT_EQ(Eqpt().started_lots_, 0);
   EXPECT_EQ(Eqpt().dispatched_lots_, 0);
@@ -380,8 +386,8 @@ TEST_F(EqptStatTest, ThePeriodEndResetsTheFiguresOnlyWithStatisticsReset) {
   EXPECT_EQ(Eqpt().start_wip_lots_, 1);
   EXPECT_EQ(Eqpt().start_wip_wafers_, 25);
   EXPECT_EQ(Eqpt().end_wip_lots_, 0);
-  // What is still on the equipment carries over.
-  EXPECT_EQ(Eqpt().current_train_size_, 1);
+  // What is still on the equipment carries over; the down closed the train.
+  EXPECT_EQ(Eqpt().current_train_size_, 0);
   EXPECT_EQ(Eqpt().process_start_times_.Size(), 1u);
   EXPECT_EQ(Eqpt().queue_arrivals_.Size(), 1u);
   EXPECT_NE(Eqpt().production_, nullptr);
@@ -456,13 +462,13 @@ TEST_F(EqptStatTest, StateLogRowsNameTheDownStatesAndOnlyWhileOn) {
     want += std::string("T1,C1,") + c.name + ",01/01/2024 00:00:00,01/01/2024 01:01:01,pm\n";
   }
   EXPECT_EQ(stat_.GetStateLogBuffer(), want);
-  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 0, nullptr);
+  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 0, nullptr, kT0, kT0 + 86400);
   EXPECT_EQ(out_.Read("trace_equipment_0.csv"),
             "Equipment,Chamber,State,StartTime,EndTime,Remark\n" + want);
 
   stat_.SetEqptTrace(false);
   stat_.AddStateLog("T1", "", EQPT_STATE_UD, kT0, kT0 + 60, "x");
-  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 1, nullptr);
+  stat_.ProcessPeriodEnd(kT0, kT0 + 86400, 86400, true, 1, nullptr, kT0, kT0 + 86400);
   EXPECT_EQ(stat_.GetStateLogBuffer(), "");
   EXPECT_EQ(out_.Read("trace_equipment_0.csv"),
             "Equipment,Chamber,State,StartTime,EndTime,Remark\n" + want);

@@ -144,12 +144,12 @@ class StatManagerDispatchTest : public testing::Test {
     text << "product periods " << products.GetPeriodEndCount() << '\n';
     const EqptStat& eqpts = *stats_.GetEqptStat();
     const EqptStatInfo& eqpt = *eqpts.GetEqptStatInfo(kEqpt);
-    text << "eqpt " << eqpts.GetDownStarts().size() << ' ' << eqpts.GetDownEnds().size() << ' '
+    text << "eqpt " << eqpt.open_downs_.Size() << ' ' << (eqpt.down_ != nullptr) << ' '
          << eqpt.current_train_size_ << ' ' << eqpts.GetStateLogRows() << ' '
          << eqpts.GetPeriodEndCount() << ' ' << eqpt.dispatch_count_ << ' '
          << eqpt.scrapped_lots_ << ' ' << eqpt.handling_start_times_.Size() << ' '
          << eqpt.process_start_times_.Size() << ' ' << eqpt.interval_times_.Count() << ' '
-         << eqpt.wait_reticle_start_time_ << ' ' << eqpt.shift_start_times_.size() << ' '
+         << eqpt.wait_reticle_start_time_ << ' ' << eqpt.shift_start_times_.Size() << ' '
          << eqpt.IsWaitIntervalOpen() << '\n';
     const EqptGroupStatInfo& group = *stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(kGroup);
     text << "group " << group.lots_.Size() << ' ' << group.arrived_lots_ << ' '

@@ -118,6 +118,15 @@ class StatManagerTest : public testing::Test {
   }
 
   EqptStat& Eqpt() const { return *stats_.GetEqptStat(); }
+  // The downs the equipment collector holds open, and those on a chamber.
+  std::vector<int32_t> OpenDownIds() const {
+    std::vector<int32_t> ids;
+    for (const auto& entry : Eqpt().GetEqptStatInfo(kEqpt)->open_downs_) ids.push_back(entry.first);
+    return ids;
+  }
+  std::vector<int32_t> ActiveDowns(int32_t chamber) const {
+    return Eqpt().GetEqptStatInfo(kEqpt)->GetChambers().at(chamber)->active_downs;
+  }
 
   ScratchFolder out_;
   ScratchFolder tables_;
@@ -509,18 +518,18 @@ TEST_F(StatManagerTest, OverlappingChamberDownsCloseOnlyTheirOwnId) {
   RegisterEquipment();
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 1, kStart + 100, {3}));
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 2, kStart + 200, {3}));
-  ASSERT_EQ(Eqpt().GetDownStarts().size(), 2u);
-  EXPECT_EQ(Eqpt().GetDownStarts()[1].chamber_id, 3);
-  EXPECT_EQ(Eqpt().GetDownStarts()[1].down_id, 2);
+  EXPECT_EQ(ActiveDowns(3), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(OpenDownIds(), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(stats_.GetOpenChamberDowns().at(3), (std::vector<int32_t>{1, 2}));
 
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart + 300, {3}));
-  ASSERT_EQ(Eqpt().GetDownEnds().size(), 1u);
-  EXPECT_EQ(Eqpt().GetDownEnds()[0].down_id, 1);
+  EXPECT_EQ(ActiveDowns(3), (std::vector<int32_t>{2}));
+  EXPECT_EQ(OpenDownIds(), (std::vector<int32_t>{2}));
   EXPECT_EQ(stats_.GetOpenChamberDowns().at(3), (std::vector<int32_t>{2}));
 
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 2, kStart + 400, {3}));
-  EXPECT_EQ(Eqpt().GetDownEnds().size(), 2u);
+  EXPECT_TRUE(ActiveDowns(3).empty());
+  EXPECT_TRUE(OpenDownIds().empty());
   EXPECT_TRUE(stats_.GetOpenChamberDowns().empty());
 }
 
@@ -529,9 +538,8 @@ TEST_F(StatManagerTest, AChamberDownStartRecordedTwiceIsReportedOnce) {
   const StatRecord start = DownRecord(StatEventType::MACH_DOWN_EVENT, 1, kStart + 100, {3, 4});
   stats_.SetStartMachDownTime(start);
   stats_.SetStartMachDownTime(start);
-  ASSERT_EQ(Eqpt().GetDownStarts().size(), 2u);  // one per chamber
-  EXPECT_EQ(Eqpt().GetDownStarts()[0].chamber_id, 3);
-  EXPECT_EQ(Eqpt().GetDownStarts()[1].chamber_id, 4);
+  EXPECT_EQ(ActiveDowns(3), (std::vector<int32_t>{1}));  // one call per chamber
+  EXPECT_EQ(ActiveDowns(4), (std::vector<int32_t>{1}));
   EXPECT_EQ(stats_.GetOpenChamberDowns().at(4), (std::vector<int32_t>{1}));
 }
 
@@ -539,21 +547,26 @@ TEST_F(StatManagerTest, ASecondWholeEquipmentDownIsIgnoredAndAnyEndClosesTheFirs
   RegisterEquipment();
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 1, kStart + 100));
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 2, kStart + 200));
-  ASSERT_EQ(Eqpt().GetDownStarts().size(), 1u);
-  const EqptStat::DownCall& started = Eqpt().GetDownStarts()[0];
-  EXPECT_EQ(started.chamber_id, -1);
-  EXPECT_EQ(started.down_id, 1);
-  EXPECT_EQ(started.kind_name, "UD");
-  EXPECT_EQ(started.thp, 0.5);
-  EXPECT_EQ(started.text, "remark");
+  EXPECT_EQ(OpenDownIds(), (std::vector<int32_t>{1}));
+  const EqptStatInfo& eqpt = *Eqpt().GetEqptStatInfo(kEqpt);
+  const StateInterval& started = **eqpt.open_downs_.Find(1);
+  EXPECT_EQ(started.state, EQPT_STATE_UD);
+  EXPECT_EQ(started.factor, 0.5);
+  EXPECT_EQ(started.remark, "remark");
+  EXPECT_EQ(started.start, kStart + 100);
+  EXPECT_EQ(ActiveDowns(3), std::vector<int32_t>{});  // the chambers are not told
   EXPECT_EQ(stats_.GetOpenEqptDowns(), (std::map<int32_t, int32_t>{{kEqpt, 1}}));
 
+  // The end names another id: the collector does not know it.
+  testing::internal::CaptureStdout();
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 2, kStart + 300));
-  ASSERT_EQ(Eqpt().GetDownEnds().size(), 1u);
-  EXPECT_EQ(Eqpt().GetDownEnds()[0].chamber_id, -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[SetEndMachDownTime]: downid cannot be found: 2,01/01/2024 00:05:00\n");
   EXPECT_TRUE(stats_.GetOpenEqptDowns().empty());
+  testing::internal::CaptureStdout();
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart + 400));
-  EXPECT_EQ(Eqpt().GetDownEnds().size(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // never reaches the collector
+  EXPECT_EQ(OpenDownIds(), (std::vector<int32_t>{1}));
 }
 
 TEST_F(StatManagerTest, ADownEndWithoutItsStartChangesNothing) {
@@ -562,27 +575,30 @@ TEST_F(StatManagerTest, ADownEndWithoutItsStartChangesNothing) {
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 9, kStart + 200, {3}));
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart + 200, {4}));
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart + 200));
-  EXPECT_TRUE(Eqpt().GetDownEnds().empty());
+  EXPECT_EQ(OpenDownIds(), (std::vector<int32_t>{1}));
+  EXPECT_EQ(ActiveDowns(3), (std::vector<int32_t>{1}));
   EXPECT_EQ(stats_.GetOpenChamberDowns().at(3), (std::vector<int32_t>{1}));
 }
 
 TEST_F(StatManagerTest, DownsAreTrackedWithTheEquipmentOutputOffButNotReported) {
+  stats_.RegisterEquipment(kEqpt, 0, {3, 4});  // the equipment output stays off
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 1, kStart + 100, {3}));
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 2, kStart + 100));
-  EXPECT_TRUE(Eqpt().GetDownStarts().empty());
+  EXPECT_TRUE(OpenDownIds().empty());
   EXPECT_EQ(stats_.GetOpenChamberDowns().size(), 1u);
   EXPECT_EQ(stats_.GetOpenEqptDowns().size(), 1u);
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart + 200, {3}));
   EXPECT_TRUE(stats_.GetOpenChamberDowns().empty());
-  EXPECT_TRUE(Eqpt().GetDownEnds().empty());
+  EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->down_, nullptr);
 }
 
 TEST_F(StatManagerTest, ADownBeforeTheStatisticsStartIsReportedAtTheStart) {
   RegisterEquipment();
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 1, kStart - 500));
+  EXPECT_EQ((*Eqpt().GetEqptStatInfo(kEqpt)->open_downs_.Find(1))->start, kStart);
   stats_.SetEndMachDownTime(DownRecord(StatEventType::MACH_UP_EVENT, 1, kStart - 100));
-  EXPECT_EQ(Eqpt().GetDownStarts()[0].time, kStart);
-  EXPECT_EQ(Eqpt().GetDownEnds()[0].time, kStart);
+  EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->down_->start, kStart);
+  EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->state_seconds_.at(EQPT_STATE_UD), 0);
 }
 
 TEST_F(StatManagerTest, OperatorsTakenForADownWaitFromItsStart) {
@@ -659,7 +675,8 @@ TEST_F(StatManagerTest, EquipmentShiftsReticleWaitsAndSetupsUpdateTheEquipmentRe
   r.eqpt_group_id_ = 2;
   r.time_ = kStart + 50;
   stats_.SetEqptShiftTime(r);
-  EXPECT_EQ(eqpt.shift_start_times_, (std::map<int32_t, int64_t>{{2, kStart + 50}}));
+  ASSERT_EQ(eqpt.shift_start_times_.Size(), 1u);
+  EXPECT_EQ(*eqpt.shift_start_times_.Find(2), kStart + 50);
   stats_.SetWaitReticleTime(r);
   EXPECT_EQ(eqpt.wait_reticle_start_time_, kStart + 50);
 
@@ -693,7 +710,7 @@ TEST_F(StatManagerTest, EquipmentHandlersWaitForTheEquipmentOutput) {
   stats_.SetEqptShiftTime(r);
   stats_.SetWaitReticleTime(r);
   stats_.SetStartSetupTime(r);
-  EXPECT_TRUE(eqpt.shift_start_times_.empty());
+  EXPECT_TRUE(eqpt.shift_start_times_.Empty());
   EXPECT_EQ(eqpt.wait_reticle_start_time_, 0);
   EXPECT_FALSE(eqpt.IsWaitIntervalOpen());
 }
