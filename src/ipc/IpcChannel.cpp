@@ -37,6 +37,11 @@ bool IpcChannel::PushFabKPI(FabKpi /*kpi*/) {
   return false;  // no pipe to send on yet
 }
 
+bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& /*rows*/) {
+  if (!IsPipeInterfaceOn()) return false;
+  return false;  // no pipe to send on yet
+}
+
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       ManufManager* manager) {
   channel.model_ = model;

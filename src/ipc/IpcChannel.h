@@ -17,6 +17,7 @@
 #include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
+#include "ipc/WorkcenterKpi.h"
 #include "ipc/SimuEventKind.h"
 
 class FactoryState;
@@ -46,6 +47,9 @@ class IpcChannel {
   // "send_fab_kpi" with the record under "fab_kpi"; true when the agent
   // acknowledged it. Never throws.
   bool PushFabKPI(FabKpi kpi);
+  // "send_workcenter_kpi" with one record per work centre under
+  // "workcenter_kpi"; true when the agent acknowledged it. Never throws.
+  bool PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows);
 
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run. The step length and the fixed-interval period
