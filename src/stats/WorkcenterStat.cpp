@@ -71,17 +71,17 @@ void WorkcenterEqptStatInfo::ResetPeriod() {
   process_times_.Clear();
 }
 
-int64_t WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time) {
+void WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly) {
   const int64_t d = TimeDiff(time, entry.clock_start);
+  if (forwardOnly && d <= 0) return;
   lot_seconds_ += d;
   wafer_seconds_ += d * entry.wafers;
-  return d;
 }
 
 void WorkcenterStatInfo::AddPeriodEndTime(int64_t periodEnd, int32_t completedLots,
                                           int32_t completedWafers) {
   auto close = [this, periodEnd](WorkcenterLotEntry& entry) {
-    if (TimeDiff(periodEnd, entry.clock_start) > 0) Book(entry, periodEnd);
+    Book(entry, periodEnd, true);
     entry.clock_start = periodEnd;
   };
   for (const auto& [lotId, entry] : lots_) close(*entry);
@@ -267,7 +267,7 @@ void WorkcenterStat::RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time
   WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
   if (found == nullptr) return;
   WorkcenterLotEntry* entry = *found;
-  if (TimeDiff(time, entry->clock_start) > 0) center->Book(*entry, time);
+  center->Book(*entry, time, true);
   ++center->withdrawn_lots_;
   center->withdrawn_wafers_ += entry->wafers;
   entry_pool_.Release(entry);

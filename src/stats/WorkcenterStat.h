@@ -67,8 +67,8 @@ class WorkcenterStatInfo {
   const std::string& GetName() const { return name_; }
 
   // Adds the entry's WIP time from its clock start to time (possibly
-  // negative or 0) and gives it back.
-  int64_t Book(const WorkcenterLotEntry& entry, int64_t time);
+  // negative or 0; with forwardOnly, only a positive one).
+  void Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly = false);
   // Every entry and split part books up to the period end (only forward)
   // and restarts there; the end WIP follows from the period's flow.
   void AddPeriodEndTime(int64_t periodEnd, int32_t completedLots, int32_t completedWafers);
