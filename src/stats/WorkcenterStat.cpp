@@ -12,46 +12,47 @@
 namespace {
 
 constexpr std::array<std::string_view, WorkcenterStat::COLUMN_COUNT> kWorkcenterColumns = {
-    "PeriodNumber",     "PeriodStartTime",
-    "PeriodEndTime",    "VariableName",
-    "StartedLots",      "StartedWafers",
-    "CompletedLots",    "CompletedWafers",
-    "TotalCycleTime",   "AvgCycleTime",
-    "StdDevCycleTime",  "TotalQueueTime",
-    "AvgQueueTime",     "StdDevQueueTime",
-    "TotalProcTime",    "AvgProcTime",
+    "PeriodNumber",      "PeriodStartTime",
+    "PeriodEndTime",     "VariableName",
+    "StartedLots",       "StartedWafers",
+    "CompletedLots",     "CompletedWafers",
+    "TotalCycleTime",    "AvgCycleTime",
+    "StdDevCycleTime",   "TotalQueueTime",
+    "AvgQueueTime",      "StdDevQueueTime",
+    "TotalProcTime",     "AvgProcTime",
     "StdDevProcessTime", "AvgWIPLots",
-    "AvgWIPWafers",     "StartWIPLots",
-    "StartWIPWafers",   "EndWIPLots",
-    "EndWIPWafers",     "ScrappedLots",
-    "ScrappedWafers",   "ScrappedCount",
-    "Fab",              "ArrivalLots",
-    "ArrivalWafers",    "SkippedLots",
-    "SkippedWafers",    "SplitWOMergeLots",
-    "CompletedMainProcessWafers", "CompletedMainProcessWafersNonOpt",
-    "SplitCount",       "HoldCount",
+    "AvgWIPWafers",      "StartWIPLots",
+    "StartWIPWafers",    "EndWIPLots",
+    "EndWIPWafers",      "ScrappedLots",
+    "ScrappedWafers",    "ScrappedCount",
+    "Fab",               "ArrivalLots",
+    "ArrivalWafers",     "SkippedLots",
+    "SkippedWafers",     "SplitWOMergeLots",
+    "CompletedMainProcessWafers",
+    "CompletedMainProcessWafersNonOpt",
+    "SplitCount",        "HoldCount",
     "AvgHoldDuration"};
 
-constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kEqptColumns = {
+constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkcenterEqptColumns = {
     "PeriodNumber",    "PeriodStartTime", "PeriodEndTime",    "Equipment",
     "WorkCenter",      "StartedLots",     "StartedWafers",    "CompletedLots",
     "CompletedWafers", "TotalCycleTime",  "AvgCycleTime",     "StdDevCycleTime",
     "TotalQueueTime",  "AvgQueueTime",    "StdDevQueueTime",  "TotalProcTime",
     "AvgProcTime",     "StdDevProcessTime"};
 
-std::string Minutes(double seconds) { return DoubleToString(seconds / 60.0); }
+std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
 
 // Total, mean and standard deviation of second samples, in minutes.
-void AddSampleCells(std::string& row, const SampleAggregate<int64_t>& samples) {
-  for (const std::string& cell : {Minutes(static_cast<double>(samples.Total())),
-                                  Minutes(samples.Mean()), Minutes(samples.StdDev())}) {
+void AddMinuteCells(std::string& row, const SampleAggregate<int64_t>& samples) {
+  for (const std::string& cell : {MinutesText(static_cast<double>(samples.Total())),
+                                  MinutesText(samples.Mean()), MinutesText(samples.StdDev())}) {
     row += ',';
     row += cell;
   }
 }
 
 template <size_t N>
-std::string JoinedColumns(const std::array<std::string_view, N>& columns) {
+std::string JoinColumnNames(const std::array<std::string_view, N>& columns) {
   std::string line;
   for (std::string_view column : columns) {
     if (!line.empty()) line += ',';
@@ -124,9 +125,13 @@ void WorkcenterStat::SetWorkcenterOutput(bool on) {
   WriteEqptHeader();
 }
 
-void WorkcenterStat::WriteHeader() { workcenter_file_.WriteHeader(JoinedColumns(kWorkcenterColumns)); }
+void WorkcenterStat::WriteHeader() {
+  workcenter_file_.WriteHeader(JoinColumnNames(kWorkcenterColumns));
+}
 
-void WorkcenterStat::WriteEqptHeader() { eqpt_file_.WriteHeader(JoinedColumns(kEqptColumns)); }
+void WorkcenterStat::WriteEqptHeader() {
+  eqpt_file_.WriteHeader(JoinColumnNames(kWorkcenterEqptColumns));
+}
 
 WorkcenterLotEntry* WorkcenterStat::AcquireLotEntry(int32_t wafers, int64_t clockStart,
                                                     int64_t arrivalTime) {
@@ -332,9 +337,9 @@ WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterSta
     }
     row_ += IntToString(e.started_lots_) + ',' + IntToString(e.started_wafers_) + ',' +
             IntToString(e.completed_lots_) + ',' + IntToString(e.completed_wafers_);
-    AddSampleCells(row_, e.cycle_times_);
-    AddSampleCells(row_, e.queue_times_);
-    AddSampleCells(row_, e.process_times_);
+    AddMinuteCells(row_, e.cycle_times_);
+    AddMinuteCells(row_, e.queue_times_);
+    AddMinuteCells(row_, e.process_times_);
     eqpt_file_.AppendRow(row_);
     if (reset) e.ResetPeriod();
   }
@@ -363,10 +368,11 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
   cells[6] = IntToString(t.completed_lots);
   cells[7] = IntToString(t.completed_wafers);
   size_t at = 8;
-  for (const SampleAggregate<int64_t>* samples : {&t.cycle_times, &t.queue_times, &t.process_times}) {
-    cells[at++] = Minutes(static_cast<double>(samples->Total()));
-    cells[at++] = Minutes(samples->Mean());
-    cells[at++] = Minutes(samples->StdDev());
+  for (const SampleAggregate<int64_t>* samples :
+       {&t.cycle_times, &t.queue_times, &t.process_times}) {
+    cells[at++] = MinutesText(static_cast<double>(samples->Total()));
+    cells[at++] = MinutesText(samples->Mean());
+    cells[at++] = MinutesText(samples->StdDev());
   }
   cells[17] = perSecond(c.lot_seconds_);
   cells[18] = perSecond(c.wafer_seconds_);
@@ -387,7 +393,7 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
   cells[33] = IntToString(c.main_process_wafers_non_opt_);
   cells[34] = IntToString(c.split_count_ + c.split_wo_merge_lots_);
   cells[35] = IntToString(c.hold_count_);
-  cells[36] = Minutes(avgHold);
+  cells[36] = MinutesText(avgHold);
 
   row_.clear();
   for (const std::string& cell : cells) {
