@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "model/OutputSwitches.h"
+#include "stats/StatManager.h"
 
 namespace workcenter_stat_test {
 
@@ -438,6 +440,35 @@ TEST(WorkcenterStatTest, EachFileIsOpenedOncePerPeriodEnd) {
   s.AppendEqptToFile();
   EXPECT_EQ(f.stat.GetWorkcenterFile().GetOpenCount(), 4);
   EXPECT_EQ(f.stat.GetEqptFile().GetOpenCount(), 4);
+}
+
+// The report's gate: a period of a second or less closes nothing here, a
+// longer one writes the rows at once.
+TEST(WorkcenterStatTest, AReportOfOneSecondWritesNoRowAndSendsNoKpi) {
+  ScratchFolder folder;
+  StatManager::ResetForTests(folder.Path());
+  StatManager& stats = StatManager::GetInstance();
+  stats.Initialize(kT0, kT0 + 86400, false, false);
+  stats.EnableOutput(SWITCH_STAT_WORKCENTER);
+  WorkcenterStat& s = *stats.GetWorkcenterStat();
+  Arrive(s, 1, 25, 0);
+  const std::string header = folder.Read("stat_workcenter_0.csv");
+
+  testing::internal::CaptureStdout();
+  stats.GenerateEndReport(At(1));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.GetPeriodEndCount(), 0);
+  EXPECT_TRUE(s.GetLastKpis().empty());
+  EXPECT_EQ(folder.Read("stat_workcenter_0.csv"), header);
+
+  testing::internal::CaptureStdout();
+  stats.GenerateEndReport(At(7200));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.GetPeriodEndCount(), 1);
+  EXPECT_EQ(s.GetLastKpis().size(), 1u);
+  EXPECT_EQ(folder.Read("stat_workcenter_0.csv").substr(header.size(), 42),
+            "0,01/01/2024 00:00:00,01/01/2024 02:00:01,");
+  StatManager::ResetForTests("");
 }
 
 }  // namespace workcenter_stat_test
