@@ -57,6 +57,11 @@ bool IpcChannel::PushFabKPI(FabKpi /*kpi*/) {
   return false;  // the KPI pushes come later
 }
 
+bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& /*rows*/) {
+  if (!IsPipeInterfaceOn()) return false;
+  return false;  // no pipe to send on yet
+}
+
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       MachineAccess* machines) {
   channel.model_data_ = model;

@@ -31,6 +31,7 @@
 #include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
 #include "ipc/ProductKpi.h"
+#include "ipc/WorkcenterKpi.h"
 #include "ipc/SimuEventKind.h"
 #include "platform/LocalServer.h"
 
@@ -72,6 +73,9 @@ class IpcChannel {
   // "send_fab_kpi" with the record under "fab_kpi"; true when the agent
   // acknowledged it. Never throws.
   bool PushFabKPI(FabKpi kpi);
+  // "send_workcenter_kpi" with one record per work centre under
+  // "workcenter_kpi"; true when the agent acknowledged it. Never throws.
+  bool PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows);
 
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run, with the interface on or off. The run step

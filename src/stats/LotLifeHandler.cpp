@@ -25,25 +25,6 @@ namespace {
 
 constexpr int kVariables = StatManager::VARIABLE_STAT_COUNT;
 
-// The lot's stay at the work centre up to now joins the totals, and what is
-// left of it stays from now on. More wafers than the work centre holds of
-// the lot change none of its counters.
-void ScrapAtWorkcenter(WorkcenterStatInfo& center, int32_t lotId, int32_t scrapped, int64_t time) {
-  const auto held = center.lots_.find(lotId);
-  if (held == center.lots_.end()) return;
-  WorkcenterLotEntry& entry = *held->second;
-  if (entry.wafer_qty < scrapped) return;
-  const int64_t stay = TimeDiff(time, entry.entry_time);
-  center.touched_ = true;
-  center.lot_time_total_ += stay;
-  center.wafer_time_total_ += stay * entry.wafer_qty;
-  center.scrapped_wafers_ += scrapped;
-  ++center.scrap_count_;
-  if (entry.wafer_qty == scrapped) ++center.scrapped_lots_;
-  entry.wafer_qty -= scrapped;
-  entry.entry_time = time;
-}
-
 }  // namespace
 
 // ---- Registration and moves
@@ -180,9 +161,8 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
     }
   }
   if (stats_.IsWorkcenterOutputOn()) {
-    if (WorkcenterStatInfo* center =
-            stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(r.work_center_id_))
-      ScrapAtWorkcenter(*center, r.lot_id_, scrapped, r.time_);
+    stats_.GetWorkcenterStat()->SetScrappedLot(r.work_center_id_, r.lot_id_, scrapped,
+                                               r.time_);
   }
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < kVariables; ++i) {

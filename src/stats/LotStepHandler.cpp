@@ -42,7 +42,7 @@ void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   }
   if (stats_.IsWorkcenterOutputOn()) {
     stats_.GetWorkcenterStat()->InsertLot(r.work_center_id_, root, r.wafer_qty_, clamped, r.time_,
-                                          beforeStart, workCenterName, fabName);
+                                          beforeStart, workCenterName);
   }
 }
 
@@ -100,25 +100,8 @@ void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fa
   lot.other_recipes_.clear();
 
   if (stats_.IsWorkcenterOutputOn()) {
-    WorkcenterStat& workCenters = *stats_.GetWorkcenterStat();
-    for (int32_t workCenterId : lot.other_work_centers_) {
-      WorkcenterStatInfo* record = workCenters.GetWorkcenterStatInfo(workCenterId);
-      if (record == nullptr) continue;
-      record->touched_ = true;
-      const auto held = record->lots_.find(lotId);
-      if (held == record->lots_.end()) continue;
-      // Its stay there counts as a stay that ended now, like a move-out.
-      WorkcenterLotEntry* entry = held->second;
-      const int64_t stay = TimeDiff(time, entry->entry_time);
-      if (stay > 0) {
-        record->lot_time_total_ += stay;
-        record->wafer_time_total_ += stay * entry->wafer_qty;
-      }
-      ++record->moved_out_lots_;
-      record->moved_out_wafers_ += entry->wafer_qty;
-      workCenters.RemoveLot(entry);
-      record->lots_.erase(held);
-    }
+    for (int32_t workCenterId : lot.other_work_centers_)
+      stats_.GetWorkcenterStat()->RemoveLot(workCenterId, lotId, time);
   }
   lot.other_work_centers_.clear();
 }

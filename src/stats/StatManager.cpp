@@ -223,11 +223,7 @@ void StatManager::SwitchOutput(uint32_t number, bool on) {
       break;
     case SWITCH_STAT_WORKCENTER:
       workcenter_output_on_ = workcenter_output_on_ || on;
-      workcenter_stat_->SetOutput(on);
-      if (on) {
-        workcenter_stat_->WriteHeader();
-        workcenter_stat_->WriteEqptHeader();
-      }
+      workcenter_stat_->SetWorkcenterOutput(on);
       break;
     case SWITCH_STAT_EQPT_TRACE:
       eqpt_output_on_ = eqpt_output_on_ || on;
@@ -336,7 +332,10 @@ void StatManager::GenerateEndReport(int64_t endTime) {
   if (recipe_output_on_) recipe_stat_->ProcessPeriodEnd(start, end, length, reset, number);
   if (time_window_output_on_)
     time_window_stat_->ProcessPeriodEnd(start, end, length, reset, number);
-  if (workcenter_output_on_) workcenter_stat_->ProcessPeriodEnd(start, end, length, reset, number);
+  if (workcenter_output_on_) {
+    workcenter_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                       stat_end_time_);
+  }
   if (kanban_output_on_) kanban_stat_->ProcessPeriodEnd(start, end, reset, number);
   if (stage_output_on_) stage_stat_->ProcessPeriodEnd(start, end, number);
 

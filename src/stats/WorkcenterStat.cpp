@@ -1,38 +1,426 @@
 #include "stats/WorkcenterStat.h"
 
+#include <array>
+#include <initializer_list>
 #include <string_view>
+
+#include "ipc/IpcChannel.h"
+#include "kernel/Console.h"
+#include "platform/TimeText.h"
+#include "stats/StatUtil.h"
 
 namespace {
 
-// Stand-in header lines; the full collector writes its columns.
-constexpr std::string_view kWorkcenterHeader = "WorkcenterStat";
-constexpr std::string_view kWorkcenterEqptHeader = "WorkcenterEqptStat";
+constexpr std::array<std::string_view, WorkcenterStat::COLUMN_COUNT> kWorkcenterColumns = {
+    "PeriodNumber",      "PeriodStartTime",
+    "PeriodEndTime",     "VariableName",
+    "StartedLots",       "StartedWafers",
+    "CompletedLots",     "CompletedWafers",
+    "TotalCycleTime",    "AvgCycleTime",
+    "StdDevCycleTime",   "TotalQueueTime",
+    "AvgQueueTime",      "StdDevQueueTime",
+    "TotalProcTime",     "AvgProcTime",
+    "StdDevProcessTime", "AvgWIPLots",
+    "AvgWIPWafers",      "StartWIPLots",
+    "StartWIPWafers",    "EndWIPLots",
+    "EndWIPWafers",      "ScrappedLots",
+    "ScrappedWafers",    "ScrappedCount",
+    "Fab",               "ArrivalLots",
+    "ArrivalWafers",     "SkippedLots",
+    "SkippedWafers",     "SplitWOMergeLots",
+    "CompletedMainProcessWafers",
+    "CompletedMainProcessWafersNonOpt",
+    "SplitCount",        "HoldCount",
+    "AvgHoldDuration"};
+
+constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkcenterEqptColumns = {
+    "PeriodNumber",    "PeriodStartTime", "PeriodEndTime",    "Equipment",
+    "WorkCenter",      "StartedLots",     "StartedWafers",    "CompletedLots",
+    "CompletedWafers", "TotalCycleTime",  "AvgCycleTime",     "StdDevCycleTime",
+    "TotalQueueTime",  "AvgQueueTime",    "StdDevQueueTime",  "TotalProcTime",
+    "AvgProcTime",     "StdDevProcessTime"};
+
+std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
+
+// Total, mean and standard deviation of second samples, in minutes.
+void AddMinuteCells(std::string& row, const SampleAggregate<int64_t>& samples) {
+  for (const std::string& cell : {MinutesText(static_cast<double>(samples.Total())),
+                                  MinutesText(samples.Mean()), MinutesText(samples.StdDev())}) {
+    row += ',';
+    row += cell;
+  }
+}
+
+template <size_t N>
+std::string JoinColumnNames(const std::array<std::string_view, N>& columns) {
+  std::string line;
+  for (std::string_view column : columns) {
+    if (!line.empty()) line += ',';
+    line += column;
+  }
+  return line;
+}
 
 }  // namespace
 
+// ---- Records
+
+void WorkcenterEqptStatInfo::ResetPeriod() {
+  started_lots_ = completed_lots_ = started_wafers_ = completed_wafers_ = 0;
+  cycle_times_.Clear();
+  queue_times_.Clear();
+  process_times_.Clear();
+}
+
+void WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly) {
+  const int64_t d = TimeDiff(time, entry.clock_start);
+  if (forwardOnly && d <= 0) return;
+  lot_seconds_ += d;
+  wafer_seconds_ += d * entry.wafers;
+}
+
+void WorkcenterStatInfo::AddPeriodEndTime(int64_t periodEnd, int32_t completedLots,
+                                          int32_t completedWafers) {
+  auto close = [this, periodEnd](WorkcenterLotEntry& entry) {
+    Book(entry, periodEnd, true);
+    entry.clock_start = periodEnd;
+  };
+  for (const auto& [lotId, entry] : lots_) close(*entry);
+  for (auto& [lotId, parts] : split_parts_) {
+    for (WorkcenterLotEntry* part : parts) close(*part);
+  }
+  end_wip_lots_ = start_wip_lots_ + arrival_lots_ + split_count_ + split_wo_merge_lots_ -
+                  merge_count_ - scrapped_lots_ - withdrawn_lots_ - completedLots;
+  end_wip_wafers_ = start_wip_wafers_ + arrival_wafers_ - scrapped_wafers_ - withdrawn_wafers_ -
+                    completedWafers;
+}
+
+void WorkcenterStatInfo::ResetPeriod() {
+  start_wip_lots_ = end_wip_lots_;
+  start_wip_wafers_ = end_wip_wafers_;
+  end_wip_lots_ = end_wip_wafers_ = withdrawn_lots_ = withdrawn_wafers_ = 0;
+  scrapped_lots_ = scrapped_wafers_ = scrapped_count_ = 0;
+  skipped_lots_ = skipped_wafers_ = arrival_lots_ = arrival_wafers_ = 0;
+  split_wo_merge_lots_ = split_count_ = merge_count_ = 0;
+  main_process_wafers_ = main_process_wafers_non_opt_ = hold_count_ = 0;
+  hold_seconds_ = lot_seconds_ = wafer_seconds_ = 0;
+}
+
+// ---- Collector
+
 WorkcenterStat::WorkcenterStat(const std::string& outputFolder)
-    : workcenter_file_(outputFolder, "stat_workcenter_0.csv"),
-      eqpt_file_(outputFolder, "stat_workcenter_eqpt_0.csv") {}
+    : workcenter_file_(outputFolder, "stat_workcenter"),
+      eqpt_file_(outputFolder, "stat_workcenter_eqpt") {}
 
 WorkcenterStatInfo* WorkcenterStat::GetWorkcenterStatInfo(int32_t workCenterId) const {
   const auto it = workcenters_.find(workCenterId);
   return it == workcenters_.end() ? nullptr : it->second.get();
 }
 
-void WorkcenterStat::SetOutput(bool on) {
+void WorkcenterStat::SetWorkcenterOutput(bool on) {
   workcenter_file_.SetOutput(on);
   eqpt_file_.SetOutput(on);
+  if (!on) return;
+  WriteHeader();
+  WriteEqptHeader();
 }
 
-void WorkcenterStat::WriteHeader() { workcenter_file_.WriteHeader(kWorkcenterHeader); }
+void WorkcenterStat::WriteHeader() {
+  workcenter_file_.WriteHeader(JoinColumnNames(kWorkcenterColumns));
+}
 
-void WorkcenterStat::WriteEqptHeader() { eqpt_file_.WriteHeader(kWorkcenterEqptHeader); }
+void WorkcenterStat::WriteEqptHeader() {
+  eqpt_file_.WriteHeader(JoinColumnNames(kWorkcenterEqptColumns));
+}
+
+WorkcenterLotEntry* WorkcenterStat::AcquireLotEntry(int32_t wafers, int64_t clockStart,
+                                                    int64_t arrivalTime) {
+  WorkcenterLotEntry* entry = entry_pool_.Acquire();
+  entry->wafers = wafers;
+  entry->clock_start = clockStart;
+  entry->arrival_time = arrivalTime;
+  return entry;
+}
+
+// ---- Lot events
+
+void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty,
+                               int64_t clockStart, int64_t arrivalTime, bool beforeStart,
+                               const std::string& workCenterName) {
+  std::unique_ptr<WorkcenterStatInfo>& slot = workcenters_[workCenterId];
+  if (!slot) slot = std::make_unique<WorkcenterStatInfo>(workCenterName);
+  WorkcenterStatInfo& center = *slot;
+  if (center.lots_.Contains(lotId)) return;  // a lot still in WIP counts once
+  center.lots_.Put(lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
+  if (beforeStart) {
+    ++center.start_wip_lots_;
+    center.start_wip_wafers_ += waferQty;
+  } else {
+    ++center.arrival_lots_;
+    center.arrival_wafers_ += waferQty;
+  }
+}
+
+void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
+                                      const std::string& eqptName, int64_t holdSeconds) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  WorkcenterLotEntry* const* entry = center->lots_.Find(lotId);
+  if (entry == nullptr) return;
+  std::unique_ptr<WorkcenterEqptStatInfo>& eqpt = center->eqpts_[eqptId];
+  if (!eqpt) eqpt = std::make_unique<WorkcenterEqptStatInfo>(eqptName);
+  ++eqpt->started_lots_;
+  eqpt->started_wafers_ += (*entry)->wafers;
+  if (holdSeconds > 0) {
+    ++center->hold_count_;
+    center->hold_seconds_ += holdSeconds;
+  }
+}
+
+void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, int32_t lotId,
+                                         int64_t time, int64_t queueTime, int64_t processTime,
+                                         int32_t waferQty, bool mainProcess, bool optionalStep) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  if (found == nullptr) return;
+  WorkcenterLotEntry* entry = *found;
+  if (entry->wafers > 0) center->Book(*entry, time);
+  if (mainProcess) {
+    center->main_process_wafers_ += waferQty;
+    if (!optionalStep) center->main_process_wafers_non_opt_ += waferQty;
+  }
+  const auto eqpt = center->eqpts_.find(eqptId);
+  if (eqpt != center->eqpts_.end()) {
+    WorkcenterEqptStatInfo& record = *eqpt->second;
+    ++record.completed_lots_;
+    record.completed_wafers_ += entry->wafers;
+    record.process_times_.Add(processTime);
+    record.queue_times_.Add(queueTime);
+    record.cycle_times_.Add(TimeDiff(time, entry->arrival_time));
+  } else {
+    consoleWrite("Trace Management [WorkcenterStat]: Set Completed Lot Info: Eqpt id cannot be "
+                 "found: " +
+                 std::to_string(eqptId) + "|" + center->GetName() + "," + TimeToString(time) +
+                 "\n");
+  }
+  entry_pool_.Release(entry);
+  center->lots_.Erase(lotId);
+}
+
+void WorkcenterStat::SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers,
+                                 int64_t time) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  if (found == nullptr) return;
+  WorkcenterLotEntry& entry = **found;
+  if (time != entry.clock_start) center->Book(entry, time);
+  const int32_t splitOff = entry.wafers - keptWafers;
+  if (splitOff > 0)
+    center->split_parts_[lotId].push_back(AcquireLotEntry(splitOff, time, entry.arrival_time));
+  entry.clock_start = time;
+  entry.wafers = keptWafers;
+  ++center->split_count_;
+}
+
+void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t mergedWafers,
+                                 int64_t time) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  const auto parts = center->split_parts_.find(lotId);
+  if (parts == center->split_parts_.end()) return;
+  WorkcenterLotEntry* part = parts->second.back();
+  parts->second.pop_back();
+  if (parts->second.empty()) center->split_parts_.erase(parts);
+  if (WorkcenterLotEntry* const* found = center->lots_.Find(lotId)) {
+    // The lot takes the part's wafers and, as the part may be older than
+    // the lot's own stay, its arrival.
+    WorkcenterLotEntry& entry = **found;
+    center->Book(entry, time);
+    entry.wafers += mergedWafers;
+    entry.arrival_time = part->arrival_time;
+    entry.clock_start = time;
+    ++center->merge_count_;
+    entry_pool_.Release(part);
+  } else {
+    // The lot left meanwhile: the part stays on as the lot.
+    center->lots_.Put(lotId, part);
+  }
+}
+
+void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers,
+                                    int64_t time) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  if (found == nullptr) return;
+  WorkcenterLotEntry& entry = **found;
+  const int32_t remaining = entry.wafers - scrappedWafers;
+  if (remaining < 0) return;
+  center->Book(entry, time);
+  center->scrapped_wafers_ += scrappedWafers;
+  entry.wafers = remaining;
+  entry.clock_start = time;
+  ++center->scrapped_count_;
+  if (remaining == 0) ++center->scrapped_lots_;  // the entry stays, with no wafer
+}
+
+void WorkcenterStat::RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  if (center == nullptr) return;
+  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  if (found == nullptr) return;
+  WorkcenterLotEntry* entry = *found;
+  center->Book(*entry, time, true);
+  ++center->withdrawn_lots_;
+  center->withdrawn_wafers_ += entry->wafers;
+  entry_pool_.Release(entry);
+  center->lots_.Erase(lotId);
+}
+
+// ---- Period end and the files
+
+struct WorkcenterStat::Totals {
+  int32_t started_lots = 0;
+  int32_t completed_lots = 0;
+  int32_t started_wafers = 0;
+  int32_t completed_wafers = 0;
+  // The samples of all the work centre's equipment put together.
+  SampleAggregate<int64_t> cycle_times;
+  SampleAggregate<int64_t> queue_times;
+  SampleAggregate<int64_t> process_times;
+};
 
 void WorkcenterStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
                                       int64_t periodLength, bool statisticsReset,
-                                      int32_t periodNumber) {
+                                      int32_t periodNumber, int64_t statStart, int64_t simEnd) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  kpis_.clear();
+  for (auto& [id, center] : workcenters_) {
+    const Totals totals = ProcessEqptWorkcenter(*center, last_period_, statisticsReset);
+    center->AddPeriodEndTime(periodEnd, totals.completed_lots, totals.completed_wafers);
+    AddWorkcenterRow(*center, totals, last_period_, statStart, simEnd);
+    if (statisticsReset) center->ResetPeriod();
+  }
+  // Each file is written once per period end, the equipment rows of every
+  // work centre together: where a row lands does not depend on when the
+  // buffer is written.
+  eqpt_file_.Flush();
+  workcenter_file_.Flush();
+  IpcChannel::Instance().PushWorkcenterKPI(kpis_);
+}
+
+WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterStatInfo& center,
+                                                             const StatPeriod& period,
+                                                             bool reset) {
+  Totals totals;
+  const std::string number = IntToString(period.number);
+  const std::string shownStart = TimeToString(period.start + 1);
+  const std::string shownEnd = TimeToString(period.end + 1);
+  for (const auto& [eqptId, record] : center.eqpts_) {
+    WorkcenterEqptStatInfo& e = *record;
+    totals.started_lots += e.started_lots_;
+    totals.completed_lots += e.completed_lots_;
+    totals.started_wafers += e.started_wafers_;
+    totals.completed_wafers += e.completed_wafers_;
+    totals.cycle_times.Merge(e.cycle_times_);
+    totals.queue_times.Merge(e.queue_times_);
+    totals.process_times.Merge(e.process_times_);
+
+    row_.clear();
+    for (const std::string* cell : std::initializer_list<const std::string*>{
+             &number, &shownStart, &shownEnd, &e.name, &center.GetName()}) {
+      row_ += *cell;
+      row_ += ',';
+    }
+    row_ += IntToString(e.started_lots_) + ',' + IntToString(e.started_wafers_) + ',' +
+            IntToString(e.completed_lots_) + ',' + IntToString(e.completed_wafers_);
+    AddMinuteCells(row_, e.cycle_times_);
+    AddMinuteCells(row_, e.queue_times_);
+    AddMinuteCells(row_, e.process_times_);
+    eqpt_file_.AppendRow(row_);
+    if (reset) e.ResetPeriod();
+  }
+  return totals;
+}
+
+void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals& t,
+                                      const StatPeriod& period, int64_t statStart,
+                                      int64_t simEnd) {
+  const int64_t shownStart = period.start == statStart ? period.start : period.start + 1;
+  const int64_t shownEnd = period.end == simEnd ? period.end : period.end + 1;
+  const double length = static_cast<double>(period.length);
+  auto perSecond = [length](int64_t total) {
+    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
+  };
+  const double avgHold =
+      c.hold_count_ >= 1 ? static_cast<double>(c.hold_seconds_) / c.hold_count_ : 0.0;
+
+  std::array<std::string, COLUMN_COUNT> cells;
+  cells[0] = IntToString(period.number);
+  cells[1] = TimeToString(shownStart);
+  cells[2] = TimeToString(shownEnd);
+  cells[3] = c.GetName();
+  cells[4] = IntToString(t.started_lots);
+  cells[5] = IntToString(t.started_wafers);
+  cells[6] = IntToString(t.completed_lots);
+  cells[7] = IntToString(t.completed_wafers);
+  size_t at = 8;
+  for (const SampleAggregate<int64_t>* samples :
+       {&t.cycle_times, &t.queue_times, &t.process_times}) {
+    cells[at++] = MinutesText(static_cast<double>(samples->Total()));
+    cells[at++] = MinutesText(samples->Mean());
+    cells[at++] = MinutesText(samples->StdDev());
+  }
+  cells[17] = perSecond(c.lot_seconds_);
+  cells[18] = perSecond(c.wafer_seconds_);
+  cells[19] = IntToString(c.start_wip_lots_);
+  cells[20] = IntToString(c.start_wip_wafers_);
+  cells[21] = IntToString(c.end_wip_lots_);
+  cells[22] = IntToString(c.end_wip_wafers_);
+  cells[23] = IntToString(c.scrapped_lots_);
+  cells[24] = IntToString(c.scrapped_wafers_);
+  cells[25] = IntToString(c.scrapped_count_);
+  // cells[26], the fab, stays empty.
+  cells[27] = IntToString(c.arrival_lots_);
+  cells[28] = IntToString(c.arrival_wafers_);
+  cells[29] = IntToString(c.skipped_lots_);
+  cells[30] = IntToString(c.skipped_wafers_);
+  cells[31] = IntToString(c.split_wo_merge_lots_);
+  cells[32] = IntToString(c.main_process_wafers_);
+  cells[33] = IntToString(c.main_process_wafers_non_opt_);
+  cells[34] = IntToString(c.split_count_ + c.split_wo_merge_lots_);
+  cells[35] = IntToString(c.hold_count_);
+  cells[36] = MinutesText(avgHold);
+
+  row_.clear();
+  for (const std::string& cell : cells) {
+    if (&cell != &cells[0]) row_ += ',';
+    row_ += cell;
+  }
+  workcenter_file_.AppendRow(row_);
+
+  WorkcenterKpi& kpi = kpis_.emplace_back();
+  kpi.workcenter_ = cells[3];
+  kpi.period_number_ = cells[0];
+  kpi.period_start_time_ = FormatTimeUtc(shownStart);
+  kpi.period_end_time_ = FormatTimeUtc(shownEnd);
+  kpi.started_lot_count_ = cells[4];
+  kpi.started_wafers_ = cells[5];
+  kpi.avg_queue_time_ = cells[12];
+  kpi.std_queue_time_ = cells[13];
+  kpi.avg_cycle_time_ = cells[9];
+  kpi.std_cycle_time_ = cells[10];
+  kpi.completed_wafers_ = cells[7];
+  kpi.completed_lot_count_ = cells[6];
+  kpi.start_wip_wafers_ = cells[20];
+  kpi.end_wip_wafers_ = cells[22];
+  kpi.avg_wip_lots_ = cells[17];
+  kpi.avg_wip_wafers_ = cells[18];
+  kpi.arrival_lots_ = cells[27];
+  kpi.arrival_wafers_ = cells[28];
 }
 
 void WorkcenterStat::AppendToFile() {
@@ -43,49 +431,4 @@ void WorkcenterStat::AppendToFile() {
 void WorkcenterStat::AppendEqptToFile() {
   ++eqpt_append_count_;
   eqpt_file_.Flush();
-}
-
-void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t rootLotId, int32_t waferQty,
-                               int64_t clampedTime, int64_t /*time*/, bool /*beforeStart*/,
-                               const std::string& workCenterName, const std::string& fabName) {
-  std::unique_ptr<WorkcenterStatInfo>& record = workcenters_[workCenterId];
-  if (!record) record = std::make_unique<WorkcenterStatInfo>(workCenterId, workCenterName, fabName);
-  record->touched_ = true;
-  WorkcenterLotEntry*& entry = record->lots_[rootLotId];
-  if (entry == nullptr) {
-    entry = GetLotEntry();
-    entry->wafer_qty = waferQty;
-    entry->entry_time = clampedTime;
-  }
-}
-
-void WorkcenterStat::SetStartLoadTime(int32_t, int32_t, int32_t, const std::string&, int64_t) {}
-
-void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t /*eqptId*/, int32_t lotId,
-                                         int64_t /*time*/, int64_t /*queueTime*/,
-                                         int64_t /*processTime*/, int32_t /*waferQty*/,
-                                         bool /*mainFlow*/, bool /*optionalStep*/) {
-  WorkcenterStatInfo* record = GetWorkcenterStatInfo(workCenterId);
-  if (record == nullptr) return;
-  record->touched_ = true;
-  const auto held = record->lots_.find(lotId);
-  if (held == record->lots_.end()) return;
-  RemoveLot(held->second);
-  record->lots_.erase(held);
-}
-
-void WorkcenterStat::SetSplitLot(int32_t, int32_t, int32_t, int64_t) {}
-
-void WorkcenterStat::SetMergeLot(int32_t, int32_t, int32_t, int64_t) {}
-
-WorkcenterLotEntry* WorkcenterStat::GetLotEntry() {
-  if (free_entries_.empty()) return &entries_.emplace_back();
-  WorkcenterLotEntry* entry = free_entries_.back();
-  free_entries_.pop_back();
-  *entry = WorkcenterLotEntry{};
-  return entry;
-}
-
-void WorkcenterStat::RemoveLot(WorkcenterLotEntry* entry) {
-  if (entry != nullptr) free_entries_.push_back(entry);
 }

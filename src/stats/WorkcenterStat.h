@@ -1,107 +1,189 @@
 #pragma once
-// Work-centre statistics: one WorkcenterStatInfo per work centre, made at
-// the first lot that arrives there, and the two numbered files
-// "stat_workcenter_N.csv" and "stat_workcenter_eqpt_N.csv".
+// Work-centre statistics: per work centre (the WORK_CENTER value of a step,
+// id -1 for steps without one) the lots and wafers in WIP with their
+// time-weighted average, arrivals, withdrawals, scraps, splits, merges, holds
+// before loading and main-process completions; per work centre and equipment
+// the load starts, completions and cycle, queue and process times. At each
+// period end one row per work centre goes to "stat_workcenter_N.csv", one per
+// work centre and equipment to "stat_workcenter_eqpt_N.csv", and one KPI
+// record per work centre to the external agent.
 //
-// Stand-in: the records, their per-lot entry pool, the output switch and the
-// header writers are real, and a lot is held from its arrival (InsertLot) to
-// its step end (SetCompletedLotInfo); the other updates do nothing yet, and
-// the period end and the appends only count themselves. The figures and the
-// rows come with the full collector.
+// A lot is in WIP at a work centre from its arrival until its unload
+// completes there or another alternative takes it; a scrap never ends it.
+// Parts split off a lot wait under the lot's id until a merge brings the
+// newest back.
 //
 // Statistics thread during the run; simulation thread in the end report and
-// the final appends. No lock.
+// the final appends. No lock. Once the entry pool and the lot maps are warm,
+// no lot event allocates and none looks a name up.
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "stats/StatOutputFile.h"
+#include "ipc/WorkcenterKpi.h"
+#include "stats/NumberedStatFile.h"
+#include "stats/RecyclingPool.h"
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatPeriod.h"
 
-// One lot at a work centre.
+// One lot (or a part split off it) in WIP at a work centre.
 struct WorkcenterLotEntry {
-  int32_t wafer_qty = 0;
-  int64_t entry_time = 0;
+  int32_t wafers = 0;
+  int64_t clock_start = 0;   // WIP time is booked from here
+  int64_t arrival_time = 0;  // the arrival record's time; cycle times run from here
+  bool pool_in_use = false;
+  size_t pool_slot = 0;
+  void Reset() {
+    wafers = 0;
+    clock_start = 0;
+    arrival_time = 0;
+  }
+};
+
+// One equipment as seen from one work centre. Samples in seconds.
+struct WorkcenterEqptStatInfo {
+  explicit WorkcenterEqptStatInfo(std::string eqptName) : name(std::move(eqptName)) {}
+  void ResetPeriod();
+
+  std::string name;
+  int32_t started_lots_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int32_t completed_wafers_ = 0;
+  SampleAggregate<int64_t> cycle_times_;
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> process_times_;
 };
 
 // The record of one work centre.
 class WorkcenterStatInfo {
  public:
-  WorkcenterStatInfo(int32_t id, std::string name, std::string fabName)
-      : id_(id), name_(std::move(name)), fab_name_(std::move(fabName)) {}
+  explicit WorkcenterStatInfo(std::string name) : name_(std::move(name)) {}
 
-  int32_t GetId() const { return id_; }
   const std::string& GetName() const { return name_; }
-  const std::string& GetFabName() const { return fab_name_; }
 
-  bool touched_ = false;  // something happened here in the current period
-  std::map<int32_t, WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
-  int64_t lot_time_total_ = 0;    // lot-seconds
-  int64_t wafer_time_total_ = 0;  // wafer-seconds
-  int32_t moved_out_lots_ = 0;
-  int32_t moved_out_wafers_ = 0;
+  // Adds the entry's WIP time from its clock start to time (possibly
+  // negative or 0; with forwardOnly, only a positive one).
+  void Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly = false);
+  // Every entry and split part books up to the period end (only forward)
+  // and restarts there; the end WIP follows from the period's flow.
+  void AddPeriodEndTime(int64_t periodEnd, int32_t completedLots, int32_t completedWafers);
+  // The end WIP becomes the start WIP and the period's counters start again;
+  // lots, split parts and equipment records stay.
+  void ResetPeriod();
+
+  int32_t start_wip_lots_ = 0;  // arrived before the statistics start, or the last end WIP
+  int32_t start_wip_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
+  int32_t withdrawn_lots_ = 0;  // taken at another alternative
+  int32_t withdrawn_wafers_ = 0;
+  int32_t scrapped_lots_ = 0;  // scraps that left no wafer
   int32_t scrapped_wafers_ = 0;
-  int32_t scrap_count_ = 0;
-  int32_t scrapped_lots_ = 0;
+  int32_t scrapped_count_ = 0;
+  int32_t skipped_lots_ = 0;  // no event moves the three below
+  int32_t skipped_wafers_ = 0;
+  int32_t split_wo_merge_lots_ = 0;
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
+  int32_t split_count_ = 0;
+  int32_t merge_count_ = 0;  // parts merged back into a lot still here
+  int32_t main_process_wafers_ = 0;
+  int32_t main_process_wafers_non_opt_ = 0;
+  int32_t hold_count_ = 0;  // load starts of lots held at their step
+  int64_t hold_seconds_ = 0;
+  int64_t lot_seconds_ = 0;
+  int64_t wafer_seconds_ = 0;
+
+  SmallIdMap<WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
+  // Parts split off a lot and not merged back, oldest first, by lot id.
+  std::map<int32_t, std::vector<WorkcenterLotEntry*>> split_parts_;
+  std::map<int32_t, std::unique_ptr<WorkcenterEqptStatInfo>> eqpts_;  // by equipment id
 
  private:
-  int32_t id_;
   std::string name_;
-  std::string fab_name_;
 };
 
 class WorkcenterStat {
  public:
+  static constexpr size_t COLUMN_COUNT = 37;
+  static constexpr size_t EQPT_COLUMN_COUNT = 18;
+
   explicit WorkcenterStat(const std::string& outputFolder);
   WorkcenterStat(const WorkcenterStat&) = delete;
   WorkcenterStat& operator=(const WorkcenterStat&) = delete;
 
   // Null for a work centre no lot arrived at.
   WorkcenterStatInfo* GetWorkcenterStatInfo(int32_t workCenterId) const;
+  size_t GetWorkcenterCount() const { return workcenters_.size(); }
 
-  // One switch for both files; their headers (truncating the files) are
-  // written only while it is on.
-  void SetOutput(bool on);
+  // One switch for both files; on, it writes both headers (replacing file
+  // number 0 of each).
+  void SetWorkcenterOutput(bool on);
   bool IsOutputOn() const { return workcenter_file_.IsOutputOn(); }
   void WriteHeader();
   void WriteEqptHeader();
 
+  // statStart and simEnd decide the shown bounds of the work-centre rows: a
+  // period starting at the statistics start shows it unchanged, a later one
+  // its start plus a second; likewise the end against the end of the run.
+  // The equipment rows always show both plus a second.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                        bool statisticsReset, int32_t periodNumber);
+                        bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                        int64_t simEnd);
+  // Write the rows still waiting (the end of the run).
   void AppendToFile();
   void AppendEqptToFile();
 
-  // Makes the work centre's record with its names on first use.
-  void InsertLot(int32_t workCenterId, int32_t rootLotId, int32_t waferQty, int64_t clampedTime,
-                 int64_t time, bool beforeStart, const std::string& workCenterName,
-                 const std::string& fabName);
+  // ---- Lot events. lotId: the root lot id. clockStart: the record time
+  // raised to the statistics start; beforeStart: the record is earlier.
+  void InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty, int64_t clockStart,
+                 int64_t arrivalTime, bool beforeStart, const std::string& workCenterName);
+  // holdSeconds: the lot's hold time at its current step.
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
-                        const std::string& eqptName, int64_t holdTime);
+                        const std::string& eqptName, int64_t holdSeconds);
   void SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, int32_t lotId, int64_t time,
                            int64_t queueTime, int64_t processTime, int32_t waferQty,
-                           bool mainFlow, bool optionalStep);
-  void SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t waferQty, int64_t time);
-  void SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t waferQty, int64_t time);
+                           bool mainProcess, bool optionalStep);
+  // keptWafers: what stays with the lot; the rest waits as a split part.
+  void SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers, int64_t time);
+  // The newest split part of the lot comes back with mergedWafers.
+  void SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t mergedWafers, int64_t time);
+  void SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers, int64_t time);
+  // The lot was taken at another alternative: it leaves this work centre.
+  void RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time);
 
-  // A per-lot entry with default values, from the pool or new.
-  WorkcenterLotEntry* GetLotEntry();
-  // Gives the entry back to the pool.
-  void RemoveLot(WorkcenterLotEntry* entry);
-
+  size_t GetEntriesInUse() const { return entry_pool_.InUseCount(); }
+  size_t GetEntriesOwned() const { return entry_pool_.OwnedCount(); }
+  const NumberedStatFile& GetWorkcenterFile() const { return workcenter_file_; }
+  const NumberedStatFile& GetEqptFile() const { return eqpt_file_; }
+  // The KPI records of the last period end, one per work centre in id order.
+  const std::vector<WorkcenterKpi>& GetLastKpis() const { return kpis_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
+  // Calls of AppendToFile and AppendEqptToFile.
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetEqptAppendCount() const { return eqpt_append_count_; }
 
  private:
+  struct Totals;
+  WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
+  // Adds the work centre's equipment rows and sums them up.
+  Totals ProcessEqptWorkcenter(const WorkcenterStatInfo& center, const StatPeriod& period,
+                               bool reset);
+  void AddWorkcenterRow(const WorkcenterStatInfo& center, const Totals& totals,
+                        const StatPeriod& period, int64_t statStart, int64_t simEnd);
+
+  NumberedStatFile workcenter_file_;
+  NumberedStatFile eqpt_file_;
+  RecyclingPool<WorkcenterLotEntry> entry_pool_;
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
-  std::deque<WorkcenterLotEntry> entries_;  // stable addresses; never shrinks
-  std::vector<WorkcenterLotEntry*> free_entries_;
-  StatOutputFile workcenter_file_;
-  StatOutputFile eqpt_file_;
+  std::vector<WorkcenterKpi> kpis_;
+  std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
   int32_t append_count_ = 0;

@@ -266,18 +266,18 @@ TEST_F(LotLifeHandlerTest, ScrapAtAWorkCentreCountsOnlyWafersItHolds) {
   for (const Case& c : cases) {
     SetUp();
     Register();
-    stats_.GetWorkcenterStat()->InsertLot(kWorkCenter, kLot, kWafers, kStart, kStart, false, "WC",
-                                          "FAB1");
+    stats_.GetWorkcenterStat()->InsertLot(kWorkCenter, kLot, kWafers, kStart, kStart, false,
+                                          "WC");
     StatRecord scrap = Record(StatEventType::LOT_SCRAP_EVENT, kStart + 100);
     scrap.wafer_qty_ = c.scrapped;
     Handler().SetScrappedLotInfo(scrap);
     const WorkcenterStatInfo& center =
         *stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(kWorkCenter);
-    EXPECT_EQ(center.scrap_count_, c.scrapCount) << c.scrapped;
+    EXPECT_EQ(center.scrapped_count_, c.scrapCount) << c.scrapped;
     EXPECT_EQ(center.scrapped_lots_, c.scrappedLots) << c.scrapped;
     EXPECT_EQ(center.scrapped_wafers_, c.scrapCount == 0 ? 0 : c.scrapped) << c.scrapped;
-    EXPECT_EQ(center.lots_.at(kLot)->wafer_qty, c.wafersLeft) << c.scrapped;
-    EXPECT_EQ(center.lot_time_total_, c.scrapCount == 0 ? 0 : 100) << c.scrapped;
+    EXPECT_EQ((*center.lots_.Find(kLot))->wafers, c.wafersLeft) << c.scrapped;
+    EXPECT_EQ(center.lot_seconds_, c.scrapCount == 0 ? 0 : 100) << c.scrapped;
     // The equipment and its group count every scrap.
     EXPECT_EQ(stats_.GetEqptStat()->GetEqptStatInfo(kEqpt)->scrapped_wafers_, c.scrapped);
     EXPECT_EQ(stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(kGroup)->scrapped_lots_, 1);

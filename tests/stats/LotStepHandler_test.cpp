@@ -113,7 +113,7 @@ class LotStepHandlerTest : public testing::Test {
   bool WorkCenterHolds(int k) const {
     const WorkcenterStatInfo* record =
         stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(WorkCenterId(k));
-    return record != nullptr && record->lots_.count(kLot) != 0;
+    return record != nullptr && record->lots_.Contains(kLot);
   }
   bool ValuesHeld(int k) const {
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i)
@@ -246,20 +246,19 @@ TEST_F(LotStepHandlerTest, ALotTakingTheSecondOfThreeAlternativesLeavesTheOtherT
       EXPECT_FALSE(WorkCenterHolds(k));
       EXPECT_FALSE(stats_.GetRecipeStat()->HoldsLot(RecipeId(k), kLot));
       EXPECT_TRUE(NoValueHeld(k));
-      // The stay at a work centre not taken counts as a move-out now.
+      // The lot is withdrawn from a work centre not taken, with its stay.
       const WorkcenterStatInfo& center =
           *stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(WorkCenterId(k));
-      EXPECT_TRUE(center.touched_);
-      EXPECT_EQ(center.moved_out_lots_, 1);
-      EXPECT_EQ(center.moved_out_wafers_, kWafers);
-      EXPECT_EQ(center.lot_time_total_, 300);
-      EXPECT_EQ(center.wafer_time_total_, 300 * kWafers);
+      EXPECT_EQ(center.withdrawn_lots_, 1);
+      EXPECT_EQ(center.withdrawn_wafers_, kWafers);
+      EXPECT_EQ(center.lot_seconds_, 300);
+      EXPECT_EQ(center.wafer_seconds_, 300 * kWafers);
     }
     EXPECT_TRUE(GroupHolds(2));
     EXPECT_TRUE(WorkCenterHolds(2));
     EXPECT_TRUE(stats_.GetRecipeStat()->HoldsLot(RecipeId(2), kLot));
     EXPECT_TRUE(ValuesHeld(2));
-    EXPECT_EQ(stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(WorkCenterId(2))->moved_out_lots_,
+    EXPECT_EQ(stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(WorkCenterId(2))->withdrawn_lots_,
               0);
   }
 }

@@ -174,7 +174,7 @@ class StatManagerDispatchTest : public testing::Test {
     text << "window " << window.exceeded_lots_ << ' ' << window.triggered_lots_ << '\n';
     const WorkcenterStatInfo* center =
         stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(kWorkCenter);
-    text << "workcentre " << (center != nullptr ? center->lots_.size() : 0) << '\n';
+    text << "workcentre " << (center != nullptr ? center->lots_.Size() : 0) << '\n';
     text << "recipe " << stats_.GetRecipeStat()->HoldsLot(kRecipe, kLot) << '\n';
     for (const auto& entry : std::filesystem::directory_iterator(out_.Path()))
       text << "file " << entry.path().filename().string() << ' ' << entry.file_size() << '\n';

@@ -4,68 +4,22 @@
 // product rows come one per step, per report interval and per period.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "../support/WorkingDirectory.h"
+#include "ExampleRun.h"
 #include "ScratchFolder.h"
-#include "factory/FactoryState.h"
-#include "kernel/LPManager.h"
-#include "kernel/run/ProgramMain.h"
-#include "model/ModelData.h"
-#include "stats/StatManager.h"
-#include "stats/TraceManager.h"
 
 namespace statistics_run_test {
 
 namespace {
 
-const std::filesystem::path kExample =
-    std::filesystem::path(ZELMORIA_FIXTURES) / ".." / ".." / "examples" / "minimal";
 // The example runs through January 2024 with a report every 24 hours.
 constexpr int kReportIntervals = 31;
 
-// A statistics file: its header's column names and its rows of cells. The
-// cells hold no commas.
-class CsvFile {
- public:
-  explicit CsvFile(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
-    if (std::getline(lines, line)) {
-      const std::vector<std::string> names = Split(line);
-      for (size_t i = 0; i < names.size(); ++i) columns_.emplace(names[i], i);
-    }
-    while (std::getline(lines, line)) rows_.push_back(Split(line));
-  }
-  size_t Rows() const { return rows_.size(); }
-  // The cell of the named column; the test fails on a column the file lacks.
-  const std::string& Cell(size_t row, const std::string& column) const {
-    static const std::string kNone;
-    const auto at = columns_.find(column);
-    EXPECT_NE(at, columns_.end()) << column;
-    if (at == columns_.end() || at->second >= rows_[row].size()) return kNone;
-    return rows_[row][at->second];
-  }
-  int Number(size_t row, const std::string& column) const { return std::stoi(Cell(row, column)); }
-
- private:
-  static std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, ',')) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    return cells;
-  }
-  std::map<std::string, size_t> columns_;
-  std::vector<std::vector<std::string>> rows_;
-};
+using example_run::CsvFile;
 
 // The example model, with the lot event and WIP files switched on, run once
 // for the whole suite from a scratch copy.
@@ -73,45 +27,15 @@ class StatisticsRunTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder();
-    std::filesystem::copy(kExample, folder_->Path(), std::filesystem::copy_options::recursive);
-    SwitchOn({"STAT_LOTEVENT", "STAT_WIP"});
-    ModelData::ResetForTests();
-    FactoryState::ResetForTests();
-    StatManager::ResetForTests(folder_->Path());
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
-    {
-      WorkingDirectory inside(folder_->Path());
-      std::string name = "zelmoria";
-      std::string model = folder_->Path();
-      char* argv[] = {name.data(), model.data(), nullptr};
-      testing::internal::CaptureStdout();
-      code_ = program_main(2, argv);
-      output_ = new std::string(testing::internal::GetCapturedStdout());
-    }
-    ModelData::ResetForTests();
-    FactoryState::ResetForTests();
-    StatManager::ResetForTests("");
-    TraceManager::GetInstance().Reset();
-    LPManager::init();
+    output_ = new std::string();
+    code_ = example_run::RunExampleCopy(*folder_, {{"STAT_LOTEVENT", "1"}, {"STAT_WIP", "1"}}, {},
+                                        *output_);
   }
   static void TearDownTestSuite() {
     delete folder_;
     delete output_;
   }
 
-  static void SwitchOn(const std::set<std::string>& keys) {
-    const std::string path = folder_->Path() + "/simulator_output.csv";
-    std::ifstream in(path);
-    std::string line, text;
-    while (std::getline(in, line)) {
-      const std::string key = line.substr(0, line.find(','));
-      if (keys.count(key) != 0) line = key + ",1";
-      text += line + "\n";
-    }
-    in.close();
-    std::ofstream(path) << text;
-  }
   static CsvFile File(const std::string& name) { return CsvFile(folder_->Read(name)); }
 
   static ScratchFolder* folder_;
