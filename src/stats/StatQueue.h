@@ -38,6 +38,12 @@ class StatQueue {
 
   // The staging list is handed over once it holds more than this many records.
   static constexpr size_t HAND_OVER_THRESHOLD = 50000;
+  // While a statistics thread consumes, a hand-over waits as long as the
+  // shared list already holds this many records: a statistics thread that
+  // falls behind (a loaded machine, every output on) slows the simulation
+  // down instead of letting the records in flight, and the memory they hold,
+  // grow without bound. The order of the records is the same either way.
+  static constexpr size_t MAX_SHARED = 2 * HAND_OVER_THRESHOLD;
 
   // The statistics thread's view: its copy of the finish flag and the size of
   // the shared list at its last look.
@@ -88,6 +94,10 @@ class StatQueue {
   // stop request was set).
   void Wake();
 
+  // Statistics thread, at its start and its end: only while a consumer runs
+  // does a hand-over wait for room (nobody would make room otherwise).
+  void SetConsumerRunning(bool running);
+
   // A failure that ended the statistics thread, kept for the simulation
   // thread. Take returns it once, then null.
   void SetConsumerFailure(std::exception_ptr failure);
@@ -121,7 +131,9 @@ class StatQueue {
   NameList drain_names_;
   WriterState state_;
   bool wake_ = false;  // under mutex_
+  bool consumer_running_ = false;  // under mutex_
   std::exception_ptr consumer_failure_;  // under mutex_
   std::mutex mutex_;
   std::condition_variable shared_filled_;
+  std::condition_variable shared_taken_;
 };
