@@ -24,7 +24,7 @@ void StatQueue::HandOver() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     shared_taken_.wait(lock, [this] {
-      return !consumer_running_ || consumer_failure_ != nullptr || shared_.size() < MAX_SHARED;
+      return !consumer_running_ || consumer_failure_ != nullptr || shared_.empty();
     });
     MoveStagingToShared();
   }

@@ -38,12 +38,6 @@ class StatQueue {
 
   // The staging list is handed over once it holds more than this many records.
   static constexpr size_t HAND_OVER_THRESHOLD = 50000;
-  // While a statistics thread consumes, a hand-over waits as long as the
-  // shared list already holds this many records: a statistics thread that
-  // falls behind (a loaded machine, every output on) slows the simulation
-  // down instead of letting the records in flight, and the memory they hold,
-  // grow without bound. The order of the records is the same either way.
-  static constexpr size_t MAX_SHARED = 2 * HAND_OVER_THRESHOLD;
 
   // The statistics thread's view: its copy of the finish flag and the size of
   // the shared list at its last look.
@@ -94,8 +88,13 @@ class StatQueue {
   // stop request was set).
   void Wake();
 
-  // Statistics thread, at its start and its end: only while a consumer runs
-  // does a hand-over wait for room (nobody would make room otherwise).
+  // Statistics thread, at its start and its end. While a consumer runs, a
+  // hand-over waits until the consumer has taken the batch before it: one
+  // batch is worked on while the next fills, so a statistics thread that
+  // falls behind (a loaded machine, every output on) slows the simulation
+  // down instead of letting the records in flight, and the memory they hold,
+  // grow without bound. The order of the records is the same either way.
+  // Without a consumer nothing waits (nobody would take the batch).
   void SetConsumerRunning(bool running);
 
   // A failure that ended the statistics thread, kept for the simulation

@@ -170,21 +170,21 @@ TEST(StatQueueTest, NamesSubmittedAfterTheLastRecordStillArriveAtTheFinish) {
 }
 
 // A statistics thread that falls behind holds the simulation back instead of
-// letting the records in flight grow: with a consumer running and the shared
-// list full, a hand-over waits until the consumer takes the list, or until
+// letting the records in flight grow: with a consumer running and a batch not
+// yet taken, the next hand-over waits until the consumer takes it, or until
 // the consumer fails or ends. Without a consumer nothing ever waits.
-TEST(StatQueueTest, AFullSharedListHoldsTheHandOverWhileAConsumerRuns) {
+TEST(StatQueueTest, ABatchNotYetTakenHoldsTheNextHandOverWhileAConsumerRuns) {
   enum class Release { kExchange, kFailure, kConsumerEnds };
   for (Release release : {Release::kExchange, Release::kFailure, Release::kConsumerEnds}) {
     StatQueue queue;
     queue.SetConsumerRunning(true);
     const int batch = static_cast<int>(StatQueue::HAND_OVER_THRESHOLD) + 1;
-    for (int i = 0; i < 2 * batch; ++i) queue.Submit(MakeRecord(i));
-    ASSERT_GE(queue.SharedList().size(), StatQueue::MAX_SHARED);
+    for (int i = 0; i < batch; ++i) queue.Submit(MakeRecord(i));
+    ASSERT_EQ(queue.SharedList().size(), static_cast<size_t>(batch));
 
     std::atomic<bool> handed{false};
     // Made here: a record belongs to the pool of the thread that made it.
-    StatRecord* last = MakeRecord(2 * batch, StatEventType::REPORT_INTERVAL_END_EVENT);
+    StatRecord* last = MakeRecord(batch, StatEventType::REPORT_INTERVAL_END_EVENT);
     std::thread simulation([&] {
       queue.Submit(last);
       handed = true;
@@ -208,13 +208,12 @@ TEST(StatQueueTest, AFullSharedListHoldsTheHandOverWhileAConsumerRuns) {
     std::vector<int> all = LotIds(queue.DrainList());
     const std::vector<int> shared = LotIds(queue.SharedList());
     all.insert(all.end(), shared.begin(), shared.end());
-    EXPECT_EQ(all, Sequence(0, 2 * batch + 1));
+    EXPECT_EQ(all, Sequence(0, batch + 1));
   }
 
   StatQueue alone;
   const int full = 2 * (static_cast<int>(StatQueue::HAND_OVER_THRESHOLD) + 1);
   for (int i = 0; i < full; ++i) alone.Submit(MakeRecord(i));
-  ASSERT_GE(alone.SharedList().size(), StatQueue::MAX_SHARED);
   EXPECT_TRUE(alone.Submit(MakeRecord(full, StatEventType::REPORT_INTERVAL_END_EVENT)));
   EXPECT_EQ(LotIds(alone.SharedList()), Sequence(0, full + 1));
 }
