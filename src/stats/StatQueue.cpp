@@ -22,10 +22,21 @@ StatQueue::~StatQueue() { Reset(); }
 
 void StatQueue::HandOver() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    shared_taken_.wait(lock, [this] {
+      return !consumer_running_ || consumer_failure_ != nullptr || shared_.empty();
+    });
     MoveStagingToShared();
   }
   shared_filled_.notify_one();
+}
+
+void StatQueue::SetConsumerRunning(bool running) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    consumer_running_ = running;
+  }
+  shared_taken_.notify_all();
 }
 
 void StatQueue::MoveStagingToShared() {
@@ -63,6 +74,8 @@ void StatQueue::Exchange(bool finished) {
     failureStop(" somthing wrong happen during swapping in thread \n");
   }
   state_.count = 0;
+  lock.unlock();
+  shared_taken_.notify_all();
 }
 
 bool StatQueue::IsDrained() const {
@@ -81,8 +94,11 @@ void StatQueue::Wake() {
 }
 
 void StatQueue::SetConsumerFailure(std::exception_ptr failure) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  consumer_failure_ = std::move(failure);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    consumer_failure_ = std::move(failure);
+  }
+  shared_taken_.notify_all();
 }
 
 std::exception_ptr StatQueue::TakeConsumerFailure() {
@@ -100,6 +116,7 @@ void StatQueue::Reset() {
   drain_names_.clear();
   state_ = WriterState{};
   wake_ = false;
+  consumer_running_ = false;
   consumer_failure_ = nullptr;
 }
 

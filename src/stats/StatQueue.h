@@ -88,6 +88,15 @@ class StatQueue {
   // stop request was set).
   void Wake();
 
+  // Statistics thread, at its start and its end. While a consumer runs, a
+  // hand-over waits until the consumer has taken the batch before it: one
+  // batch is worked on while the next fills, so a statistics thread that
+  // falls behind (a loaded machine, every output on) slows the simulation
+  // down instead of letting the records in flight, and the memory they hold,
+  // grow without bound. The order of the records is the same either way.
+  // Without a consumer nothing waits (nobody would take the batch).
+  void SetConsumerRunning(bool running);
+
   // A failure that ended the statistics thread, kept for the simulation
   // thread. Take returns it once, then null.
   void SetConsumerFailure(std::exception_ptr failure);
@@ -121,7 +130,9 @@ class StatQueue {
   NameList drain_names_;
   WriterState state_;
   bool wake_ = false;  // under mutex_
+  bool consumer_running_ = false;  // under mutex_
   std::exception_ptr consumer_failure_;  // under mutex_
   std::mutex mutex_;
   std::condition_variable shared_filled_;
+  std::condition_variable shared_taken_;
 };

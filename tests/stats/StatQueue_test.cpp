@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/RunStop.h"
@@ -162,6 +167,55 @@ TEST(StatQueueTest, NamesSubmittedAfterTheLastRecordStillArriveAtTheFinish) {
   queue.SubmitName(4, 8, "GONE");
   queue.Reset();
   EXPECT_TRUE(queue.StagingNames().empty());
+}
+
+// A statistics thread that falls behind holds the simulation back instead of
+// letting the records in flight grow: with a consumer running and a batch not
+// yet taken, the next hand-over waits until the consumer takes it, or until
+// the consumer fails or ends. Without a consumer nothing ever waits.
+TEST(StatQueueTest, ABatchNotYetTakenHoldsTheNextHandOverWhileAConsumerRuns) {
+  enum class Release { kExchange, kFailure, kConsumerEnds };
+  for (Release release : {Release::kExchange, Release::kFailure, Release::kConsumerEnds}) {
+    StatQueue queue;
+    queue.SetConsumerRunning(true);
+    const int batch = static_cast<int>(StatQueue::HAND_OVER_THRESHOLD) + 1;
+    for (int i = 0; i < batch; ++i) queue.Submit(MakeRecord(i));
+    ASSERT_EQ(queue.SharedList().size(), static_cast<size_t>(batch));
+
+    std::atomic<bool> handed{false};
+    // Made here: a record belongs to the pool of the thread that made it.
+    StatRecord* last = MakeRecord(batch, StatEventType::REPORT_INTERVAL_END_EVENT);
+    std::thread simulation([&] {
+      queue.Submit(last);
+      handed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(handed.load());
+    switch (release) {
+      case Release::kExchange:
+        queue.Exchange(false);
+        break;
+      case Release::kFailure:
+        queue.SetConsumerFailure(std::make_exception_ptr(std::runtime_error("failed")));
+        break;
+      case Release::kConsumerEnds:
+        queue.SetConsumerRunning(false);
+        break;
+    }
+    simulation.join();
+    EXPECT_TRUE(handed.load());
+    // Nothing is lost or reordered by the wait.
+    std::vector<int> all = LotIds(queue.DrainList());
+    const std::vector<int> shared = LotIds(queue.SharedList());
+    all.insert(all.end(), shared.begin(), shared.end());
+    EXPECT_EQ(all, Sequence(0, batch + 1));
+  }
+
+  StatQueue alone;
+  const int full = 2 * (static_cast<int>(StatQueue::HAND_OVER_THRESHOLD) + 1);
+  for (int i = 0; i < full; ++i) alone.Submit(MakeRecord(i));
+  EXPECT_TRUE(alone.Submit(MakeRecord(full, StatEventType::REPORT_INTERVAL_END_EVENT)));
+  EXPECT_EQ(LotIds(alone.SharedList()), Sequence(0, full + 1));
 }
 
 }  // namespace stat_queue_test

@@ -7,7 +7,15 @@
 void StatWriterThread::Start() {
   if (thread_.joinable()) return;
   stop_requested_.store(false, std::memory_order_relaxed);
-  thread_ = std::thread([this] { Run(); });
+  // Before the thread exists, so no hand-over can miss it; Run clears it on
+  // every way out.
+  trace_.GetQueue().SetConsumerRunning(true);
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    trace_.GetQueue().SetConsumerRunning(false);
+    throw;
+  }
 }
 
 void StatWriterThread::HandOverNames() {
@@ -45,6 +53,7 @@ int StatWriterThread::Run() {
   } catch (...) {
     queue.SetConsumerFailure(std::current_exception());
   }
+  queue.SetConsumerRunning(false);
   return 0;
 }
 
