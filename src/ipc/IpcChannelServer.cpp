@@ -9,6 +9,7 @@
 #include "ipc/IpcChannel.h"
 #include "ipc/IpcRequest.h"
 #include "ipc/MessageReadError.h"
+#include "ipc/MessageReader.h"
 #include "ipc/RequestHandlers.h"
 #include "ipc/ResponseHeader.h"
 #include "platform/Clock.h"
@@ -17,9 +18,9 @@
 namespace {
 
 using Answer = IpcChannel::RequestAnswer;
-// One command of the table: given the channel, the parsed envelope and the
-// whole request text (for the commands whose own record reads it again).
-using Serve = Answer (*)(IpcChannel&, const IpcRequest&, const std::string&);
+// One command of the table: given the channel, the envelope and the parsed
+// message (for the commands whose own record reads its payload from it).
+using Serve = Answer (*)(IpcChannel&, const IpcRequest&, nlohmann::json&);
 
 template <class Reply>
 Answer ReplyAnswer(const Reply& reply) {
@@ -33,29 +34,29 @@ std::string HeaderText(const CommandRefusal& refusal) {
 }
 
 template <auto Handler>
-Answer QueryWithParams(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+Answer QueryWithParams(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
   return ReplyAnswer(Handler(channel, request.parameters_));
 }
 
 template <auto Handler>
-Answer QueryWithNothing(IpcChannel& channel, const IpcRequest&, const std::string&) {
+Answer QueryWithNothing(IpcChannel& channel, const IpcRequest&, nlohmann::json&) {
   return ReplyAnswer(Handler(channel));
 }
 
 template <class Record, auto Handler>
-Answer QueryWithRecord(IpcChannel& channel, const IpcRequest&, const std::string& text) {
-  return ReplyAnswer(Handler(channel, Record::FromText(text)));
+Answer QueryWithRecord(IpcChannel& channel, const IpcRequest&, nlohmann::json& message) {
+  return ReplyAnswer(Handler(channel, Record::FromJson(message)));
 }
 
 // The record is read whole before the handler runs, and the answer follows
 // the handler.
 template <class Record, auto Handler>
-Answer CommandWithRecord(IpcChannel& channel, const IpcRequest&, const std::string& text) {
-  Record record = Record::FromText(text);
+Answer CommandWithRecord(IpcChannel& channel, const IpcRequest&, nlohmann::json& message) {
+  Record record = Record::FromJson(message);
   return Answer{HeaderText(Handler(channel, std::move(record))), true};
 }
 
-Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
   // Either way the wait ends: the agent let the run go on.
   if (request.parameters_.empty()) return Answer{HeaderText(std::nullopt), false};
   const std::string& text = request.parameters_.front();
@@ -68,13 +69,13 @@ Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, const std::st
   return Answer{HeaderText(std::nullopt), false};
 }
 
-Answer StopSimulation(IpcChannel& channel, const IpcRequest&, const std::string&) {
+Answer StopSimulation(IpcChannel& channel, const IpcRequest&, nlohmann::json&) {
   channel.SetStopRequested();
   channel.SetRunStep(60);
   return Answer{HeaderText(std::nullopt), false};
 }
 
-Answer TakeSnapshot(IpcChannel& channel, const IpcRequest& request, const std::string&) {
+Answer TakeSnapshot(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
   return Answer{HeaderText(take_snapshot_request(channel, request.parameters_)), true};
 }
 
@@ -156,12 +157,15 @@ IpcChannel::RequestAnswer IpcChannel::Unreadable(const std::string& command,
 IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
   std::string command;
   try {
-    const IpcRequest request = IpcRequest::FromText(text);
+    // Parsed once: the envelope and the command's own record read the same
+    // message.
+    nlohmann::json message = message_reader::Parse(text);
+    const IpcRequest request = IpcRequest::ReadEnvelope(message);
     command = request.command_name_;
     WriteLog("===RequestRecevied:" + command);
     for (const Command& entry : kCommands) {
       if (entry.name != command) continue;
-      RequestAnswer answer = entry.serve(*this, request, text);
+      RequestAnswer answer = entry.serve(*this, request, message);
       if (command == "get_eq_queue_lot_list") {
         WriteLog("=>get_eq_queue_lot_list jstr:" + std::to_string(answer.reply.size()));
       } else if (command == "get_workcenter_queue_lot_list") {

@@ -29,6 +29,11 @@ struct RowListRequest : IpcRequest {
 
   static RowListRequest FromText(std::string text) {
     nlohmann::json message = message_reader::Parse(text);
+    return FromJson(message);
+  }
+  // The same from a message already parsed (the server parses each request
+  // once).
+  static RowListRequest FromJson(nlohmann::json& message) {
     RowListRequest request;
     static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
     request.rows_ = message_reader::Rows<Row>(message, Key, [](nlohmann::json& row) {

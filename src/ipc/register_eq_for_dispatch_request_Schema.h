@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 // The agent puts equipment under its dispatching: the envelope and the
 // names under "eq_list" (missing or null: none; each a JSON string).
 #include <string>
@@ -11,4 +12,6 @@ struct register_eq_for_dispatch_request_Schema : IpcRequest {
 
   // Throws MessageReadError naming the key.
   static register_eq_for_dispatch_request_Schema FromText(std::string text);
+  // The same from a message already parsed (the server parses each request once).
+  static register_eq_for_dispatch_request_Schema FromJson(nlohmann::json& message);
 };

@@ -7,6 +7,11 @@
 set_eq_dispatch_decision_request_Schema set_eq_dispatch_decision_request_Schema::FromText(
     std::string text) {
   nlohmann::json message = message_reader::Parse(text);
+  return FromJson(message);
+}
+
+set_eq_dispatch_decision_request_Schema set_eq_dispatch_decision_request_Schema::FromJson(
+    nlohmann::json& message) {
   set_eq_dispatch_decision_request_Schema request;
   static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
   request.decision_list_ = message_reader::Rows<DispatchDecision>(

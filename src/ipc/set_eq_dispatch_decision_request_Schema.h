@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 // The agent's dispatch order for the lots queued at one equipment: the
 // envelope, the rows under "decision_list" in the order of the request (not
 // sorted here), the equipment's name and the length of its next decision
@@ -19,4 +20,6 @@ struct set_eq_dispatch_decision_request_Schema : IpcRequest {
   // max_callback_time takes a number only, whose whole seconds fit 64 bits.
   // Throws MessageReadError naming the key.
   static set_eq_dispatch_decision_request_Schema FromText(std::string text);
+  // The same from a message already parsed (the server parses each request once).
+  static set_eq_dispatch_decision_request_Schema FromJson(nlohmann::json& message);
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 // The agent's dispatching scores for lots anywhere in the factory: the
 // envelope, one row per score under "decision_list" in the order of the
 // request, and "max_callback_time", which nothing uses but which must be
@@ -17,4 +18,6 @@ struct set_lot_dispatching_score_request_Schema : IpcRequest {
   // (sequence, batch_no); "max_callback_time" is read as for
   // set_eq_dispatch_decision. Throws MessageReadError naming the key.
   static set_lot_dispatching_score_request_Schema FromText(std::string text);
+  // The same from a message already parsed (the server parses each request once).
+  static set_lot_dispatching_score_request_Schema FromJson(nlohmann::json& message);
 };
