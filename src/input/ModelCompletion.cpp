@@ -53,22 +53,20 @@ void ModelCompletion::AssignShiftOperators(ModelData& model) {
     if (groups.empty()) continue;
     model.ReserveShiftOperators(shift, equipment_slots);
     for (Equipment* equipment : equipment_list) {
+      // The default group holds every activity that no group of the shift
+      // serves; a second group serving an activity finds it held already.
+      for (int activity : kActivities) {
+        model.SetShiftOperator(activity, shift, equipment, default_group);
+      }
       for (OperatorGroup* group : groups) {
         const Equipment::OperatorNeed& need = equipment->GetOperatorNeed(group);
-        bool taken[3];
         for (int activity : kActivities) {
-          const OperatorGroup* set = model.FindShiftOperator(activity, shift, equipment);
-          taken[activity] = set != nullptr && set != default_group;
-        }
-        for (int activity : kActivities) {
-          const bool serves = FractionFor(need, activity) > 0;
-          if (serves && taken[activity]) {
+          if (!(FractionFor(need, activity) > 0)) continue;
+          if (model.FindShiftOperator(activity, shift, equipment) != default_group) {
             failureStop("multiple operator are assigned to the same shift for the same group" +
                         shift->GetName() + " ; " + group->GetName() + "\n");
           }
-          if (!taken[activity]) {
-            model.SetShiftOperator(activity, shift, equipment, serves ? group : default_group);
-          }
+          model.SetShiftOperator(activity, shift, equipment, group);
         }
       }
     }

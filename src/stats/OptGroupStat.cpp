@@ -15,9 +15,9 @@ const OptGroupStatRow kOptGroupColumns = {
     "TotalWaitTime", "AvgWaitTime",     "MaxWaitTime",    "FullfilledCount", "FullfilledSum",
 };
 
-double Minutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
+double OptMinutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
 
-std::string CountText(int64_t value) { return Int64ToString(value); }
+std::string OptCountText(int64_t value) { return Int64ToString(value); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ OptGroupStatRow OptGroupStat::MakeRow(const OptGroupStatInfo& group, int64_t per
   const double busy_percent =
       on_duty > 0 ? static_cast<double>(group.busy_seconds_) / static_cast<double>(on_duty) * 100.0
                   : 0.0;
-  const double idle_minutes = Minutes(on_duty - group.busy_seconds_);
+  const double idle_minutes = OptMinutes(on_duty - group.busy_seconds_);
   OptGroupStatRow row;
   row[0] = IntToString(periodNumber);
   row[1] = TimeToString(ShownPeriodStart(periodStart));
@@ -74,19 +74,19 @@ OptGroupStatRow OptGroupStat::MakeRow(const OptGroupStatInfo& group, int64_t per
   row[6] = DoubleToString(periodLength > 0 ? static_cast<double>(shift) /
                                                  static_cast<double>(periodLength)
                                            : 0.0);
-  row[7] = DoubleToString(Minutes(shift));
-  row[8] = DoubleToString(Minutes(group.break_seconds_));
-  row[9] = DoubleToString(Minutes(group.busy_seconds_));
-  row[10] = DoubleToString(n > 0 ? Minutes(group.busy_seconds_) / n : 0.0);
+  row[7] = DoubleToString(OptMinutes(shift));
+  row[8] = DoubleToString(OptMinutes(group.break_seconds_));
+  row[9] = DoubleToString(OptMinutes(group.busy_seconds_));
+  row[10] = DoubleToString(n > 0 ? OptMinutes(group.busy_seconds_) / n : 0.0);
   row[11] = DoubleToString(busy_percent);
   row[12] = DoubleToString(idle_minutes);
   row[13] = DoubleToString(n > 0 ? idle_minutes / n : 0.0);
   row[14] = DoubleToString(100.0 - busy_percent);
-  row[15] = DoubleToString(Minutes(group.waits_.Total()));
+  row[15] = DoubleToString(OptMinutes(group.waits_.Total()));
   row[16] = DoubleToString(group.waits_.Mean() / 60.0);
-  row[17] = DoubleToString(Minutes(group.waits_.Max()));
-  row[18] = CountText(group.taken_count_);
-  row[19] = CountText(group.taken_sum_);
+  row[17] = DoubleToString(OptMinutes(group.waits_.Max()));
+  row[18] = OptCountText(group.taken_count_);
+  row[19] = OptCountText(group.taken_sum_);
   return row;
 }
 

@@ -20,19 +20,19 @@ namespace shift_processor_test {
 
 namespace {
 
-constexpr int64_t kShiftStart = MachineTest::kStart + 3600;
+constexpr int64_t kShiftStart = 1704067200 + 3600;  // 2024-01-01 01:00:00 UTC, the run's start + 1 h
 constexpr int64_t kBreak = kShiftStart + 3600;
 
 class ShiftProcessorTest : public MachineTest {
  protected:
-  // A shift of the given length from kShiftStart with OPS's 5 operators and
-  // one break of 40 % at kBreak lasting `minutes`.
   Shift* AddShift(const std::string& name, int64_t start, int64_t end) {
     auto* shift = new Shift(name, start, end);
     Model().AddShift(shift);
     Model().AppendToList(shift);
     return shift;
   }
+  // The shift DAY of the given length from kShiftStart with OPS's 5
+  // operators and one break of 40 % at kBreak of a constant duration.
   void AddDayShift(int64_t length, double break_seconds) {
     shift_ = AddShift("DAY", kShiftStart, kShiftStart + length);
     ops_ = new OperatorGroup("OPS", 0);
