@@ -23,6 +23,7 @@
 #include "input/EquipmentGroupInfoReader.h"
 #include "input/EquipmentGroupMappingReader.h"
 #include "input/EquipmentInfoReader.h"
+#include "input/EquipmentOperatorReader.h"
 #include "input/EquipmentPreloadInfoReader.h"
 #include "input/EquipmentTimeReader.h"
 #include "input/EquipmentTimeWindowInfoReader.h"
@@ -30,7 +31,10 @@
 #include "input/FlowStepIndex.h"
 #include "input/HomogeneousEquipmentMarker.h"
 #include "input/LocationTimeMatrixReader.h"
+#include "input/ModelCompletion.h"
 #include "input/ModelConfigReader.h"
+#include "input/OperatorInfoReader.h"
+#include "input/OperatorShiftReader.h"
 #include "input/ProcessFlowModificationReader.h"
 #include "input/ProcessFlowParamReader.h"
 #include "input/ProcessFlowReader.h"
@@ -43,6 +47,8 @@
 #include "input/ReworkStepReader.h"
 #include "input/RuleAttributeReader.h"
 #include "input/SetupMatrixReader.h"
+#include "input/ShiftBreakReader.h"
+#include "input/ShiftInfoReader.h"
 #include "input/SimulatorOutputReader.h"
 #include "input/SnapshotEqReader.h"
 #include "input/SnapshotWipReader.h"
@@ -121,11 +127,11 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   EquipmentCounterReader::Read(model);
   EquipmentTimeReader::Read(model);
 
-  ReadOperatorInfo(model);
-  ReadShiftInfo(model);
-  ReadShiftBreak(model);
-  ReadOperatorShift(model);
-  ReadEquipmentOperator(model);
+  OperatorInfoReader::Read(model);
+  ShiftInfoReader::Read(model);
+  ShiftBreakReader::Read(model);
+  OperatorShiftReader::Read(model);
+  EquipmentOperatorReader::Read(model);
   LocationTimeMatrixReader::Read(model);
 
   ReworkStepReader::Read(model, flow_steps);
@@ -163,16 +169,10 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   TargetLotScrapReader::Read(model);
   EquipmentPreloadInfoReader::Read(model);
   EquipmentTimeWindowInfoReader::Read(model);
-  CompleteDataGeneration(model);
+  ModelCompletion::Complete(model);
 }
 
 // --- tables whose readers are not written yet: each does nothing ----------
 
-void ModelLoader::ReadOperatorInfo(ModelData& model) {}
-void ModelLoader::ReadShiftInfo(ModelData& model) {}
-void ModelLoader::ReadShiftBreak(ModelData& model) {}
-void ModelLoader::ReadOperatorShift(ModelData& model) {}
-void ModelLoader::ReadEquipmentOperator(ModelData& model) {}
 void ModelLoader::ReadLithoCluster(ModelData& model) {}
 void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}
-void ModelLoader::CompleteDataGeneration(ModelData& model) {}

@@ -30,12 +30,6 @@ class ModelLoader {
   static void Load(ModelData& model, std::string folder);
 
  private:
-  static void ReadOperatorInfo(ModelData& model);
-  static void ReadShiftInfo(ModelData& model);
-  static void ReadShiftBreak(ModelData& model);
-  static void ReadOperatorShift(ModelData& model);
-  static void ReadEquipmentOperator(ModelData& model);
   static void ReadLithoCluster(ModelData& model);
   static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
-  static void CompleteDataGeneration(ModelData& model);
 };

@@ -46,6 +46,7 @@
 #include "model/ScheduledDown.h"
 #include "model/Setup.h"
 #include "model/Shift.h"
+#include "model/ShiftBreak.h"
 #include "model/SlotPool.h"
 #include "model/SnapshotLot.h"
 #include "model/SplitRule.h"
@@ -315,6 +316,10 @@ void ModelData::AddRateWaferStart(WaferStart* start) {
   if (start != nullptr) Adopt(start);
 }
 
+void ModelData::AddShiftBreak(ShiftBreak* shift_break) {
+  if (shift_break != nullptr) Adopt(shift_break);
+}
+
 void ModelData::AddScheduledDown(ScheduledDown* down) {
   if (down != nullptr) Adopt(down);
 }
@@ -376,6 +381,7 @@ void ModelData::AppendToList(SnapshotLot* lot) { Append(snapshot_lot_list_, lot)
 void ModelData::SortWipList() {
   std::stable_sort(wip_list_.begin(), wip_list_.end(), WipLotBefore);
 }
+void ModelData::SortShiftList() { SortByTime(shift_list_); }
 void ModelData::AppendToList(BranchOption* option) { Append(branch_option_list_, option); }
 void ModelData::AppendToList(AlternativeOption* option) {
   Append(alternative_option_list_, option);
@@ -765,6 +771,25 @@ void ModelData::SetShiftOperator(int activity, Shift* shift, Equipment* equipmen
   auto* row = GrowSlot(shift_operators_[activity], shift->GetId());
   if (row == nullptr) return;
   if (OperatorGroup** cell = GrowSlot(*row, equipment->GetId())) *cell = group;
+}
+
+void ModelData::ReserveShiftOperators(const Shift* shift, size_t equipment_slots) {
+  if (shift == nullptr) return;
+  for (auto& by_shift : shift_operators_) {
+    auto* row = GrowSlot(by_shift, shift->GetId());
+    if (row == nullptr || row->size() >= equipment_slots) continue;
+    row->reserve(equipment_slots);
+    row->resize(equipment_slots, nullptr);
+  }
+}
+
+OperatorGroup* ModelData::FindShiftOperator(int activity, const Shift* shift,
+                                            const Equipment* equipment) const {
+  if (activity < OPERATOR_LOAD || activity > OPERATOR_PROCESS) return nullptr;
+  const std::vector<OperatorGroup*>* row = SlotOf(shift_operators_[activity], shift);
+  if (row == nullptr) return nullptr;
+  OperatorGroup* const* cell = SlotOf(*row, equipment);
+  return cell == nullptr ? nullptr : *cell;
 }
 
 void ModelData::AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group) {

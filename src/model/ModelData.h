@@ -82,6 +82,7 @@ class RuleAttributeStore;
 class ScheduledDown;
 class Setup;
 class Shift;
+class ShiftBreak;
 class SnapshotLot;
 class SplitRule;
 class Stage;
@@ -227,6 +228,9 @@ class ModelData {
   void AddScheduledDown(ScheduledDown* down);
   void AddUnscheduledDown(UnscheduledDown* down);
   void AddCapacityReduction(CapacityReduction* reduction);
+  // A break of the shift_break table: kept alive whether or not its shift
+  // takes it.
+  void AddShiftBreak(ShiftBreak* shift_break);
   // A named distribution of the distribution tables, shared by every random
   // variable that names it.
   void AddNamedDistribution(const std::string& name, std::shared_ptr<Distribution> distribution);
@@ -418,6 +422,9 @@ class ModelData {
   // Puts the WIP list in WipLotBefore order; lots with equal keys keep their
   // order (a stable sort).
   void SortWipList();
+  // Puts the shift list in start-time order; shifts that start together keep
+  // their order (a stable sort).
+  void SortShiftList();
   std::vector<SnapshotLot*> GetAllSnapshotLots() const { return snapshot_lot_list_; }
   const std::vector<SnapshotLot*>& ViewAllSnapshotLots() const { return snapshot_lot_list_; }
   std::vector<BranchOption*> GetAllBranchOptions() const { return branch_option_list_; }
@@ -622,6 +629,13 @@ class ModelData {
   // The operator group that does the activity on the equipment in the shift;
   // replaces an earlier one (the caller reports the conflict).
   void SetShiftOperator(int activity, Shift* shift, Equipment* equipment, OperatorGroup* group);
+  // Gives the shift its row of every activity at once, one slot per
+  // equipment id below equipment_slots, so that the rows of a long run of
+  // shifts hold no spare capacity.
+  void ReserveShiftOperators(const Shift* shift, size_t equipment_slots);
+  // The group set for the activity, shift and equipment; null when none.
+  OperatorGroup* FindShiftOperator(int activity, const Shift* shift,
+                                   const Equipment* equipment) const;
   void AddGroupOfOperatorGroup(OperatorGroup* operator_group, EquipmentGroup* group);
   void AddGroupOfReticle(Reticle* reticle, EquipmentGroup* group);
   // The recipe reticle tables: per recipe that the reticle_param table names,

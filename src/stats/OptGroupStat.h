@@ -1,59 +1,85 @@
 #pragma once
 // Operator-group statistics: one OptGroupStatInfo per operator group, made
-// at the group's first shift start, and "stat_optgroup.csv". It is fed
-// whatever the output switches say; its own switch decides only what it
-// writes.
+// at the group's first shift start, and "stat_optgroup.csv" with one row per
+// group and report period. It is fed whatever the output switches say; its
+// own switch decides only whether the rows reach the file.
 //
-// Stand-in: the records made at a shift start, the fields that the
-// statistics manager changes directly, the output switch and the header
-// writer are real; the other updates only keep what the manager's tests look
-// at, and the period end counts itself and drops the period's wait samples. The figures and the rows come with
-// the full collector.
+// Operators are taken and released several times per lot step, millions of
+// times in a long run, so a group keeps running sums, counts and a maximum
+// (the figures its row needs) instead of sample lists, and its open busy
+// intervals in a small vector that is reused: no record allocates.
+//
+// Records for a group that has had no shift start yet (no record) change
+// nothing; in a consistent run a group's shift start comes first.
 //
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
-// The record of one operator group.
+// The operators a lot, batch or down holds: since when and how many.
+struct OptBusyInterval {
+  int64_t start = 0;
+  int32_t quantity = 0;
+};
+
+// The record of one operator group. Times are simulated seconds, 0 meaning
+// "none open"; the sums are operator-seconds of the current figures (the
+// period's with STATISTICS_RESET, the run's without).
 class OptGroupStatInfo {
  public:
+  // An open busy interval under its key (lot, batch, down).
+  struct Busy {
+    int32_t lot;
+    int32_t batch;
+    int32_t down;
+    OptBusyInterval interval;
+  };
+
   OptGroupStatInfo(int32_t id, std::string name) : id_(id), name_(std::move(name)) {}
 
   int32_t GetId() const { return id_; }
   const std::string& GetName() const { return name_; }
 
-  int32_t operator_qty_ = 0;        // operators on the current shift
-  int32_t start_operator_qty_ = 0;  // at the period start
-  int64_t shift_start_time_ = 0;    // 0: no shift open
-  int64_t break_start_time_ = 0;    // 0: no break open
-  int32_t break_qty_ = 0;           // operators on the open break
-  // Seconds a lot, batch or down waited, in the current report period.
-  std::vector<int64_t> operator_wait_times_;
+  // The figures start over; the quantities, the open shift, break and busy
+  // intervals stay (a period end has restarted them at its time).
+  void ResetPeriod();
+
+  int32_t completed_operator_shifts_ = 0;  // n: the operators of every shift end
+  int32_t operator_qty_ = 0;               // operators on the current shift
+  int32_t start_operator_qty_ = 0;
+  int32_t end_operator_qty_ = 0;
+  int64_t shift_start_time_ = 0;
+  int64_t break_start_time_ = 0;
+  int32_t break_qty_ = 0;  // operators on the open break
+  std::vector<Busy> busy_;
+
+  int64_t shift_seconds_ = 0;
+  int64_t break_seconds_ = 0;
+  int64_t busy_seconds_ = 0;
+  SampleAggregate<int64_t> waits_;  // seconds from queue end to operators taken
+  int64_t taken_count_ = 0;         // operator takes
+  int64_t taken_sum_ = 0;           // operators taken
 
  private:
   int32_t id_;
   std::string name_;
 };
 
+// The 20 cells of one row of "stat_optgroup.csv", in file order.
+using OptGroupStatRow = std::array<std::string, 20>;
+
 class OptGroupStat {
  public:
-  // One busy start or end under the key (lot, batch, down) (stand-in record).
-  struct BusyCall {
-    int32_t group_id;
-    int32_t lot_id;
-    int32_t batch_id;
-    int32_t down_id;
-    int64_t time;
-    int32_t operator_qty;  // starts only
-  };
-
   explicit OptGroupStat(const std::string& outputFolder);
   OptGroupStat(const OptGroupStat&) = delete;
   OptGroupStat& operator=(const OptGroupStat&) = delete;
@@ -67,41 +93,49 @@ class OptGroupStat {
   bool IsOutputOn() const { return group_file_.IsOutputOn(); }
   void WriteHeader();
 
+  // Per group in id order: an open shift is cut at the period end and goes
+  // on from there (its operators counted once more in n), as do an open
+  // break and the open busy intervals; then the row; then, with the reset,
+  // the figures start over. The rows are appended to the file after the
+  // last group.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber);
+  // The row of a group for the period (exposed for the tests).
+  static OptGroupStatRow MakeRow(const OptGroupStatInfo& group, int64_t periodStart,
+                                 int64_t periodEnd, int64_t periodLength, int32_t periodNumber);
 
-  // Creates the group's record on first use (its start quantity set when the
-  // shift starts with the period), else updates its shift start and quantity.
+  // Creates the group's record on first use (its start quantity set when
+  // the shift starts with the period), else updates its shift start and
+  // quantity.
   void SetShiftStartTime(int32_t groupId, const std::string& groupName, int64_t time,
                          int32_t operatorQty, bool atPeriodStart);
-  void SetShiftEndTime(int32_t groupId, int64_t time, bool closeBusy);
+  // Closes the open shift (one that ends at its own start stays open) and
+  // samples the busy intervals up to the time. `close`: a real shift end,
+  // which also ends the busy intervals and the quantity; otherwise (a period
+  // end) the intervals restart at the time.
+  void SetShiftEndTime(int32_t groupId, int64_t time, bool close);
+  void SetStartBreakTime(int32_t groupId, int64_t time, int32_t operatorQty);
+  // Closes the open break; one that ends at its own start stays open.
   void SetBreakEndTime(int32_t groupId, int64_t time);
+  // A second start under the same key replaces the first interval; both
+  // count as operators taken.
   void SetStartBusyTime(int32_t groupId, int32_t lotId, int32_t batchId, int32_t downId,
                         int64_t time, int32_t operatorQty);
+  // Without an open interval under the key nothing happens.
   void SetEndBusyTime(int32_t groupId, int32_t lotId, int32_t batchId, int32_t downId,
                       int64_t time);
+  // A wait sample from the queue end to the time, whatever its sign; none
+  // when queueEnd is 0.
+  void AddWaitTime(int32_t groupId, int64_t queueEnd, int64_t time);
 
-  // Stand-in records of what reached the collector. Operators are taken and
-  // released several times a step, millions of times in a long run, so only
-  // the counts and the last call of each are kept.
-  int64_t GetBusyStartCount() const { return busy_start_count_; }
-  int64_t GetBusyEndCount() const { return busy_end_count_; }
-  const BusyCall& GetLastBusyStart() const { return last_busy_start_; }
-  const BusyCall& GetLastBusyEnd() const { return last_busy_end_; }
-  int32_t GetShiftEndCount() const { return shift_end_count_; }
-  int32_t GetBreakEndCount() const { return break_end_count_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  void FormatRow(const OptGroupStatRow& row);
+
   std::map<int32_t, std::unique_ptr<OptGroupStatInfo>> groups_;
   StatOutputFile group_file_;
-  int64_t busy_start_count_ = 0;
-  int64_t busy_end_count_ = 0;
-  BusyCall last_busy_start_{};
-  BusyCall last_busy_end_{};
-  int32_t shift_end_count_ = 0;
-  int32_t break_end_count_ = 0;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

@@ -470,10 +470,7 @@ void StatManager::SetShiftEndTime(const StatRecord& r) {
 }
 
 void StatManager::SetBreakStartTime(const StatRecord& r) {
-  if (OptGroupStatInfo* group = opt_group_stat_->GetOptGroupStatInfo(r.operator_group_id_)) {
-    group->break_start_time_ = r.time_;
-    group->break_qty_ = r.operator_qty_;
-  }
+  opt_group_stat_->SetStartBreakTime(r.operator_group_id_, r.time_, r.operator_qty_);
 }
 
 void StatManager::SetBreakEndTime(const StatRecord& r) {
@@ -484,11 +481,7 @@ void StatManager::SetConsumeOperator(const StatRecord& r) {
   if (r.operator_group_id_ != -1 && r.operator_qty_ != 0) {
     opt_group_stat_->SetStartBusyTime(r.operator_group_id_, r.lot_id_, r.batch_id_, r.down_id_,
                                       r.time_, r.operator_qty_);
-    const int64_t waitStart = GetLastEventTime(r);
-    if (waitStart != 0) {
-      if (OptGroupStatInfo* group = opt_group_stat_->GetOptGroupStatInfo(r.operator_group_id_))
-        group->operator_wait_times_.push_back(TimeDiff(r.time_, waitStart));
-    }
+    opt_group_stat_->AddWaitTime(r.operator_group_id_, GetLastEventTime(r), r.time_);
   }
   ClearLastEventTime(r);
 }

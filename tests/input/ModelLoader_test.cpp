@@ -72,11 +72,16 @@ TEST_F(ModelLoaderTest, ExampleModelLoadsCleanly) {
   ASSERT_EQ(result.code, -1) << result.output;
   EXPECT_EQ(result.output, "");
   // Warning files are switched on in the example: the process flow's list
-  // of the files it read, and one line per tool that dispatches from its
-  // group's queue (every tool: each is in one group, none by schedule).
+  // of the files it read, one line per tool that dispatches from its
+  // group's queue (every tool: each is in one group, none by schedule), and
+  // the three operator tables that the example, having no shifts, skips.
   std::vector<std::string> expected = before;
   expected.push_back("process_flow.warning");
   expected.push_back("equipment_info.warning");
+  for (const char* table : {"shift_break", "operator_shift", "equipment_operator"}) {
+    expected.push_back(std::string(table) + ".warning");
+    EXPECT_EQ(ReadFile(std::string(table) + ".warning"), "\nturn off operator feature\n");
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderFiles(), expected);
   EXPECT_EQ(ReadFile("process_flow.warning"), "\nprocess_flow.csv\n");

@@ -40,6 +40,7 @@
 #include "model/OutputSwitches.h"
 #include "model/PushPull.h"
 #include "model/Route.h"
+#include "model/Shift.h"
 #include "model/Step.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
@@ -490,8 +491,13 @@ TEST_F(ManufManagerTest, EventCountReportListsTheSectionsInOrder) {
   Deliver(manager.GetLotRelease(), REPORT_INTERVAL_END_EVENT, kStart);
   Deliver(manager.GetEquipmentGrouper(), KANBAN_CHECK_VALUE_EVENT, kStart);
   Deliver(manager.GetDedicationScheduler(), DEDICATION_START_EVENT, kStart);
-  // Neither the shift processor nor the chains are reported.
-  Deliver(manager.GetShiftProcessor(), SHIFT_START_EVENT, kStart);
+  // Neither the shift processor nor the chains are reported (a shift start
+  // without a shift changes nothing).
+  SimObj* shifts = manager.GetShiftProcessor();
+  SimEvent* shift_start = shifts->createEvent("test", SHIFT_START_EVENT, kStart, shifts->getId());
+  shift_start->SetShiftData<Shift>(nullptr);
+  shifts->setSimTime(kStart);
+  shifts->handleEvent(shift_start);
 
   manager.WriteEventCounts();
   EXPECT_EQ(folder_.Read("stat_simulator_event.csv"),

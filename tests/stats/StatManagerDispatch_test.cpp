@@ -156,10 +156,13 @@ class StatManagerDispatchTest : public testing::Test {
          << group.start_lots_ << ' ' << group.scrapped_lots_ << ' '
          << group.interval_times_.Count() << '\n';
     const OptGroupStat& operators = *stats_.GetOptGroupStat();
-    text << "operators " << (operators.GetOptGroupStatInfo(kOperatorGroup) != nullptr) << ' '
-         << operators.GetBusyStartCount() << ' ' << operators.GetBusyEndCount() << ' '
-         << operators.GetShiftEndCount() << ' ' << operators.GetBreakEndCount() << ' '
-         << operators.GetPeriodEndCount() << '\n';
+    text << "operators " << operators.GetPeriodEndCount();
+    if (const OptGroupStatInfo* op = operators.GetOptGroupStatInfo(kOperatorGroup)) {
+      text << ' ' << op->shift_start_time_ << ' ' << op->break_start_time_ << ' '
+           << op->busy_.size() << ' ' << op->taken_count_ << ' ' << op->waits_.Count() << ' '
+           << op->shift_seconds_ << ' ' << op->break_seconds_ << ' ' << op->busy_seconds_;
+    }
+    text << '\n';
     text << "downs " << stats_.GetOpenEqptDowns().size() << ' '
          << stats_.GetOpenChamberDowns().size() << '\n';
     for (const std::string& key : stats_.GetLastEventKeys()) text << "waits " << key << '\n';

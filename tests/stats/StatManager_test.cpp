@@ -113,9 +113,8 @@ class StatManagerTest : public testing::Test {
     shift.time_ = kStart;
     stats_.SetShiftStartTime(shift);
   }
-  const std::vector<int64_t>& WaitSamples() const {
-    return stats_.GetOptGroupStat()->GetOptGroupStatInfo(kGroup)->operator_wait_times_;
-  }
+  OptGroupStatInfo& Group() const { return *stats_.GetOptGroupStat()->GetOptGroupStatInfo(kGroup); }
+  const SampleAggregate<int64_t>& WaitSamples() const { return Group().waits_; }
 
   EqptStat& Eqpt() const { return *stats_.GetEqptStat(); }
   // The downs the equipment collector holds open, and those on a chamber.
@@ -605,7 +604,8 @@ TEST_F(StatManagerTest, OperatorsTakenForADownWaitFromItsStart) {
   StartOperatorShift();
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 4, kStart + 100));
   stats_.SetConsumeOperator(OperatorRecord(-1, -1, 4, kStart + 160, 1));
-  EXPECT_EQ(WaitSamples(), (std::vector<int64_t>{60}));
+  EXPECT_EQ(WaitSamples().Count(), 1);
+  EXPECT_EQ(WaitSamples().Total(), 60);
 }
 
 // ---- Equipment records
@@ -726,15 +726,16 @@ TEST_F(StatManagerTest, OperatorsTakenAfterAQueueEndGiveOneWaitSample) {
   stats_.NoteLastEventTime(queueEnd);
 
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1090, 2));
-  EXPECT_EQ(WaitSamples(), (std::vector<int64_t>{90}));
-  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 1);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetLastBusyStart().operator_qty, 2);
+  EXPECT_EQ(WaitSamples().Count(), 1);
+  EXPECT_EQ(WaitSamples().Total(), 90);
+  ASSERT_EQ(Group().taken_count_, 1);
+  EXPECT_EQ(Group().taken_sum_, 2);
   EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
 
   // Taken again without a new queue end: a busy interval, no sample.
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1200, 1));
-  EXPECT_EQ(WaitSamples().size(), 1u);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 2);
+  EXPECT_EQ(WaitSamples().Count(), 1);
+  EXPECT_EQ(Group().taken_count_, 2);
 }
 
 TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
@@ -749,11 +750,11 @@ TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
     StatRecord queueEnd = OperatorRecord(12, -1, -1, kStart + 1000, 0);
     stats_.NoteLastEventTime(queueEnd);
     stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1090, c.qty, c.group));
-    EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyStartCount(), 0);
+    EXPECT_EQ(Group().taken_count_, 0);
     EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
   }
   stats_.SetConsumeOperator(OperatorRecord(12, -1, -1, kStart + 1100, 2));
-  EXPECT_TRUE(WaitSamples().empty());
+  EXPECT_TRUE(WaitSamples().Empty());
 }
 
 TEST_F(StatManagerTest, BatchAndLotWaitKeysNeverMeet) {
@@ -791,10 +792,13 @@ TEST_F(StatManagerTest, ShiftsAndBreaksReachTheOperatorGroups) {
   stats_.SetBreakStartTime(r);
   EXPECT_EQ(group->break_start_time_, kStart + 600);
   EXPECT_EQ(group->break_qty_, 2);
+  r.time_ = kStart + 900;
   stats_.SetBreakEndTime(r);
   stats_.SetShiftEndTime(r);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBreakEndCount(), 1);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetShiftEndCount(), 1);
+  EXPECT_EQ(group->break_seconds_, 300 * 2);
+  EXPECT_EQ(group->shift_seconds_, 900 * 4);
+  EXPECT_EQ(group->completed_operator_shifts_, 4);
+  EXPECT_EQ(group->shift_start_time_, 0);
 
   r.operator_group_id_ = kGroup + 1;  // no shift yet: no record to touch
   stats_.SetBreakStartTime(r);
@@ -802,18 +806,20 @@ TEST_F(StatManagerTest, ShiftsAndBreaksReachTheOperatorGroups) {
 }
 
 TEST_F(StatManagerTest, ReleasingOperatorsClosesTheBusyIntervalOfItsKey) {
+  StartOperatorShift();
+  stats_.SetConsumeOperator(OperatorRecord(12, 3, 4, kStart + 100, 2));
+  stats_.SetConsumeOperator(OperatorRecord(12, 3, 5, kStart + 100, 1));  // another key
   StatRecord r = OperatorRecord(12, 3, 4, kStart + 700, 2);
   r.type_ = StatEventType::RELEASE_OPERATOR_EVENT;
   stats_.SetReleaseOperator(r);
-  ASSERT_EQ(stats_.GetOptGroupStat()->GetBusyEndCount(), 1);
-  const OptGroupStat::BusyCall& end = stats_.GetOptGroupStat()->GetLastBusyEnd();
-  EXPECT_EQ(end.lot_id, 12);
-  EXPECT_EQ(end.batch_id, 3);
-  EXPECT_EQ(end.down_id, 4);
-  EXPECT_EQ(end.time, kStart + 700);
+  EXPECT_EQ(Group().busy_seconds_, 600 * 2);
+  EXPECT_EQ(Group().busy_.size(), 1u);
+  stats_.SetReleaseOperator(r);  // closed already: nothing
   r.operator_group_id_ = -1;
-  stats_.SetReleaseOperator(r);
-  EXPECT_EQ(stats_.GetOptGroupStat()->GetBusyEndCount(), 1);
+  r.down_id_ = 5;
+  stats_.SetReleaseOperator(r);  // no group: nothing
+  EXPECT_EQ(Group().busy_seconds_, 600 * 2);
+  EXPECT_EQ(Group().busy_.size(), 1u);
 }
 
 }  // namespace stat_manager_test

@@ -1,0 +1,133 @@
+// Operator-group statistics: the figures of a group's shifts, breaks, busy
+// operators and waits, the roll-over of whatever is open at a period end,
+// and the rows of "stat_optgroup.csv".
+#include "stats/OptGroupStat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "model/ModelData.h"
+#include "stats/StatManager.h"
+
+namespace opt_group_stat_test {
+
+namespace {
+
+constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
+constexpr int64_t kDay = 86400;
+constexpr int32_t kOps = 3;
+
+const char* const kHeader =
+    "PeriodNumber,PeriodStartTime,PeriodEndTime,OperatorGroup,StartOperatorQty,EndOperatorQty,"
+    "AvgOperatorQty,TotalShiftTime,TotalBreakTime,TotalBusyTime,AvgBusyTime,BUSY(%),"
+    "TotalIdleTime,AvgIdleTime,IDLE(%),TotalWaitTime,AvgWaitTime,MaxWaitTime,FullfilledCount,"
+    "FullfilledSum\n";
+
+class OptGroupStatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    StatManager::ResetForTests(out_.Path());
+    StatManager::GetInstance().Initialize(kStart, kStart + 30 * kDay, false, false);
+  }
+  void TearDown() override {
+    StatManager::ResetForTests("");
+    ModelData::ResetForTests();
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    const std::string text = out_.Read("stat_optgroup.csv");
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      rows.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return rows;
+  }
+
+  ScratchFolder out_;
+  OptGroupStat stat_{out_.Path()};
+};
+
+TEST_F(OptGroupStatTest, ARowSumsShiftBreakAndBusyOperatorTimeAndTheWaits) {
+  stat_.SetOutput(true);
+  stat_.WriteHeader();
+  stat_.SetShiftStartTime(kOps, "OPS", kStart, 4, true);
+  stat_.SetStartBreakTime(kOps, kStart + 3600, 2);
+  stat_.SetBreakEndTime(kOps, kStart + 5400);                   // 2 x 1800
+  stat_.SetStartBusyTime(kOps, 1, -1, -1, kStart + 7200, 1);
+  stat_.SetStartBusyTime(kOps, 1, -1, -1, kStart + 7800, 2);    // replaces the first
+  stat_.SetEndBusyTime(kOps, 1, -1, -1, kStart + 8400);         // 2 x 600
+  stat_.SetEndBusyTime(kOps, 1, -1, -1, kStart + 9000);         // no interval: nothing
+  stat_.SetStartBusyTime(kOps, 2, -1, -1, kStart + 9000, 1);    // cut by the shift end
+  stat_.AddWaitTime(kOps, kStart + 100, kStart + 160);          // 60
+  stat_.AddWaitTime(kOps, 0, kStart + 160);                     // no queue end
+  stat_.AddWaitTime(kOps, kStart + 500, kStart + 200);          // -300, kept
+  stat_.SetShiftEndTime(kOps, kStart + 43200, true);            // 4 x 43200
+  stat_.ProcessPeriodEnd(kStart, kStart + kDay, kDay, false, 0);
+
+  // busy = 1200 + 34200; on duty = 172800 - 3600.
+  EXPECT_EQ(out_.Read("stat_optgroup.csv"),
+            std::string(kHeader) +
+                "0,01/01/2024 00:00:00,02/01/2024 00:00:01,OPS,4,0,2.00,2880.00,60.00,590.00,"
+                "147.50,20.92,2230.00,557.50,79.08,-4.00,-2.00,1.00,3,4\n");
+}
+
+TEST_F(OptGroupStatTest, WhatIsOpenAtAPeriodEndIsSplitThere) {
+  stat_.SetOutput(true);
+  stat_.WriteHeader();
+  stat_.SetShiftStartTime(kOps, "OPS", kStart + 43200, 3, false);  // not with the period
+  stat_.SetStartBusyTime(kOps, 7, -1, -1, kStart + 82800, 1);
+  stat_.SetStartBreakTime(kOps, kStart + kDay - 600, 1);
+  stat_.ProcessPeriodEnd(kStart, kStart + kDay, kDay, true, 0);
+  stat_.SetBreakEndTime(kOps, kStart + kDay + 600);                // the same 1 operator
+  stat_.SetEndBusyTime(kOps, 7, -1, -1, kStart + kDay + 1800);
+  stat_.SetShiftEndTime(kOps, kStart + kDay + 43200, true);
+  stat_.ProcessPeriodEnd(kStart + kDay, kStart + 2 * kDay, kDay, true, 1);
+  stat_.ProcessPeriodEnd(kStart + 2 * kDay, kStart + 3 * kDay, kDay, true, 2);
+
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  // Each period gets its part of the shift and counts its operators in n.
+  EXPECT_EQ(rows[1],
+            "0,01/01/2024 00:00:00,02/01/2024 00:00:01,OPS,0,3,1.50,2160.00,10.00,60.00,20.00,"
+            "2.79,2090.00,696.67,97.21,0.00,0.00,0.00,1,1");
+  EXPECT_EQ(rows[2],
+            "1,02/01/2024 00:00:01,03/01/2024 00:00:01,OPS,3,3,1.50,2160.00,10.00,30.00,10.00,"
+            "1.40,2120.00,706.67,98.60,0.00,0.00,0.00,0,0");
+  // No shift time at all.
+  EXPECT_EQ(rows[3],
+            "2,03/01/2024 00:00:01,04/01/2024 00:00:01,OPS,0,3,0.00,0.00,0.00,0.00,0.00,0.00,"
+            "0.00,0.00,100.00,0.00,0.00,0.00,0,0");
+}
+
+TEST_F(OptGroupStatTest, RowsAreComputedWithTheOutputOffButNoFileIsWritten) {
+  stat_.WriteHeader();
+  stat_.SetShiftStartTime(kOps, "OPS", kStart, 2, true);
+  stat_.ProcessPeriodEnd(kStart, kStart + kDay, kDay, true, 0);
+  EXPECT_EQ(stat_.GetPeriodEndCount(), 1);
+  EXPECT_EQ(stat_.GetOptGroupStatInfo(kOps)->shift_start_time_, kStart + kDay);  // rolled over
+  EXPECT_EQ(stat_.GetOptGroupStatInfo(kOps)->start_operator_qty_, 2);            // the reset
+  EXPECT_FALSE(out_.Exists("stat_optgroup.csv"));
+}
+
+TEST_F(OptGroupStatTest, RecordsOfAGroupWithoutAShiftStartMakeNoRecord) {
+  stat_.SetOutput(true);
+  stat_.WriteHeader();
+  stat_.SetShiftEndTime(kOps, kStart + 60, true);
+  stat_.SetStartBreakTime(kOps, kStart + 60, 1);
+  stat_.SetBreakEndTime(kOps, kStart + 120);
+  stat_.SetStartBusyTime(kOps, 1, -1, -1, kStart + 60, 1);
+  stat_.SetEndBusyTime(kOps, 1, -1, -1, kStart + 120);
+  stat_.AddWaitTime(kOps, kStart, kStart + 60);
+  stat_.ProcessPeriodEnd(kStart, kStart + kDay, kDay, false, 0);
+  EXPECT_EQ(stat_.GetOptGroupStatInfo(kOps), nullptr);
+  EXPECT_EQ(out_.Read("stat_optgroup.csv"), kHeader);
+}
+
+}  // namespace
+
+}  // namespace opt_group_stat_test
