@@ -25,16 +25,16 @@ constexpr std::array<std::string_view, RecipeStat::EQPT_RECIPE_COLUMN_COUNT> kEq
     "StdDevQueueTime", "TotalProcTime",   "AvgProcTime",       "StdDevProcessTime",
     "AvgBatchSize",    "StdDevBatchSize", "MaxBatchSize",      "NoOfBatchFormed",
     "UPH",             "Fab"};
-constexpr size_t kRecordNameColumn = 4;
+constexpr size_t kRecipeRecordNameColumn = 4;
 
-constexpr std::string_view kTrace = "Trace Management [RecipeStat]: ";
-constexpr std::string_view kUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
+constexpr std::string_view kRecipeTrace = "Trace Management [RecipeStat]: ";
+constexpr std::string_view kRecipeUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
 
 // A lot of this many wafers or more gives an interval-time sample.
-constexpr int32_t kFullLotWafers = 25;
+constexpr int32_t kRecipeFullLotWafers = 25;
 
 template <size_t N>
-std::string JoinColumns(const std::array<std::string_view, N>& columns) {
+std::string JoinRecipeColumns(const std::array<std::string_view, N>& columns) {
   std::string line;
   for (std::string_view column : columns) {
     if (!line.empty()) line += ',';
@@ -43,30 +43,31 @@ std::string JoinColumns(const std::array<std::string_view, N>& columns) {
   return line;
 }
 
-void Cell(std::string& row, std::string_view text) {
+void AddRecipeCell(std::string& row, std::string_view text) {
   if (!row.empty()) row += ',';
   row += text;
 }
 
 // Total, mean and standard deviation of second samples, in minutes.
-void TimeCells(std::string& row, const SampleAggregate<int64_t>& samples) {
-  Cell(row, DoubleToString(static_cast<double>(samples.Total()) / 60.0));
-  Cell(row, DoubleToString(samples.Mean() / 60.0));
-  Cell(row, DoubleToString(samples.StdDev() / 60.0));
+void AddRecipeTimeCells(std::string& row, const SampleAggregate<int64_t>& samples) {
+  AddRecipeCell(row, DoubleToString(static_cast<double>(samples.Total()) / 60.0));
+  AddRecipeCell(row, DoubleToString(samples.Mean() / 60.0));
+  AddRecipeCell(row, DoubleToString(samples.StdDev() / 60.0));
 }
 
 // Batch sizes, then the wafers an hour (hourUnit: seconds of the mean
 // interval time taken as an hour) of a full lot per interval, times the
 // largest batch.
-void BatchAndUphCells(std::string& row, const SampleAggregate<int32_t>& batchSizes,
+void AddRecipeBatchAndUphCells(std::string& row, const SampleAggregate<int32_t>& batchSizes,
                       const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
-  Cell(row, DoubleToString(batchSizes.Mean()));
-  Cell(row, DoubleToString(batchSizes.StdDev()));
-  Cell(row, IntToString(batchSizes.Max()));
-  Cell(row, Int64ToString(batchSizes.Count()));
+  AddRecipeCell(row, DoubleToString(batchSizes.Mean()));
+  AddRecipeCell(row, DoubleToString(batchSizes.StdDev()));
+  AddRecipeCell(row, IntToString(batchSizes.Max()));
+  AddRecipeCell(row, Int64ToString(batchSizes.Count()));
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
-  Cell(row, DoubleToString(hours > 0.0 ? kFullLotWafers * lotsPerInterval / hours : 0.0));
+  AddRecipeCell(row,
+                DoubleToString(hours > 0.0 ? kRecipeFullLotWafers * lotsPerInterval / hours : 0.0));
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void RecipeEqptStatInfo::AddCompletion(int32_t wafers, int64_t queueTime, int64_
   process_times_.Add(processTime);
   cycle_times_.Add(cycleTime);
   if (batchSize != 0) batch_sizes_.Add(batchSize);
-  if (wafers >= kFullLotWafers) interval_times_.Add(intervalTime);
+  if (wafers >= kRecipeFullLotWafers) interval_times_.Add(intervalTime);
 }
 
 void RecipeEqptStatInfo::Reset() {
@@ -220,7 +221,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                                           int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
   if (recipe == nullptr) {
-    consoleWrite(std::string(kUnloadTrace) + "Recipe id cannot be found: " +
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Recipe id cannot be found: " +
                  std::to_string(recipeId) + "\n");
     return;
   }
@@ -243,11 +244,11 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
 
   const auto eqpt = recipe->eqpt_records_.find(eqptId);
   if (eqpt == recipe->eqpt_records_.end()) {
-    consoleWrite(std::string(kUnloadTrace) + "Eqpt ID cannot be found: " +
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
                  std::to_string(eqptId) + "\n");
   } else if (const auto record = eqpt->second.find(fabId); record == eqpt->second.end()) {
-    consoleWrite(std::string(kUnloadTrace) + "Fab ID cannot be found: " + std::to_string(eqptId) +
-                 "\n");
+    consoleWrite(std::string(kRecipeUnloadTrace) +
+                 "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
   } else {
     record->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                                  batchSize);
@@ -255,7 +256,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
 
   const auto group = recipe->group_records_.find(eqptGroupId);
   if (group == recipe->group_records_.end()) {
-    consoleWrite(std::string(kUnloadTrace) + "Eqpt Group Id cannot be found: " +
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
   } else {
     group->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
@@ -266,14 +267,15 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
 void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
   if (recipe == nullptr) {
-    consoleWrite(std::string(kTrace) + "RecipeID cannot be found: " + std::to_string(recipeId) +
+    consoleWrite(std::string(kRecipeTrace) +
+                 "RecipeID cannot be found: " + std::to_string(recipeId) +
                  " lotid: " + std::to_string(lotId) + " Time: " + TimeToString(time) + "\n");
     return;
   }
   RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
   RecipeLotEntry* const* found = fab.lots_.Find(lotId);
   if (found == nullptr) {
-    consoleWrite(std::string(kTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
+    consoleWrite(std::string(kRecipeTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
                  std::to_string(lotId) + "\n");
     return;
   }
@@ -289,7 +291,7 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
                                     int32_t keptQty, int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
   if (recipe == nullptr) {
-    consoleWrite(std::string(kTrace) + "Update Split Lot Info : Recipe id cannot be found: " +
+    consoleWrite(std::string(kRecipeTrace) + "Update Split Lot Info : Recipe id cannot be found: " +
                  std::to_string(recipeId) + "\n");
     return;
   }
@@ -300,7 +302,7 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
   fab.Book(entry, time);  // with the wafers it had until now
   const int32_t splitOff = entry.wafers - keptQty;
   if (splitOff <= 0) {
-    consoleWrite(std::string(kTrace) +
+    consoleWrite(std::string(kRecipeTrace) +
                  "Update Split Lot Info : Split quantity is larger than original lot size: " +
                  std::to_string(lotId) + "\n");
     return;
@@ -319,7 +321,8 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
                                             int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
   if (recipe == nullptr) {
-    consoleWrite(std::string(kTrace) + "UpdateTriggerParentLotInfo: Recipe id cannot be found: " +
+    consoleWrite(std::string(kRecipeTrace) +
+                 "UpdateTriggerParentLotInfo: Recipe id cannot be found: " +
                  std::to_string(recipeId) + "\n");
     return;
   }
@@ -347,17 +350,17 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
 // ---- Period end and the files
 
 void RecipeStat::WriteRecipeHeader() {
-  recipe_file_.WriteHeader(JoinColumns(kRecipeColumns), true);
+  recipe_file_.WriteHeader(JoinRecipeColumns(kRecipeColumns), true);
 }
 
 void RecipeStat::WriteEqptRecipeHeader() {
-  eqpt_recipe_file_.WriteHeader(JoinColumns(kEqptRecipeColumns), true);
+  eqpt_recipe_file_.WriteHeader(JoinRecipeColumns(kEqptRecipeColumns), true);
 }
 
 void RecipeStat::WriteEqptGroupRecipeHeader() {
   std::array<std::string_view, EQPT_RECIPE_COLUMN_COUNT> columns = kEqptRecipeColumns;
-  columns[kRecordNameColumn] = "EquipmentGroup";
-  eqptgroup_recipe_file_.WriteHeader(JoinColumns(columns), true);
+  columns[kRecipeRecordNameColumn] = "EquipmentGroup";
+  eqptgroup_recipe_file_.WriteHeader(JoinRecipeColumns(columns), true);
 }
 
 void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
@@ -425,14 +428,14 @@ void RecipeStat::AddPeriodEndTime(RecipeStatInfo& recipe, int64_t periodEnd, int
                       fab.withdrawn_lots_ - fab.completed_lots_;
   if (fab.end_wip_lots_ < 0) {
     fab.end_wip_lots_ = 0;
-    consoleWrite(std::string(kTrace) + "AddPeriodEndTime : End WIP Lot is less than 0: " +
+    consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Lot is less than 0: " +
                  recipe.name_ + " + " + fabName + "\n");
   }
   fab.end_wip_wafers_ = fab.start_wip_wafers_ + fab.arrival_wafers_ - fab.withdrawn_wafers_ -
                         fab.completed_wafers_;
   if (fab.end_wip_wafers_ < 0) {
     fab.end_wip_wafers_ = 0;
-    consoleWrite(std::string(kTrace) + "AddPeriodEndTime : End WIP Wafer is less than 0: " +
+    consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Wafer is less than 0: " +
                  recipe.name_ + " + " + fabName + "\n");
   }
 }
@@ -453,19 +456,20 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
 void RecipeStat::ProcessEqptRecipe(const std::string& recipeName,
                                    const RecipeEqptStatInfo& record, bool groupFile) {
   row_.clear();
-  Cell(row_, IntToString(last_period_.number));
-  Cell(row_, shown_start_);
-  Cell(row_, shown_end_);
-  Cell(row_, recipeName);
-  Cell(row_, record.name_);
-  Cell(row_, IntToString(record.completed_lots_));
-  Cell(row_, IntToString(record.completed_wafers_));
-  TimeCells(row_, record.cycle_times_);
-  TimeCells(row_, record.queue_times_);
-  TimeCells(row_, record.process_times_);
+  AddRecipeCell(row_, IntToString(last_period_.number));
+  AddRecipeCell(row_, shown_start_);
+  AddRecipeCell(row_, shown_end_);
+  AddRecipeCell(row_, recipeName);
+  AddRecipeCell(row_, record.name_);
+  AddRecipeCell(row_, IntToString(record.completed_lots_));
+  AddRecipeCell(row_, IntToString(record.completed_wafers_));
+  AddRecipeTimeCells(row_, record.cycle_times_);
+  AddRecipeTimeCells(row_, record.queue_times_);
+  AddRecipeTimeCells(row_, record.process_times_);
   // The group file has always read its interval times a minute as an hour.
-  BatchAndUphCells(row_, record.batch_sizes_, record.interval_times_, groupFile ? 60.0 : 3600.0);
-  Cell(row_, record.fab_name_);
+  AddRecipeBatchAndUphCells(row_, record.batch_sizes_, record.interval_times_,
+                            groupFile ? 60.0 : 3600.0);
+  AddRecipeCell(row_, record.fab_name_);
   if (groupFile)
     AddEqptGroupRecipeRow(row_);
   else
@@ -479,25 +483,25 @@ void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId,
     return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
   };
   row_.clear();
-  Cell(row_, IntToString(last_period_.number));
-  Cell(row_, shown_start_);
-  Cell(row_, shown_end_);
-  Cell(row_, recipe.name_);
-  Cell(row_, IntToString(fab.completed_lots_));
-  Cell(row_, IntToString(fab.completed_wafers_));
-  TimeCells(row_, samples.cycle_times);
-  TimeCells(row_, samples.queue_times);
-  TimeCells(row_, samples.process_times);
-  BatchAndUphCells(row_, samples.batch_sizes, samples.interval_times, 3600.0);
-  Cell(row_, recipe.fab_names_.at(fabId));
-  Cell(row_, IntToString(fab.arrival_lots_));
-  Cell(row_, IntToString(fab.arrival_wafers_));
-  Cell(row_, IntToString(fab.start_wip_lots_));
-  Cell(row_, IntToString(fab.start_wip_wafers_));
-  Cell(row_, IntToString(fab.end_wip_lots_));
-  Cell(row_, IntToString(fab.end_wip_wafers_));
-  Cell(row_, perSecond(fab.lot_seconds_));
-  Cell(row_, perSecond(fab.wafer_seconds_));
-  Cell(row_, recipe.work_center_);
+  AddRecipeCell(row_, IntToString(last_period_.number));
+  AddRecipeCell(row_, shown_start_);
+  AddRecipeCell(row_, shown_end_);
+  AddRecipeCell(row_, recipe.name_);
+  AddRecipeCell(row_, IntToString(fab.completed_lots_));
+  AddRecipeCell(row_, IntToString(fab.completed_wafers_));
+  AddRecipeTimeCells(row_, samples.cycle_times);
+  AddRecipeTimeCells(row_, samples.queue_times);
+  AddRecipeTimeCells(row_, samples.process_times);
+  AddRecipeBatchAndUphCells(row_, samples.batch_sizes, samples.interval_times, 3600.0);
+  AddRecipeCell(row_, recipe.fab_names_.at(fabId));
+  AddRecipeCell(row_, IntToString(fab.arrival_lots_));
+  AddRecipeCell(row_, IntToString(fab.arrival_wafers_));
+  AddRecipeCell(row_, IntToString(fab.start_wip_lots_));
+  AddRecipeCell(row_, IntToString(fab.start_wip_wafers_));
+  AddRecipeCell(row_, IntToString(fab.end_wip_lots_));
+  AddRecipeCell(row_, IntToString(fab.end_wip_wafers_));
+  AddRecipeCell(row_, perSecond(fab.lot_seconds_));
+  AddRecipeCell(row_, perSecond(fab.wafer_seconds_));
+  AddRecipeCell(row_, recipe.work_center_);
   AddRecipeRow(row_);
 }
