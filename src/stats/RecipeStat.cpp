@@ -1,54 +1,507 @@
 #include "stats/RecipeStat.h"
 
-#include <string_view>
+#include <array>
+
+#include "kernel/Console.h"
+#include "stats/StatUtil.h"
 
 namespace {
 
-// Stand-in header lines; the full collector writes its columns.
-constexpr std::string_view kRecipeHeader = "RecipeStat";
-constexpr std::string_view kEqptRecipeHeader = "RecipeEqptStat";
-constexpr std::string_view kEqptGroupRecipeHeader = "RecipeEqptGroupStat";
+constexpr std::array<std::string_view, RecipeStat::RECIPE_COLUMN_COUNT> kRecipeColumns = {
+    "PeriodNumber",    "PeriodStartTime",   "PeriodEndTime",     "RecipeName",
+    "CompletedLots",   "CompletedWafers",   "TotalCycleTime",    "AvgCycleTime",
+    "StdDevCycleTime", "TotalQueueTime",    "AvgQueueTime",      "StdDevQueueTime",
+    "TotalProcTime",   "AvgProcTime",       "StdDevProcessTime", "AvgBatchSize",
+    "StdDevBatchSize", "MaxBatchSize",      "NoOfBatchFormed",   "UPH",
+    "Fab",             "ArrivalLots",       "ArrivalWafers",     "StartWIPLots",
+    "StartWIPWafers",  "EndWIPLots",        "EndWIPWafers",      "AvgWIPLots",
+    "AvgWIPWafers",    "WorkCenter"};
+
+// The equipment and group files differ in their fifth column only.
+constexpr std::array<std::string_view, RecipeStat::EQPT_RECIPE_COLUMN_COUNT> kEqptRecipeColumns = {
+    "PeriodNumber",    "PeriodStartTime", "PeriodEndTime",     "RecipeName",
+    "Equipment",       "CompletedLots",   "CompletedWafers",   "TotalCycleTime",
+    "AvgCycleTime",    "StdDevCycleTime", "TotalQueueTime",    "AvgQueueTime",
+    "StdDevQueueTime", "TotalProcTime",   "AvgProcTime",       "StdDevProcessTime",
+    "AvgBatchSize",    "StdDevBatchSize", "MaxBatchSize",      "NoOfBatchFormed",
+    "UPH",             "Fab"};
+constexpr size_t kRecipeRecordNameColumn = 4;
+
+constexpr std::string_view kRecipeTrace = "Trace Management [RecipeStat]: ";
+constexpr std::string_view kRecipeUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
+
+// A lot of this many wafers or more gives an interval-time sample.
+constexpr int32_t kRecipeFullLotWafers = 25;
+
+template <size_t N>
+std::string JoinRecipeColumns(const std::array<std::string_view, N>& columns) {
+  std::string line;
+  for (std::string_view column : columns) {
+    if (!line.empty()) line += ',';
+    line += column;
+  }
+  return line;
+}
+
+void AddRecipeCell(std::string& row, std::string_view text) {
+  if (!row.empty()) row += ',';
+  row += text;
+}
+
+// Total, mean and standard deviation of second samples, in minutes.
+void AddRecipeTimeCells(std::string& row, const SampleAggregate<int64_t>& samples) {
+  AddRecipeCell(row, DoubleToString(static_cast<double>(samples.Total()) / 60.0));
+  AddRecipeCell(row, DoubleToString(samples.Mean() / 60.0));
+  AddRecipeCell(row, DoubleToString(samples.StdDev() / 60.0));
+}
+
+// Batch sizes, then the wafers an hour (hourUnit: seconds of the mean
+// interval time taken as an hour) of a full lot per interval, times the
+// largest batch.
+void AddRecipeBatchAndUphCells(std::string& row, const SampleAggregate<int32_t>& batchSizes,
+                      const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
+  AddRecipeCell(row, DoubleToString(batchSizes.Mean()));
+  AddRecipeCell(row, DoubleToString(batchSizes.StdDev()));
+  AddRecipeCell(row, IntToString(batchSizes.Max()));
+  AddRecipeCell(row, Int64ToString(batchSizes.Count()));
+  const double hours = intervalTimes.Mean() / hourUnit;
+  const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
+  AddRecipeCell(row,
+                DoubleToString(hours > 0.0 ? kRecipeFullLotWafers * lotsPerInterval / hours : 0.0));
+}
 
 }  // namespace
 
+// ---- Records
+
+void RecipeEqptStatInfo::AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime,
+                                       int64_t cycleTime, int64_t intervalTime,
+                                       int32_t batchSize) {
+  ++completed_lots_;
+  completed_wafers_ += wafers;
+  queue_times_.Add(queueTime);
+  process_times_.Add(processTime);
+  cycle_times_.Add(cycleTime);
+  if (batchSize != 0) batch_sizes_.Add(batchSize);
+  if (wafers >= kRecipeFullLotWafers) interval_times_.Add(intervalTime);
+}
+
+void RecipeEqptStatInfo::Reset() {
+  completed_lots_ = completed_wafers_ = 0;
+  cycle_times_.Clear();
+  process_times_.Clear();
+  queue_times_.Clear();
+  interval_times_.Clear();
+  batch_sizes_.Clear();
+}
+
+void RecipeFabStatInfo::Book(RecipeLotEntry& entry, int64_t time) {
+  const int64_t d = TimeDiff(time, entry.clock_start);
+  if (d > 0) {
+    lot_seconds_ += d;
+    wafer_seconds_ += d * entry.wafers;
+  }
+  entry.clock_start = time;
+}
+
 RecipeStat::RecipeStat(const std::string& outputFolder)
-    : recipe_file_(outputFolder, "stat_recipe.csv"),
-      eqpt_recipe_file_(outputFolder, "stat_eqpt_recipe.csv"),
-      eqptgroup_recipe_file_(outputFolder, "stat_eqptgroup_recipe.csv") {}
+    : eqpt_recipe_file_(outputFolder, "stat_eqpt_recipe.csv", ROWS_BUFFERED + 1),
+      eqptgroup_recipe_file_(outputFolder, "stat_eqptgroup_recipe.csv", ROWS_BUFFERED + 1),
+      recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {}
 
-void RecipeStat::WriteRecipeHeader() { recipe_file_.WriteHeader(kRecipeHeader); }
+RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
+  const auto it = recipes_.find(recipeId);
+  return it == recipes_.end() ? nullptr : &it->second;
+}
 
-void RecipeStat::WriteEqptRecipeHeader() { eqpt_recipe_file_.WriteHeader(kEqptRecipeHeader); }
+const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
+  return const_cast<RecipeStat*>(this)->FindRecipe(recipeId);
+}
+
+bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
+  const RecipeStatInfo* recipe = GetRecipeStatInfo(recipeId);
+  if (recipe == nullptr) return false;
+  for (const auto& [fabId, fab] : recipe->fab_records_) {
+    if (fab.lots_.Contains(lotId)) return true;
+  }
+  return false;
+}
+
+RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
+                                               const std::string& recipeName,
+                                               const std::string& fabName, bool* created) {
+  auto it = recipes_.find(recipeId);
+  *created = it == recipes_.end();
+  if (*created) {
+    it = recipes_.emplace(recipeId, RecipeStatInfo(recipeName)).first;
+    it->second.fab_records_.try_emplace(fabId);
+  }
+  RecipeStatInfo& recipe = it->second;
+  if (recipe.fab_names_.find(fabId) == recipe.fab_names_.end())
+    recipe.fab_names_.emplace(fabId, fabName);
+  return recipe;
+}
+
+// ---- The entry pool
+
+RecipeLotEntry* RecipeStat::AcquireLotEntry() {
+  RecipeLotEntry* entry;
+  if (free_entries_.empty()) {
+    entry = &entries_.emplace_back();
+  } else {
+    entry = free_entries_.back();
+    free_entries_.pop_back();
+  }
+  entry->in_use = true;
+  ++entries_in_use_;
+  return entry;
+}
+
+void RecipeStat::ReleaseLotEntry(RecipeLotEntry* entry) {
+  if (entry == nullptr) return;
+  const bool inUse = entry->in_use;
+  *entry = RecipeLotEntry{};
+  if (!inUse) {
+    // It may already wait on the free stack: stacking (or freeing) it again
+    // would hand one entry to two lots.
+    consoleWrite("reset: " + std::to_string(entries_in_use_) + "\n");
+    return;
+  }
+  --entries_in_use_;
+  free_entries_.push_back(entry);
+}
+
+// ---- Lot events
+
+void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& recipeName,
+                           const std::string& fabName, const std::string& workCenterName,
+                           int32_t lotId, int64_t arrival, int32_t waferQty, bool beforeStart) {
+  bool created = false;
+  RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
+  if (created) recipe.work_center_ = workCenterName;
+  RecipeFabStatInfo& fab = recipe.fab_records_[fabId];
+  if (fab.lots_.Contains(lotId)) return;  // counted once per stay
+  RecipeLotEntry* entry = AcquireLotEntry();
+  entry->clock_start = arrival;
+  entry->wafers = waferQty;
+  fab.lots_.Put(lotId, entry);
+  if (beforeStart) {
+    ++fab.start_wip_lots_;
+    fab.start_wip_wafers_ += waferQty;
+  } else {
+    ++fab.arrival_lots_;
+    fab.arrival_wafers_ += waferQty;
+  }
+}
+
+void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
+                                     int32_t fabId, const std::string& recipeName,
+                                     const std::string& eqptName,
+                                     const std::string& eqptGroupName,
+                                     const std::string& fabName, int32_t batchId) {
+  bool created = false;
+  RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
+  if (recipe.group_records_.find(eqptGroupId) == recipe.group_records_.end())
+    recipe.group_records_.emplace(eqptGroupId, RecipeEqptStatInfo(eqptGroupName, fabName, fabId));
+  std::map<int32_t, RecipeEqptStatInfo>& byFab = recipe.eqpt_records_[eqptId];
+  if (byFab.find(fabId) == byFab.end())
+    byFab.emplace(fabId, RecipeEqptStatInfo(eqptName, fabName, fabId));
+  if (batchId != -1) {
+    if (int32_t* started = recipe.batch_starts_.Find(batchId))
+      ++*started;
+    else
+      recipe.batch_starts_.Put(batchId, 1);
+  }
+}
+
+void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
+                                          int32_t batchId, int32_t fabId, int64_t queueTime,
+                                          int64_t processTime, int64_t stepCycleTime,
+                                          int64_t intervalTime, int32_t waferQty, int32_t lotId,
+                                          int64_t time) {
+  RecipeStatInfo* recipe = FindRecipe(recipeId);
+  if (recipe == nullptr) {
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Recipe id cannot be found: " +
+                 std::to_string(recipeId) + "\n");
+    return;
+  }
+  // The first lot of a batch to unload samples the batch's size.
+  int32_t batchSize = 0;
+  if (batchId != -1) {
+    if (const int32_t* started = recipe->batch_starts_.Find(batchId)) {
+      batchSize = *started;
+      recipe->batch_starts_.Erase(batchId);
+    }
+  }
+
+  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
+    RecipeLotEntry* entry = *found;
+    fab.Book(*entry, time);
+    fab.lots_.Erase(lotId);
+    ReleaseLotEntry(entry);
+  }
+
+  const auto eqpt = recipe->eqpt_records_.find(eqptId);
+  if (eqpt == recipe->eqpt_records_.end()) {
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
+                 std::to_string(eqptId) + "\n");
+  } else if (const auto record = eqpt->second.find(fabId); record == eqpt->second.end()) {
+    consoleWrite(std::string(kRecipeUnloadTrace) +
+                 "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
+  } else {
+    record->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
+                                 batchSize);
+  }
+
+  const auto group = recipe->group_records_.find(eqptGroupId);
+  if (group == recipe->group_records_.end()) {
+    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
+                 std::to_string(eqptGroupId) + "\n");
+  } else {
+    group->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
+                                batchSize);
+  }
+}
+
+void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time) {
+  RecipeStatInfo* recipe = FindRecipe(recipeId);
+  if (recipe == nullptr) {
+    consoleWrite(std::string(kRecipeTrace) +
+                 "RecipeID cannot be found: " + std::to_string(recipeId) +
+                 " lotid: " + std::to_string(lotId) + " Time: " + TimeToString(time) + "\n");
+    return;
+  }
+  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
+  if (found == nullptr) {
+    consoleWrite(std::string(kRecipeTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
+                 std::to_string(lotId) + "\n");
+    return;
+  }
+  RecipeLotEntry* entry = *found;
+  fab.Book(*entry, time);
+  ++fab.withdrawn_lots_;
+  fab.withdrawn_wafers_ += entry->wafers;
+  fab.lots_.Erase(lotId);
+  ReleaseLotEntry(entry);
+}
+
+void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
+                                    int32_t keptQty, int64_t time) {
+  RecipeStatInfo* recipe = FindRecipe(recipeId);
+  if (recipe == nullptr) {
+    consoleWrite(std::string(kRecipeTrace) + "Update Split Lot Info : Recipe id cannot be found: " +
+                 std::to_string(recipeId) + "\n");
+    return;
+  }
+  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
+  if (found == nullptr) return;
+  RecipeLotEntry& entry = **found;
+  fab.Book(entry, time);  // with the wafers it had until now
+  const int32_t splitOff = entry.wafers - keptQty;
+  if (splitOff <= 0) {
+    consoleWrite(std::string(kRecipeTrace) +
+                 "Update Split Lot Info : Split quantity is larger than original lot size: " +
+                 std::to_string(lotId) + "\n");
+    return;
+  }
+  RecipeLotEntry* part = AcquireLotEntry();
+  part->clock_start = time;
+  part->wafers = splitOff;
+  RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
+  part->older_part = newest != nullptr ? *newest : nullptr;
+  fab.split_parts_.Put(lotId, part);
+  ++fab.split_count_;
+  entry.wafers = keptQty;
+}
+
+void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
+                                            int64_t time) {
+  RecipeStatInfo* recipe = FindRecipe(recipeId);
+  if (recipe == nullptr) {
+    consoleWrite(std::string(kRecipeTrace) +
+                 "UpdateTriggerParentLotInfo: Recipe id cannot be found: " +
+                 std::to_string(recipeId) + "\n");
+    return;
+  }
+  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
+  if (newest == nullptr) return;
+  RecipeLotEntry* part = *newest;  // the newest comes back first
+  if (part->older_part != nullptr)
+    *newest = part->older_part;
+  else
+    fab.split_parts_.Erase(lotId);
+  part->older_part = nullptr;
+  fab.Book(*part, time);
+  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
+    // The lot books its own time before it takes the wafers back.
+    RecipeLotEntry& entry = **found;
+    fab.Book(entry, time);
+    entry.wafers += part->wafers;
+    ReleaseLotEntry(part);
+  } else {
+    fab.lots_.Put(lotId, part);
+  }
+}
+
+// ---- Period end and the files
+
+void RecipeStat::WriteRecipeHeader() {
+  recipe_file_.WriteHeader(JoinRecipeColumns(kRecipeColumns), true);
+}
+
+void RecipeStat::WriteEqptRecipeHeader() {
+  eqpt_recipe_file_.WriteHeader(JoinRecipeColumns(kEqptRecipeColumns), true);
+}
 
 void RecipeStat::WriteEqptGroupRecipeHeader() {
-  eqptgroup_recipe_file_.WriteHeader(kEqptGroupRecipeHeader);
+  std::array<std::string_view, EQPT_RECIPE_COLUMN_COUNT> columns = kEqptRecipeColumns;
+  columns[kRecipeRecordNameColumn] = "EquipmentGroup";
+  eqptgroup_recipe_file_.WriteHeader(JoinRecipeColumns(columns), true);
 }
 
 void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                                  bool statisticsReset, int32_t periodNumber) {
+                                  bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                                  int64_t simEnd) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  shown_start_ = TimeToString(periodStart == statStart ? periodStart : periodStart + 1);
+  shown_end_ = TimeToString(periodEnd == simEnd ? periodEnd : periodEnd + 1);
+
+  for (auto& [recipeId, recipe] : recipes_) {
+    fab_samples_.clear();
+    for (const auto& [fabId, fabName] : recipe.fab_names_)
+      fab_samples_.emplace_back().fab_id = fabId;
+
+    for (auto& [eqptId, byFab] : recipe.eqpt_records_) {
+      for (auto& [fabId, record] : byFab) {
+        ProcessEqptRecipe(recipe.name_, record, false);
+        if (statisticsReset) record.Reset();
+      }
+    }
+
+    // The group records hold the recipe's completions: without the reset
+    // they hold the whole run's, so the fab figures are set from them, never
+    // added to.
+    for (auto& [fabId, fab] : recipe.fab_records_) fab.completed_lots_ = fab.completed_wafers_ = 0;
+    for (auto& [groupId, group] : recipe.group_records_) {
+      RecipeFabStatInfo& fab = recipe.fab_records_[group.fab_id_];
+      fab.completed_lots_ += group.completed_lots_;
+      fab.completed_wafers_ += group.completed_wafers_;
+      for (FabSamples& samples : fab_samples_) {
+        if (samples.fab_id != group.fab_id_) continue;
+        samples.cycle_times.Merge(group.cycle_times_);
+        samples.process_times.Merge(group.process_times_);
+        samples.queue_times.Merge(group.queue_times_);
+        samples.interval_times.Merge(group.interval_times_);
+        samples.batch_sizes.Merge(group.batch_sizes_);
+      }
+      ProcessEqptRecipe(recipe.name_, group, true);
+      if (statisticsReset) group.Reset();
+    }
+
+    for (const FabSamples& samples : fab_samples_) {
+      const auto fab = recipe.fab_records_.find(samples.fab_id);
+      if (fab == recipe.fab_records_.end()) continue;
+      AddPeriodEndTime(recipe, periodEnd, samples.fab_id);
+      AddRecipeRowOf(recipe, samples.fab_id, fab->second, samples);
+    }
+    if (statisticsReset) ResetFabStat(recipe);
+  }
+  eqpt_recipe_file_.Flush();
+  recipe_file_.Flush();
+  eqptgroup_recipe_file_.Flush();
 }
 
-void RecipeStat::InsertLot(int32_t recipeId, int32_t, const std::string&, const std::string&,
-                           const std::string&, int32_t rootLotId, int64_t, int32_t, bool) {
-  lots_.insert({recipeId, rootLotId});
+void RecipeStat::AddPeriodEndTime(RecipeStatInfo& recipe, int64_t periodEnd, int32_t fabId) {
+  RecipeFabStatInfo& fab = recipe.fab_records_[fabId];
+  for (const auto& [lotId, entry] : fab.lots_) fab.Book(*entry, periodEnd);
+  for (const auto& [lotId, newest] : fab.split_parts_) {
+    for (RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
+      fab.Book(*part, periodEnd);
+  }
+  const std::string& fabName = recipe.fab_names_[fabId];
+  fab.end_wip_lots_ = fab.start_wip_lots_ + fab.arrival_lots_ + fab.split_count_ -
+                      fab.withdrawn_lots_ - fab.completed_lots_;
+  if (fab.end_wip_lots_ < 0) {
+    fab.end_wip_lots_ = 0;
+    consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Lot is less than 0: " +
+                 recipe.name_ + " + " + fabName + "\n");
+  }
+  fab.end_wip_wafers_ = fab.start_wip_wafers_ + fab.arrival_wafers_ - fab.withdrawn_wafers_ -
+                        fab.completed_wafers_;
+  if (fab.end_wip_wafers_ < 0) {
+    fab.end_wip_wafers_ = 0;
+    consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Wafer is less than 0: " +
+                 recipe.name_ + " + " + fabName + "\n");
+  }
 }
 
-void RecipeStat::SetStartProcessInfo(int32_t, int32_t, int32_t, int32_t, const std::string&,
-                                     const std::string&, const std::string&, const std::string&,
-                                     int32_t) {}
-
-void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t, int32_t, int32_t, int32_t,
-                                          int64_t, int64_t, int64_t, int64_t, int32_t,
-                                          int32_t lotId, int64_t) {
-  lots_.erase({recipeId, lotId});
+void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
+  for (auto& [fabId, fab] : recipe.fab_records_) {
+    fab.start_wip_lots_ = fab.end_wip_lots_;
+    fab.start_wip_wafers_ = fab.end_wip_wafers_;
+    fab.end_wip_lots_ = fab.end_wip_wafers_ = 0;
+    fab.arrival_lots_ = fab.arrival_wafers_ = 0;
+    fab.withdrawn_lots_ = fab.withdrawn_wafers_ = 0;
+    fab.completed_lots_ = fab.completed_wafers_ = 0;
+    fab.split_count_ = 0;
+    fab.lot_seconds_ = fab.wafer_seconds_ = 0;
+  }
 }
 
-void RecipeStat::UpdateSplitLotInfo(int32_t, int32_t, int32_t, int32_t, int64_t) {}
+void RecipeStat::ProcessEqptRecipe(const std::string& recipeName,
+                                   const RecipeEqptStatInfo& record, bool groupFile) {
+  row_.clear();
+  AddRecipeCell(row_, IntToString(last_period_.number));
+  AddRecipeCell(row_, shown_start_);
+  AddRecipeCell(row_, shown_end_);
+  AddRecipeCell(row_, recipeName);
+  AddRecipeCell(row_, record.name_);
+  AddRecipeCell(row_, IntToString(record.completed_lots_));
+  AddRecipeCell(row_, IntToString(record.completed_wafers_));
+  AddRecipeTimeCells(row_, record.cycle_times_);
+  AddRecipeTimeCells(row_, record.queue_times_);
+  AddRecipeTimeCells(row_, record.process_times_);
+  // The group file has always read its interval times a minute as an hour.
+  AddRecipeBatchAndUphCells(row_, record.batch_sizes_, record.interval_times_,
+                            groupFile ? 60.0 : 3600.0);
+  AddRecipeCell(row_, record.fab_name_);
+  if (groupFile)
+    AddEqptGroupRecipeRow(row_);
+  else
+    AddEqptRecipeRow(row_);
+}
 
-void RecipeStat::UpdateTriggerParentLotInfo(int32_t, int32_t, int32_t, int64_t) {}
-
-void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t, int32_t lotId, int64_t) {
-  lots_.erase({recipeId, lotId});
+void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId,
+                                const RecipeFabStatInfo& fab, const FabSamples& samples) {
+  const double length = static_cast<double>(last_period_.length);
+  auto perSecond = [length](int64_t total) {
+    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
+  };
+  row_.clear();
+  AddRecipeCell(row_, IntToString(last_period_.number));
+  AddRecipeCell(row_, shown_start_);
+  AddRecipeCell(row_, shown_end_);
+  AddRecipeCell(row_, recipe.name_);
+  AddRecipeCell(row_, IntToString(fab.completed_lots_));
+  AddRecipeCell(row_, IntToString(fab.completed_wafers_));
+  AddRecipeTimeCells(row_, samples.cycle_times);
+  AddRecipeTimeCells(row_, samples.queue_times);
+  AddRecipeTimeCells(row_, samples.process_times);
+  AddRecipeBatchAndUphCells(row_, samples.batch_sizes, samples.interval_times, 3600.0);
+  AddRecipeCell(row_, recipe.fab_names_.at(fabId));
+  AddRecipeCell(row_, IntToString(fab.arrival_lots_));
+  AddRecipeCell(row_, IntToString(fab.arrival_wafers_));
+  AddRecipeCell(row_, IntToString(fab.start_wip_lots_));
+  AddRecipeCell(row_, IntToString(fab.start_wip_wafers_));
+  AddRecipeCell(row_, IntToString(fab.end_wip_lots_));
+  AddRecipeCell(row_, IntToString(fab.end_wip_wafers_));
+  AddRecipeCell(row_, perSecond(fab.lot_seconds_));
+  AddRecipeCell(row_, perSecond(fab.wafer_seconds_));
+  AddRecipeCell(row_, recipe.work_center_);
+  AddRecipeRow(row_);
 }

@@ -1,27 +1,115 @@
 #pragma once
-// Recipe statistics: per recipe and fab, per recipe and equipment, and per
-// recipe and equipment group, with the files "stat_recipe.csv",
-// "stat_eqpt_recipe.csv" and "stat_eqptgroup_recipe.csv", each under its own
-// switch.
+// Recipe statistics: per recipe and fab (WIP, arrivals, withdrawals,
+// splits, time-weighted WIP, completions), per recipe, equipment and fab, and
+// per recipe and equipment group (completions with their queue, process,
+// cycle and interval times and batch sizes). Each period end writes
+// "stat_recipe.csv", "stat_eqpt_recipe.csv" and "stat_eqptgroup_recipe.csv",
+// each under its own switch; a switched-off file's rows are still built and
+// then dropped, and its records still reset.
 //
-// Stand-in: the three switches and header writers are real, and a lot is
-// held by a recipe from its arrival (InsertLot) until it is withdrawn
-// (RemoveAltLotInfo) or its unload completes; the other updates do nothing
-// yet and the period end only counts itself. The figures and the rows come
-// with the full collector.
+// A lot is in a recipe's WIP from its arrival under the recipe until its
+// unload completes there or another alternative takes it. Wafers split off
+// a lot wait as split parts until they rejoin it.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock.
+// built and in the end report. No lock. Once the entry pool and the lot maps
+// are warm, no lot event allocates; names arrive from the caller and are
+// copied only when a record is made.
+#include <cstddef>
 #include <cstdint>
-#include <set>
+#include <deque>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
+// One lot (or one split part) in a recipe's WIP.
+struct RecipeLotEntry {
+  int64_t clock_start = 0;  // WIP time from here on is still to be booked
+  int32_t wafers = 0;
+  bool in_use = false;  // taken from the pool and not given back
+  RecipeLotEntry* older_part = nullptr;  // a split part: the part split off before it
+};
+
+// Completions of one (recipe, equipment, fab) or one (recipe, group).
+struct RecipeEqptStatInfo {
+  RecipeEqptStatInfo(std::string name, std::string fabName, int32_t fabId)
+      : name_(std::move(name)), fab_name_(std::move(fabName)), fab_id_(fabId) {}
+
+  // One unload completion; batchSize 0: the lot took no batch sample.
+  void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
+                     int64_t intervalTime, int32_t batchSize);
+  // The period reset: completions and samples start again.
+  void Reset();
+
+  std::string name_;
+  std::string fab_name_;
+  int32_t fab_id_;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
+  // Seconds.
+  SampleAggregate<int64_t> cycle_times_;
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> interval_times_;  // lots of at least 25 wafers only
+  SampleAggregate<int32_t> batch_sizes_;     // one per batch
+};
+
+// WIP and flow of one (recipe, fab).
+struct RecipeFabStatInfo {
+  // Books the entry's time since its clock start (when positive) as lot- and
+  // wafer-seconds and restarts its clock at time.
+  void Book(RecipeLotEntry& entry, int64_t time);
+
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
+  int32_t start_wip_lots_ = 0;
+  int32_t start_wip_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
+  int32_t withdrawn_lots_ = 0;
+  int32_t withdrawn_wafers_ = 0;
+  int32_t completed_lots_ = 0;  // set at the period end from the group records
+  int32_t completed_wafers_ = 0;
+  int32_t split_count_ = 0;
+  int64_t lot_seconds_ = 0;
+  int64_t wafer_seconds_ = 0;
+  SmallIdMap<RecipeLotEntry*> lots_;  // by lot id; entries of the pool
+  // Wafers split off a lot, by lot id, until they rejoin it: the newest
+  // part, which leads the chain of the older ones (older_part).
+  SmallIdMap<RecipeLotEntry*> split_parts_;
+};
+
+// Everything kept for one recipe.
+struct RecipeStatInfo {
+  explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
+
+  std::string name_;
+  std::string work_center_;  // set only when an arrival made the record
+  std::map<int32_t, std::string> fab_names_;
+  std::map<int32_t, std::map<int32_t, RecipeEqptStatInfo>> eqpt_records_;  // eqpt -> fab ->
+  std::map<int32_t, RecipeEqptStatInfo> group_records_;
+  // Lots that started under this recipe per batch id, until the batch's
+  // first unload takes the count as its batch size.
+  SmallIdMap<int32_t> batch_starts_;
+  std::map<int32_t, RecipeFabStatInfo> fab_records_;
+};
+
 class RecipeStat {
  public:
+  // Column counts of the three files.
+  static constexpr size_t RECIPE_COLUMN_COUNT = 30;
+  static constexpr size_t EQPT_RECIPE_COLUMN_COUNT = 22;
+  // A buffer is written out once it holds more rows than this; the header
+  // counts as a row of the first buffer.
+  static constexpr int32_t ROWS_BUFFERED = 5000;
+
   explicit RecipeStat(const std::string& outputFolder);
   RecipeStat(const RecipeStat&) = delete;
   RecipeStat& operator=(const RecipeStat&) = delete;
@@ -37,12 +125,25 @@ class RecipeStat {
   void WriteEqptRecipeHeader();
   void WriteEqptGroupRecipeHeader();
 
-  void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                        bool statisticsReset, int32_t periodNumber);
+  // One row, its cells already joined by ","; it may write the buffer out.
+  void AddRecipeRow(std::string_view cells) { recipe_file_.AppendRow(cells); }
+  void AddEqptRecipeRow(std::string_view cells) { eqpt_recipe_file_.AppendRow(cells); }
+  void AddEqptGroupRecipeRow(std::string_view cells) { eqptgroup_recipe_file_.AppendRow(cells); }
 
+  // statStart and simEnd decide the shown period bounds: a period that
+  // starts at the statistics start shows it unchanged, a later one its start
+  // plus a second; likewise the end against the end of the run.
+  void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
+                        bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                        int64_t simEnd);
+
+  // ---- Lot events. Names are looked up by the caller (empty for an id
+  // without one) and copied only into a new record.
+  // lotId: the root lot; arrival: the record time raised to the statistics
+  // start; beforeStart: the record came before the statistics start.
   void InsertLot(int32_t recipeId, int32_t fabId, const std::string& recipeName,
-                 const std::string& fabName, const std::string& workCenterName, int32_t rootLotId,
-                 int64_t clampedTime, int32_t waferQty, bool beforeStart);
+                 const std::string& fabName, const std::string& workCenterName, int32_t lotId,
+                 int64_t arrival, int32_t waferQty, bool beforeStart);
   void SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId, int32_t fabId,
                            const std::string& recipeName, const std::string& eqptName,
                            const std::string& eqptGroupName, const std::string& fabName,
@@ -51,22 +152,65 @@ class RecipeStat {
                                 int32_t batchId, int32_t fabId, int64_t queueTime,
                                 int64_t processTime, int64_t stepCycleTime, int64_t intervalTime,
                                 int32_t waferQty, int32_t lotId, int64_t time);
-  void UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int32_t waferQty,
+  // keptQty: the wafers that stay with the lot.
+  void UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int32_t keptQty,
                           int64_t time);
+  // The newest split part of the lot rejoins it.
   void UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
+  // Withdraws the lot from a recipe of an alternative it did not take.
   void RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
 
+  // ---- The entry pool: a zeroed entry from the free stack (the most
+  // recently freed) or a new one; the pool never shrinks. An entry given back
+  // that is not in use prints "reset: " and the number in use, and is
+  // neither freed nor stacked a second time.
+  RecipeLotEntry* AcquireLotEntry();
+  void ReleaseLotEntry(RecipeLotEntry* entry);
+  size_t GetEntriesInUse() const { return entries_in_use_; }
+  size_t GetFreeEntryCount() const { return free_entries_.size(); }
+
+  // Null for a recipe never seen.
+  const RecipeStatInfo* GetRecipeStatInfo(int32_t recipeId) const;
+  // Whether the lot is in the recipe's WIP in any fab.
+  bool HoldsLot(int32_t recipeId, int32_t lotId) const;
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
-  bool HoldsLot(int32_t recipeId, int32_t lotId) const {
-    return lots_.count({recipeId, lotId}) != 0;
-  }
 
  private:
-  std::set<std::pair<int32_t, int32_t>> lots_;  // (recipe, lot) held now
-  StatOutputFile recipe_file_;
+  // Groups the five sample kinds of one fab's recipe row.
+  struct FabSamples {
+    int32_t fab_id = -1;
+    SampleAggregate<int64_t> cycle_times;
+    SampleAggregate<int64_t> process_times;
+    SampleAggregate<int64_t> queue_times;
+    SampleAggregate<int64_t> interval_times;
+    SampleAggregate<int32_t> batch_sizes;
+  };
+
+  RecipeStatInfo* FindRecipe(int32_t recipeId);
+  // Makes the record with its first fab, or notes a fab new to it.
+  RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
+                                     const std::string& recipeName, const std::string& fabName,
+                                     bool* created);
+  void AddPeriodEndTime(RecipeStatInfo& recipe, int64_t periodEnd, int32_t fabId);
+  static void ResetFabStat(RecipeStatInfo& recipe);
+  void ProcessEqptRecipe(const std::string& recipeName, const RecipeEqptStatInfo& record,
+                         bool groupFile);
+  void AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId, const RecipeFabStatInfo& fab,
+                      const FabSamples& samples);
+
+  std::map<int32_t, RecipeStatInfo> recipes_;
+  std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
+  std::vector<RecipeLotEntry*> free_entries_;
+  size_t entries_in_use_ = 0;
   StatOutputFile eqpt_recipe_file_;
   StatOutputFile eqptgroup_recipe_file_;
+  StatOutputFile recipe_file_;
+  std::vector<FabSamples> fab_samples_;  // of the recipe at its period end; reused
+  std::string row_;                      // the row being built; reused
+  // The bounds the rows of the period being closed show.
+  std::string shown_start_;
+  std::string shown_end_;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

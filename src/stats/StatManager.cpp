@@ -329,7 +329,10 @@ void StatManager::GenerateEndReport(int64_t endTime) {
     variable_stats_[index]->ProcessPeriodEnd(start, end, length, reset, number);
     if (index == 2) variable_stats_[3]->ProcessPeriodEnd(start, end, length, reset, number);
   }
-  if (recipe_output_on_) recipe_stat_->ProcessPeriodEnd(start, end, length, reset, number);
+  if (recipe_output_on_) {
+    recipe_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                   stat_end_time_);
+  }
   if (time_window_output_on_)
     time_window_stat_->ProcessPeriodEnd(start, end, length, reset, number);
   if (workcenter_output_on_) {

@@ -9,9 +9,9 @@ StatOutputFile::StatOutputFile(const std::string& folder, const std::string& fil
                                int32_t rowLimit)
     : path_(platform::joinPath(folder, fileName)), row_limit_(rowLimit) {}
 
-void StatOutputFile::WriteHeader(std::string_view columns) {
+void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   buffer_.clear();
-  pending_rows_ = 0;
+  pending_rows_ = headerCounts ? 1 : 0;
   row_open_ = false;
   if (!output_on_) return;
   std::string line;

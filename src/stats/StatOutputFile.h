@@ -42,8 +42,9 @@ class StatOutputFile {
 
   // Replaces the file with the header line (the column names joined by ",";
   // the line end is added). Rows still pending are dropped: the header starts
-  // the file.
-  void WriteHeader(std::string_view columns);
+  // the file. headerCounts: the header counts as a row towards the row limit
+  // of the first write.
+  void WriteHeader(std::string_view columns, bool headerCounts = false);
 
   // Builds a row cell by cell; EndRow closes it and may write the buffer out.
   void AddCell(std::string_view text) {

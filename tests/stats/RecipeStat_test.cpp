@@ -1,0 +1,488 @@
+#include "stats/RecipeStat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+
+namespace recipe_stat_test {
+
+namespace {
+
+constexpr int64_t kT0 = 1704067200;  // 2024-01-01 00:00:00 UTC, the statistics start
+constexpr int32_t kRecipe = 7;
+constexpr int32_t kFab = 1;
+constexpr int32_t kEqpt = 5;
+constexpr int32_t kGroup = 3;
+
+int64_t At(int64_t seconds) { return kT0 + seconds; }
+
+void Arrive(RecipeStat& s, int32_t lot, int32_t wafers, int64_t seconds, int32_t fab = kFab) {
+  s.InsertLot(kRecipe, fab, "RC7", "FAB" + std::to_string(fab), "WC1", lot, At(seconds), wafers,
+              false);
+}
+void Start(RecipeStat& s, int32_t batch = -1, int32_t fab = kFab, int32_t eqpt = kEqpt,
+           int32_t group = kGroup) {
+  s.SetStartProcessInfo(kRecipe, eqpt, group, fab, "RC7", "EQ" + std::to_string(eqpt),
+                        "EG" + std::to_string(group), "FAB" + std::to_string(fab), batch);
+}
+// Queue 60 s, process 120 s, cycle 300 s, interval 90 s.
+void Unload(RecipeStat& s, int32_t lot, int32_t wafers, int64_t seconds, int32_t batch = -1,
+            int32_t fab = kFab, int32_t eqpt = kEqpt, int32_t group = kGroup) {
+  s.SetLotCompleteUnloadTime(kRecipe, eqpt, group, batch, fab, 60, 120, 300, 90, wafers, lot,
+                             At(seconds));
+}
+
+std::string Completions(const RecipeEqptStatInfo& r) {
+  std::ostringstream text;
+  text << r.completed_lots_ << '/' << r.completed_wafers_ << " q" << r.queue_times_.Total()
+       << " i" << r.interval_times_.Count() << " b" << r.batch_sizes_.Count() << ':'
+       << r.batch_sizes_.Total();
+  return text.str();
+}
+
+// The recipe's figures in fab 1: its flow, the seconds booked so far, each
+// lot entry and split part (lot:wafers@clock in seconds after kT0), the
+// completions of equipment 5 and group 3, and the entries in use.
+std::string Figures(const RecipeStat& stat) {
+  const RecipeStatInfo* recipe = stat.GetRecipeStatInfo(kRecipe);
+  if (recipe == nullptr) return "none";
+  std::ostringstream text;
+  text << "wc '" << recipe->work_center_ << "'";
+  if (const auto fab = recipe->fab_records_.find(kFab); fab != recipe->fab_records_.end()) {
+    const RecipeFabStatInfo& f = fab->second;
+    text << " arrived " << f.arrival_lots_ << '/' << f.arrival_wafers_ << " startwip "
+         << f.start_wip_lots_ << '/' << f.start_wip_wafers_ << " withdrawn " << f.withdrawn_lots_
+         << '/' << f.withdrawn_wafers_ << " splits " << f.split_count_ << " booked "
+         << f.lot_seconds_ << '/' << f.wafer_seconds_ << " lots";
+    for (const auto& [lot, entry] : f.lots_)
+      text << ' ' << lot << ':' << entry->wafers << '@' << entry->clock_start - kT0;
+    text << " parts";
+    for (const auto& [lot, newest] : f.split_parts_) {
+      for (const RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
+        text << ' ' << lot << ':' << part->wafers << '@' << part->clock_start - kT0;
+    }
+  }
+  if (const auto eqpt = recipe->eqpt_records_.find(kEqpt); eqpt != recipe->eqpt_records_.end()) {
+    for (const auto& [fabId, record] : eqpt->second)
+      text << " eqpt(fab" << fabId << ") " << Completions(record);
+  }
+  if (const auto group = recipe->group_records_.find(kGroup);
+      group != recipe->group_records_.end())
+    text << " group " << Completions(group->second);
+  text << " inuse " << stat.GetEntriesInUse();
+  return text.str();
+}
+
+}  // namespace
+
+// Each case feeds the recipe a sequence of lot events; the figures show what
+// was booked and what is still waiting to be.
+TEST(RecipeStatTest, LotEventSequences) {
+  struct Case {
+    const char* name;
+    std::function<void(RecipeStat&)> run;
+    std::string figures;
+    std::string printed;
+  };
+  const std::string trace = "Trace Management [RecipeStat]: ";
+  const std::string unload = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
+  const std::vector<Case> cases = {
+      {"an arrival before the start counts in start WIP from the start",
+       [](RecipeStat& s) {
+         s.InsertLot(kRecipe, kFab, "RC7", "FAB1", "WC1", 1, kT0, 25, true);
+       },
+       "wc 'WC1' arrived 0/0 startwip 1/25 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@0 parts "
+       "inuse 1",
+       ""},
+      {"a repeated arrival under the same recipe and fab changes nothing",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 10);
+         Arrive(s, 1, 20, 50);
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@10 parts "
+       "inuse 1",
+       ""},
+      {"a recipe first seen at a process start keeps an empty work centre",
+       [](RecipeStat& s) {
+         Start(s);
+         Arrive(s, 1, 25, 10);
+       },
+       "wc '' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@10 parts "
+       "eqpt(fab1) 0/0 q0 i0 b0:0 group 0/0 q0 i0 b0:0 inuse 1",
+       ""},
+      {"an unload books the stay; only the batch's first unload samples its size",
+       [](RecipeStat& s) {
+         for (int32_t lot = 1; lot <= 3; ++lot) {
+           Arrive(s, lot, 25, 0);
+           Start(s, 9);
+         }
+         for (int32_t lot = 1; lot <= 3; ++lot) Unload(s, lot, 25, 100, 9);
+       },
+       "wc 'WC1' arrived 3/75 startwip 0/0 withdrawn 0/0 splits 0 booked 300/7500 lots parts "
+       "eqpt(fab1) 3/75 q180 i3 b1:3 group 3/75 q180 i3 b1:3 inuse 0",
+       ""},
+      {"a 24-wafer lot gives no interval sample, a 25-wafer lot does",
+       [](RecipeStat& s) {
+         Start(s);
+         Unload(s, 1, 24, 100);
+         Unload(s, 2, 25, 100);
+       },
+       "wc '' arrived 0/0 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots parts "
+       "eqpt(fab1) 2/49 q120 i1 b0:0 group 2/49 q120 i1 b0:0 inuse 0",
+       ""},
+      {"an unload on a tool without a record for the lot's fab still updates the group",
+       [](RecipeStat& s) {
+         Start(s);
+         Unload(s, 1, 25, 100, -1, 2);
+       },
+       "wc '' arrived 0/0 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots parts "
+       "eqpt(fab1) 0/0 q0 i0 b0:0 group 1/25 q60 i1 b0:0 inuse 0",
+       unload + "Fab ID cannot be found: 5\n"},
+      {"an unload of an unknown recipe, tool or group",
+       [](RecipeStat& s) {
+         Unload(s, 1, 25, 100);
+         Arrive(s, 1, 25, 0);
+         Unload(s, 1, 25, 100, -1, kFab, 8, 4);
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 100/2500 lots parts "
+       "inuse 0",
+       unload + "Recipe id cannot be found: 7\n" + unload + "Eqpt ID cannot be found: 8\n" +
+           unload + "Eqpt Group Id cannot be found: 4\n"},
+      {"a lot withdrawn to another alternative books its stay",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.RemoveAltLotInfo(kRecipe, kFab, 1, At(40));
+         s.RemoveAltLotInfo(kRecipe, kFab, 1, At(50));
+         s.RemoveAltLotInfo(99, kFab, 1, At(50));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 1/25 splits 0 booked 40/1000 lots parts "
+       "inuse 0",
+       trace + "Remove Alt Lot Info : Lot id cannot be found: 1\n" + trace +
+           "RecipeID cannot be found: 99 lotid: 1 Time: 01/01/2024 00:00:50\n"},
+      {"a split of 25 keeping 20 books 25 wafers up to the split",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 100/2500 lots 1:20@100 "
+       "parts 1:5@100 inuse 2",
+       ""},
+      {"a split keeping all the lot's wafers is refused; a lot not here is ignored",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 25, At(100));
+         s.UpdateSplitLotInfo(kRecipe, kFab, 2, 10, At(100));
+         s.UpdateSplitLotInfo(99, kFab, 1, 10, At(100));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 100/2500 lots 1:25@100 "
+       "parts inuse 1",
+       trace + "Update Split Lot Info : Split quantity is larger than original lot size: 1\n" +
+           trace + "Update Split Lot Info : Recipe id cannot be found: 99\n"},
+      {"a rejoin books the lot and its part before the lot takes the wafers back",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(400));
+       },
+       // 25 x 100 before the split, then 20 x 300 and 5 x 300.
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 700/10000 "
+       "lots 1:25@400 parts inuse 1",
+       ""},
+      {"the newer of two parts rejoins first",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(0));
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 18, At(0));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(0));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 2 booked 0/0 lots 1:20@0 "
+       "parts 1:5@0 inuse 2",
+       ""},
+      {"a part rejoining a lot that has left becomes its entry",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         Start(s);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(0));
+         Unload(s, 1, 20, 100);
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(200));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 300/3000 lots 1:5@200 "
+       "parts eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 1",
+       ""},
+      {"a rejoin without a part changes nothing",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(100));
+         s.UpdateTriggerParentLotInfo(99, kFab, 1, At(100));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@0 parts "
+       "inuse 1",
+       trace + "UpdateTriggerParentLotInfo: Recipe id cannot be found: 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecipeStat stat("");
+    testing::internal::CaptureStdout();
+    c.run(stat);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(Figures(stat), c.figures);
+  }
+}
+
+TEST(RecipeStatTest, ReleasingAnEntryNotInUseNeverStacksItTwice) {
+  RecipeStat stat("");
+  RecipeLotEntry* first = stat.AcquireLotEntry();
+  RecipeLotEntry* second = stat.AcquireLotEntry();
+  stat.ReleaseLotEntry(first);
+  testing::internal::CaptureStdout();
+  stat.ReleaseLotEntry(first);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "reset: 1\n");
+  EXPECT_EQ(stat.GetFreeEntryCount(), 1u);
+  EXPECT_EQ(stat.AcquireLotEntry(), first);
+  RecipeLotEntry* fresh = stat.AcquireLotEntry();
+  EXPECT_NE(fresh, first);
+  EXPECT_NE(fresh, second);
+  EXPECT_EQ(stat.GetEntriesInUse(), 3u);
+}
+
+// ---- Files
+
+namespace {
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, ',')) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.push_back("");
+  return cells;
+}
+
+// A file's rows; the first is its header.
+class Rows {
+ public:
+  explicit Rows(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) rows_.push_back(Cells(line));
+  }
+  size_t Count() const { return rows_.size(); }
+  const std::vector<std::string>& Header() const { return rows_.at(0); }
+  // The named cell of data row `row` (0: the first after the header).
+  std::string Cell(size_t row, const std::string& column) const {
+    const std::vector<std::string>& header = rows_.at(0);
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == column) return rows_.at(row + 1).at(i);
+    }
+    ADD_FAILURE() << "no column " << column;
+    return "";
+  }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// A collector writing into a scratch folder, with the given files on.
+struct Files {
+  explicit Files(bool recipe = true, bool eqpt = true, bool group = true) : stat(folder.Path()) {
+    stat.SetRecipeOutput(recipe);
+    stat.WriteRecipeHeader();
+    stat.SetEqptRecipeOutput(eqpt);
+    stat.WriteEqptRecipeHeader();
+    stat.SetEqptGroupRecipeOutput(group);
+    stat.WriteEqptGroupRecipeHeader();
+  }
+  void PeriodEnd(int64_t from, int64_t to, bool reset, int32_t number) {
+    testing::internal::CaptureStdout();
+    stat.ProcessPeriodEnd(At(from), At(to), to - from, reset, number, kT0, At(7200));
+    printed += testing::internal::GetCapturedStdout();
+  }
+  Rows Recipe() const { return Rows(folder.Read("stat_recipe.csv")); }
+  Rows Eqpt() const { return Rows(folder.Read("stat_eqpt_recipe.csv")); }
+  Rows Group() const { return Rows(folder.Read("stat_eqptgroup_recipe.csv")); }
+
+  ScratchFolder folder;
+  RecipeStat stat;
+  std::string printed;
+};
+
+}  // namespace
+
+TEST(RecipeStatTest, HeadersAndSwitches) {
+  Files all;
+  EXPECT_EQ(all.Recipe().Header().size(), 30u);
+  EXPECT_EQ(all.Eqpt().Header().size(), 22u);
+  EXPECT_EQ(all.Group().Header().size(), 22u);
+  EXPECT_EQ(all.Recipe().Header()[29], "WorkCenter");
+  EXPECT_EQ(all.Eqpt().Header()[4], "Equipment");
+  EXPECT_EQ(all.Group().Header()[4], "EquipmentGroup");
+
+  // Output 7 on, 8 off: the equipment file is never made, the others fill.
+  Files some(true, false, true);
+  Arrive(some.stat, 1, 25, 0);
+  Start(some.stat);
+  Unload(some.stat, 1, 25, 100);
+  some.PeriodEnd(0, 3600, false, 0);
+  EXPECT_FALSE(some.folder.Exists("stat_eqpt_recipe.csv"));
+  EXPECT_EQ(some.Recipe().Count(), 2u);
+  EXPECT_EQ(some.Group().Count(), 2u);
+  EXPECT_EQ(some.Recipe().Cell(0, "CompletedLots"), "1");
+}
+
+TEST(RecipeStatTest, TheHeaderCountsAsARowOfTheFirstBuffer) {
+  Files files;
+  const std::string row(20, 'x');
+  for (int i = 0; i < RecipeStat::ROWS_BUFFERED - 1; ++i) files.stat.AddRecipeRow(row);
+  EXPECT_EQ(files.Recipe().Count(), 1u);  // the header alone
+  files.stat.AddRecipeRow(row);           // the 5001st row, with the header
+  EXPECT_EQ(files.Recipe().Count(), static_cast<size_t>(RecipeStat::ROWS_BUFFERED) + 1);
+  for (int i = 0; i < RecipeStat::ROWS_BUFFERED; ++i) files.stat.AddRecipeRow(row);
+  EXPECT_EQ(files.Recipe().Count(), static_cast<size_t>(RecipeStat::ROWS_BUFFERED) + 1);
+  files.stat.AddRecipeRow(row);
+  EXPECT_EQ(files.Recipe().Count(), 2u * RecipeStat::ROWS_BUFFERED + 2);
+}
+
+// Two lots with interval times averaging 1800 s, in one batch of 2 or
+// unbatched: the hour of the recipe and equipment files, the
+// minute of the group file, times the largest batch (1 without batches).
+TEST(RecipeStatTest, UnitsPerHour) {
+  struct Case {
+    int32_t batchSize;
+    const char* recipe;
+    const char* group;
+  };
+  for (const Case& c : {Case{2, "100.00", "1.67"}, Case{0, "50.00", "0.83"}}) {
+    SCOPED_TRACE(c.batchSize);
+    Files files;
+    const int32_t batch = c.batchSize == 0 ? -1 : 4;
+    for (int32_t lot = 1; lot <= 2; ++lot) Start(files.stat, batch);
+    for (int32_t lot = 1; lot <= 2; ++lot) {
+      files.stat.SetLotCompleteUnloadTime(kRecipe, kEqpt, kGroup, batch, kFab, 0, 0, 0,
+                                          lot == 1 ? 1200 : 2400, 25, lot, At(100));
+    }
+    files.PeriodEnd(0, 3600, true, 0);
+    EXPECT_EQ(files.Recipe().Cell(0, "UPH"), c.recipe);
+    EXPECT_EQ(files.Eqpt().Cell(0, "UPH"), c.recipe);
+    EXPECT_EQ(files.Group().Cell(0, "UPH"), c.group);
+    EXPECT_EQ(files.Group().Cell(0, "MaxBatchSize"), std::to_string(c.batchSize));
+  }
+}
+
+// Two periods of an hour with the reset: a lot that arrived half-way through
+// the first stays in WIP, another completes in the second.
+TEST(RecipeStatTest, PeriodRowsWithReset) {
+  Files files;
+  Arrive(files.stat, 1, 25, 1800);
+  Start(files.stat);
+  files.PeriodEnd(0, 3600, true, 0);
+  Arrive(files.stat, 2, 25, 3600);
+  Unload(files.stat, 2, 25, 5400);
+  files.PeriodEnd(3600, 7200, true, 1);
+  EXPECT_EQ(files.printed, "");
+
+  const Rows recipe = files.Recipe();
+  ASSERT_EQ(recipe.Count(), 3u);
+  struct Expect {
+    const char* column;
+    const char* first;
+    const char* second;
+  };
+  for (const Expect& e : {
+           Expect{"PeriodNumber", "0", "1"},
+           {"PeriodStartTime", "01/01/2024 00:00:00", "01/01/2024 01:00:01"},
+           {"PeriodEndTime", "01/01/2024 01:00:01", "01/01/2024 02:00:00"},
+           {"RecipeName", "RC7", "RC7"},
+           {"Fab", "FAB1", "FAB1"},
+           {"WorkCenter", "WC1", "WC1"},
+           {"ArrivalLots", "1", "1"},
+           {"ArrivalWafers", "25", "25"},
+           {"StartWIPLots", "0", "1"},
+           {"StartWIPWafers", "0", "25"},
+           {"CompletedLots", "0", "1"},
+           {"EndWIPLots", "1", "1"},
+           {"EndWIPWafers", "25", "25"},
+           {"AvgWIPLots", "0.50", "1.50"},
+           {"AvgWIPWafers", "12.50", "37.50"},
+           {"TotalCycleTime", "0.00", "5.00"},
+           {"AvgQueueTime", "0.00", "1.00"},
+           {"StdDevProcessTime", "0.00", "0.00"},
+           {"NoOfBatchFormed", "0", "0"},
+       }) {
+    EXPECT_EQ(recipe.Cell(0, e.column), e.first) << e.column;
+    EXPECT_EQ(recipe.Cell(1, e.column), e.second) << e.column;
+  }
+  const Rows group = files.Group();
+  ASSERT_EQ(group.Count(), 3u);
+  EXPECT_EQ(group.Cell(0, "CompletedLots"), "0");
+  EXPECT_EQ(group.Cell(1, "CompletedLots"), "1");
+  EXPECT_EQ(group.Cell(1, "EquipmentGroup"), "EG3");
+  EXPECT_EQ(files.Eqpt().Cell(1, "Equipment"), "EQ5");
+}
+
+// Without the reset every period covers the run: the completions of the
+// group records are the recipe's, period after period, never added again.
+TEST(RecipeStatTest, CompletionsWithoutResetAreNotAddedAgain) {
+  Files files;
+  for (int32_t lot = 1; lot <= 2; ++lot) Arrive(files.stat, lot, 25, 0);
+  Start(files.stat);
+  Unload(files.stat, 1, 25, 600);
+  for (int32_t period = 0; period < 3; ++period)
+    files.PeriodEnd(0, 3600 * (period + 1), false, period);
+  EXPECT_EQ(files.printed, "");
+  const Rows recipe = files.Recipe();
+  ASSERT_EQ(recipe.Count(), 4u);
+  for (size_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(recipe.Cell(row, "CompletedLots"), "1") << row;
+    EXPECT_EQ(recipe.Cell(row, "CompletedWafers"), "25") << row;
+    EXPECT_EQ(recipe.Cell(row, "EndWIPLots"), "1") << row;
+    EXPECT_EQ(recipe.Cell(row, "EndWIPWafers"), "25") << row;
+    EXPECT_EQ(recipe.Cell(row, "ArrivalLots"), "2") << row;
+  }
+}
+
+TEST(RecipeStatTest, CompletionsBeyondTheWipAreReportedAndCutToZero) {
+  Files files;
+  Start(files.stat);
+  Unload(files.stat, 1, 25, 600);  // never arrived under the recipe
+  files.PeriodEnd(0, 3600, true, 0);
+  const std::string trace = "Trace Management [RecipeStat]: AddPeriodEndTime : ";
+  EXPECT_EQ(files.printed, trace + "End WIP Lot is less than 0: RC7 + FAB1\n" + trace +
+                               "End WIP Wafer is less than 0: RC7 + FAB1\n");
+  EXPECT_EQ(files.Recipe().Cell(0, "EndWIPLots"), "0");
+  EXPECT_EQ(files.Recipe().Cell(0, "CompletedLots"), "1");
+}
+
+// Fabs 1 and 2 under one recipe: one recipe row each, ascending; each takes
+// the completions and samples of its own groups only.
+TEST(RecipeStatTest, OneRecipeRowPerFab) {
+  Files files;
+  Arrive(files.stat, 1, 25, 0, 2);
+  Arrive(files.stat, 2, 25, 0, 1);
+  Start(files.stat, -1, 2, 6, 4);
+  Start(files.stat, -1, 1, kEqpt, kGroup);
+  Unload(files.stat, 1, 25, 100, -1, 2, 6, 4);
+  files.stat.SetLotCompleteUnloadTime(kRecipe, kEqpt, kGroup, -1, 1, 600, 0, 0, 0, 25, 2,
+                                      At(100));
+  files.PeriodEnd(0, 3600, true, 0);
+  const Rows recipe = files.Recipe();
+  ASSERT_EQ(recipe.Count(), 3u);
+  EXPECT_EQ(recipe.Cell(0, "Fab"), "FAB1");
+  EXPECT_EQ(recipe.Cell(1, "Fab"), "FAB2");
+  EXPECT_EQ(recipe.Cell(0, "TotalQueueTime"), "10.00");
+  EXPECT_EQ(recipe.Cell(1, "TotalQueueTime"), "1.00");
+  EXPECT_EQ(recipe.Cell(0, "CompletedLots"), "1");
+  EXPECT_EQ(recipe.Cell(1, "CompletedLots"), "1");
+  const Rows group = files.Group();
+  ASSERT_EQ(group.Count(), 3u);
+  EXPECT_EQ(group.Cell(0, "EquipmentGroup"), "EG3");
+  EXPECT_EQ(group.Cell(0, "Fab"), "FAB1");
+  EXPECT_EQ(group.Cell(1, "EquipmentGroup"), "EG4");
+  EXPECT_EQ(group.Cell(1, "Fab"), "FAB2");
+}
+
+}  // namespace recipe_stat_test
