@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,25 +50,49 @@ void ModelCompletion::AssignShiftOperators(ModelData& model) {
   }
   OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
 
+  // Which activities a group serves on each tool (bit k for kActivities[k]),
+  // by the tool's place in the list: the same for every shift, so read once
+  // per group instead of once per shift.
+  std::map<const OperatorGroup*, std::vector<uint8_t>> served;
+  auto served_by = [&](const OperatorGroup* group) -> const std::vector<uint8_t>& {
+    auto [entry, made] = served.try_emplace(group);
+    if (made) {
+      entry->second.resize(equipment_list.size(), 0);
+      for (size_t i = 0; i < equipment_list.size(); ++i) {
+        const Equipment::OperatorNeed& need = equipment_list[i]->GetOperatorNeed(group);
+        for (size_t k = 0; k < std::size(kActivities); ++k) {
+          if (FractionFor(need, kActivities[k]) > 0) entry->second[i] |= uint8_t(1u << k);
+        }
+      }
+    }
+    return entry->second;
+  };
+
+  std::vector<const std::vector<uint8_t>*> shift_served;
   for (Shift* shift : shifts) {
     const std::vector<OperatorGroup*>& groups = shift->ViewOperatorGroups();
     if (groups.empty()) continue;
     model.ReserveShiftOperators(shift, equipment_slots);
-    for (Equipment* equipment : equipment_list) {
+    shift_served.clear();
+    for (const OperatorGroup* group : groups) shift_served.push_back(&served_by(group));
+    for (size_t i = 0; i < equipment_list.size(); ++i) {
+      Equipment* equipment = equipment_list[i];
       // The default group holds every activity that no group of the shift
       // serves; a second group serving an activity finds it held already.
       for (int activity : kActivities) {
         model.SetShiftOperator(activity, shift, equipment, default_group);
       }
-      for (OperatorGroup* group : groups) {
-        const Equipment::OperatorNeed& need = equipment->GetOperatorNeed(group);
-        for (int activity : kActivities) {
-          if (!(FractionFor(need, activity) > 0)) continue;
+      for (size_t g = 0; g < groups.size(); ++g) {
+        const uint8_t activities = (*shift_served[g])[i];
+        if (activities == 0) continue;
+        for (size_t k = 0; k < std::size(kActivities); ++k) {
+          if ((activities & (1u << k)) == 0) continue;
+          const int activity = kActivities[k];
           if (model.FindShiftOperator(activity, shift, equipment) != default_group) {
             failureStop("multiple operator are assigned to the same shift for the same group" +
-                        shift->GetName() + " ; " + group->GetName() + "\n");
+                        shift->GetName() + " ; " + groups[g]->GetName() + "\n");
           }
-          model.SetShiftOperator(activity, shift, equipment, group);
+          model.SetShiftOperator(activity, shift, equipment, groups[g]);
         }
       }
     }
