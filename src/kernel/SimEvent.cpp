@@ -43,6 +43,17 @@ bool lotKeyWithCancel(const SimEvent* a, const SimEvent* b, int* cmp) {
   return false;
 }
 
+// The fields a down's definition gives each of the three down payloads.
+template <class P>
+void copyDownDefinition(P& p, const SimEvent::DownDefinition& d) {
+  p.chamber = d.chamber;
+  p.duration = d.duration;
+  p.group = d.group;
+  p.operatorFraction = d.operatorFraction;
+  p.operatorQuantity = d.operatorQuantity;
+  p.downKind = d.downKind;
+}
+
 }  // namespace
 
 void setEventDescriber(const EventDescriber& describer) { g_describer = describer; }
@@ -218,17 +229,12 @@ void SimEvent::SetScheduledDownData(const DownDefinition& d, int downId,
                                     int64_t delayOffset, const char* name) {
   ScheduledDownData& p = as<ScheduledDownData>();
   p = ScheduledDownData{};
-  p.chamber = d.chamber;
-  p.duration = d.duration;
-  p.group = d.group;
-  p.operatorFraction = d.operatorFraction;
+  copyDownDefinition(p, d);
   p.failureRule = failureRule;
   p.down = down;
   p.latestStart = latestStart;
   p.value = start;
   p.delayOffset = delayOffset;
-  p.operatorQuantity = d.operatorQuantity;
-  p.downKind = d.downKind;
   p.triggerLatestWip = triggerLatestWip;
   copyEventText(p.name, kLongTextSize, name);
   setKey(downId);
@@ -241,19 +247,14 @@ void SimEvent::SetUnscheduledDownData(const DownDefinition& d, int downId,
                                       int64_t delayOffset, const char* name) {
   UnscheduledDownData& p = as<UnscheduledDownData>();
   p = UnscheduledDownData{};
-  p.chamber = d.chamber;
+  copyDownDefinition(p, d);
   p.windowStart = windowStart;
   p.latestStart = latestStart;
-  p.duration = d.duration;
-  p.group = d.group;
-  p.operatorFraction = d.operatorFraction;
   p.failureRule = failureRule;
   p.definition = definition;
   p.windowEnd = windowEnd;
   p.delayOffset = delayOffset;
   p.start = start;
-  p.operatorQuantity = d.operatorQuantity;
-  p.downKind = d.downKind;
   p.triggerLatestWip = triggerLatestWip;
   copyEventText(p.name, kLongTextSize, name);
   setKey(downId);
@@ -264,15 +265,10 @@ void SimEvent::SetMachDownData(const DownDefinition& d, int downId,
                                int64_t time, const char* name) {
   MachDownData& p = as<MachDownData>();
   p = MachDownData{};
-  p.chamber = d.chamber;
-  p.duration = d.duration;
-  p.group = d.group;
-  p.operatorFraction = d.operatorFraction;
+  copyDownDefinition(p, d);
   p.failureRule = failureRule;
   p.delayOffset = delayOffset;
   p.time = time;
-  p.operatorQuantity = d.operatorQuantity;
-  p.downKind = d.downKind;
   copyEventText(p.name, kLongTextSize, name);
   setKey(downId);
 }
