@@ -17,6 +17,7 @@
 #include "ipc/ResponseHeader.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "ipc/set_eq_dispatch_decision_request_Schema.h"
 #include "platform/LocalSocket.h"
 
 namespace {
@@ -92,6 +93,17 @@ void BM_RequestAndReply(benchmark::State& state) {
   std::filesystem::remove_all(temp);
 }
 BENCHMARK(BM_RequestAndReply)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The request read alone (parse, envelope, 30 rows), for the share of the
+// round trip that is JSON.
+void BM_ReadDecisionRequest(benchmark::State& state) {
+  const std::string text = DecisionRequest();
+  for (auto _ : state) {
+    auto request = set_eq_dispatch_decision_request_Schema::FromText(text);
+    benchmark::DoNotOptimize(request);
+  }
+}
+BENCHMARK(BM_ReadDecisionRequest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/LocalServer.h"
 #include "platform/SocketError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -68,30 +69,34 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
     return AcceptResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
+  // The server mostly waits for its agent, so it waits first and accepts
+  // once a client is there: one call fewer per connection than trying first.
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd >= 0) {
-      client = LocalSocket(fd);
-      break;
-    }
-    if (errno == EINTR || errno == ECONNABORTED) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      setSocketError(error, socketErrnoText("accept"));
-      return AcceptResult::kFailed;
-    }
     const int64_t left = deadline - monotonicMs();
-    if (left <= 0) {
-      setSocketError(error, "no client");
-      return AcceptResult::kTimedOut;
-    }
     pollfd entry{fd_, POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 && errno != EINTR) {
       setSocketError(error, socketErrnoText("poll"));
       return AcceptResult::kFailed;
     }
+    if (ready > 0) {
+      const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        client = LocalSocket(fd);
+        break;
+      }
+      if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK) {
+        setSocketError(error, socketErrnoText("accept"));
+        return AcceptResult::kFailed;
+      }
+    }
+    if (deadline - monotonicMs() <= 0) {
+      setSocketError(error, "no client");
+      return AcceptResult::kTimedOut;
+    }
   }
   const int64_t uid = client.PeerUid();
-  if (uid != static_cast<int64_t>(::geteuid())) {
+  if (uid != effectiveUid()) {
     setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path_);
     client.Close();
     return AcceptResult::kRefusedPeer;

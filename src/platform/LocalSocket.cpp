@@ -1,6 +1,7 @@
 #include "platform/LocalSocket.h"
 #include "platform/SocketError.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,12 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::string socketFolder() { return "/tmp/zelmoria-" + std::to_string(::geteuid()); }
+int64_t effectiveUid() {
+  static const int64_t uid = static_cast<int64_t>(::geteuid());
+  return uid;
+}
+
+std::string socketFolder() { return "/tmp/zelmoria-" + std::to_string(effectiveUid()); }
 
 std::string socketPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
@@ -57,7 +63,7 @@ bool prepareSocketFolder(const std::string& folder, std::string* error) {
     setSocketError(error, folder + " is not a folder");
     return false;
   }
-  if (info.st_uid != ::geteuid()) {
+  if (static_cast<int64_t>(info.st_uid) != effectiveUid()) {
     setSocketError(error, folder + " belongs to another user");
     return false;
   }
@@ -114,7 +120,7 @@ LocalSocket::ConnectResult LocalSocket::Connect(const std::string& path, std::st
     return ConnectResult::kFailed;
   }
   const int64_t uid = PeerUid();
-  if (uid != static_cast<int64_t>(::geteuid())) {
+  if (uid != effectiveUid()) {
     setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path);
     Close();
     return ConnectResult::kRefusedPeer;
@@ -172,10 +178,11 @@ bool LocalSocket::WriteMessage(std::string_view text, int timeout_ms, std::strin
   return true;
 }
 
-LocalSocket::ReadResult LocalSocket::ReadExactly(char* data, size_t size, int64_t deadline_ms,
-                                                 size_t& done, std::string* error) {
+LocalSocket::ReadResult LocalSocket::ReadSome(char* data, size_t size, size_t at_least,
+                                              int64_t deadline_ms, size_t& done,
+                                              std::string* error) {
   done = 0;
-  while (done < size) {
+  while (done < at_least) {
     const ssize_t got = ::recv(fd_, data + done, size - done, MSG_DONTWAIT);
     if (got > 0) {
       done += static_cast<size_t>(got);
@@ -212,22 +219,30 @@ LocalSocket::ReadResult LocalSocket::ReadMessage(std::string& text, uint32_t max
     return ReadResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
-  char head[4];
+  // The length and the start of the text come in one read: most messages
+  // are whole after it, which saves a call per message.
+  constexpr size_t kFirstRead = 16 * 1024;
+  char first[kFirstRead];
   size_t got = 0;
-  ReadResult result = ReadExactly(head, sizeof(head), deadline, got, error);
+  ReadResult result = ReadSome(first, sizeof(first), 4, deadline, got, error);
   if (result != ReadResult::kMessage) {
     return result == ReadResult::kClosed && got > 0 ? ReadResult::kTruncated : result;
   }
   uint32_t length = 0;
-  std::memcpy(&length, head, sizeof(length));
+  std::memcpy(&length, first, sizeof(length));
   length = ntohl(length);
   if (length > max_bytes) {
     setSocketError(error, "message length " + std::to_string(length) + " is above the limit of " +
                         std::to_string(max_bytes));
     return ReadResult::kTooLong;
   }
+  // Bytes beyond this message belong to none (a connection carries one
+  // message each way): they are dropped.
+  const size_t have = std::min<size_t>(got - 4, length);
+  text.assign(first + 4, have);
   text.resize(length);
-  result = ReadExactly(text.data(), length, deadline, got, error);
+  size_t rest = 0;
+  result = ReadSome(text.data() + have, length - have, length - have, deadline, rest, error);
   if (result != ReadResult::kMessage) {
     text.clear();
     return result == ReadResult::kClosed ? ReadResult::kTruncated : result;

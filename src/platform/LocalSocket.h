@@ -16,6 +16,9 @@ namespace platform {
 // A message longer than this is refused before anything is allocated.
 inline constexpr uint32_t kMaxMessageBytes = 64u * 1024 * 1024;
 
+// The effective user id of the process, read once: every peer is compared
+// with it.
+int64_t effectiveUid();
 // The folder of the sockets of this user: /tmp/zelmoria-<effective uid>.
 std::string socketFolder();
 // Creates the folder with mode 0700 when it is missing. False, with the
@@ -71,10 +74,11 @@ class LocalSocket {
   int64_t PeerUid() const;
 
  private:
-  // Reads exactly size bytes (kMessage), or stops at the end of the stream
-  // (kClosed), the deadline or an error; done counts the bytes read.
-  ReadResult ReadExactly(char* data, size_t size, int64_t deadline_ms, size_t& done,
-                         std::string* error);
+  // Reads at least at_least and at most size bytes (kMessage), or stops at
+  // the end of the stream (kClosed), the deadline or an error; done counts
+  // the bytes read.
+  ReadResult ReadSome(char* data, size_t size, size_t at_least, int64_t deadline_ms,
+                      size_t& done, std::string* error);
 
   int fd_ = -1;
 };

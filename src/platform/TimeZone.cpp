@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <initializer_list>
 #include <limits>
 
 namespace platform {
@@ -52,6 +53,27 @@ bool fromTm(const std::tm& tm, CalendarTime& time) {
   time.second = tm.tm_sec;
   return true;
 }
+
+// The zone's offset east of UTC in standard time around `seconds`: the
+// offset there when daylight saving is off, else that of the nearest month
+// without it (a zone that never leaves daylight saving keeps its offset).
+bool standardOffsetNear(int64_t seconds, int64_t& offset) {
+  constexpr int64_t kMonth = 30 * 86400;
+  std::tm tm{};
+  for (int64_t months = 0; months <= 12; ++months) {
+    for (const int64_t sign : {-1, 1}) {
+      if (months == 0 && sign > 0) break;
+      const time_t probe = static_cast<time_t>(seconds + sign * months * kMonth);
+      if (localtime_r(&probe, &tm) == nullptr) return false;
+      if (months == 0) offset = tm.tm_gmtoff;
+      if (tm.tm_isdst <= 0) {
+        offset = tm.tm_gmtoff;
+        return true;
+      }
+    }
+  }
+  return true;
+}
 }  // namespace
 
 bool utcSecondsOf(const CalendarTime& time, int64_t& seconds) {
@@ -93,12 +115,14 @@ bool localCalendarOf(int64_t seconds, CalendarTime& time) {
 }
 
 bool localStandardSecondsOf(const CalendarTime& time, int64_t& seconds) {
-  std::tm tm{};
-  if (!toTm(time, tm)) return false;  // tm_isdst stays 0: standard time
-  errno = 0;
-  const time_t result = mktime(&tm);
-  if (result == static_cast<time_t>(-1) && errno != 0) return false;
-  seconds = static_cast<int64_t>(result);
+  // Read as UTC, then moved by the zone's standard offset at that date.
+  // mktime would give the same, but it re-reads the zone file on every call
+  // when TZ is unset, and the agent channel reads a time on every message.
+  int64_t as_utc = 0;
+  if (!utcSecondsOf(time, as_utc)) return false;
+  int64_t offset = 0;
+  if (!standardOffsetNear(as_utc, offset)) return false;
+  seconds = as_utc - offset;
   return true;
 }
 

@@ -88,6 +88,14 @@ TEST(TimeTextTest, LocalTextsNeverApplyDaylightSaving) {
   EXPECT_EQ(ParseTimeLocal("2024-07-01T08:30:00"), ParseTimeUtc("2024-07-01T07:30:00"));
 }
 
+TEST(TimeTextTest, LocalTextsReadTheStandardOffsetOfTheirDate) {
+  // Half an hour off, east of UTC, and in daylight saving in July.
+  ScopedTimeZone zone;
+  EXPECT_EQ(ParseTimeLocal("2024-07-01T08:30:00"), ParseTimeUtc("2024-06-30T23:00:00"));
+  EXPECT_EQ(ParseTimeLocal("2024-01-15T08:30:00"), ParseTimeUtc("2024-01-14T23:00:00"));
+  EXPECT_EQ(FormatTimeLocal(ParseTimeLocal("2024-01-15T08:30:00")), "2024-01-15T08:30:00");
+}
+
 }  // namespace
 
 }  // namespace time_text_test
