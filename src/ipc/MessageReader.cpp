@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ipc/JsonParser.h"
 #include "kernel/Console.h"
 #include "platform/TimeText.h"
 
@@ -44,7 +45,7 @@ int64_t readTime(const std::string& text, const std::string& key, int64_t (*pars
 }  // namespace
 
 json Parse(const std::string& text) {
-  return ReadKey("", [&] { return json::parse(text); });
+  return ReadKey("", [&] { return ParseJson(text); });
 }
 
 std::string StrictText(json& object, const char* key) {
