@@ -11,6 +11,7 @@
 #include "model/EquipmentGroup.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
+#include "model/RecordId.h"
 #include "model/Route.h"
 #include "model/RuleAttribute.h"
 #include "model/Step.h"
@@ -21,7 +22,6 @@ namespace {
 // The dispatch trace keeps its rows until this many have collected.
 constexpr int32_t kFsmTraceRowsPerWrite = 5000;
 
-std::string NameOf(const Step* step) { return step != nullptr ? step->GetName() : std::string(); }
 
 // The lots of a hash table keyed by lot id, in id order.
 std::vector<Lot*> LotsInIdOrder(const FactoryState::IdHashSet<Lot>& lots) {
@@ -51,7 +51,7 @@ void FactoryState::WriteFsmTrace(bool flush) {
     // The step the lot stands at, as its route names it: the outermost group.
     const Step* current = StepOf(lot);
     const Step* top = current != nullptr ? current->GetTopGroupStep() : nullptr;
-    const std::string current_name = NameOf(top != nullptr ? top : current);
+    const std::string current_name = NameOrEmpty(top != nullptr ? top : current);
     for (const auto& [equipment, by_step] : by_equipment) {
       for (const auto& [step, row] : by_step) {
         const int64_t state = GetTimeWindowEntryState(equipment, lot, step);
@@ -60,7 +60,7 @@ void FactoryState::WriteFsmTrace(bool flush) {
             state > kEntryDue ? FormatSimTime(state) : std::to_string(state);
         fsm_trace_buffer_ += now + "," + equipment->GetName() + "," +
                              std::to_string(row != nullptr ? row->GetBatchId() : -1) + "," +
-                             lot->GetName() + "," + NameOf(step) + "," + on_off + "," +
+                             lot->GetName() + "," + NameOrEmpty(step) + "," + on_off + "," +
                              current_name + "\n";
         ++fsm_trace_rows_;
       }
@@ -141,7 +141,7 @@ void FactoryState::DumpAllLots(const std::string&) const {
     if (model_data_ != nullptr) {
       // Only a missing route is reported ("Not able to find route :<id>").
       if (const Route* found = model_data_->GetRoute(lot->GetRouteId())) route = found->GetName();
-      step = NameOf(model_data_->GetStep(lot->GetStepId()));
+      step = NameOrEmpty(model_data_->GetStep(lot->GetStepId()));
       if (const EquipmentGroup* found = model_data_->GetEquipmentGroup(lot->GetGroupId())) {
         group = found->GetName();
       }
