@@ -245,6 +245,13 @@ std::string FactoryState::FormatSimTime(int64_t time) {
                     t.second);
 }
 
+std::string FactoryState::FormatFileStamp(int64_t time) {
+  platform::CalendarTime t;
+  if (!platform::utcCalendarOf(time, t)) return std::string();
+  return formatText("%d-%02d-%02d_%02d-%02d-%02d", t.year, t.month, t.day, t.hour, t.minute,
+                    t.second);
+}
+
 void FactoryState::LogNowLine(const std::string& text) const {
   if (model_data_ != nullptr && !model_data_->IsOutputOn(SWITCH_TRACE_TIME_MEMORY)) return;
   consoleWrite(formatText("====NOW,%s,%zu,%s,MEMORY:%" PRId64 "\n",
@@ -254,11 +261,7 @@ void FactoryState::LogNowLine(const std::string& text) const {
 }
 
 void FactoryState::WriteMemProfile() {
-  platform::CalendarTime t;
-  const std::string time =
-      platform::utcCalendarOf(now_, t) ? formatText("%d-%02d-%02d_%02d-%02d-%02d", t.year, t.month, t.day,
-                                      t.hour, t.minute, t.second)
-                         : std::string();
+  const std::string time = FormatFileStamp(now_);
   std::string rows;
   if (!mem_profile_started_) {
     rows +=

@@ -724,6 +724,36 @@ class FactoryState : public EquipmentStateView {
   // 0.0 when none.
   double GetLotDispatchScore(const Lot* lot) const;
 
+  // ===========================================================================
+  // Diagnostic dumps (FactoryStateDumps.cpp). No run path calls them: they
+  // show a developer the tables. Lots come in id order, equipment and groups
+  // in id order. Files that cannot be opened lose their rows silently,
+  // except the all-lot file.
+  // ===========================================================================
+
+  // "%Y-%m-%d_%H-%M-%S" in UTC, for rows of files named by time; empty when
+  // the year cannot be represented.
+  static std::string FormatFileStamp(int64_t time);
+  // Inside the model's trace window only: one row per time-window entry
+  // (lot, equipment, step) into "trace_lotdispatch/fsm_debug.csv" below the
+  // model folder (the folder is not made). The first call inside the window
+  // truncates the file with its header and what is buffered; later rows wait
+  // until 5000 have collected or `flush` is set.
+  void WriteFsmTrace(bool flush);
+  // Appends the group queues, equipment queues, lots in the factory and the
+  // lots' queueing equipment to "profile_factory_state.csv" in the model
+  // folder, `remark` in the first column; the first call truncates the file
+  // and writes its header.
+  void WriteProfile(const std::string& remark);
+  // "===ALL_FACTORY_LOT===" and one "AFL,..." line per lot in the factory
+  // on standard output; `text` is not used.
+  void DumpAllLots(const std::string& text) const;
+  // The names of the lots in the factory into
+  // "<folder>/dump_all_lot_in_factory.csv" under the header "Lot_Name"; a
+  // file that cannot be made prints "failed to create file!" on standard
+  // error.
+  void WriteAllLots(const std::string& folder) const;
+
  private:
   friend class FactoryStateTestAccess;
 
@@ -987,4 +1017,12 @@ class FactoryState : public EquipmentStateView {
 
   // --- the lots' owner ---
   LotStore lot_store_;
+
+  // --- diagnostic dumps (FactoryStateDumps.cpp) ---
+  // The dispatch trace's rows not yet written; the header until the first
+  // write.
+  std::string fsm_trace_buffer_ = "time,equipment,batchid,lot,step,on_off,current_step\n";
+  int32_t fsm_trace_rows_ = 0;
+  bool fsm_trace_written_ = false;
+  int32_t profile_calls_ = 0;
 };

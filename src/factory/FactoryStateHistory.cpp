@@ -17,16 +17,12 @@
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Recipe.h"
+#include "model/RecordId.h"
 #include "model/Step.h"
 #include "model/Workcenter.h"
 #include "platform/TimeText.h"
 
 namespace {
-
-template <class Record>
-std::string NameOrEmpty(const Record* record) {
-  return record != nullptr ? record->GetName() : std::string();
-}
 
 // Where a row places the lot in the step hierarchy, from the chain of the
 // lot's step and its group steps upwards.

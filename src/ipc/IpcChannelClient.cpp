@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "factory/FactoryState.h"
+#include "ipc/EgStateRow.h"
 #include "ipc/IpcChannel.h"
 #include "ipc/IpcRequest.h"
 #include "ipc/MessageReadError.h"
@@ -119,13 +120,7 @@ bool IpcChannel::SendFixedIntervalEgState() {
         // One time text for every row.
         const std::string snapshot_time = FormatTimeUtc(factory.GetNow());
         for (const EquipmentGroup* group : model_data_->GetAllEquipmentGroups()) {
-          int64_t wafers = 0;
-          const auto& queue = factory.ViewGroupQueue(group);
-          for (const Lot* lot : queue) wafers += lot->GetQuantity();
-          message.eg_state_.push_back(EgState{group->GetName(), snapshot_time,
-                                              std::to_string(queue.size()),
-                                              std::to_string(factory.CountGroupEquipment(group)),
-                                              std::to_string(wafers)});
+          message.eg_state_.push_back(MakeEgState(factory, *group, snapshot_time));
         }
         return send_fixed_interval_eg_state_request_Schema::ToText(message);
       },

@@ -31,48 +31,15 @@ get_eq_list_response_Schema get_eq_list_request(IpcChannel&, Params) {
 get_eq_list_response_Schema get_eq_info_request(IpcChannel&, Params) {
   return EmptyReply<get_eq_list_response_Schema>();
 }
-get_workcenter_of_eg_response_Schema get_workcenter_of_eg_request(IpcChannel&, Params) {
-  return EmptyReply<get_workcenter_of_eg_response_Schema>();
-}
-get_workcenter_of_eg_response_Schema get_next_workcenter_of_eg_request(IpcChannel&, Params) {
-  return EmptyReply<get_workcenter_of_eg_response_Schema>();
-}
-get_workcenter_of_eg_response_Schema get_next_workcenter_of_wc_request(IpcChannel&, Params) {
-  return EmptyReply<get_workcenter_of_eg_response_Schema>();
-}
 get_next_ready_dispatch_time_response_Schema get_next_ready_dispatch_time_request(IpcChannel&,
                                                                                   Params) {
   return EmptyReply<get_next_ready_dispatch_time_response_Schema>();
-}
-get_product_recipe_list_response_Schema get_product_recipe_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_product_recipe_list_response_Schema>();
-}
-get_eq_dedication_response_Schema get_eq_dedication_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_dedication_response_Schema>();
-}
-get_eq_dedication_response_Schema get_recipe_dedication_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_dedication_response_Schema>();
-}
-get_eq_dedication_response_Schema get_eg_dedication_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_dedication_response_Schema>();
-}
-get_eq_uptime_ratio_response_Schema get_eq_uptime_ratio_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_uptime_ratio_response_Schema>();
-}
-get_eg_state_response_Schema get_eg_state_request(IpcChannel&, Params) {
-  return EmptyReply<get_eg_state_response_Schema>();
-}
-get_workcenter_state_response_Schema get_workcenter_state_request(IpcChannel&, Params) {
-  return EmptyReply<get_workcenter_state_response_Schema>();
 }
 get_eq_process_time_response_Schema get_eq_process_time_request(IpcChannel&, Params) {
   return EmptyReply<get_eq_process_time_response_Schema>();
 }
 get_eq_dispatch_rule_response_Schema get_eq_dispatch_rule_request(IpcChannel&, Params) {
   return EmptyReply<get_eq_dispatch_rule_response_Schema>();
-}
-get_wafer_start_response_Schema get_wafer_start_request(IpcChannel&, Params) {
-  return EmptyReply<get_wafer_start_response_Schema>();
 }
 get_eq_queue_lot_list_response_Schema get_eq_queue_lot_list_request(IpcChannel&, Params) {
   return EmptyReply<get_eq_queue_lot_list_response_Schema>();
@@ -84,44 +51,16 @@ get_workcenter_queue_lot_list_response_Schema get_workcenter_queue_lot_list_requ
 get_eg_processed_lot_list_response_Schema get_eg_processed_lot_list_request(IpcChannel&, Params) {
   return EmptyReply<get_eg_processed_lot_list_response_Schema>();
 }
-get_downstream_eg_list_response_Schema get_downstream_eg_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_downstream_eg_list_response_Schema>();
-}
-get_downstream_route_step_response_Schema get_downstream_route_step_request(IpcChannel&, Params) {
-  return EmptyReply<get_downstream_route_step_response_Schema>();
-}
-get_all_eg_list_response_Schema get_all_eg_list_request(IpcChannel&) {
-  return EmptyReply<get_all_eg_list_response_Schema>();
-}
-get_all_workcenter_list_response_Schema get_all_workcenter_list_request(IpcChannel&) {
-  return EmptyReply<get_all_workcenter_list_response_Schema>();
-}
 get_all_wip_response_Schema get_all_wip_request(IpcChannel&) {
   return EmptyReply<get_all_wip_response_Schema>();
-}
-get_all_product_group_list_response_Schema get_all_product_group_list_request(IpcChannel&) {
-  return EmptyReply<get_all_product_group_list_response_Schema>();
-}
-get_all_product_list_response_Schema get_all_product_list_request(IpcChannel&) {
-  return EmptyReply<get_all_product_list_response_Schema>();
-}
-get_eg_product_group_state_response_Schema get_eg_product_group_state_request(
-    IpcChannel&, get_eg_product_group_state_request_Schema) {
-  return EmptyReply<get_eg_product_group_state_response_Schema>();
 }
 get_eq_dispatch_param_response_Schema get_eq_dispatch_param_request(
     IpcChannel&, get_eq_dispatch_param_request_Schema) {
   return EmptyReply<get_eq_dispatch_param_response_Schema>();
 }
 
-CommandRefusal change_eq_efficiency_request(IpcChannel&, change_eq_efficiency_request_Schema) {
-  return std::nullopt;
-}
 CommandRefusal register_eq_for_dispatch_request(IpcChannel&,
                                                 register_eq_for_dispatch_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_eq_uptime_ratio_request(IpcChannel&, change_eq_uptime_ratio_request_Schema) {
   return std::nullopt;
 }
 CommandRefusal change_wafer_start_request(IpcChannel&, change_wafer_start_request_Schema) {

@@ -9,10 +9,13 @@
 // was carried out, else the reason, which the agent receives with status
 // "01".
 //
-// Stand-ins, except the two handlers of the server itself
-// (get_current_simulation_time_request, register_simu_pause_event_request):
-// the queries answer their reply record with no rows (the lot-list queries
-// with a lot table of empty columns) and the commands change nothing.
+// The handlers defined in RequestHandlers.cpp are stand-ins, except the two
+// of the server itself (get_current_simulation_time_request,
+// register_simu_pause_event_request): the queries answer their reply record
+// with no rows (the lot-list queries with a lot table of empty columns) and
+// the commands change nothing. The others live in files of their own, one
+// per concern (FactoryStateQueryHandlers.cpp, PerformanceCommandHandlers.cpp,
+// ...).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -30,6 +30,12 @@ RandomVariable::RandomVariable(double constant)
       distribution_(std::shared_ptr<Distribution>(), &*own_constant_),
       id_(randomVariableIds.Next()) {}
 
+void RandomVariable::ReplaceDistribution(std::shared_ptr<Distribution> distribution) {
+  if (distribution == nullptr) return;
+  distribution_ = std::move(distribution);
+  own_constant_.reset();
+}
+
 void* RandomVariable::operator new(std::size_t size) { return VariableSlots().Allocate(size); }
 
 void RandomVariable::operator delete(void* slot, std::size_t size) {

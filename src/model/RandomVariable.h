@@ -30,6 +30,9 @@ class RandomVariable {
   void Scale(double factor) { distribution_->Scale(factor); }
 
   Distribution* GetDistribution() const { return distribution_.get(); }
+  // Every later sample draws from `distribution` (a constant held inside is
+  // dropped). Null is ignored.
+  void ReplaceDistribution(std::shared_ptr<Distribution> distribution);
   // A choice variable keeps one bin per option, the bin's low value being
   // the option's id: the id a uniform draw u falls on, -1 for a null
   // variable or one without bins.

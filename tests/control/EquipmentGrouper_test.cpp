@@ -14,6 +14,8 @@
 #include "control/DownScheduler.h"
 #include "control/MachineSet.h"
 #include "control/ShiftProcessor.h"
+#include "ipc/IpcChannel.h"
+#include "ipc/RequestHandlers.h"
 #include "kernel/RunStop.h"
 #include "model/Chamber.h"
 #include "model/EfficiencyPeriod.h"
@@ -245,6 +247,23 @@ TEST_F(EquipmentGrouperTest, EfficiencyPeriodsSetAndResetTheEquipmentsEfficiency
   EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 1.0);
   EXPECT_EQ(Grouper().GetEventCounts().Get(EQ_EFFICIENCY_START_EVENT), 1);
   EXPECT_EQ(Grouper().GetEventCounts().Get(EQ_EFFICIENCY_END_EVENT), 1);
+}
+
+// The agent's efficiency holds until a period of the table starts; the
+// period's end leaves 1.0, not the agent's value.
+TEST_F(EquipmentGrouperTest, AnEfficiencyPeriodOverridesTheAgentsEfficiency) {
+  EfficiencyPeriod* period = AddEfficiency(equipment_, kStart + 10, kStart + 20, 0.8);
+  BuildFromModel();
+  IpcChannel& channel = IpcChannel::Instance();
+  IpcChannel::Init(channel, &Model(), FactoryState::Get(), nullptr);
+  change_eq_efficiency_request_Schema request;
+  request.rows_.push_back(EqEfficiency{equipment_->GetName(), "", 0.5f});
+  ASSERT_FALSE(change_eq_efficiency_request(channel, request).has_value());
+  EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 0.5);
+  DeliverRecord(EQ_EFFICIENCY_START_EVENT, kStart + 10, period);
+  EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 0.8);
+  DeliverRecord(EQ_EFFICIENCY_END_EVENT, kStart + 20, period);
+  EXPECT_DOUBLE_EQ(FactoryState::Get()->GetEquipmentEfficiency(equipment_), 1.0);
 }
 
 TEST_F(EquipmentGrouperTest, DailyCheckResizesKanbansByTheirWip) {
