@@ -25,12 +25,6 @@ Reply EmptyReply() {
 
 // --- stand-ins --------------------------------------------------------------
 
-get_eq_list_response_Schema get_eq_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_list_response_Schema>();
-}
-get_eq_list_response_Schema get_eq_info_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_list_response_Schema>();
-}
 get_workcenter_of_eg_response_Schema get_workcenter_of_eg_request(IpcChannel&, Params) {
   return EmptyReply<get_workcenter_of_eg_response_Schema>();
 }
@@ -39,10 +33,6 @@ get_workcenter_of_eg_response_Schema get_next_workcenter_of_eg_request(IpcChanne
 }
 get_workcenter_of_eg_response_Schema get_next_workcenter_of_wc_request(IpcChannel&, Params) {
   return EmptyReply<get_workcenter_of_eg_response_Schema>();
-}
-get_next_ready_dispatch_time_response_Schema get_next_ready_dispatch_time_request(IpcChannel&,
-                                                                                  Params) {
-  return EmptyReply<get_next_ready_dispatch_time_response_Schema>();
 }
 get_product_recipe_list_response_Schema get_product_recipe_list_request(IpcChannel&, Params) {
   return EmptyReply<get_product_recipe_list_response_Schema>();
@@ -64,12 +54,6 @@ get_eg_state_response_Schema get_eg_state_request(IpcChannel&, Params) {
 }
 get_workcenter_state_response_Schema get_workcenter_state_request(IpcChannel&, Params) {
   return EmptyReply<get_workcenter_state_response_Schema>();
-}
-get_eq_process_time_response_Schema get_eq_process_time_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_process_time_response_Schema>();
-}
-get_eq_dispatch_rule_response_Schema get_eq_dispatch_rule_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_dispatch_rule_response_Schema>();
 }
 get_wafer_start_response_Schema get_wafer_start_request(IpcChannel&, Params) {
   return EmptyReply<get_wafer_start_response_Schema>();
@@ -109,16 +93,8 @@ get_eg_product_group_state_response_Schema get_eg_product_group_state_request(
     IpcChannel&, get_eg_product_group_state_request_Schema) {
   return EmptyReply<get_eg_product_group_state_response_Schema>();
 }
-get_eq_dispatch_param_response_Schema get_eq_dispatch_param_request(
-    IpcChannel&, get_eq_dispatch_param_request_Schema) {
-  return EmptyReply<get_eq_dispatch_param_response_Schema>();
-}
 
 CommandRefusal change_eq_efficiency_request(IpcChannel&, change_eq_efficiency_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal register_eq_for_dispatch_request(IpcChannel&,
-                                                register_eq_for_dispatch_request_Schema) {
   return std::nullopt;
 }
 CommandRefusal change_eq_uptime_ratio_request(IpcChannel&, change_eq_uptime_ratio_request_Schema) {
@@ -128,19 +104,6 @@ CommandRefusal change_wafer_start_request(IpcChannel&, change_wafer_start_reques
   return std::nullopt;
 }
 CommandRefusal change_dedication_request(IpcChannel&, change_recipe_dedication_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_dispatch_rule_request(IpcChannel&, change_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal add_eq_dispatch_rule_request(IpcChannel&, add_eq_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal remove_eq_dispatch_rule_request(IpcChannel&,
-                                               remove_eq_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal set_eq_dispatch_param_request(IpcChannel&, set_eq_dispatch_param_request_Schema) {
   return std::nullopt;
 }
 CommandRefusal set_eq_dispatch_decision_request(IpcChannel&,
@@ -207,19 +170,11 @@ CommandRefusal register_simu_pause_event_request(IpcChannel& channel,
   }
 
   ModelData& model = *channel.GetModelData();
-  FactoryState& factory = *channel.GetFactoryState();
   for (const SimuEvent& event : request.rows_) {
     if (event.simu_event_name_ == "wait_dispatch_decision_event") {
       for (const std::string& name : event.params_) {
         Equipment* equipment = model.FindEquipment(name);
-        if (equipment == nullptr) continue;
-        equipment->SetDispatchMode(0);
-        equipment->SetHomogeneous(false);
-        factory.RefreshEquipment(equipment);
-        factory.SetCurrentLotQueue(equipment);
-        if (channel.GetMachineAccess() != nullptr) {
-          channel.GetMachineAccess()->SetDecisionDeadline(equipment->GetId(), factory.GetNow());
-        }
+        if (equipment != nullptr) HandToAgent(channel, *equipment, 0);
       }
     } else if (event.simu_event_name_ == "fixed_interval_event") {
       if (!event.params_.empty()) channel.SetFixedInterval(*fixed_interval);
