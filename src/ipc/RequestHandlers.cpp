@@ -100,12 +100,6 @@ CommandRefusal change_eq_efficiency_request(IpcChannel&, change_eq_efficiency_re
 CommandRefusal change_eq_uptime_ratio_request(IpcChannel&, change_eq_uptime_ratio_request_Schema) {
   return std::nullopt;
 }
-CommandRefusal change_wafer_start_request(IpcChannel&, change_wafer_start_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_dedication_request(IpcChannel&, change_recipe_dedication_request_Schema) {
-  return std::nullopt;
-}
 CommandRefusal set_eq_dispatch_decision_request(IpcChannel&,
                                                 set_eq_dispatch_decision_request_Schema) {
   return std::nullopt;

@@ -44,7 +44,13 @@ class RecordingMachines : public MachineAccess {
   void SetDecisionDeadline(int32_t equipment_id, int64_t time) override {
     deadlines.emplace_back(equipment_id, time);
   }
+  bool ChangeWaferStart(int32_t wafer_start_id) override {
+    moved_starts.push_back(wafer_start_id);
+    return accept_start_changes;
+  }
   std::vector<std::pair<int32_t, int64_t>> deadlines;
+  std::vector<int32_t> moved_starts;
+  bool accept_start_changes = true;
 };
 
 class AgentHandlerFixture : public ::testing::Test {
