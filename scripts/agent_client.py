@@ -13,6 +13,14 @@ socket) in /tmp/zelmoria-<euid>/, answers every message on them with status
   the pause given by --stop-at;
 - it ends once the simulator sends "finished_kpi_send".
 
+Two options make it act on the run:
+- --register-eq NAME (repeatable) hands the tool to the agent's dispatching
+  (register_eq_for_dispatch) at "complete_init_event"; the agent then only
+  lets the run go on when the tool asks at the end of its decision interval;
+- --dedicate TIME,TYPE,GROUP,PRODUCT,RECIPE (repeatable) sends
+  change_recipe_dedication for that row at the first pause whose simulation
+  time is TIME (yyyy-mm-ddThh:mm:ss) or later; TYPE is "W" or "B".
+
 Start it first, then the simulator on a model whose model_config names the
 same sockets (NAMED_PIPE_SERVER, NAMED_PIPE_CLIENT_STAT,
 NAMED_PIPE_CLIENT_CALLBACK):
@@ -95,11 +103,14 @@ def listen(path):
 
 
 class Agent:
-    def __init__(self, folder, server_name, stop_at, verbose):
+    def __init__(self, folder, server_name, stop_at, verbose, register=(), dedications=()):
         self.server_path = os.path.join(folder, server_name)
         self.stop_at = stop_at
         self.verbose = verbose
         self.pauses = 0
+        self.register = list(register)
+        # (time text, row) in the order given; sent once each.
+        self.dedications = [(d.split(",", 1)[0], d.split(",")[1:]) for d in dedications]
 
     def log(self, text):
         if self.verbose:
@@ -115,6 +126,18 @@ class Agent:
         self.log("<= " + reply[:200])
         return reply
 
+    def send_due_dedications(self):
+        if not self.dedications:
+            return
+        now = json.loads(self.ask(request("get_current_simulation_time")))["current_time"]
+        # The texts compare as times: both are yyyy-mm-ddThh:mm:ss.
+        due = [row for at, row in self.dedications if at <= now]
+        self.dedications = [(at, row) for at, row in self.dedications if at > now]
+        for dedi_type, group, product, recipe in due:
+            self.ask(request("change_recipe_dedication", change_dedi=[
+                {"eq_group": group, "product": product, "recipe": recipe,
+                 "dedi_type": dedi_type}]))
+
     def on_pause(self, event):
         self.pauses += 1
         name = event.get("simu_event_name", "")
@@ -124,8 +147,11 @@ class Agent:
         if self.stop_at and self.pauses >= self.stop_at:
             self.ask(request("stop_simulation"))
             return
+        self.send_due_dedications()
         if name == "complete_init_event":
             self.ask(request("get_current_simulation_time"))
+            if self.register:
+                self.ask(request("register_eq_for_dispatch", eq_list=self.register))
             self.ask(request("register_simu_pause_event", events=[
                 {"simu_event_name": "fixed_interval_event", "params": ["1440"]},
                 {"simu_event_name": "end_report_period_event", "params": []}]))
@@ -144,11 +170,20 @@ def main():
     parser.add_argument("--callback", required=True, help="NAMED_PIPE_CLIENT_CALLBACK of the model")
     parser.add_argument("--stop-at", type=int, default=0,
                         help="send stop_simulation at this pause (1 is the first)")
+    parser.add_argument("--register-eq", action="append", default=[], metavar="NAME",
+                        help="hand this tool to the agent at the start")
+    parser.add_argument("--dedicate", action="append", default=[],
+                        metavar="TIME,TYPE,GROUP,PRODUCT,RECIPE",
+                        help="change a recipe dedication at the first pause at or after TIME")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
+    for dedication in args.dedicate:
+        if len(dedication.split(",")) != 5:
+            parser.error("--dedicate takes TIME,TYPE,GROUP,PRODUCT,RECIPE: " + dedication)
 
     folder = socket_folder()
-    agent = Agent(folder, args.server, args.stop_at, not args.quiet)
+    agent = Agent(folder, args.server, args.stop_at, not args.quiet, args.register_eq,
+                  args.dedicate)
     paths = [os.path.join(folder, args.callback), os.path.join(folder, args.stat)]
     listeners = [listen(path) for path in paths]
     selector = selectors.DefaultSelector()

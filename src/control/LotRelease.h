@@ -87,8 +87,11 @@ class LotRelease : public SimObj {
   void ReleaseHeldLot(Product* product, double current_workload, int64_t time);
   // An equipment asks for one more lot of the lot's product (after scrap).
   void ReleaseExtraLot(Lot* lot, int64_t time, int quantity);
-  // The start time of the wafer-start entry was changed by the agent.
-  void ChangeWaferStart(int wafer_start_id);
+  // The start time of the wafer-start entry was changed by the agent: its
+  // planned release moves to the new start. An entry released already (or
+  // never planned) has nothing to move. False, changing nothing, when the
+  // new start is not later than now.
+  bool ChangeWaferStart(int wafer_start_id);
 
   // ---- Start-of-run lots.
   void StartWipInProcess(WipLot* row, Lot* lot);

@@ -311,20 +311,19 @@ void LotRelease::ReleaseExtraLot(Lot* lot, int64_t time, int quantity) {
   extra_entries_[entry->GetId()] = std::move(entry);
 }
 
-void LotRelease::ChangeWaferStart(int wafer_start_id) {
+bool LotRelease::ChangeWaferStart(int wafer_start_id) {
   auto listed = release_event_by_wafer_start_.find(wafer_start_id);
-  if (listed == release_event_by_wafer_start_.end()) return;
+  if (listed == release_event_by_wafer_start_.end()) return true;
   SimEvent* old = listed->second.get();
   if (old == nullptr) {
     release_event_by_wafer_start_.erase(listed);
-    return;
+    return true;
   }
-  old->cancel();
   WaferStart* entry = old->as<ReleaseLotData>().waferStart;
-  Product* product = entry->GetProduct();
-  if (entry->GetStartTime() <= Now()) {
-    failureStop("ERROR: wafer start change time flow backwards product:" + product->GetName() +
-                "\n");
-  }
-  listed->second = EventRef(ScheduleRelease(entry, product, entry->GetStartTime(), 0));
+  // Checked before the planned release is touched: a start that is not
+  // later than now is refused and the release stays as it was.
+  if (entry->GetStartTime() <= Now()) return false;
+  old->cancel();
+  listed->second = EventRef(ScheduleRelease(entry, entry->GetProduct(), entry->GetStartTime(), 0));
+  return true;
 }

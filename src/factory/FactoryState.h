@@ -50,6 +50,7 @@ class Lot;
 class ModelData;
 class Product;
 class QueueLot;
+class Recipe;
 class RecipeGroup;
 class Reticle;
 class Route;
@@ -492,6 +493,25 @@ class FactoryState : public EquipmentStateView {
   // shared-queue equipment, which ends the walk.
   void RefreshGroup(EquipmentGroup* group);
 
+  // --- lots kept from a group by the agent (FactoryStateHeldLots.cpp) ---
+  // While the agent forbids a (route, recipe, group) triple (route
+  // dedication, pipe interface on), the lots of the route that wait at the
+  // group for the recipe are held in a list of the triple instead of the
+  // group, work-centre and equipment queues: no equipment takes them and the
+  // queue views do not show them, but they still count in the kanbans of
+  // their step as an arriving lot does. A lot that arrives while its triple
+  // is forbidden is held too (EnqueueLot). A destroyed lot leaves its list.
+
+  // Takes the lots of the route that wait in the group's queue for the
+  // recipe out of every queue into the triple's held list; how many.
+  int32_t HoldForbiddenLots(const Route* route, const Recipe* recipe, EquipmentGroup* group);
+  // Enters each lot held for the triple into the queues again, once, in the
+  // order they were held; how many. The caller allows the triple first.
+  int32_t ReleaseHeldLots(const Route* route, const Recipe* recipe, EquipmentGroup* group);
+  // A copy of the triple's held list; empty when none.
+  LotList GetHeldLots(const Route* route, const Recipe* recipe,
+                      const EquipmentGroup* group) const;
+
   // ===========================================================================
   // Equipment states, downs, chambers, setups and reticles
   // (FactoryStateEquipment.cpp)
@@ -924,6 +944,7 @@ class FactoryState : public EquipmentStateView {
     kEquipmentQueue,
     kContained,
     kProcessing,
+    kHeld,  // held_lots_, by hold index
   };
   // One node of a lot: in which list (kind and record id) and where. 16
   // bytes: a lot of a large group holds one per equipment of the group.
@@ -1014,6 +1035,14 @@ class FactoryState : public EquipmentStateView {
   // The group's equipment during EnqueueLot; kept to spare an allocation
   // per arrival.
   std::vector<Equipment*> enqueue_equipment_;
+
+  // --- lots kept from a group by the agent ---
+  using HoldKey = std::array<int32_t, 3>;  // route id, recipe id, group id
+  // The triple's hold index, made on first use.
+  int32_t HoldIndexOf(const HoldKey& key);
+  // A deque: its lists never move, so the lots' nodes in them stay valid.
+  std::deque<LotList> held_lots_;
+  std::map<HoldKey, int32_t> hold_index_;
 
   // --- the lots' owner ---
   LotStore lot_store_;

@@ -74,6 +74,10 @@ FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) {
 }
 
 const FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) const {
+  if (kind == ListKind::kHeld) {
+    if (index < 0 || static_cast<size_t>(index) >= held_lots_.size()) return nullptr;
+    return &held_lots_[static_cast<size_t>(index)];
+  }
   const std::vector<LotList>* lists = nullptr;
   switch (kind) {
     case ListKind::kGroupQueue: lists = &equipmentgroup_queuelot_; break;
@@ -81,6 +85,7 @@ const FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) 
     case ListKind::kEquipmentQueue: lists = &equipment_queuelot_; break;
     case ListKind::kContained: lists = &equipment_contain_lot_; break;
     case ListKind::kProcessing: lists = &equipment_processinglot_; break;
+    case ListKind::kHeld: break;
   }
   if (lists == nullptr || index < 0 || static_cast<size_t>(index) >= lists->size()) return nullptr;
   return &(*lists)[static_cast<size_t>(index)];
@@ -202,7 +207,11 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   if (pipe &&
       !model_data_->GetRouteDedicationFlag(model_data_->GetRoute(lot->GetRouteId()),
                                            model_data_->GetRecipe(lot->GetRecipeId()), group)) {
-    return;  // the agent keeps the lot's route and recipe away from the group
+    // The agent keeps the lot's route and recipe away from the group: the
+    // lot waits there, held, until the agent allows the triple again.
+    const int32_t held = HoldIndexOf({lot->GetRouteId(), lot->GetRecipeId(), group->GetId()});
+    if (!ListHolds(ListKind::kHeld, held, lot)) InsertIntoList(ListKind::kHeld, held, lot, false);
+    return;
   }
 
   const Step* step = StepOf(lot);

@@ -25,22 +25,6 @@ Reply EmptyReply() {
 
 // --- stand-ins --------------------------------------------------------------
 
-get_eq_list_response_Schema get_eq_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_list_response_Schema>();
-}
-get_eq_list_response_Schema get_eq_info_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_list_response_Schema>();
-}
-get_next_ready_dispatch_time_response_Schema get_next_ready_dispatch_time_request(IpcChannel&,
-                                                                                  Params) {
-  return EmptyReply<get_next_ready_dispatch_time_response_Schema>();
-}
-get_eq_process_time_response_Schema get_eq_process_time_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_process_time_response_Schema>();
-}
-get_eq_dispatch_rule_response_Schema get_eq_dispatch_rule_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_dispatch_rule_response_Schema>();
-}
 get_eq_queue_lot_list_response_Schema get_eq_queue_lot_list_request(IpcChannel&, Params) {
   return EmptyReply<get_eq_queue_lot_list_response_Schema>();
 }
@@ -53,34 +37,6 @@ get_eg_processed_lot_list_response_Schema get_eg_processed_lot_list_request(IpcC
 }
 get_all_wip_response_Schema get_all_wip_request(IpcChannel&) {
   return EmptyReply<get_all_wip_response_Schema>();
-}
-get_eq_dispatch_param_response_Schema get_eq_dispatch_param_request(
-    IpcChannel&, get_eq_dispatch_param_request_Schema) {
-  return EmptyReply<get_eq_dispatch_param_response_Schema>();
-}
-
-CommandRefusal register_eq_for_dispatch_request(IpcChannel&,
-                                                register_eq_for_dispatch_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_wafer_start_request(IpcChannel&, change_wafer_start_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_dedication_request(IpcChannel&, change_recipe_dedication_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal change_dispatch_rule_request(IpcChannel&, change_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal add_eq_dispatch_rule_request(IpcChannel&, add_eq_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal remove_eq_dispatch_rule_request(IpcChannel&,
-                                               remove_eq_dispatch_rule_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal set_eq_dispatch_param_request(IpcChannel&, set_eq_dispatch_param_request_Schema) {
-  return std::nullopt;
 }
 CommandRefusal set_eq_dispatch_decision_request(IpcChannel&,
                                                 set_eq_dispatch_decision_request_Schema) {
@@ -146,19 +102,11 @@ CommandRefusal register_simu_pause_event_request(IpcChannel& channel,
   }
 
   ModelData& model = *channel.GetModelData();
-  FactoryState& factory = *channel.GetFactoryState();
   for (const SimuEvent& event : request.rows_) {
     if (event.simu_event_name_ == "wait_dispatch_decision_event") {
       for (const std::string& name : event.params_) {
         Equipment* equipment = model.FindEquipment(name);
-        if (equipment == nullptr) continue;
-        equipment->SetDispatchMode(0);
-        equipment->SetHomogeneous(false);
-        factory.RefreshEquipment(equipment);
-        factory.SetCurrentLotQueue(equipment);
-        if (channel.GetMachineAccess() != nullptr) {
-          channel.GetMachineAccess()->SetDecisionDeadline(equipment->GetId(), factory.GetNow());
-        }
+        if (equipment != nullptr) HandToAgent(channel, *equipment, 0);
       }
     } else if (event.simu_event_name_ == "fixed_interval_event") {
       if (!event.params_.empty()) channel.SetFixedInterval(*fixed_interval);

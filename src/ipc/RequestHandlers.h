@@ -125,6 +125,13 @@ CommandRefusal register_simu_pause_event_request(IpcChannel& channel,
 // The first parameter is the folder of the snapshot.
 CommandRefusal take_snapshot_request(IpcChannel& channel, Params parameters);
 
+// Puts the equipment under the agent's decisions in the dispatch mode (0
+// asked at every dispatch, 1 once the decision interval has ended): it
+// dispatches from its own queue, filled from its groups, and its decision
+// interval ends now.
+class Equipment;
+void HandToAgent(IpcChannel& channel, Equipment& equipment, int dispatch_mode);
+
 // The leading decimal integer of a text: optional blanks and sign, then
 // digits; 0 when the text does not begin with a number. Nothing when the
 // number does not fit 64 bits.

@@ -219,25 +219,35 @@ TEST_F(LotReleaseTest, ExtraLotIsAnEntryOfItsOwnReleasedOnce) {
 TEST_F(LotReleaseTest, ChangeWaferStartMovesTheScheduledRelease) {
   WaferStart* entry = AddScheduleEntry("CH", kStart + kHour);
   Build();
-  Release().ChangeWaferStart(entry->GetId() + 100);  // no event: nothing happens
+  EXPECT_TRUE(Release().ChangeWaferStart(entry->GetId() + 100));  // no event: nothing happens
   entry->SetStartTime(kStart + 5 * kHour);
-  Release().ChangeWaferStart(entry->GetId());
+  EXPECT_TRUE(Release().ChangeWaferStart(entry->GetId()));
   const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(arrivals[0].time, kStart + 5 * kHour);
   EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
 }
 
-TEST_F(LotReleaseTest, ChangeWaferStartToNowStopsTheRun) {
+TEST_F(LotReleaseTest, ChangeWaferStartOfAReleasedEntryReleasesNothingMore) {
+  WaferStart* entry = AddScheduleEntry("CH", kStart + kHour);
+  Build();
+  ASSERT_EQ(RunRelease(kStart + 2 * kHour).size(), 1u);
+  entry->SetStartTime(kStart + 5 * kHour);
+  EXPECT_TRUE(Release().ChangeWaferStart(entry->GetId()));
+  EXPECT_TRUE(RunRelease(kStart + kDay).empty());
+}
+
+TEST_F(LotReleaseTest, ChangeWaferStartToNowIsRefusedAndKeepsTheRelease) {
   WaferStart* entry = AddScheduleEntry("CH", kStart + kHour);
   Build();
   FactoryState::Get()->AdvanceTime(kStart + 30 * 60, "test");
   entry->SetStartTime(kStart + 30 * 60);
   testing::internal::CaptureStdout();
-  EXPECT_THROW(Release().ChangeWaferStart(entry->GetId()), RunStop);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "ERROR: wafer start change time flow backwards product:P1"),
-            std::string::npos);
+  EXPECT_FALSE(Release().ChangeWaferStart(entry->GetId()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].time, kStart + kHour) << "the planned release was not cancelled";
 }
 
 }  // namespace

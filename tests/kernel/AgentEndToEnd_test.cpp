@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,80 @@ TEST_F(AgentEndToEndTest, StopSimulationEndsTheRunWithExitCodeZero) {
   const std::string log = ReadFile(piped / "ipc.log");
   EXPECT_EQ(Count(log, "==IPC : Simulator Waiting Decision, SIM_TIME:"), 3u) << log;
   EXPECT_EQ(Count(log, "==IPC : Stop Simulation, Now:2024-01-02 00:00:00===\n"), 1u) << log;
+}
+
+// --- the agent's changes to the run ---------------------------------------
+
+// The rows of a CSV file without quoting, each a map from header to cell.
+std::vector<std::map<std::string, std::string>> ReadTable(const fs::path& path) {
+  std::istringstream in(ReadFile(path));
+  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<std::string> header;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    std::map<std::string, std::string>& row = rows.emplace_back();
+    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+  }
+  return rows;
+}
+
+// "dd/mm/yyyy hh:mm:ss" as a sortable "yyyy-mm-dd hh:mm:ss"; empty stays
+// empty.
+std::string Sortable(const std::string& time) {
+  if (time.size() < 19) return time;
+  return time.substr(6, 4) + "-" + time.substr(3, 2) + "-" + time.substr(0, 2) + time.substr(10);
+}
+
+TEST_F(AgentEndToEndTest, ARegisteredToolAsksTheAgentOnceItsIntervalHasEnded) {
+  const fs::path piped = PrepareModel("registered", true);
+  ASSERT_EQ(Run(piped, true, "--register-eq DIFF_1 --stop-at 3"), 0)
+      << ReadFile(piped / "run.log") << ReadFile(piped / "agent.log");
+  const std::string agent = ReadFile(piped / "agent.log");
+  EXPECT_NE(agent.find("pause 2: expire_dispatch_interval_event ['DIFF_1']"), std::string::npos)
+      << agent;
+}
+
+// The agent forbids recipe R_LOGIC_20 of route R_LOGIC (product LOGIC_A) on
+// DIFF for the second day of January and allows it again on the third.
+TEST_F(AgentEndToEndTest, AForbiddenRecipeWaitsAtItsGroupAndRunsOnceAllowedAgain) {
+  const fs::path piped = PrepareModel("dedication", true);
+  SetRow(piped / "simulator_output.csv", "STAT_LOTEVENT", "1");
+  ASSERT_EQ(Run(piped, true,
+                "--dedicate 2024-01-02T00:00:00,B,DIFF,LOGIC_A,R_LOGIC_20 "
+                "--dedicate 2024-01-03T00:00:00,W,DIFF,LOGIC_A,R_LOGIC_20"),
+            0)
+      << ReadFile(piped / "run.log") << ReadFile(piped / "agent.log");
+  EXPECT_EQ(Count(ReadFile(piped / "ipc.log"), "===RequestRecevied:change_recipe_dedication\n"),
+            2u);
+
+  const std::string from = "2024-01-02 00:00:00";
+  const std::string to = "2024-01-03 00:00:00";
+  size_t waited = 0, others_in_between = 0;
+  for (const auto& row : ReadTable(piped / "stat_lotevent.csv")) {
+    const std::string load = Sortable(row.at("StartLoadTime"));
+    const std::string arrival = Sortable(row.at("ArrivalTime"));
+    const bool forbidden = row.at("ProductName") == "LOGIC_A" && row.at("Step") == "20";
+    if (forbidden) {
+      EXPECT_FALSE(load >= from && load < to) << row.at("LotID") << " started at " << load;
+      if (arrival < to && load >= to) ++waited;
+      // Nothing stays behind: a lot that came before the permission starts
+      // within a day of it.
+      if (!arrival.empty() && arrival < to) {
+        EXPECT_FALSE(load.empty()) << row.at("LotID") << " never started step 20";
+      }
+    } else if (load >= from && load < to) {
+      ++others_in_between;
+    }
+  }
+  EXPECT_GT(waited, 0u) << "lots held on the second day ran after the permission";
+  EXPECT_GT(others_in_between, 0u) << "every other lot kept moving";
 }
 
 }  // namespace

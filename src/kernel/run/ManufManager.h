@@ -89,6 +89,7 @@ class ManufManager : public MachineAccess {
   MachineSet* GetMachineSet(int32_t group_id) const { return directory_.GetMachineSet(group_id); }
   // For the agent's commands (MachineAccess).
   void SetDecisionDeadline(int32_t equipment_id, int64_t time) override;
+  bool ChangeWaferStart(int32_t wafer_start_id) override;
   ChainProcessor* GetChainProcessor(int32_t cluster_id) const {
     return directory_.GetChainProcessor(cluster_id);
   }
