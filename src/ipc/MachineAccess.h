@@ -4,11 +4,27 @@
 // IpcChannel::Init.
 #include <cstdint>
 
+#include "model/ChamberMask.h"
+
+class EquipmentGroup;
+
 class MachineAccess {
  public:
   // The decision interval of the equipment's model ends at `time`. An id
   // outside the table prints "Invalid eqpt id <id>" and changes nothing.
   virtual void SetDecisionDeadline(int32_t equipment_id, int64_t time) = 0;
+
+  // --- the agent's dispatch decisions and queue lists ---
+  // Whether the agent last answered the equipment with an empty decision
+  // while its queue held lots: until the deadline, the equipment waits for
+  // it instead of asking again. Unknown ids change nothing.
+  virtual void SetEmptyDecision(int32_t /*equipment_id*/, bool /*on*/) {}
+  // The chambers of a cluster tool that the group may start a lot on now;
+  // empty for any other equipment and for unknown ids.
+  virtual ChamberMask GetGroupChamberMask(int32_t /*equipment_id*/,
+                                          const EquipmentGroup* /*group*/) const {
+    return {};
+  }
 
  protected:
   ~MachineAccess() = default;

@@ -74,16 +74,6 @@ get_eq_dispatch_rule_response_Schema get_eq_dispatch_rule_request(IpcChannel&, P
 get_wafer_start_response_Schema get_wafer_start_request(IpcChannel&, Params) {
   return EmptyReply<get_wafer_start_response_Schema>();
 }
-get_eq_queue_lot_list_response_Schema get_eq_queue_lot_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_queue_lot_list_response_Schema>();
-}
-get_workcenter_queue_lot_list_response_Schema get_workcenter_queue_lot_list_request(IpcChannel&,
-                                                                                    Params) {
-  return EmptyReply<get_workcenter_queue_lot_list_response_Schema>();
-}
-get_eg_processed_lot_list_response_Schema get_eg_processed_lot_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eg_processed_lot_list_response_Schema>();
-}
 get_downstream_eg_list_response_Schema get_downstream_eg_list_request(IpcChannel&, Params) {
   return EmptyReply<get_downstream_eg_list_response_Schema>();
 }
@@ -95,9 +85,6 @@ get_all_eg_list_response_Schema get_all_eg_list_request(IpcChannel&) {
 }
 get_all_workcenter_list_response_Schema get_all_workcenter_list_request(IpcChannel&) {
   return EmptyReply<get_all_workcenter_list_response_Schema>();
-}
-get_all_wip_response_Schema get_all_wip_request(IpcChannel&) {
-  return EmptyReply<get_all_wip_response_Schema>();
 }
 get_all_product_group_list_response_Schema get_all_product_group_list_request(IpcChannel&) {
   return EmptyReply<get_all_product_group_list_response_Schema>();
@@ -141,14 +128,6 @@ CommandRefusal remove_eq_dispatch_rule_request(IpcChannel&,
   return std::nullopt;
 }
 CommandRefusal set_eq_dispatch_param_request(IpcChannel&, set_eq_dispatch_param_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal set_eq_dispatch_decision_request(IpcChannel&,
-                                                set_eq_dispatch_decision_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal set_lot_dispatching_score_request(IpcChannel&,
-                                                 set_lot_dispatching_score_request_Schema) {
   return std::nullopt;
 }
 

@@ -11,8 +11,9 @@
 //
 // Stand-ins, except the two handlers of the server itself
 // (get_current_simulation_time_request, register_simu_pause_event_request):
-// the queries answer their reply record with no rows (the lot-list queries
-// with a lot table of empty columns) and the commands change nothing.
+// the queries answer their reply record with no rows and the commands
+// change nothing. Real: the lot lists (QueueLotHandlers.cpp) and the
+// dispatch decisions and scores (DispatchDecisionHandlers.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
