@@ -98,6 +98,8 @@ class BenchFactory {
     factory_.Init(model.GetEquipmentCount(), model.GetGroupCount(), model.GetRouteCount());
     factory_.AdvanceTime(kStart + 86400, "bench");
     factory_.AddEquipmentToGroup(nullptr, equipment, group);
+    // With the pipe interface on, lots queue only where the agent lets them.
+    model.SetRouteDedicationFlag(route, recipe, group, true);
     for (int i = 0; i < lots; ++i) {
       Lot* lot = factory_.CreateLot(product->GetId(), route->GetId(), first->GetId(),
                                     recipe->GetId(), 25, kStart, kStart + 20 * 86400,
