@@ -20,6 +20,14 @@ Two options make it act on the run:
 - --dedicate TIME,TYPE,GROUP,PRODUCT,RECIPE (repeatable) sends
   change_recipe_dedication for that row at the first pause whose simulation
   time is TIME (yyyy-mm-ddThh:mm:ss) or later; TYPE is "W" or "B".
+With --dispatch MODEL_FOLDER it also dispatches every tool of the model
+(the EQPT_ID column of its equipment_info.csv): at "complete_init_event" it
+puts them under its decisions (wait_dispatch_decision_event), and it answers
+each tool's wait (wait_dispatch_decision_event or
+expire_dispatch_interval_event) with get_eq_queue_lot_list, a
+set_eq_dispatch_decision that takes the queue in its order, one lot per
+place and no batch grouping, for no longer than now
+(max_callback_time 0), and run_next_step.
 
 Start it first, then the simulator on a model whose model_config names the
 same sockets (NAMED_PIPE_SERVER, NAMED_PIPE_CLIENT_STAT,
@@ -31,6 +39,7 @@ NAMED_PIPE_CLIENT_CALLBACK):
 Only the Python standard library is used.
 """
 import argparse
+import csv
 import json
 import os
 import selectors
@@ -103,7 +112,8 @@ def listen(path):
 
 
 class Agent:
-    def __init__(self, folder, server_name, stop_at, verbose, register=(), dedications=()):
+    def __init__(self, folder, server_name, stop_at, verbose, register=(), dedications=(),
+                 tools=()):
         self.server_path = os.path.join(folder, server_name)
         self.stop_at = stop_at
         self.verbose = verbose
@@ -111,6 +121,8 @@ class Agent:
         self.register = list(register)
         # (time text, row) in the order given; sent once each.
         self.dedications = [(d.split(",", 1)[0], d.split(",")[1:]) for d in dedications]
+        self.tools = list(tools)
+        self.decisions = 0
 
     def log(self, text):
         if self.verbose:
@@ -147,20 +159,47 @@ class Agent:
         if self.stop_at and self.pauses >= self.stop_at:
             self.ask(request("stop_simulation"))
             return
+        if name in ("wait_dispatch_decision_event", "expire_dispatch_interval_event") and self.tools:
+            self.dispatch(event.get("params", [""])[0])
+            self.ask(request("run_next_step"))
+            return
         self.send_due_dedications()
         if name == "complete_init_event":
             self.ask(request("get_current_simulation_time"))
             if self.register:
                 self.ask(request("register_eq_for_dispatch", eq_list=self.register))
-            self.ask(request("register_simu_pause_event", events=[
-                {"simu_event_name": "fixed_interval_event", "params": ["1440"]},
-                {"simu_event_name": "end_report_period_event", "params": []}]))
+            events = [{"simu_event_name": "fixed_interval_event", "params": ["1440"]},
+                      {"simu_event_name": "end_report_period_event", "params": []}]
+            if self.tools:
+                events.append({"simu_event_name": "wait_dispatch_decision_event",
+                               "params": self.tools})
+            self.ask(request("register_simu_pause_event", events=events))
             reply = json.loads(self.ask('{"command_name":"run_next_step"'))
             if reply.get("status_code") != "01":
                 sys.exit("agent: a malformed request was not answered 01")
             self.ask(request("run_next_step", ["86400"]))
         else:
             self.ask(request("run_next_step"))
+
+
+    def dispatch(self, tool):
+        """The tool takes its queue in the order the simulator lists it."""
+        reply = json.loads(self.ask(request("get_eq_queue_lot_list", [tool])))
+        lots = reply.get("queue_lot_list", {})
+        rows = [{"lot_id": lot_id, "lot_name": name, "step": "", "sub_step": "",
+                 "sequence": place, "batch_no": -1, "score": 0.0}
+                for place, (lot_id, name) in enumerate(
+                    zip(lots.get("lot_id", []), lots.get("lot_name", [])), start=1)]
+        answer = json.loads(self.ask(request("set_eq_dispatch_decision", eq_name=tool,
+                                             decision_list=rows, max_callback_time=0)))
+        if answer.get("status_code") != "00":
+            sys.exit("agent: the decision for %s was refused: %s" % (tool, answer))
+        self.decisions += 1
+
+
+def model_tools(folder):
+    with open(os.path.join(folder, "equipment_info.csv"), newline="") as table:
+        return [row["EQPT_ID"] for row in csv.DictReader(table) if row.get("EQPT_ID")]
 
 
 def main():
@@ -175,6 +214,8 @@ def main():
     parser.add_argument("--dedicate", action="append", default=[],
                         metavar="TIME,TYPE,GROUP,PRODUCT,RECIPE",
                         help="change a recipe dedication at the first pause at or after TIME")
+    parser.add_argument("--dispatch", metavar="MODEL_FOLDER",
+                        help="decide the dispatch of every tool of the model")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
     for dedication in args.dedicate:
@@ -182,8 +223,9 @@ def main():
             parser.error("--dedicate takes TIME,TYPE,GROUP,PRODUCT,RECIPE: " + dedication)
 
     folder = socket_folder()
+    tools = model_tools(args.dispatch) if args.dispatch else ()
     agent = Agent(folder, args.server, args.stop_at, not args.quiet, args.register_eq,
-                  args.dedicate)
+                  args.dedicate, tools)
     paths = [os.path.join(folder, args.callback), os.path.join(folder, args.stat)]
     listeners = [listen(path) for path in paths]
     selector = selectors.DefaultSelector()
@@ -210,7 +252,7 @@ def main():
             listener.close()
             if os.path.exists(path):
                 os.unlink(path)
-    agent.log("finished after %d pauses" % agent.pauses)
+    agent.log("finished after %d pauses, %d decisions" % (agent.pauses, agent.decisions))
 
 
 if __name__ == "__main__":

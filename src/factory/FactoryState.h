@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "factory/LotStore.h"
+#include "factory/ProcessedLotHistory.h"
 #include "model/DownKind.h"
 #include "model/KanbanNameSlots.h"
 #include "model/EquipmentStateView.h"
@@ -722,7 +723,7 @@ class FactoryState : public EquipmentStateView {
   void DumpFutureLots(const Equipment* equipment) const;
 
   // --- processed-lot history and dispatching scores (FactoryStateHistory.cpp)
-  static constexpr size_t kProcessedLotHistoryLimit = 100;  // rows kept per group
+  static constexpr size_t kProcessedLotHistoryLimit = ProcessedLotHistory::kLimit;  // per group
 
   // The history step of a lot's processing end on the equipment: with the
   // pipe interface on and the lot's history flag set, appends the lot's
@@ -922,9 +923,8 @@ class FactoryState : public EquipmentStateView {
   RecordMap<Lot, RecordMap<Equipment, int32_t>> lot_timewindow_bin_;
 
   // --- processed-lot history ---
-  // Group -> its last processed-lot rows, oldest first. The rows are shared
-  // pointers so that this header needs only the name of the row class.
-  RecordMap<EquipmentGroup, std::deque<std::shared_ptr<QueueLot>>> processed_lot_history_;
+  // Per group: its last processed lots, as values for the rows.
+  ProcessedLotHistory processed_lot_history_;
 
   // --- equipment states ---
   std::vector<std::string> equipment_state_text_;  // per equipment id; empty when never set

@@ -51,7 +51,7 @@ void FactoryState::WriteFsmTrace(bool flush) {
     // The step the lot stands at, as its route names it: the outermost group.
     const Step* current = StepOf(lot);
     const Step* top = current != nullptr ? current->GetTopGroupStep() : nullptr;
-    const std::string current_name = NameOrEmpty(top != nullptr ? top : current);
+    const std::string current_name = RecordName(top != nullptr ? top : current);
     for (const auto& [equipment, by_step] : by_equipment) {
       for (const auto& [step, row] : by_step) {
         const int64_t state = GetTimeWindowEntryState(equipment, lot, step);
@@ -60,7 +60,7 @@ void FactoryState::WriteFsmTrace(bool flush) {
             state > kEntryDue ? FormatSimTime(state) : std::to_string(state);
         fsm_trace_buffer_ += now + "," + equipment->GetName() + "," +
                              std::to_string(row != nullptr ? row->GetBatchId() : -1) + "," +
-                             lot->GetName() + "," + NameOrEmpty(step) + "," + on_off + "," +
+                             lot->GetName() + "," + RecordName(step) + "," + on_off + "," +
                              current_name + "\n";
         ++fsm_trace_rows_;
       }
@@ -141,7 +141,7 @@ void FactoryState::DumpAllLots(const std::string&) const {
     if (model_data_ != nullptr) {
       // Only a missing route is reported ("Not able to find route :<id>").
       if (const Route* found = model_data_->GetRoute(lot->GetRouteId())) route = found->GetName();
-      step = NameOrEmpty(model_data_->GetStep(lot->GetStepId()));
+      step = RecordName(model_data_->GetStep(lot->GetStepId()));
       if (const EquipmentGroup* found = model_data_->GetEquipmentGroup(lot->GetGroupId())) {
         group = found->GetName();
       }

@@ -1,21 +1,21 @@
 // The processed-lot history that the agent reads per equipment group, and
 // the dispatching scores the agent gives to lots.
 #include <array>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "factory/FactoryState.h"
 #include "factory/QueueLot.h"
 #include "kernel/Console.h"
-#include "model/CycleTimeQuery.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Location.h"
 #include "model/Lot.h"
-#include "model/LotStepQuery.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
+#include "model/ProductGroup.h"
+#include "model/RecordId.h"
+#include "model/Route.h"
 #include "model/Recipe.h"
 #include "model/RecordId.h"
 #include "model/Step.h"
@@ -68,61 +68,62 @@ StepNames NamesFromChain(const Step* current) {
     default:
       return names;
   }
-  names.work_center = NameOrEmpty(named->GetWorkcenter());
-  names.next_work_center = NameOrEmpty(named->GetNextWorkcenter());
+  names.work_center = RecordName(named->GetWorkcenter());
+  names.next_work_center = RecordName(named->GetNextWorkcenter());
   return names;
 }
 
-// One processed-lot row: the lot at `step` has just finished processing on
-// the equipment at `now`. The keys of split, merge, return and stage stay
-// without value.
-std::shared_ptr<QueueLot> MakeProcessedLotRow(const ModelData& model, const Lot& lot,
-                                              const Step& step, const Equipment& equipment,
-                                              int64_t now) {
-  const LotStepQuery names(model);
-  const CycleTimeQuery cycle_times(model);
+// Appends the processed-lot row of the record. The keys of split, merge,
+// return and stage stay without value.
+void AppendProcessedLotRow(QueueLot& table, const ModelData& model,
+                           const ProcessedLotRecord& record) {
+  const Step& step = *record.step;
+  const Product* product = model.GetProduct(record.product_id);
+  const Route* route = step.GetRoute();
+  const Step* first = route != nullptr ? route->GetFirstStep() : nullptr;
   const StepNames chain = NamesFromChain(&step);
-  auto row = std::make_shared<QueueLot>();
-  row->lot_id_.push_back(lot.GetId());
-  row->lot_name_.push_back(lot.GetName());
-  row->lot_type_.push_back(lot.GetLotType());
-  row->wafer_qty_.push_back(lot.GetQuantity());
-  row->product_.push_back(NameOrEmpty(model.GetProduct(lot.GetProductId())));
-  row->step_.push_back(chain.step);
-  row->sub_step_.push_back(chain.sub_step);
-  row->priority_.push_back(lot.GetPriority());
-  row->eq_group_.push_back(NameOrEmpty(step.GetEquipmentGroup()));
-  row->arrival_time_.push_back(FormatTimeUtc(lot.GetArrivalTime()));
-  row->start_process_time_.push_back(FormatTimeUtc(lot.GetProcessStartTime()));
-  row->current_location_.push_back(NameOrEmpty(equipment.GetLocation()));
-  row->is_hold_.push_back(lot.IsOnHold());
-  row->fab_start_time_.push_back(FormatTimeUtc(lot.GetReleaseTime()));
-  row->fab_due_time_.push_back(FormatTimeUtc(lot.GetDueDate()));
+  const int64_t now = record.completed_at;
+  table.lot_id_.push_back(record.lot_id);
+  table.lot_name_.push_back(record.lot_name);
+  table.lot_type_.push_back(record.lot_type);
+  table.wafer_qty_.push_back(record.wafer_qty);
+  table.product_.push_back(RecordName(product));
+  table.step_.push_back(chain.step);
+  table.sub_step_.push_back(chain.sub_step);
+  table.priority_.push_back(record.priority);
+  table.eq_group_.push_back(RecordName(step.GetEquipmentGroup()));
+  table.arrival_time_.push_back(FormatTimeUtc(record.arrival_time));
+  table.start_process_time_.push_back(FormatTimeUtc(record.process_start_time));
+  table.current_location_.push_back(RecordName(record.equipment->GetLocation()));
+  table.is_hold_.push_back(record.on_hold);
+  table.fab_start_time_.push_back(FormatTimeUtc(record.release_time));
+  table.fab_due_time_.push_back(FormatTimeUtc(record.due_date));
   // The agent reads the next work centre as the setup, and the step's own
   // work centre as the batch setup.
-  row->setup_name_.push_back(NameOrEmpty(step.GetNextWorkcenter()));
-  row->is_in_tw_.push_back(lot.HasTimeWindowEntries());
-  row->remaining_cycle_time_mins_.push_back(cycle_times.GetRemainingCycleTime(&lot));
-  row->setup_time_mins_.push_back(0.0);
-  row->recipe_.push_back(NameOrEmpty(model.GetRecipe(lot.GetRecipeId())));
-  row->process_time_mins_.push_back(static_cast<double>(now - lot.GetProcessStartTime()) / 60.0);
-  row->interval_time_mins_.push_back(0.0);
-  row->eq_name_.push_back(equipment.GetName());
-  row->complete_process_time_.push_back(FormatTimeUtc(now));
-  row->route_.push_back(names.GetLotRouteName(&lot));
-  row->layer_.push_back(chain.layer);
-  row->product_group_.push_back(names.GetLotProductGroupName(&lot));
-  row->standard_lead_time_mins_.push_back(step.GetStandardLeadTime() * 60.0);
-  row->route_cycle_time_mins_.push_back(cycle_times.GetRouteCycleTime(&lot));
-  row->dispatching_score_.push_back(lot.GetDispatchingScore());
-  row->queue_eq_count_.push_back(0);
-  row->exist_faster_eq_.push_back(false);
-  row->work_center_.push_back(chain.work_center);
-  row->next_work_center_.push_back(chain.next_work_center);
-  row->batch_setup_name_.push_back(NameOrEmpty(step.GetWorkcenter()));
-  row->hold_duration_.push_back(
-      lot.GetHoldEndTime() != 0 ? static_cast<double>(lot.GetHoldEndTime() - now) : 0.0);
-  return row;
+  table.setup_name_.push_back(RecordName(step.GetNextWorkcenter()));
+  table.is_in_tw_.push_back(record.in_time_window);
+  table.remaining_cycle_time_mins_.push_back(step.GetOdd());
+  table.setup_time_mins_.push_back(0.0);
+  table.recipe_.push_back(RecordName(model.GetRecipe(record.recipe_id)));
+  table.process_time_mins_.push_back(static_cast<double>(now - record.process_start_time) / 60.0);
+  table.interval_time_mins_.push_back(0.0);
+  table.eq_name_.push_back(record.equipment->GetName());
+  table.complete_process_time_.push_back(FormatTimeUtc(now));
+  table.route_.push_back(RecordName(model.RouteAt(record.route_id)));
+  table.layer_.push_back(chain.layer);
+  table.product_group_.push_back(
+      RecordName(product != nullptr ? product->GetProductGroup(0) : nullptr));
+  table.standard_lead_time_mins_.push_back(step.GetStandardLeadTime() * 60.0);
+  // The route's whole cycle time: the remaining time at its first step.
+  table.route_cycle_time_mins_.push_back(first != nullptr ? first->GetOdd() : 0.0);
+  table.dispatching_score_.push_back(record.dispatching_score);
+  table.queue_eq_count_.push_back(0);
+  table.exist_faster_eq_.push_back(false);
+  table.work_center_.push_back(chain.work_center);
+  table.next_work_center_.push_back(chain.next_work_center);
+  table.batch_setup_name_.push_back(RecordName(step.GetWorkcenter()));
+  table.hold_duration_.push_back(
+      record.hold_end_time != 0 ? static_cast<double>(record.hold_end_time - now) : 0.0);
 }
 
 }  // namespace
@@ -135,20 +136,35 @@ void FactoryState::RecordProcessedLotHistory(const Lot* lot, const Equipment* eq
   // Without a step there is no group to file the row under.
   const Step* step = StepOf(lot);
   if (step == nullptr || step->GetEquipmentGroup() == nullptr) return;
-  auto& rows = processed_lot_history_[step->GetEquipmentGroup()];
-  while (rows.size() >= kProcessedLotHistoryLimit) rows.pop_front();
-  rows.push_back(MakeProcessedLotRow(*model_data_, *lot, *step, *equipment, now_));
+  ProcessedLotRecord* record = processed_lot_history_.Next(step->GetEquipmentGroup()->GetId());
+  if (record == nullptr) return;
+  record->lot_id = lot->GetId();
+  record->lot_name.assign(lot->GetName());
+  record->lot_type.assign(lot->GetLotType());
+  record->wafer_qty = lot->GetQuantity();
+  record->product_id = lot->GetProductId();
+  record->route_id = lot->GetRouteId();
+  record->recipe_id = lot->GetRecipeId();
+  record->priority = lot->GetPriority();
+  record->step = step;
+  record->equipment = equipment;
+  record->arrival_time = lot->GetArrivalTime();
+  record->process_start_time = lot->GetProcessStartTime();
+  record->release_time = lot->GetReleaseTime();
+  record->due_date = lot->GetDueDate();
+  record->completed_at = now_;
+  record->hold_end_time = lot->GetHoldEndTime();
+  record->dispatching_score = lot->GetDispatchingScore();
+  record->on_hold = lot->IsOnHold();
+  record->in_time_window = lot->HasTimeWindowEntries();
 }
 
 QueueLot FactoryState::GetProcessedLots(const EquipmentGroup* group, int32_t count) const {
   QueueLot table;
-  auto history = processed_lot_history_.find(Key(group));
-  if (history == processed_lot_history_.end() || count < 1) return table;
-  int32_t taken = 0;
-  for (auto row = history->second.rbegin(); row != history->second.rend() && taken < count;
-       ++row, ++taken) {
-    table.Append(**row);
-  }
+  if (group == nullptr || count < 1 || model_data_ == nullptr) return table;
+  processed_lot_history_.ForEachNewest(
+      group->GetId(), static_cast<size_t>(count),
+      [&](const ProcessedLotRecord& record) { AppendProcessedLotRow(table, *model_data_, record); });
   return table;
 }
 

@@ -33,7 +33,7 @@ namespace {
 // shows as "".
 template <class Record>
 std::string KeyName(const Record* record, const Record* wildcard) {
-  return record == wildcard ? std::string() : NameOrEmpty(record);
+  return record == wildcard ? std::string() : RecordName(record);
 }
 
 const char* TypeOf(bool allowed) { return allowed ? "W" : "B"; }
@@ -43,10 +43,10 @@ const char* TypeOf(bool allowed) { return allowed ? "W" : "B"; }
 DedicationInfo RouteRow(const ModelData& model, const EquipmentGroup* group,
                         const Product* product, const Recipe* recipe, bool allowed) {
   return DedicationInfo{"-1",
-                        NameOrEmpty(group),
-                        NameOrEmpty(product),
+                        RecordName(group),
+                        RecordName(product),
                         "",
-                        NameOrEmpty(recipe),
+                        RecordName(recipe),
                         "",
                         "",
                         FormatTimeUtc(model.GetStartTime()),
@@ -57,10 +57,10 @@ DedicationInfo RouteRow(const ModelData& model, const EquipmentGroup* group,
 // A whitelist or blacklist entry as it stands.
 DedicationInfo EntryRow(const ModelData& model, const DedicationEntry& entry) {
   return DedicationInfo{std::to_string(entry.GetId()),
-                        NameOrEmpty(entry.GetGroup()),
+                        RecordName(entry.GetGroup()),
                         KeyName<Product>(entry.GetProduct(), model.GetDefaultProduct()),
-                        NameOrEmpty(entry.GetEquipment()),
-                        NameOrEmpty(entry.GetRecipe()),
+                        RecordName(entry.GetEquipment()),
+                        RecordName(entry.GetRecipe()),
                         KeyName<Stage>(entry.GetStage(), model.GetDefaultStage()),
                         KeyName<Route>(entry.GetRoute(), model.GetDefaultRoute()),
                         FormatTimeUtc(entry.GetStart()),
@@ -72,7 +72,7 @@ DedicationInfo EntryRow(const ModelData& model, const DedicationEntry& entry) {
 void AppendEquipmentRecipes(const ModelData& model, const DedicationManager& dedication,
                             const Equipment& equipment, get_eq_dedication_response_Schema& reply) {
   for (const Recipe* recipe : dedication.GetEquipmentRecipes(&equipment)) {
-    reply.rows_.push_back(DedicationInfo{"-1", "", "", equipment.GetName(), NameOrEmpty(recipe), "", "",
+    reply.rows_.push_back(DedicationInfo{"-1", "", "", equipment.GetName(), RecordName(recipe), "", "",
                                          FormatTimeUtc(model.GetStartTime()),
                                          FormatTimeUtc(model.GetEndTime()), "W"});
   }

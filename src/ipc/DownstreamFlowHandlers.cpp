@@ -97,7 +97,7 @@ RouteStepInfo StepFigures(const Step& step) {
   const double first_odd = first != nullptr ? first->GetOdd() : 0.0;
   const int last_seq = last != nullptr ? last->GetOperationSeqNr() : 0;
   return RouteStepInfo{
-      NameOrEmpty(step.GetEquipmentGroup()),
+      RecordName(step.GetEquipmentGroup()),
       Fixed(step.GetStandardLeadTime()),
       Fixed(step.GetOdd()),
       Fixed(first_odd > 0 ? 1.0 - step.GetOdd() / first_odd : 0.0),
@@ -206,7 +206,7 @@ get_downstream_eg_list_response_Schema get_downstream_eg_list_request(IpcChannel
         figures.eq_group_, figures.standard_lead_time_, figures.ODD_, figures.ODD_ratio_,
         figures.layer_, figures.operation_seq_number_, figures.step_position_,
         std::to_string(counts.queue_lots), std::to_string(counts.equipment),
-        std::to_string(counts.queue_wafers), std::string(), NameOrEmpty(step->GetRecipe()),
+        std::to_string(counts.queue_wafers), std::string(), RecordName(step->GetRecipe()),
         std::to_string(load.lots), std::to_string(load.wafers),
         std::to_string(load.allowed_equipment)});
     row_groups.push_back(group_id);

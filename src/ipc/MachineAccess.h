@@ -4,6 +4,10 @@
 // IpcChannel::Init.
 #include <cstdint>
 
+#include "model/ChamberMask.h"
+
+class EquipmentGroup;
+
 class MachineAccess {
  public:
   // The decision interval of the equipment's model ends at `time`. An id
@@ -16,6 +20,18 @@ class MachineAccess {
   // when the new start is not later than now. The run's manager overrides
   // it; without a run there is no release to move.
   virtual bool ChangeWaferStart(int32_t /*wafer_start_id*/) { return true; }
+
+  // --- the agent's dispatch decisions and queue lists ---
+  // Whether the agent last answered the equipment with an empty decision
+  // while its queue held lots: until the deadline, the equipment waits for
+  // it instead of asking again. Unknown ids change nothing.
+  virtual void SetEmptyDecision(int32_t /*equipment_id*/, bool /*on*/) {}
+  // The chambers of a cluster tool that the group may start a lot on now;
+  // empty for any other equipment and for unknown ids.
+  virtual ChamberMask GetGroupChamberMask(int32_t /*equipment_id*/,
+                                          const EquipmentGroup* /*group*/) const {
+    return {};
+  }
 
  protected:
   ~MachineAccess() = default;

@@ -55,7 +55,7 @@ get_all_eg_list_response_Schema get_all_eg_list_request(IpcChannel& channel) {
   reply.header_ = MakeResponseHeader("");
   for (const EquipmentGroup* group : channel.GetModelData()->ViewAllEquipmentGroups()) {
     reply.rows_.push_back(
-        EgEntry{NameOrEmpty(group->GetFab()), group->GetName(), NameOrEmpty(group->GetLocation())});
+        EgEntry{RecordName(group->GetFab()), group->GetName(), RecordName(group->GetLocation())});
   }
   return reply;
 }
@@ -112,7 +112,7 @@ get_all_product_list_response_Schema get_all_product_list_request(IpcChannel& ch
   get_all_product_list_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const Product* product : channel.GetModelData()->ViewAllProducts()) {
-    reply.rows_.push_back(ProductEntry{product->GetName(), NameOrEmpty(product->GetProductGroup(0))});
+    reply.rows_.push_back(ProductEntry{product->GetName(), RecordName(product->GetProductGroup(0))});
   }
   return reply;
 }

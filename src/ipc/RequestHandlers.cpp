@@ -11,42 +11,6 @@
 #include "model/ModelData.h"
 #include "platform/TimeText.h"
 
-namespace {
-
-// The reply of a stand-in query: the header and no rows.
-template <class Reply>
-Reply EmptyReply() {
-  Reply reply;
-  reply.header_ = MakeResponseHeader("");
-  return reply;
-}
-
-}  // namespace
-
-// --- stand-ins --------------------------------------------------------------
-
-get_eq_queue_lot_list_response_Schema get_eq_queue_lot_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eq_queue_lot_list_response_Schema>();
-}
-get_workcenter_queue_lot_list_response_Schema get_workcenter_queue_lot_list_request(IpcChannel&,
-                                                                                    Params) {
-  return EmptyReply<get_workcenter_queue_lot_list_response_Schema>();
-}
-get_eg_processed_lot_list_response_Schema get_eg_processed_lot_list_request(IpcChannel&, Params) {
-  return EmptyReply<get_eg_processed_lot_list_response_Schema>();
-}
-get_all_wip_response_Schema get_all_wip_request(IpcChannel&) {
-  return EmptyReply<get_all_wip_response_Schema>();
-}
-CommandRefusal set_eq_dispatch_decision_request(IpcChannel&,
-                                                set_eq_dispatch_decision_request_Schema) {
-  return std::nullopt;
-}
-CommandRefusal set_lot_dispatching_score_request(IpcChannel&,
-                                                 set_lot_dispatching_score_request_Schema) {
-  return std::nullopt;
-}
-
 // --- the server's own handlers ---------------------------------------------
 
 std::optional<int64_t> LeadingInteger(const std::string& text) {

@@ -9,13 +9,11 @@
 // was carried out, else the reason, which the agent receives with status
 // "01".
 //
-// The handlers defined in RequestHandlers.cpp are stand-ins, except the two
-// of the server itself (get_current_simulation_time_request,
-// register_simu_pause_event_request): the queries answer their reply record
-// with no rows (the lot-list queries with a lot table of empty columns) and
-// the commands change nothing. The others live in files of their own, one
-// per concern (FactoryStateQueryHandlers.cpp, PerformanceCommandHandlers.cpp,
-// ...).
+// RequestHandlers.cpp holds the server's own handlers
+// (get_current_simulation_time_request, register_simu_pause_event_request,
+// take_snapshot_request); the others live in files of their own, one per
+// concern (QueueLotHandlers.cpp, DispatchDecisionHandlers.cpp,
+// EquipmentInfoHandlers.cpp, FactoryStateQueryHandlers.cpp, ...).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #pragma once
 // The id of an optional record: -1 stands for "none" in keys, records and
-// statistics wherever a reference may be missing; its name: "" stands for
-// "none" in texts.
+// statistics wherever a reference may be missing. Its name: an empty text.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +9,9 @@ int32_t IdOrNone(const Record* record) {
   return record != nullptr ? record->GetId() : -1;
 }
 
+// No copy: the record's own name, or one shared empty text.
 template <class Record>
-std::string NameOrEmpty(const Record* record) {
-  return record != nullptr ? record->GetName() : std::string();
+const std::string& RecordName(const Record* record) {
+  static const std::string kNone;
+  return record != nullptr ? record->GetName() : kNone;
 }

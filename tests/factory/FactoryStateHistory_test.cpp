@@ -168,6 +168,21 @@ TEST_F(FactoryStateHistoryTest, ARowDescribesTheLotAsItLeavesProcessing) {
   EXPECT_EQ(keys, QueueLot::kKeyCount);
 }
 
+TEST_F(FactoryStateHistoryTest, ARowShowsTheLotAsItLeftProcessingAndOutlivesIt) {
+  Lot* lot = AddLot("L1", step_);
+  lot->SetPriority(3);
+  state_.RecordProcessedLotHistory(lot, equipment_);
+  state_.AdvanceTime(kNow + 3600, "test");
+  lot->SetPriority(7);
+  lot->SetQuantity(5);
+  lots_.clear();  // the lot is gone before the agent asks
+  const QueueLot row = state_.GetProcessedLots(group_, 1);
+  EXPECT_EQ(row.lot_name_, std::vector<std::string>{"L1"});
+  EXPECT_EQ(row.priority_, std::vector<int>{3});
+  EXPECT_EQ(row.wafer_qty_, std::vector<int>{25});
+  EXPECT_EQ(row.complete_process_time_, std::vector<std::string>{"2023-11-14T22:13:20"});
+}
+
 TEST_F(FactoryStateHistoryTest, TheStepChainNamesStepSubStepLayerAndWorkCentres) {
   // Head step H <- route step RS <- alternative step ALT.
   Step* head = AddStep("H");

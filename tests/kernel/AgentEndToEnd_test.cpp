@@ -1,7 +1,8 @@
 // The simulator executable driven by the scripted agent of
 // scripts/agent_client.py over real sockets: a whole run with the agent's
-// pauses gives the same lot statistics as a run without the agent, and a
-// stop request ends the run early with exit code 0.
+// pauses gives the same lot statistics as a run without the agent, a stop
+// request ends the run early with exit code 0, and an agent that decides
+// every tool's dispatch carries the run to its end.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,22 @@ TEST_F(AgentEndToEndTest, AForbiddenRecipeWaitsAtItsGroupAndRunsOnceAllowedAgain
   }
   EXPECT_GT(waited, 0u) << "lots held on the second day ran after the permission";
   EXPECT_GT(others_in_between, 0u) << "every other lot kept moving";
+}
+
+TEST_F(AgentEndToEndTest, AnAgentDecidingEveryToolsDispatchRunsToTheEnd) {
+  const fs::path piped = PrepareModel("dispatched", true);
+  ASSERT_EQ(Run(piped, true, "--quiet --dispatch '" + piped.string() + "'"), 0)
+      << ReadFile(piped / "run.log") << ReadFile(piped / "agent.log");
+  const std::string log = ReadFile(piped / "ipc.log");
+  const size_t decisions = Count(log, "===RequestRecevied:set_eq_dispatch_decision\n");
+  EXPECT_GT(decisions, 100u);
+  EXPECT_EQ(Count(log, "===RequestRecevied:get_eq_queue_lot_list\n"), decisions);
+  // The agent names only lots the list gave it.
+  EXPECT_EQ(Count(log, "Lot Not Found"), 0u);
+  EXPECT_EQ(Count(log, "===Unreadable Request:"), 1u) << "the agent's one malformed request";
+  // Lots went through the whole route under the agent's decisions.
+  const std::string lots = ReadFile(piped / "stat_lot.csv");
+  EXPECT_GT(Count(lots, "\n"), 2u) << lots;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ namespace {
 // The down types of the statistics registry, by down kind code.
 constexpr const char* kDownTypeNames[] = {"SD", "ENG", "UD", "NST", "TG", "CR"};
 
-const std::string& NameOrEmpty(const Fab* fab) {
+const std::string& RecordName(const Fab* fab) {
   static const std::string empty;
   return fab ? fab->GetName() : empty;
 }
@@ -454,7 +454,7 @@ void ManufManager::RegisterStatistics() {
   }
   for (const EquipmentGroup* group : model.ViewAllEquipmentGroups()) {
     RegisterName(STAT_NAME_EQPT_GROUP, group->GetId(), group->GetName());
-    stats.RegisterEqptGroup(group->GetId(), group->GetName(), NameOrEmpty(group->GetFab()));
+    stats.RegisterEqptGroup(group->GetId(), group->GetName(), RecordName(group->GetFab()));
   }
   RegisterNames(STAT_NAME_RECIPE, model.ViewAllRecipes());
   RegisterNames(STAT_NAME_SETUP, model.ViewAllSetups());
