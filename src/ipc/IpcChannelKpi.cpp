@@ -3,6 +3,7 @@
 // be using the server and event sockets; the pushes of the last report
 // period come from the simulation thread once the statistics thread has
 // ended. Every caller ignores the result.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ std::string KpiText(const char* command, const std::string& timestamp, const Pay
   request.request_timestamp_ = timestamp;
   request.payload_ = &payload;
   return KpiRequest<Payload>::ToText(request);
+}
+
+// What a push hands the exchange: the message, built once connected. The
+// payload is the caller's, written without a copy.
+template <class Payload>
+std::function<std::string(const std::string&)> Message(const char* command,
+                                                       const Payload& payload) {
+  return [command, &payload](const std::string& stamp) { return KpiText(command, stamp, payload); };
 }
 
 }  // namespace ipc_channel_kpi
@@ -46,54 +55,48 @@ bool IpcChannel::PushKpi(ConnectionLog log, const char* read_line,
 
 bool IpcChannel::PushRollingFabKPI(FabKpi kpi) {
   return PushKpi(ConnectionLog::kAll, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_rolling_fab_kpi", stamp, kpi); });
+                 ipc_channel_kpi::Message("send_rolling_fab_kpi", kpi));
 }
 
 bool IpcChannel::PushRollingProductKPI(ProductKpi kpi) {
-  return PushKpi(ConnectionLog::kFirstTwo, nullptr, [&](const std::string& stamp) {
-    return ipc_channel_kpi::KpiText("send_rolling_product_kpi", stamp, kpi);
-  });
+  return PushKpi(ConnectionLog::kFirstTwo, nullptr,
+                 ipc_channel_kpi::Message("send_rolling_product_kpi", kpi));
 }
 
 bool IpcChannel::PushLotKPI(const std::vector<LotKpi>& rows) {
-  return PushKpi(ConnectionLog::kAll, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_lot_kpi", stamp, rows); });
+  return PushKpi(ConnectionLog::kAll, nullptr, ipc_channel_kpi::Message("send_lot_kpi", rows));
 }
 
 bool IpcChannel::PushEquipmentKPI(const std::vector<EqKpi>& rows) {
   // The agents know this push by the line it leaves after each reply.
   return PushKpi(ConnectionLog::kAll, "ReadFile ok PushEquipmentKPI,error,continue wait",
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_eq_kpi", stamp, rows); });
+                 ipc_channel_kpi::Message("send_eq_kpi", rows));
 }
 
 bool IpcChannel::PushEquipmentGroupKPI(const std::vector<EgKpi>& rows) {
-  return PushKpi(ConnectionLog::kAll, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_eg_kpi", stamp, rows); });
+  return PushKpi(ConnectionLog::kAll, nullptr, ipc_channel_kpi::Message("send_eg_kpi", rows));
 }
 
 bool IpcChannel::PushProductKPI(ProductKpi kpi) {
   return PushKpi(ConnectionLog::kFirstTwo, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_product_kpi", stamp, kpi); });
+                 ipc_channel_kpi::Message("send_product_kpi", kpi));
 }
 
 bool IpcChannel::PushFabKPI(FabKpi kpi) {
-  return PushKpi(ConnectionLog::kAll, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_fab_kpi", stamp, kpi); });
+  return PushKpi(ConnectionLog::kAll, nullptr, ipc_channel_kpi::Message("send_fab_kpi", kpi));
 }
 
 bool IpcChannel::PushProductEquipmentGroupKPI(const std::vector<ProductEgKpi>& rows) {
-  return PushKpi(ConnectionLog::kAll, nullptr, [&](const std::string& stamp) {
-    return ipc_channel_kpi::KpiText("send_product_eg_kpi", stamp, rows);
-  });
+  return PushKpi(ConnectionLog::kAll, nullptr,
+                 ipc_channel_kpi::Message("send_product_eg_kpi", rows));
 }
 
 bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows) {
-  return PushKpi(ConnectionLog::kAll, nullptr, [&](const std::string& stamp) {
-    return ipc_channel_kpi::KpiText("send_workcenter_kpi", stamp, rows);
-  });
+  return PushKpi(ConnectionLog::kAll, nullptr,
+                 ipc_channel_kpi::Message("send_workcenter_kpi", rows));
 }
 
 bool IpcChannel::PushStageKPI(const std::vector<StageKpi>& rows) {
   return PushKpi(ConnectionLog::kFirstTwo, nullptr,
-                 [&](const std::string& stamp) { return ipc_channel_kpi::KpiText("send_stage_kpi", stamp, rows); });
+                 ipc_channel_kpi::Message("send_stage_kpi", rows));
 }
