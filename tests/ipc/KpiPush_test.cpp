@@ -251,28 +251,32 @@ TEST_F(KpiPushTest, ARefusedUnreadableOrMissingReplyIsFalseAndNeverRepeated) {
 
 std::string NoPipeLines(int count) {
   std::string lines;
-  for (int k = 0; k < count; ++k) lines += "No pipe \\\\.\\pipe\\stat, try second count -" + std::to_string(k) + "\n";
+  for (int k = 0; k < count; ++k) {
+    lines += "No pipe \\\\.\\pipe\\stat, try second count -" + std::to_string(k) + "\n";
+  }
   return lines + "==IPC : no connection to \\\\.\\pipe\\stat, message not sent\n";
 }
 
 TEST_F(KpiPushTest, AMissingStatisticsSocketCostsOnlyOnePushItsTwentyAttempts) {
-  channel_->SetRetryPauseMs(50);
   const std::string missing_line =
       "==IPC : statistics socket \\\\.\\pipe\\stat not found, later KPI pushes try it once until one "
       "gets through\n";
+  channel_->SetRetryPauseMs(20);
   int64_t begin = platform::monotonicMs();
   EXPECT_FALSE(channel_->PushLotKPI({LotKpi{}}));
-  EXPECT_GE(platform::monotonicMs() - begin, 20 * 50);
+  EXPECT_GE(platform::monotonicMs() - begin, 20 * 20);
   EXPECT_EQ(Log(), NoPipeLines(20) + missing_line);
 
   // One attempt each, and no pause after it.
+  channel_->SetRetryPauseMs(400);
   for (int i = 0; i < 3; ++i) {
     ClearLog();
     begin = platform::monotonicMs();
     EXPECT_FALSE(channel_->PushEquipmentKPI({}));
-    EXPECT_LT(platform::monotonicMs() - begin, 45);
+    EXPECT_LT(platform::monotonicMs() - begin, 300);
     EXPECT_EQ(Log(), NoPipeLines(1));
   }
+  channel_->SetRetryPauseMs(0);
 
   {
     // A push that gets through brings the full attempts back.
