@@ -3,7 +3,11 @@
 
 It creates the agent's two sockets (the event socket and the statistics
 socket) in /tmp/zelmoria-<euid>/, answers every message on them with status
-"00", and drives the run through the simulator's server socket:
+"00", and drives the run through the simulator's server socket. The
+statistics socket is served on a thread of its own, since the simulator's
+statistics thread pushes its KPI messages while the simulation thread waits
+on the agent's decisions; --kpi-log FILE writes every message received there
+to FILE, one JSON text a line, in the order received.
 
 - at "complete_init_event" it subscribes to the fixed-interval and
   report-period-end pauses (register_simu_pause_event), sends one malformed
@@ -47,6 +51,7 @@ import socket
 import stat
 import struct
 import sys
+import threading
 import time
 
 MAX_MESSAGE = 64 * 1024 * 1024
@@ -216,6 +221,7 @@ def main():
                         help="change a recipe dedication at the first pause at or after TIME")
     parser.add_argument("--dispatch", metavar="MODEL_FOLDER",
                         help="decide the dispatch of every tool of the model")
+    parser.add_argument("--kpi-log", help="write every statistics message to this file")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
     for dedication in args.dedicate:
@@ -228,13 +234,18 @@ def main():
                   args.dedicate, tools)
     paths = [os.path.join(folder, args.callback), os.path.join(folder, args.stat)]
     listeners = [listen(path) for path in paths]
+    finished = threading.Event()
+    errors = []
+    stat_thread = threading.Thread(target=serve_statistics,
+                                   args=(listeners[1], agent, args.kpi_log, finished, errors))
+    stat_thread.start()
     selector = selectors.DefaultSelector()
-    for listener in listeners:
-        selector.register(listener, selectors.EVENT_READ)
-    finished = False
+    selector.register(listeners[0], selectors.EVENT_READ)
     try:
-        while not finished:
-            for key, _ in selector.select():
+        while not finished.is_set():
+            # Woken now and then to see whether the statistics socket has
+            # heard "finished_kpi_send".
+            for key, _ in selector.select(timeout=0.2):
                 conn, _ = key.fileobj.accept()
                 with conn:
                     conn.settimeout(60)
@@ -245,14 +256,45 @@ def main():
                 if command == "send_simu_pause_event":
                     for event in message.get("events", []):
                         agent.on_pause(event)
-                elif command == "finished_kpi_send":
-                    finished = True
     finally:
+        finished.set()
+        stat_thread.join()
         for listener, path in zip(listeners, paths):
             listener.close()
             if os.path.exists(path):
                 os.unlink(path)
+    if errors:
+        sys.exit("agent: statistics socket: %s" % errors[0])
     agent.log("finished after %d pauses, %d decisions" % (agent.pauses, agent.decisions))
+
+
+def serve_statistics(listener, agent, kpi_log, finished, errors):
+    """Answers the statistics socket until "finished_kpi_send"; a failure
+    is put in errors and ends the agent."""
+    out = open(kpi_log, "w", encoding="utf-8") if kpi_log else None
+    listener.settimeout(0.2)
+    try:
+        while not finished.is_set():
+            try:
+                conn, _ = listener.accept()
+            except socket.timeout:
+                continue
+            with conn:
+                conn.settimeout(60)
+                text = read_message(conn)
+                write_message(conn, header())
+            command = json.loads(text).get("command_name")
+            agent.log("=> " + command)
+            if out:
+                out.write(text + "\n")
+            if command == "finished_kpi_send":
+                finished.set()
+    except Exception as error:  # noqa: BLE001 - reported by the main thread
+        errors.append(error)
+    finally:
+        finished.set()
+        if out:
+            out.close()
 
 
 if __name__ == "__main__":

@@ -32,36 +32,6 @@ bool IpcChannel::IsPipeInterfaceOn() {
 
 std::string IpcChannel::PipeLogName(const std::string& name) { return "\\\\.\\pipe\\" + name; }
 
-bool IpcChannel::PushLotKPI(const std::vector<LotKpi>& /*rows*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // the KPI pushes come later
-}
-
-bool IpcChannel::PushEquipmentKPI(const std::vector<EqKpi>& /*rows*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // no pipe to send on yet
-}
-
-bool IpcChannel::PushEquipmentGroupKPI(const std::vector<EgKpi>& /*rows*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // the KPI pushes come later
-}
-
-bool IpcChannel::PushProductKPI(ProductKpi /*kpi*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // the KPI pushes come later
-}
-
-bool IpcChannel::PushFabKPI(FabKpi /*kpi*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // the KPI pushes come later
-}
-
-bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& /*rows*/) {
-  if (!IsPipeInterfaceOn()) return false;
-  return false;  // no pipe to send on yet
-}
-
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       MachineAccess* machines) {
   channel.model_data_ = model;
@@ -79,6 +49,7 @@ void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* facto
   channel.fixed_interval_ = run_length + 1;
   channel.end_report_period_on_ = false;
   channel.stop_requested_ = false;
+  channel.stat_socket_missing_ = false;
   if (model == nullptr) return;
 
   const int wait_seconds = model->GetPipeTimeout();

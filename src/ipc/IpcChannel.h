@@ -14,10 +14,9 @@
 // ResponseHeader; only status "00" is success. Log lines name a socket in
 // the form "\\.\pipe\NAME" that the agents know.
 //
-// The KPI pushes are still stand-ins: they send nothing yet.
-//
 // The operations the agent wait uses are virtual so that a test can stand a
 // scripted agent in for the sockets.
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -30,7 +29,9 @@
 #include "ipc/EqKpi.h"
 #include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
+#include "ipc/ProductEgKpi.h"
 #include "ipc/ProductKpi.h"
+#include "ipc/StageKpi.h"
 #include "ipc/WorkcenterKpi.h"
 #include "ipc/SimuEventKind.h"
 #include "platform/LocalServer.h"
@@ -77,6 +78,17 @@ class IpcChannel {
   // "workcenter_kpi"; true when the agent acknowledged it. Never throws.
   bool PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows);
 
+  // The other KPI pushes, alike: each sends its message on the statistics
+  // socket, true when the agent acknowledged it; never throws.
+  // "send_rolling_fab_kpi" with the record under "fab_kpi".
+  bool PushRollingFabKPI(FabKpi kpi);
+  // "send_rolling_product_kpi" with the record under "product_kpi".
+  bool PushRollingProductKPI(ProductKpi kpi);
+  // "send_product_eg_kpi" with the rows under "product_eg_kpi".
+  bool PushProductEquipmentGroupKPI(const std::vector<ProductEgKpi>& rows);
+  // "send_stage_kpi" with the rows under "stage_kpi".
+  bool PushStageKPI(const std::vector<StageKpi>& rows);
+
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run, with the interface on or off. The run step
   // and the fixed interval become the run length plus one second and both
@@ -118,6 +130,16 @@ class IpcChannel {
   // logged and gives false.
   bool ExchangeMessage(const std::string& name, const std::function<std::string()>& build,
                        ConnectionLog log);
+  // The same exchange with at most `attempts` connection attempts (the
+  // last of fewer than kConnectAttempts is not followed by the pause),
+  // writing `read_line` to the log when the reply has been read (nullptr:
+  // nothing). Tells whether the socket was reached at all.
+  struct ExchangeResult {
+    bool connected = false;
+    bool acknowledged = false;
+  };
+  ExchangeResult Exchange(const std::string& name, const std::function<std::string()>& build,
+                          ConnectionLog log, int attempts, const char* read_line);
 
   // The answer to one whole request text, and whether the caller should
   // serve again after it. An unreadable request, or a command its handler
@@ -168,6 +190,11 @@ class IpcChannel {
  private:
   // Logs a request that cannot be read and answers it with "01".
   RequestAnswer Unreadable(const std::string& command, const std::string& error);
+  // One KPI push on the statistics socket: nothing with the pipe interface
+  // off; `text` builds the message from the request time stamp once
+  // connected.
+  bool PushKpi(ConnectionLog log, const char* read_line,
+               const std::function<std::string(const std::string& timestamp)>& text);
 
   std::string server_pipe_name_;    // bare names; PipeLogName gives the
   std::string stat_pipe_name_;      // "\\.\pipe\" form
@@ -184,6 +211,10 @@ class IpcChannel {
   int retry_pause_ms_ = 1000;
   int io_timeout_ms_ = 20000;
   std::string socket_folder_;
+  // Set when a push found no statistics socket after all its attempts:
+  // later pushes try once until one gets through, so that a run without
+  // the agent's socket is not slowed by a second of waiting per message.
+  std::atomic<bool> stat_socket_missing_{false};
 
   // "ipc.log", kept open; the path it was opened for.
   std::ofstream log_;

@@ -29,6 +29,14 @@ constexpr int kBusyPollMs = 5;
 
 bool IpcChannel::ExchangeMessage(const std::string& name, const std::function<std::string()>& build,
                                  ConnectionLog log) {
+  return Exchange(name, build, log, kConnectAttempts, nullptr).acknowledged;
+}
+
+IpcChannel::ExchangeResult IpcChannel::Exchange(const std::string& name,
+                                                const std::function<std::string()>& build,
+                                                ConnectionLog log, int attempts,
+                                                const char* read_line) {
+  ExchangeResult result;
   const std::string pipe = PipeLogName(name);
   const bool log_first_two = log != ConnectionLog::kNone;
   const std::string path = platform::socketPath(GetSocketFolder(), name);
@@ -37,11 +45,11 @@ bool IpcChannel::ExchangeMessage(const std::string& name, const std::function<st
   std::string error;
   int failed = 0;
   int64_t busy_since = -1;
-  while (failed < kConnectAttempts) {
-    const auto result = name.empty() ? platform::LocalSocket::ConnectResult::kNoListener
-                                     : socket.Connect(path, &error);
-    if (result == platform::LocalSocket::ConnectResult::kConnected) break;
-    if (result == platform::LocalSocket::ConnectResult::kBusy) {
+  while (failed < attempts) {
+    const auto connect = name.empty() ? platform::LocalSocket::ConnectResult::kNoListener
+                                      : socket.Connect(path, &error);
+    if (connect == platform::LocalSocket::ConnectResult::kConnected) break;
+    if (connect == platform::LocalSocket::ConnectResult::kBusy) {
       // Tried again at once while the wait lasts; not a failed attempt.
       const int64_t now = platform::monotonicMs();
       if (busy_since < 0) busy_since = now;
@@ -51,39 +59,44 @@ bool IpcChannel::ExchangeMessage(const std::string& name, const std::function<st
       }
       busy_since = -1;
       if (log_first_two) WriteLog("Could not open pipe " + pipe + ", 20 second wait timed out.");
-    } else if (result == platform::LocalSocket::ConnectResult::kRefusedPeer) {
+    } else if (connect == platform::LocalSocket::ConnectResult::kRefusedPeer) {
       // Another user's socket is never talked to, whatever the sender logs.
       WriteLog("==IPC : " + error);
     } else if (log_first_two) {
       WriteLog("No pipe " + pipe + ", try second count -" + std::to_string(failed));
     }
     ++failed;
-    std::this_thread::sleep_for(std::chrono::milliseconds(retry_pause_ms_));
+    // A shortened exchange gives up at once after its last attempt.
+    if (failed < attempts || attempts >= kConnectAttempts) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(retry_pause_ms_));
+    }
   }
   if (!socket.IsOpen()) {
     WriteLog("==IPC : no connection to " + pipe + ", message not sent");
-    return false;
+    return result;
   }
+  result.connected = true;
 
   // Built only now, so that its time stamp is the time after connecting.
   const std::string message = build();
   if (!socket.WriteMessage(message, io_timeout_ms_, &error)) {
     WriteLog("==IPC : sending on " + pipe + " failed: " + error);
-    return false;
+    return result;
   }
   std::string reply;
   if (socket.ReadMessage(reply, io_timeout_ms_, &error) !=
       platform::LocalSocket::ReadResult::kMessage) {
     WriteLog("==IPC : no reply on " + pipe + ": " + error);
-    return false;
+    return result;
   }
+  if (read_line != nullptr) WriteLog(read_line);
   socket.Close();
   try {
-    return ResponseHeader::FromText(std::move(reply)).IsSuccess();
+    result.acknowledged = ResponseHeader::FromText(std::move(reply)).IsSuccess();
   } catch (const MessageReadError& e) {
     WriteLog("==IPC : unreadable reply on " + pipe + ": " + e.what());
-    return false;
   }
+  return result;
 }
 
 bool IpcChannel::SendRequest(std::string parameter, std::string command_name) {

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../stats/ScratchFolder.h"
 
@@ -71,14 +73,15 @@ class AgentEndToEndTest : public ::testing::Test {
                ignored);
   }
 
-  // A copy of the example model, one week long; with `pipes`, naming
-  // sockets of its own (the socket folder is shared by every run of the
-  // user).
-  fs::path PrepareModel(const std::string& name, bool pipes) {
+  // A copy of the example model, one week long unless `end_time` says
+  // otherwise; with `pipes`, naming sockets of its own (the socket folder
+  // is shared by every run of the user).
+  fs::path PrepareModel(const std::string& name, bool pipes,
+                        const std::string& end_time = "08/01/2024 00:00:00") {
     const fs::path folder = fs::path(scratch_.Path()) / name;
     fs::copy(kProject / "examples" / "minimal", folder, fs::copy_options::recursive);
     const fs::path config = folder / "model_config.csv";
-    SetRow(config, "END_TIME", "08/01/2024 00:00:00");
+    SetRow(config, "END_TIME", end_time);
     if (pipes) {
       SetRow(config, "NAMED_PIPE_SERVER", Socket("srv"));
       SetRow(config, "NAMED_PIPE_CLIENT_STAT", Socket("stat"));
@@ -229,6 +232,73 @@ TEST_F(AgentEndToEndTest, AnAgentDecidingEveryToolsDispatchRunsToTheEnd) {
   // Lots went through the whole route under the agent's decisions.
   const std::string lots = ReadFile(piped / "stat_lot.csv");
   EXPECT_GT(Count(lots, "\n"), 2u) << lots;
+}
+
+// "dd/mm/yyyy hh:mm:ss" of a statistics file as "yyyy-mm-ddThh:mm:ss".
+std::string IsoTime(const std::string& cell) {
+  if (cell.size() != 19) return "bad time " + cell;
+  return cell.substr(6, 4) + "-" + cell.substr(3, 2) + "-" + cell.substr(0, 2) + "T" + cell.substr(11);
+}
+
+TEST_F(AgentEndToEndTest, TheAgentReceivesEveryLotAndEveryPeriodOfTheMonthBeforeTheEnd) {
+  const fs::path piped = PrepareModel("kpi", true, "01/02/2024 00:00:00");
+  const fs::path kpi_log = piped / "kpi.log";
+  ASSERT_EQ(Run(piped, true, "--quiet --kpi-log '" + kpi_log.string() + "'"), 0)
+      << ReadFile(piped / "run.log") << ReadFile(piped / "agent.log");
+
+  std::vector<nlohmann::json> messages;
+  std::istringstream lines(ReadFile(kpi_log));
+  for (std::string line; std::getline(lines, line);) messages.push_back(nlohmann::json::parse(line));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back()["command_name"], "finished_kpi_send");
+
+  // One message per lot that left the fab, holding that lot's row alone.
+  std::set<std::string> finished_lots;
+  for (const auto& row : ReadTable(piped / "stat_lot.csv")) {
+    if (!row.at("CompleteTime").empty()) finished_lots.insert(row.at("LotID"));
+  }
+  EXPECT_EQ(finished_lots.size(), 159u);
+  std::set<std::string> pushed_lots;
+  std::vector<std::string> period_commands;
+  std::vector<nlohmann::json> products;
+  for (const nlohmann::json& message : messages) {
+    const std::string command = message["command_name"];
+    if (command == "send_lot_kpi") {
+      ASSERT_EQ(message["lot_kpi"].size(), 1u);
+      EXPECT_TRUE(pushed_lots.insert(message["lot_kpi"][0]["lot_name"]).second);
+    } else if (command != "finished_kpi_send") {
+      period_commands.push_back(command);
+      if (command == "send_product_kpi") products.push_back(message["product_kpi"]);
+    }
+  }
+  EXPECT_EQ(pushed_lots, finished_lots);
+
+  // Every report period, the last included, in the order of the collectors.
+  std::vector<std::string> expected;
+  for (int period = 0; period < 31; ++period) {
+    for (const char* command : {"send_eq_kpi", "send_eg_kpi", "send_product_kpi", "send_fab_kpi"})
+      expected.push_back(command);
+  }
+  EXPECT_EQ(period_commands, expected);
+
+  // Each product row of the file, with its period bounds as the agent's
+  // time texts.
+  const auto product_rows = ReadTable(piped / "stat_product.csv");
+  ASSERT_EQ(products.size(), 31u);
+  size_t row = 0;
+  for (size_t period = 0; period < products.size(); ++period) {
+    const nlohmann::json& kpi = products[period];
+    ASSERT_EQ(kpi["product"].size(), 2u) << period;
+    for (size_t i = 0; i < 2 && row < product_rows.size(); ++i, ++row) {
+      const auto& cells = product_rows[row];
+      EXPECT_EQ(kpi["product"][i], cells.at("ProductName"));
+      EXPECT_EQ(kpi["period_number"][i], std::to_string(period));
+      EXPECT_EQ(kpi["period_number"][i], cells.at("PeriodNumber"));
+      EXPECT_EQ(kpi["period_start_time"][i], IsoTime(cells.at("PeriodStartTime")));
+      EXPECT_EQ(kpi["period_end_time"][i], IsoTime(cells.at("PeriodEndTime")));
+    }
+  }
+  EXPECT_EQ(row, product_rows.size());
 }
 
 }  // namespace
