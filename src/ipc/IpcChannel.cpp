@@ -62,6 +62,13 @@ bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& /*rows*/) {
   return false;  // no pipe to send on yet
 }
 
+// ---- Product x equipment-group KPI
+
+bool IpcChannel::PushProductEquipmentGroupKPI(const std::vector<ProductEgKpi>& /*rows*/) {
+  if (!IsPipeInterfaceOn()) return false;
+  return false;  // no pipe to send on yet
+}
+
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       MachineAccess* machines) {
   channel.model_data_ = model;

@@ -30,6 +30,7 @@
 #include "ipc/EqKpi.h"
 #include "ipc/FabKpi.h"
 #include "ipc/LotKpi.h"
+#include "ipc/ProductEgKpi.h"
 #include "ipc/ProductKpi.h"
 #include "ipc/WorkcenterKpi.h"
 #include "ipc/SimuEventKind.h"
@@ -76,6 +77,12 @@ class IpcChannel {
   // "send_workcenter_kpi" with one record per work centre under
   // "workcenter_kpi"; true when the agent acknowledged it. Never throws.
   bool PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows);
+
+  // ---- Product x equipment-group KPI
+  // "send_product_eg_kpi" with one record per product and group under
+  // "product_eg_kpi", an empty list too; true when the agent acknowledged
+  // it. Never throws.
+  bool PushProductEquipmentGroupKPI(const std::vector<ProductEgKpi>& rows);
 
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run, with the interface on or off. The run step
