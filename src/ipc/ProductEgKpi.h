@@ -1,8 +1,8 @@
 #pragma once
-// The figures of one product on one equipment group over one report period,
-// as the external agent receives them in "send_product_eg_kpi": the row of a
-// statistic-variable value named "PRODUCT|GROUP", each field the text of the
-// row's cell of the same figure.
+// The figures of one product at one equipment group over one report period,
+// as the external agent receives them in "send_product_eg_kpi": each field
+// is the text of the cell of the same figure in the product x group row of
+// the statistic-variable file, the period bounds in "%FT%T".
 #include <string>
 
 struct ProductEgKpi {

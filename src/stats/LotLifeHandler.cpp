@@ -270,40 +270,13 @@ void LotLifeHandler::SetEndTimeWindowInfo(const StatRecord& r) {
 }
 
 void LotLifeHandler::SetExceedTimeLot(const StatRecord& r) {
-  TimeWindowStatInfo* window = nullptr;
-  const TimeWindowStatInfo::LotEntry* lot = FindWindowLot(r, "Set Exceed Time Lot", window);
-  if (lot == nullptr) return;
-  std::vector<int32_t>& exceeded = window->exceeded_lot_ids_;
-  if (std::find(exceeded.begin(), exceeded.end(), r.lot_id_) != exceeded.end()) return;
-  ++window->exceeded_lots_;
-  window->exceeded_wafers_ += lot->wafer_qty;
-  exceeded.push_back(r.lot_id_);
+  if (r.time_window_id_ == -1 || !stats_.IsTimeWindowOutputOn()) return;
+  stats_.GetTimeWindowStat()->SetExceedTimeLot(r.time_window_id_, r.lot_id_);
 }
 
 void LotLifeHandler::SetTriggerLotTime(const StatRecord& r) {
-  TimeWindowStatInfo* window = nullptr;
-  const TimeWindowStatInfo::LotEntry* lot = FindWindowLot(r, "SetTriggerLotTime", window);
-  if (lot == nullptr) return;
-  const std::vector<int32_t>& exceeded = window->exceeded_lot_ids_;
-  if (std::find(exceeded.begin(), exceeded.end(), r.lot_id_) != exceeded.end()) return;
-  // Not remembered: every further critical record of the lot counts again.
-  ++window->triggered_lots_;
-  window->triggered_wafers_ += lot->wafer_qty;
-}
-
-const TimeWindowStatInfo::LotEntry* LotLifeHandler::FindWindowLot(const StatRecord& r,
-                                                                  const char* operation,
-                                                                  TimeWindowStatInfo*& window) {
-  if (r.time_window_id_ == -1 || !stats_.IsTimeWindowOutputOn()) return nullptr;
-  window = stats_.GetTimeWindowStat()->GetTimeWindowStatInfo(r.time_window_id_);
-  if (window == nullptr) return nullptr;
-  const auto held = window->lots_.find(r.lot_id_);
-  if (held == window->lots_.end()) {
-    consolePrintf("Trace Management [TimeWindowStat]: %s: Lot id cannot be found: %d,%s\n",
-                  operation, r.lot_id_, window->GetName().c_str());
-    return nullptr;
-  }
-  return &held->second;
+  if (r.time_window_id_ == -1 || !stats_.IsTimeWindowOutputOn()) return;
+  stats_.GetTimeWindowStat()->SetTriggerLotTime(r.time_window_id_, r.lot_id_);
 }
 
 // ---- Kanbans
@@ -312,25 +285,11 @@ void LotLifeHandler::SetConsumeKanban(const StatRecord& r) {
   if (r.kanban_id_ == -1) return;
   const std::string& name = stats_.GetName(STAT_NAME_KANBAN, r.kanban_id_);
   stats_.GetLotInfo()->AddKanban(r.lot_id_, name);
-  if (!stats_.IsKanbanOutputOn()) return;
-  std::map<int32_t, KanbanStat::KanbanRecord>& kanbans = stats_.GetKanbanStat()->kanbans_;
-  auto found = kanbans.find(r.kanban_id_);
-  if (found == kanbans.end())
-    found = kanbans.emplace(r.kanban_id_, KanbanStat::KanbanRecord{name, 0, 0}).first;
-  ++found->second.consumed;
+  if (stats_.IsKanbanOutputOn()) stats_.GetKanbanStat()->SetConsumeKanban(r.kanban_id_, name);
 }
 
 void LotLifeHandler::SetReleaseKanban(const StatRecord& r) {
   if (r.kanban_id_ == -1) return;
   stats_.GetLotInfo()->SetReleaseKanban(r.lot_id_, stats_.GetName(STAT_NAME_KANBAN, r.kanban_id_));
-  if (!stats_.IsKanbanOutputOn()) return;
-  std::map<int32_t, KanbanStat::KanbanRecord>& kanbans = stats_.GetKanbanStat()->kanbans_;
-  const auto found = kanbans.find(r.kanban_id_);
-  if (found == kanbans.end()) {
-    consolePrintf(
-        "Trace Management [KanbanStat]: SetReleaseKanban: Kanban cannot be found, id: %d\n",
-        r.kanban_id_);
-    return;
-  }
-  ++found->second.released;
+  if (stats_.IsKanbanOutputOn()) stats_.GetKanbanStat()->SetReleaseKanban(r.kanban_id_);
 }

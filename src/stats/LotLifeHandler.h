@@ -17,8 +17,6 @@
 // time. It keeps no state of its own.
 #include <cstdint>
 
-#include "stats/TimeWindowStat.h"
-
 class StatManager;
 class StatRecord;
 
@@ -64,10 +62,11 @@ class LotLifeHandler {
   void SetStartTimeWindowInfo(const StatRecord& record);
   void SetEndTimeWindowInfo(const StatRecord& record);
   // TIME_WINDOW_CONSTRAINT_EXCEED_EVENT: the lot is counted once per window
-  // as having exceeded it.
+  // as having exceeded it. A lot the window does not hold is reported.
   void SetExceedTimeLot(const StatRecord& record);
   // TIME_WINDOW_CRITICAL_EVENT: the lot reached the window's trigger; every
-  // such record counts, except for a lot that has already exceeded it.
+  // such record counts, except for a lot that has already exceeded it. A
+  // lot the window does not hold is reported.
   void SetTriggerLotTime(const StatRecord& record);
 
   // CONSUME_KANBAN_EVENT and RELEASE_KANBAN_EVENT; nothing without a kanban
@@ -76,13 +75,5 @@ class LotLifeHandler {
   void SetReleaseKanban(const StatRecord& record);
 
  private:
-  // The entry of the record's lot in its window, with the window; null when
-  // the window output is off, the record has no window or the collector does
-  // not know it, or the window does not hold the lot (which prints a line
-  // naming the operation).
-  const TimeWindowStatInfo::LotEntry* FindWindowLot(const StatRecord& record,
-                                                    const char* operation,
-                                                    TimeWindowStatInfo*& window);
-
   StatManager& stats_;
 };

@@ -53,12 +53,12 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
 
   LotStatInfo* lot = lots.GetLotStatInfo(root);
   if (lot != nullptr) {
-    // The lot leaves the value it was counted under until now.
+    // The lot starts at a value it was not at before.
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
       if (values[i] == -1 || !stats_.IsVariableStatOn(i) ||
           values[i] == lot->stat_var_value_ids_[i])
         continue;
-      stats_.GetVariableStat(i)->SetCompletedStep(values[i], root);
+      stats_.GetVariableStat(i)->SetStartedLot(values[i], root);
     }
   }
   lots.SetAltStepArrivalInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.recipe_id_,
@@ -256,7 +256,7 @@ void LotStepHandler::SetSkipStepInfo(const StatRecord& r) {
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
     if (values[i] != -1 && stats_.IsVariableStatOn(i))
-      stats_.GetVariableStat(i)->AddArrival(values[i], r.wafer_qty_);
+      stats_.GetVariableStat(i)->AddSkippedLot(values[i], r.wafer_qty_);
   }
 }
 

@@ -143,6 +143,7 @@ void StatManager::SwitchOutputs(const ModelData& model) {
 void StatManager::SetKanbanOutput(bool on) {
   kanban_output_on_ = on;
   kanban_stat_->SetOutput(on);
+  if (on) kanban_stat_->WriteHeader();
 }
 
 // Each case sets or clears the collector's switch and calls the header
@@ -326,20 +327,28 @@ void StatManager::GenerateEndReport(int64_t endTime) {
   opt_group_stat_->ProcessPeriodEnd(start, end, length, reset, number);
   for (int index = 0; index < 3; ++index) {
     if (!variable_output_on_[index]) continue;
-    variable_stats_[index]->ProcessPeriodEnd(start, end, length, reset, number);
-    if (index == 2) variable_stats_[3]->ProcessPeriodEnd(start, end, length, reset, number);
+    variable_stats_[index]->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                             stat_end_time_);
+    if (index == 2) {
+      variable_stats_[3]->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                           stat_end_time_);
+    }
   }
   if (recipe_output_on_) {
     recipe_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
                                    stat_end_time_);
   }
-  if (time_window_output_on_)
-    time_window_stat_->ProcessPeriodEnd(start, end, length, reset, number);
+  if (time_window_output_on_) {
+    time_window_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
+                                        stat_end_time_);
+  }
   if (workcenter_output_on_) {
     workcenter_stat_->ProcessPeriodEnd(start, end, length, reset, number, stat_start_time_,
                                        stat_end_time_);
   }
-  if (kanban_output_on_) kanban_stat_->ProcessPeriodEnd(start, end, reset, number);
+  if (kanban_output_on_) {
+    kanban_stat_->ProcessPeriodEnd(start, end, reset, number, stat_start_time_, stat_end_time_);
+  }
   if (stage_output_on_) stage_stat_->ProcessPeriodEnd(start, end, number);
 
   // Without STATISTICS_RESET every period covers the run from its start.

@@ -100,7 +100,7 @@ class StatManager {
   // EnableOutput or DisableOutput for every output, as the model says.
   void SwitchOutputs(const ModelData& model);
   // The kanban statistics: no simulator_output switch reaches them, so a
-  // run leaves them off; only this turns them on.
+  // run leaves them off; only this turns them on (and writes their header).
   void SetKanbanOutput(bool on);
 
   // Registrations of the model's objects, after the names are set.

@@ -1,64 +1,437 @@
 #include "stats/VariableStat.h"
 
+#include <array>
 #include <string_view>
+#include <utility>
+
+#include "ipc/IpcChannel.h"
+#include "platform/TimeText.h"
+#include "stats/StatOutputFile.h"
+#include "stats/StatUtil.h"
 
 namespace {
 
-// Stand-in header line; the full collector writes its columns.
-constexpr std::string_view kVariableHeader = "VariableStat";
+constexpr std::array<std::string_view, VariableStat::COLUMN_COUNT> kVariableColumns = {
+    "PeriodNumber",      "PeriodStartTime",
+    "PeriodEndTime",     "VariableName",
+    "StartedLots",       "StartedWafers",
+    "CompletedLots",     "CompletedWafers",
+    "TotalCycleTime",    "AvgCycleTime",
+    "StdDevCycleTime",   "TotalQueueTime",
+    "AvgQueueTime",      "StdDevQueueTime",
+    "TotalProcTime",     "AvgProcTime",
+    "StdDevProcessTime", "AvgWIPLots",
+    "AvgWIPWafers",      "StartWIPLots",
+    "StartWIPWafers",    "EndWIPLots",
+    "EndWIPWafers",      "ScrappedLots",
+    "ScrappedWafers",    "ScrappedCount",
+    "Fab",               "ArrivalLots",
+    "ArrivalWafers",     "SkippedLots",
+    "SkippedWafers",     "SplitWOMergeLots",
+    "CompletedMainProcessWafers"};
 
-std::string FirstFileName(int32_t index) {
-  return "stat_variable_" + std::to_string(index + 1) + "_0.csv";
+// Cells of the row that the KPI rows repeat.
+enum VariableCell : size_t {
+  kCompletedLots = 6,
+  kCompletedWafers = 7,
+  kAvgCycle = 9,
+  kStdCycle = 10,
+  kAvgQueue = 12,
+  kStdQueue = 13,
+  kStartWipWafers = 20,
+  kEndWipWafers = 22,
+};
+
+std::string VariableMinutes(double seconds) { return DoubleToString(seconds / 60.0); }
+
+// The pieces of a name between its "|" separators; a "|" at the very end
+// opens no further piece. True with the two pieces when there are exactly
+// two.
+bool SplitProductGroup(std::string_view name, std::string_view& product,
+                       std::string_view& group) {
+  std::array<std::string_view, 2> pieces;
+  size_t count = 0;
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t bar = name.find('|', start);
+    if (bar == std::string_view::npos) bar = name.size();
+    if (count == pieces.size()) return false;
+    pieces[count++] = name.substr(start, bar - start);
+    start = bar + 1;
+  }
+  if (count != 2) return false;
+  product = pieces[0];
+  group = pieces[1];
+  return true;
 }
 
 }  // namespace
 
-VariableStat::VariableStat(const std::string& outputFolder, int32_t index, bool outputOn)
-    : index_(index), variable_file_(outputFolder, FirstFileName(index)) {
-  variable_file_.SetOutput(outputOn);
+// ---- Records
+
+void VariableStatInfo::Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly) {
+  const int64_t d = TimeDiff(time, lot.last_update_time);
+  if (forwardOnly && d <= 0) return;
+  wip_lot_seconds_ += d;
+  wip_wafer_seconds_ += d * lot.wafers;
 }
+
+void VariableStatInfo::ResetPeriod() {
+  start_wip_lots_ = end_wip_lots_;
+  start_wip_wafers_ = end_wip_wafers_;
+  started_lots_ = started_wafers_ = completed_lots_ = completed_wafers_ = 0;
+  end_wip_lots_ = end_wip_wafers_ = left_lots_ = left_wafers_ = 0;
+  scrapped_lots_ = scrapped_wafers_ = scrap_count_ = skipped_lots_ = skipped_wafers_ = 0;
+  arrival_lots_ = arrival_wafers_ = split_wo_merge_lots_ = partial_count_ = merge_count_ = 0;
+  main_process_wafers_ = 0;
+  wip_lot_seconds_ = wip_wafer_seconds_ = 0;
+  cycle_times_.Clear();
+  queue_times_.Clear();
+  process_times_.Clear();
+  touched_ = false;
+}
+
+// ---- Collector
+
+VariableStat::VariableStat(const std::string& outputFolder, int32_t index, bool outputOn)
+    : index_(index), folder_(outputFolder), output_on_(outputOn) {}
 
 void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
                                     const std::string& secondName) {
-  values_[valueId] = {name, secondName};
+  std::unique_ptr<VariableStatInfo>& value = values_[valueId];
+  if (!value) value = std::make_unique<VariableStatInfo>(name, secondName);
 }
 
-void VariableStat::WriteHeader() { variable_file_.WriteHeader(kVariableHeader); }
+VariableStatInfo* VariableStat::GetVariableStatInfo(int32_t valueId) const {
+  const auto it = values_.find(valueId);
+  return it == values_.end() ? nullptr : it->second.get();
+}
+
+std::string VariableStat::GetPath(int32_t fileNumber) const {
+  return folder_ + "/stat_variable_" + std::to_string(index_ + 1) + "_" +
+         std::to_string(fileNumber) + ".csv";
+}
+
+bool VariableStat::HoldsLot(int32_t valueId, int32_t lotId) const {
+  const VariableStatInfo* value = GetVariableStatInfo(valueId);
+  return value != nullptr && value->lots_.Contains(lotId);
+}
+
+VariableLotInfo* VariableStat::AcquireLot(int32_t wafers, int64_t lastUpdateTime,
+                                          int64_t entryTime) {
+  VariableLotInfo* lot = lot_pool_.Acquire();
+  lot->wafers = wafers;
+  lot->last_update_time = lastUpdateTime;
+  lot->entry_time = entryTime;
+  return lot;
+}
+
+VariableLotInfo* VariableStat::FindLot(int32_t valueId, int32_t lotId,
+                                       VariableStatInfo*& value) const {
+  value = GetVariableStatInfo(valueId);
+  if (value == nullptr) return nullptr;
+  VariableLotInfo* const* found = value->lots_.Find(lotId);
+  return found != nullptr ? *found : nullptr;
+}
+
+// ---- Lot records
+
+void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
+                             int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
+  VariableStatInfo* value = GetVariableStatInfo(valueId);
+  if (value == nullptr || value->lots_.Contains(lotId)) return;
+  value->lots_.Put(lotId, AcquireLot(wafers, lastUpdateTime, entryTime));
+  value->touched_ = true;
+  if (startedBefore) {
+    ++value->start_wip_lots_;
+    value->start_wip_wafers_ += wafers;
+  } else {
+    ++value->arrival_lots_;
+    value->arrival_wafers_ += wafers;
+  }
+}
+
+void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
+  VariableStatInfo* value = nullptr;
+  const VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  if (lot == nullptr) return;
+  ++value->started_lots_;
+  value->started_wafers_ += lot->wafers;
+}
+
+void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t time,
+                                          int64_t queueTime, int64_t processTime,
+                                          bool mainProcess) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  if (lot == nullptr) return;
+  if (lot->wafers > 0) value->Book(*lot, time, false);
+  lot->queue_time += queueTime;
+  lot->process_time += processTime;
+  lot->last_update_time = time;
+  if (mainProcess) value->main_process_wafers_ += lot->wafers;
+}
+
+void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  if (lot == nullptr) return;
+  // The time since the lot's last update is not booked: its step ended there.
+  ++value->completed_lots_;
+  value->completed_wafers_ += lot->wafers;
+  value->cycle_times_.Add(TimeDiff(time, lot->entry_time));
+  value->process_times_.Add(lot->process_time);
+  value->queue_times_.Add(lot->queue_time);
+  value->touched_ = true;
+  lot_pool_.Release(lot);
+  value->lots_.Erase(lotId);
+}
+
+void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers,
+                                 int64_t time) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  if (lot == nullptr) return;
+  const int64_t previousUpdate = lot->last_update_time;
+  if (time != previousUpdate) value->Book(*lot, time, false);
+  const int32_t splitOff = lot->wafers - keptWafers;
+  if (splitOff > 0)
+    value->pending_[lotId].push_back(AcquireLot(splitOff, previousUpdate, lot->entry_time));
+  lot->last_update_time = time;
+  lot->wafers = keptWafers;
+  ++value->partial_count_;
+}
+
+void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers,
+                               int64_t time) {
+  VariableStatInfo* value = GetVariableStatInfo(valueId);
+  if (value == nullptr) return;
+  const auto pending = value->pending_.find(lotId);
+  if (pending == value->pending_.end()) return;
+  VariableLotInfo* part = pending->second.back();
+  pending->second.pop_back();
+  if (pending->second.empty()) value->pending_.erase(pending);
+  VariableLotInfo* const* found = value->lots_.Find(lotId);
+  if (found == nullptr) {
+    // The lot left meanwhile: the returning wafers go on as the lot.
+    value->lots_.Put(lotId, part);
+    return;
+  }
+  VariableLotInfo& lot = **found;
+  value->Book(lot, time, false);
+  lot.wafers += mergedWafers;
+  // The returning wafers may have been here longer than the lot's own stay.
+  lot.entry_time = part->entry_time;
+  lot.last_update_time = time;
+  ++value->merge_count_;
+  lot_pool_.Release(part);
+}
+
+void VariableStat::SetSplitLot(int32_t valueId, int32_t childLotId, int32_t parentLotId,
+                               int32_t childWafers, int64_t time) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* parent = FindLot(valueId, parentLotId, value);
+  if (parent == nullptr) return;
+  if (time != parent->last_update_time) value->Book(*parent, time, false);
+  if (parent->wafers - childWafers > 0 && !value->lots_.Contains(childLotId))
+    value->lots_.Put(childLotId, AcquireLot(childWafers, time, parent->entry_time));
+  parent->wafers -= childWafers;
+  parent->last_update_time = time;
+  ++value->split_wo_merge_lots_;
+}
+
+void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
+  VariableStatInfo* value = GetVariableStatInfo(valueId);
+  if (value == nullptr) return;
+  value->touched_ = true;
+  VariableLotInfo* const* found = value->lots_.Find(lotId);
+  if (found == nullptr) return;
+  VariableLotInfo* lot = *found;
+  value->Book(*lot, time, true);
+  ++value->left_lots_;
+  value->left_wafers_ += lot->wafers;
+  lot_pool_.Release(lot);
+  value->lots_.Erase(lotId);
+}
+
+void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers,
+                                      int64_t time) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  if (lot == nullptr) return;
+  const int32_t remaining = lot->wafers - scrappedWafers;
+  if (remaining < 0) return;
+  value->Book(*lot, time, false);
+  value->scrapped_wafers_ += scrappedWafers;
+  lot->wafers = remaining;
+  lot->last_update_time = time;
+  ++value->scrap_count_;
+  if (remaining == 0) ++value->scrapped_lots_;  // the record stays, with no wafer
+}
+
+void VariableStat::AddSkippedLot(int32_t valueId, int32_t wafers) {
+  VariableStatInfo* value = GetVariableStatInfo(valueId);
+  if (value == nullptr) return;
+  ++value->skipped_lots_;
+  value->skipped_wafers_ += wafers;
+  value->touched_ = true;
+}
+
+// ---- Period end
 
 void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                                    bool statisticsReset, int32_t periodNumber) {
+                                    bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                                    int64_t simEnd) {
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
+  const int64_t shownStart = periodStart == statStart ? periodStart : periodStart + 1;
+  const int64_t shownEnd = periodEnd == simEnd ? periodEnd : periodEnd + 1;
+  kpis_.clear();
+  for (auto& [id, record] : values_) {
+    VariableStatInfo& value = *record;
+    if (value.lots_.Empty() && !value.touched_) continue;
+    auto close = [&value, periodEnd](VariableLotInfo& lot) {
+      value.Book(lot, periodEnd, true);
+      lot.last_update_time = periodEnd;
+    };
+    for (const auto& [lotId, lot] : value.lots_) close(*lot);
+    for (auto& [lotId, parts] : value.pending_) {
+      for (VariableLotInfo* part : parts) close(*part);
+    }
+    value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
+                          value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -
+                          value.scrapped_lots_ - value.left_lots_ - value.completed_lots_;
+    value.end_wip_wafers_ = value.arrival_wafers_ + value.start_wip_wafers_ -
+                            value.scrapped_wafers_ - value.left_wafers_ - value.completed_wafers_;
+    AddRow(value, last_period_, shownStart, shownEnd);
+    if (statisticsReset) value.ResetPeriod();
+  }
+  if (index_ == 3) IpcChannel::Instance().PushProductEquipmentGroupKPI(kpis_);
+}
+
+void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, int64_t shownStart,
+                          int64_t shownEnd) {
+  const double length = static_cast<double>(period.length);
+  auto perSecond = [length](int64_t total) {
+    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
+  };
+  std::array<std::string, COLUMN_COUNT> cells;
+  cells[0] = IntToString(period.number);
+  cells[1] = TimeToString(shownStart);
+  cells[2] = TimeToString(shownEnd);
+  cells[3] = v.GetName();
+  cells[4] = IntToString(v.started_lots_);
+  cells[5] = IntToString(v.started_wafers_);
+  cells[kCompletedLots] = IntToString(v.completed_lots_);
+  cells[kCompletedWafers] = IntToString(v.completed_wafers_);
+  size_t at = 8;
+  for (const SampleAggregate<int64_t>* samples :
+       {&v.cycle_times_, &v.queue_times_, &v.process_times_}) {
+    cells[at++] = VariableMinutes(static_cast<double>(samples->Total()));
+    cells[at++] = VariableMinutes(samples->Mean());
+    cells[at++] = VariableMinutes(samples->StdDev());
+  }
+  cells[17] = perSecond(v.wip_lot_seconds_);
+  cells[18] = perSecond(v.wip_wafer_seconds_);
+  cells[19] = IntToString(v.start_wip_lots_);
+  cells[kStartWipWafers] = IntToString(v.start_wip_wafers_);
+  cells[21] = IntToString(v.end_wip_lots_);
+  cells[kEndWipWafers] = IntToString(v.end_wip_wafers_);
+  cells[23] = IntToString(v.scrapped_lots_);
+  cells[24] = IntToString(v.scrapped_wafers_);
+  cells[25] = IntToString(v.scrap_count_);
+  // cells[26], the fab, stays empty.
+  cells[27] = IntToString(v.arrival_lots_);
+  cells[28] = IntToString(v.arrival_wafers_);
+  cells[29] = IntToString(v.skipped_lots_);
+  cells[30] = IntToString(v.skipped_wafers_);
+  cells[31] = IntToString(v.split_wo_merge_lots_);
+  cells[32] = IntToString(v.main_process_wafers_);
+
+  if (index_ == 3) {
+    std::string_view product;
+    std::string_view group;
+    if (SplitProductGroup(v.GetName(), product, group)) {
+      ProductEgKpi& kpi = kpis_.emplace_back();
+      kpi.stat_var_name_ = v.GetName();
+      kpi.product_ = product;
+      kpi.eq_group_ = group;
+      kpi.period_number_ = cells[0];
+      kpi.period_start_time_ = FormatTimeUtc(shownStart);
+      kpi.period_end_time_ = FormatTimeUtc(shownEnd);
+      kpi.avg_queue_time_ = cells[kAvgQueue];
+      kpi.std_queue_time_ = cells[kStdQueue];
+      kpi.avg_cycle_time_ = cells[kAvgCycle];
+      kpi.std_cycle_time_ = cells[kStdCycle];
+      kpi.completed_wafers_ = cells[kCompletedWafers];
+      kpi.completed_lot_count_ = cells[kCompletedLots];
+      kpi.start_wip_wafers_ = cells[kStartWipWafers];
+      kpi.end_wip_wafers_ = cells[kEndWipWafers];
+    }
+  }
+
+  row_.clear();
+  for (const std::string& cell : cells) {
+    if (&cell != &cells[0]) row_ += ',';
+    row_ += cell;
+  }
+  BufferLine(row_, true);
+}
+
+// ---- The files
+
+void VariableStat::WriteHeader() {
+  std::string line;
+  for (std::string_view column : kVariableColumns) {
+    if (!line.empty()) line += ',';
+    line += column;
+  }
+  BufferLine(line, false);
+  if (output_on_ && append_count_ == 0) {
+    StatOutputFile::WriteText(GetPath(file_number_), buffer_, false);
+    buffer_.clear();
+    buffered_rows_ = 0;
+  }
+}
+
+void VariableStat::BufferLine(const std::string& line, bool isRow) {
+  buffer_ += line;
+  buffer_ += '\n';
+  ++buffered_rows_;
+  if (!isRow) return;
+  if (buffered_rows_ >= APPEND_ROWS) {
+    AppendToFile();
+  } else if (buffer_.size() >= StatOutputFile::FLUSH_BYTES) {
+    WriteEarly();
+  }
 }
 
 void VariableStat::AppendToFile() {
   ++append_count_;
-  variable_file_.Flush();
+  if (output_on_) {
+    if (append_count_ % APPENDS_PER_FILE == 0) {
+      ++file_number_;
+      // A new file starts afresh, unless an early write has begun it.
+      StatOutputFile::WriteText(GetPath(file_number_), buffer_, written_early_);
+    } else if (!buffer_.empty()) {
+      StatOutputFile::WriteText(GetPath(file_number_), buffer_, true);
+    }
+  }
+  buffer_.clear();
+  buffered_rows_ = 0;
+  written_early_ = false;
+  // The next file's header waits in the buffer for the append that opens it.
+  if (output_on_ && (append_count_ + 1) % APPENDS_PER_FILE == 0) WriteHeader();
 }
 
-void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t, int64_t, int64_t, bool) {
-  lots_.insert({valueId, lotId});
+void VariableStat::WriteEarly() {
+  if (output_on_) {
+    const bool opensFile = (append_count_ + 1) % APPENDS_PER_FILE == 0;
+    const int32_t target = opensFile ? file_number_ + 1 : file_number_;
+    StatOutputFile::WriteText(GetPath(target), buffer_, !opensFile || written_early_);
+    written_early_ = true;
+  }
+  // The rows stay counted: the append that closes the buffer comes when it
+  // would have come without this write.
+  buffer_.clear();
 }
-
-void VariableStat::SetCompletedStep(int32_t, int32_t) {}
-
-void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t, int64_t, int64_t,
-                                          bool) {
-  lots_.erase({valueId, lotId});
-}
-
-void VariableStat::SetCompletedLot(int32_t, int32_t, int64_t) {}
-
-void VariableStat::SetPartialLot(int32_t, int32_t, int32_t, int64_t) {}
-
-void VariableStat::SetMergeLot(int32_t, int32_t, int32_t, int64_t) {}
-
-void VariableStat::SetSplitLot(int32_t, int32_t, int32_t, int32_t, int64_t) {}
-
-void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t) {
-  lots_.erase({valueId, lotId});
-}
-
-void VariableStat::SetScrappedLotInfo(int32_t, int32_t, int32_t, int64_t) {}
-
-void VariableStat::AddArrival(int32_t, int32_t) {}

@@ -1,74 +1,214 @@
 #pragma once
 // Statistics of one statistic variable (index 0 to 2 for variables 1 to 3,
-// 3 for the product x equipment-group variable), per value of the variable,
-// into the numbered files "stat_variable_<index + 1>_<N>.csv".
+// 3 for the product x equipment-group variable): per value of the variable,
+// the lots that arrived, started, completed, left, were scrapped, split and
+// merged there, their cycle, queue and process times and the time-weighted
+// WIP, one row per active value and report period in the numbered files
+// "stat_variable_<index + 1>_<N>.csv". Index 3 also hands the rows of values
+// named "<product>|<group>" to the external agent at each period end.
 //
-// Stand-in: the value registry, the switch and the header writer are real,
-// and a lot is held by a value from InsertLot until it is withdrawn
-// (RemoveLot) or its step ends there (SetCompleteProcessInfo); the other
-// updates do nothing yet, and the period end and the append only count
-// themselves. The figures and the rows come with the full collector.
+// A lot is at a value from its move there (InsertLot) until it completes
+// there (moves on to another value or leaves the fab), is taken at another
+// alternative (RemoveLot) or is merged away. Wafers a temporary split takes
+// from a lot wait under the lot's id until a merge brings the newest back.
+// Operations on an unregistered value, or on a lot the value does not hold,
+// change nothing.
+//
+// Without STATISTICS_RESET the counts and samples run over the whole run;
+// with it each row covers its own period and the end WIP becomes the next
+// start WIP. Samples are kept as running figures, never as lists.
+//
+// Files: every header and row goes through one buffer. Each AppendToFile
+// writes it out, file N taking appends 200N to 200N + 199 (so file 0 gets
+// appends 1 to 199) and every file starting with the header. A buffer that
+// reaches 5000 rows is appended at once; one that reaches
+// StatOutputFile::FLUSH_BYTES first is written early into the file its next
+// append goes to, which changes no file's bytes.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock.
+// built, in the last end report and the final append. No lock. Once the
+// record pool and the lot maps are warm, no lot record allocates.
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "stats/StatOutputFile.h"
+#include "ipc/ProductEgKpi.h"
+#include "stats/RecyclingPool.h"
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatPeriod.h"
+
+// One lot (or wafers split off it) at one value. Times in seconds.
+struct VariableLotInfo {
+  int32_t wafers = 0;
+  int64_t queue_time = 0;    // queue times of the steps completed at the value
+  int64_t process_time = 0;  // process times likewise
+  int64_t last_update_time = 0;  // WIP time is booked from here
+  int64_t entry_time = 0;        // the cycle time runs from here
+  bool pool_in_use = false;
+  size_t pool_slot = 0;
+  void Reset() {
+    wafers = 0;
+    queue_time = process_time = last_update_time = entry_time = 0;
+  }
+};
+
+// The record of one value.
+class VariableStatInfo {
+ public:
+  VariableStatInfo(std::string name, std::string secondName)
+      : name_(std::move(name)), second_name_(std::move(secondName)) {}
+
+  const std::string& GetName() const { return name_; }
+  const std::string& GetSecondName() const { return second_name_; }
+
+  // Books the lot's WIP time from its last update to time: always, or with
+  // forwardOnly only when that is positive.
+  void Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly);
+  // The counts and samples start again; the start WIP takes the end WIP.
+  // Lots and split-off wafers stay.
+  void ResetPeriod();
+
+  int32_t started_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
+  int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
+  int32_t start_wip_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
+  int32_t left_lots_ = 0;  // taken at another alternative
+  int32_t left_wafers_ = 0;
+  int32_t scrapped_lots_ = 0;  // scraps that left no wafer
+  int32_t scrapped_wafers_ = 0;
+  int32_t scrap_count_ = 0;
+  int32_t skipped_lots_ = 0;
+  int32_t skipped_wafers_ = 0;
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
+  int32_t split_wo_merge_lots_ = 0;  // permanent splits
+  int32_t partial_count_ = 0;        // temporary splits
+  int32_t merge_count_ = 0;          // merges into a lot still here
+  int32_t main_process_wafers_ = 0;
+  int64_t wip_lot_seconds_ = 0;
+  int64_t wip_wafer_seconds_ = 0;
+  SampleAggregate<int64_t> cycle_times_;  // one sample per completed lot, seconds
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> process_times_;
+  bool touched_ = false;  // writes a row this period even without lots
+
+  SmallIdMap<VariableLotInfo*> lots_;  // by lot id; records of the pool
+  // Wafers split off a lot and not merged back, oldest first, by lot id.
+  std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
+
+ private:
+  std::string name_;
+  std::string second_name_;
+};
 
 class VariableStat {
  public:
+  static constexpr size_t COLUMN_COUNT = 33;
+  // Appends per file, and the rows that make the buffer be appended at once.
+  static constexpr int32_t APPENDS_PER_FILE = 200;
+  static constexpr int32_t APPEND_ROWS = 5000;
+
   VariableStat(const std::string& outputFolder, int32_t index, bool outputOn);
   VariableStat(const VariableStat&) = delete;
   VariableStat& operator=(const VariableStat&) = delete;
 
   int32_t GetIndex() const { return index_; }
 
+  // An id registered before keeps its record.
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
-  // Value id -> (name, second name).
-  const std::map<int32_t, std::pair<std::string, std::string>>& GetValues() const {
-    return values_;
-  }
+  // Null for an unregistered value.
+  VariableStatInfo* GetVariableStatInfo(int32_t valueId) const;
 
-  void SetOutput(bool on) { variable_file_.SetOutput(on); }
-  bool IsOutputOn() const { return variable_file_.IsOutputOn(); }
-  // The header (truncating the current file) is written only while the
-  // switch is on.
+  void SetOutput(bool on) { output_on_ = on; }
+  bool IsOutputOn() const { return output_on_; }
+  // Adds the header to the buffer; before the first append it replaces the
+  // current file with it (while the output is on).
   void WriteHeader();
 
+  // ---- Lot records (value id, lot id first; times in seconds)
+  // The lot moves to the value: counted as start WIP (startedBefore: it
+  // moved before the statistics start) or as an arrival. A lot already at
+  // the value is not counted again.
+  void InsertLot(int32_t valueId, int32_t lotId, int32_t wafers, int64_t lastUpdateTime,
+                 int64_t entryTime, bool startedBefore);
+  // The lot arrived at its step with this value.
+  void SetStartedLot(int32_t valueId, int32_t lotId);
+  // A step of the lot at the value ended (unload end).
+  void SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t time, int64_t queueTime,
+                              int64_t processTime, bool mainProcess);
+  // The lot leaves the value done: one cycle, queue and process sample.
+  void SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time);
+  // A temporary split: the lot keeps keptWafers, the rest waits for a merge.
+  void SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers, int64_t time);
+  // The newest wafers split off the lot come back with mergedWafers.
+  void SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers, int64_t time);
+  // A permanent split: childWafers of the parent become a lot of their own.
+  void SetSplitLot(int32_t valueId, int32_t childLotId, int32_t parentLotId, int32_t childWafers,
+                   int64_t time);
+  // The lot was taken at another alternative and leaves the value.
+  void RemoveLot(int32_t valueId, int32_t lotId, int64_t time);
+  // A scrap of more wafers than the lot holds changes nothing; a lot left
+  // without wafers stays at the value.
+  void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers, int64_t time);
+  void AddSkippedLot(int32_t valueId, int32_t wafers);
+
+  // One row per value that holds lots or was touched in the period, in
+  // ascending id, into the buffer. statStart and simEnd decide the shown
+  // bounds: a bound equal to them is shown as it is, any other one second
+  // later. Index 3 then pushes its KPI rows, an empty list too.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
-                        bool statisticsReset, int32_t periodNumber);
+                        bool statisticsReset, int32_t periodNumber, int64_t statStart,
+                        int64_t simEnd);
+  // Writes the buffer out (while the output is on) and empties it.
   void AppendToFile();
 
-  void InsertLot(int32_t valueId, int32_t lotId, int32_t waferQty, int64_t clampedTime,
-                 int64_t time, bool beforeStart);
-  void SetCompletedStep(int32_t valueId, int32_t lotId);
-  void SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t time, int64_t queueTime,
-                              int64_t processTime, bool mainFlow);
-  void SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time);
-  void SetPartialLot(int32_t valueId, int32_t lotId, int32_t waferQty, int64_t time);
-  void SetMergeLot(int32_t valueId, int32_t lotId, int32_t waferQty, int64_t time);
-  void SetSplitLot(int32_t valueId, int32_t lotId, int32_t parentLotId, int32_t waferQty,
-                   int64_t time);
-  void RemoveLot(int32_t valueId, int32_t lotId, int64_t time);
-  void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t waferQty, int64_t time);
-  void AddArrival(int32_t valueId, int32_t waferQty);
-
+  // folder/stat_variable_<index + 1>_<number>.csv.
+  std::string GetPath(int32_t fileNumber) const;
+  bool HoldsLot(int32_t valueId, int32_t lotId) const;
+  int32_t GetAppendCount() const { return append_count_; }
+  int32_t GetFileNumber() const { return file_number_; }
+  int32_t GetBufferedRows() const { return buffered_rows_; }
+  size_t GetRecordsInUse() const { return lot_pool_.InUseCount(); }
+  size_t GetRecordsOwned() const { return lot_pool_.OwnedCount(); }
+  // The KPI rows of the last period end (index 3 only).
+  const std::vector<ProductEgKpi>& GetLastKpis() const { return kpis_; }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
-  int32_t GetAppendCount() const { return append_count_; }
-  bool HoldsLot(int32_t valueId, int32_t lotId) const { return lots_.count({valueId, lotId}) != 0; }
 
  private:
-  std::set<std::pair<int32_t, int32_t>> lots_;  // (value, lot) held now
+  VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
+  // The value's record of the lot, or null.
+  VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
+  void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
+              int64_t shownEnd);
+  void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
+              int64_t shownEnd);
+  // Adds one line to the buffer; a row (not a header) applies its limits.
+  void BufferLine(const std::string& line, bool isRow);
+  // Writes the buffer early into the file the next append goes to.
+  void WriteEarly();
+
   int32_t index_;
-  std::map<int32_t, std::pair<std::string, std::string>> values_;
-  StatOutputFile variable_file_;
+  std::string folder_;
+  bool output_on_ = false;
+  std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
+  RecyclingPool<VariableLotInfo> lot_pool_;
+  std::string buffer_;
+  std::string row_;  // reused for every row
+  std::vector<ProductEgKpi> kpis_;
+  int32_t buffered_rows_ = 0;
+  int32_t append_count_ = 0;
+  int32_t file_number_ = 0;
+  bool written_early_ = false;  // part of the buffer is in its file already
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
-  int32_t append_count_ = 0;
 };

@@ -60,6 +60,8 @@ class LotLifeHandlerTest : public testing::Test {
     stats_.RegisterEqptGroup(kGroup, "EG8", "FAB1");
     stats_.RegisterEquipment(kEqpt, kFab, {});
     stats_.RegisterTimeWindow(kWindow, "TW5", "R1", "S1", "", "S3", "", 3600);
+    for (int32_t value : {51, 61, 62, 71})
+      stats_.RegisterStatVariableValue(value, "V" + std::to_string(value), "");
     for (uint32_t number : {SWITCH_STAT_LOT, SWITCH_STAT_PRODUCT, SWITCH_STAT_EQPT,
                             SWITCH_STAT_WORKCENTER, SWITCH_STAT_VARIABLE_1, SWITCH_STAT_VARIABLE_2,
                             SWITCH_STAT_VARIABLE_3, SWITCH_STAT_TIMEWINDOW})
@@ -315,7 +317,8 @@ TEST_F(LotLifeHandlerTest, APermanentSplitRegistersTheNewLotAsASplitOfItsSource)
 // ---- Time windows
 
 TEST_F(LotLifeHandlerTest, ALotExceedsAWindowOnceAndIsNotCountedAsTriggeredAfterwards) {
-  Window().lots_[kLot] = {kWafers, kStart};
+  stats_.GetTimeWindowStat()->SetStartTimeWindowLot(kWindow, kLot, kWafers, kStart, kStart,
+                                                    false);
   StatRecord critical = Record(StatEventType::TIME_WINDOW_CRITICAL_EVENT, kStart + 1800);
   critical.time_window_id_ = kWindow;
   StatRecord exceed = Record(StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT, kStart + 3600);
@@ -331,7 +334,7 @@ TEST_F(LotLifeHandlerTest, ALotExceedsAWindowOnceAndIsNotCountedAsTriggeredAfter
   EXPECT_EQ(Window().triggered_wafers_, 2 * kWafers);
   EXPECT_EQ(Window().exceeded_lots_, 1);
   EXPECT_EQ(Window().exceeded_wafers_, kWafers);
-  EXPECT_EQ(Window().exceeded_lot_ids_, std::vector<int32_t>{kLot});
+  EXPECT_TRUE((*Window().lots_.Find(kLot))->exceeded);
 }
 
 TEST_F(LotLifeHandlerTest, ALotTheWindowDoesNotHoldIsReportedAndNotCounted) {
@@ -397,17 +400,17 @@ TEST_F(LotLifeHandlerTest, KanbansAreCountedOnlyWhileTheirStatisticsAreOn) {
   EXPECT_EQ(Lot()->kanban_names_.size(), 1u);
   Handler().SetReleaseKanban(release);
   EXPECT_TRUE(Lot()->kanban_names_.empty());
-  EXPECT_TRUE(stats_.GetKanbanStat()->kanbans_.empty());
+  EXPECT_TRUE(stats_.GetKanbanStat()->GetKanbans().empty());
 
   stats_.SetKanbanOutput(true);
   // A kanban the collector has not seen is created by its consumption...
   Handler().SetConsumeKanban(consume);
   Handler().SetConsumeKanban(consume);
   Handler().SetReleaseKanban(release);
-  const KanbanStat::KanbanRecord& record = stats_.GetKanbanStat()->kanbans_.at(kKanban);
+  const KanbanStatInfo& record = stats_.GetKanbanStat()->GetKanbans().at(kKanban);
   EXPECT_EQ(record.name, "KB6");
-  EXPECT_EQ(record.consumed, 2);
-  EXPECT_EQ(record.released, 1);
+  EXPECT_EQ(record.started_lots, 2);
+  EXPECT_EQ(record.completed_lots, 1);
 
   // ... but not by its release, which is reported (of a lot the lot
   // statistics do not know, which is silent there).
@@ -417,12 +420,12 @@ TEST_F(LotLifeHandlerTest, KanbansAreCountedOnlyWhileTheirStatisticsAreOn) {
   Handler().SetReleaseKanban(release);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Trace Management [KanbanStat]: SetReleaseKanban: Kanban cannot be found, id: 44\n");
-  EXPECT_EQ(stats_.GetKanbanStat()->kanbans_.count(44), 0u);
+  EXPECT_EQ(stats_.GetKanbanStat()->GetKanbanStatInfo(44), nullptr);
 
   // A record without a kanban does nothing at all.
   consume.kanban_id_ = -1;
   Handler().SetConsumeKanban(consume);
-  EXPECT_EQ(stats_.GetKanbanStat()->kanbans_.size(), 1u);
+  EXPECT_EQ(stats_.GetKanbanStat()->GetKanbans().size(), 1u);
 }
 
 }  // namespace

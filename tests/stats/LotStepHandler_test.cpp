@@ -54,6 +54,7 @@ class LotStepHandlerTest : public testing::Test {
       stats_.SetName(STAT_NAME_RECIPE, RecipeId(k), "RC" + n);
       stats_.SetName(STAT_NAME_WORK_CENTER, WorkCenterId(k), "WC" + n);
       stats_.RegisterEqptGroup(GroupId(k), "EG" + n, "FAB1");
+      for (int32_t value : ValueIds(k)) stats_.RegisterStatVariableValue(value, "V" + n, "");
     }
     stats_.RegisterEquipment(kEqpt, 0, {});
     Lots().InsertLotInfo(kLot, 1, "LOT12", "FAB1", "P1", "PG1", "PG2", "Production", kStart, kStart,
@@ -438,7 +439,9 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
   EXPECT_FALSE(GroupHolds(1));
   EXPECT_FALSE(WorkCenterHolds(1));
   EXPECT_FALSE(stats_.GetRecipeStat()->HoldsLot(RecipeId(1), kLot));
-  EXPECT_TRUE(NoValueHeld(1));
+  // A statistic-variable value keeps the lot until it moves on to another
+  // value or leaves the fab.
+  EXPECT_TRUE(ValuesHeld(1));
   // Handling time: 30 s of loading and 100 s of unloading; nothing stays open.
   EXPECT_EQ(Eqpt().handling_time_total_, 130);
   EXPECT_TRUE(Eqpt().handling_start_times_.Empty());

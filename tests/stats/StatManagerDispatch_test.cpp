@@ -171,8 +171,8 @@ class StatManagerDispatchTest : public testing::Test {
          << rolling.closed_steps_.size() << ' ' << rolling.GetPeriodEndCount() << '\n';
     text << "stage " << stats_.GetStageStat()->lots_.size() << ' '
          << stats_.GetStageStat()->GetPeriodEndCount() << '\n';
-    for (const auto& [id, kanban] : stats_.GetKanbanStat()->kanbans_)
-      text << "kanban " << id << ' ' << kanban.consumed << ' ' << kanban.released << '\n';
+    for (const auto& [id, kanban] : stats_.GetKanbanStat()->GetKanbans())
+      text << "kanban " << id << ' ' << kanban.started_lots << ' ' << kanban.completed_lots << '\n';
     const TimeWindowStatInfo& window = *stats_.GetTimeWindowStat()->GetTimeWindowStatInfo(kWindow);
     text << "window " << window.exceeded_lots_ << ' ' << window.triggered_lots_ << '\n';
     const WorkcenterStatInfo* center =

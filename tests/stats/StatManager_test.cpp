@@ -205,7 +205,7 @@ TEST_F(StatManagerTest, RegistrationsReachTheirCollectorsWithTheRegisteredNames)
 
   stats_.RegisterStatVariableValue(4, "V4", "");
   for (int index = 0; index < StatManager::VARIABLE_STAT_COUNT; ++index)
-    EXPECT_EQ(stats_.GetVariableStat(index)->GetValues().at(4).first, "V4");
+    EXPECT_EQ(stats_.GetVariableStat(index)->GetVariableStatInfo(4)->GetName(), "V4");
 
   stats_.RegisterLotType(1, "PROD");
   stats_.RegisterLotType(1, "ENG");  // replaces the record

@@ -1,0 +1,332 @@
+#include "stats/VariableStat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+
+namespace variable_stat_test {
+
+namespace {
+
+constexpr int64_t kT0 = 1704067200;  // 2024-01-01 00:00:00 UTC, the statistics start
+constexpr int64_t kEnd = kT0 + 10 * 86400;  // the end of the run
+constexpr int32_t kValue = 5;
+constexpr int32_t kOther = 6;
+constexpr int32_t kWafers = 25;
+
+int64_t At(int64_t seconds) { return kT0 + seconds; }
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  std::string cell;
+  while (std::getline(in, cell, ',')) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  return cells;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Collector index 0 with the output on, writing into a scratch folder, and
+// two registered values, "Etch" (kValue) and "Litho" (kOther).
+class VariableStatTest : public testing::Test {
+ protected:
+  explicit VariableStatTest(int32_t index = 0) : stat_(out_.Path(), index, true) {
+    stat_.AddVariableValue(kValue, "Etch", "");
+    stat_.AddVariableValue(kOther, "Litho", "");
+    stat_.WriteHeader();
+  }
+
+  // The lot moves to the value at seconds after kT0 (negative: before the
+  // statistics start).
+  void Insert(int32_t lot, int64_t seconds, int32_t value = kValue, int32_t wafers = kWafers) {
+    const bool before = seconds < 0;
+    stat_.InsertLot(value, lot, wafers, before ? kT0 : At(seconds), At(seconds), before);
+  }
+  // Closes the period and gives back the rows written for it (by name).
+  std::vector<std::vector<std::string>> Close(int64_t start, int64_t end, bool reset = false,
+                                              int32_t number = 0) {
+    stat_.ProcessPeriodEnd(At(start), At(end), end - start, reset, number, kT0, kEnd);
+    stat_.AppendToFile();
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(out_.Read("stat_variable_1_0.csv"))) {
+      std::vector<std::string> cells = Cells(line);
+      if (cells[0] == std::to_string(number)) rows.push_back(cells);
+    }
+    return rows;
+  }
+  VariableStatInfo& Value(int32_t id = kValue) { return *stat_.GetVariableStatInfo(id); }
+
+  ScratchFolder out_;
+  VariableStat stat_;
+};
+
+TEST_F(VariableStatTest, ACompletedLotGivesOneSampleOfEachTimeAndItsRow) {
+  Insert(1, 0);
+  stat_.SetStartedLot(kValue, 1);
+  stat_.SetCompleteProcessInfo(kValue, 1, At(1800), 600, 1200, true);
+  stat_.SetCompletedLot(kValue, 1, At(3000));
+  const auto rows = Close(0, 3600);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{
+                         "0", "01/01/2024 00:00:00", "01/01/2024 01:00:01", "Etch",
+                         "1", "25", "1", "25",           // started, completed
+                         "50.00", "50.00", "0.00",       // cycle: 3000 s, one sample
+                         "10.00", "10.00", "0.00",       // queue
+                         "20.00", "20.00", "0.00",       // process
+                         "0.50", "12.50",                // booked to the unload end only
+                         "0", "0", "0", "0",             // start and end WIP
+                         "0", "0", "0", "",              // scrap; the fab stays empty
+                         "1", "25", "0", "0", "0",       // arrivals, skips, splits
+                         "25"}));                        // main-process wafers
+  EXPECT_EQ(stat_.GetRecordsInUse(), 0u);
+  const std::vector<std::string> header = Cells(Lines(out_.Read("stat_variable_1_0.csv"))[0]);
+  EXPECT_EQ(header.size(), VariableStat::COLUMN_COUNT);
+  EXPECT_EQ(header[32], "CompletedMainProcessWafers");
+}
+
+TEST_F(VariableStatTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
+  Insert(1, 0);
+  Insert(1, 100);  // already there: not counted again
+  Insert(2, 0, kOther);
+  stat_.RemoveLot(kOther, 2, At(600));  // the lot left at another alternative
+  stat_.InsertLot(77, 3, kWafers, At(0), At(0), false);  // an unregistered value: nothing
+  auto rows = Close(0, 3600, true, 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3], "Etch");
+  EXPECT_EQ(rows[0][27], "1");  // one arrival
+  EXPECT_EQ(rows[1][3], "Litho");
+  EXPECT_EQ(rows[1][21], "0");  // end WIP
+  EXPECT_EQ(rows[1][17], "0.17");  // 600 s of 3600
+  // After the reset the emptied value writes no more rows; Etch still holds
+  // its lot, now as start WIP.
+  rows = Close(3600, 7200, true, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][3], "Etch");
+  EXPECT_EQ(rows[0][19] + "/" + rows[0][21], "1/1");
+  EXPECT_EQ(stat_.GetVariableStatInfo(77), nullptr);
+}
+
+TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
+  Insert(1, 0);
+  stat_.SetPartialLot(kValue, 1, 10, At(600));  // 15 wafers go away
+  EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
+  stat_.SetMergeLot(kValue, 1, 15, At(1200));
+  EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
+  EXPECT_EQ(Value().partial_count_, 1);
+  EXPECT_EQ(Value().merge_count_, 1);
+  const auto rows = Close(0, 3600);
+  EXPECT_EQ(rows[0][21], "1");
+  EXPECT_EQ(rows[0][22], "25");
+  EXPECT_EQ((*Value().lots_.Find(1))->wafers, kWafers);
+
+  // A merge after the lot left brings the wafers back as the lot.
+  stat_.SetPartialLot(kValue, 1, 20, At(4000));
+  stat_.SetCompletedLot(kValue, 1, At(4100));
+  stat_.SetMergeLot(kValue, 1, 5, At(4200));
+  ASSERT_TRUE(stat_.HoldsLot(kValue, 1));
+  EXPECT_EQ((*Value().lots_.Find(1))->wafers, 5);
+  EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
+}
+
+TEST_F(VariableStatTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
+  Insert(1, 0);
+  stat_.SetSplitLot(kValue, 2, 1, 5, At(600));
+  ASSERT_TRUE(stat_.HoldsLot(kValue, 2));
+  EXPECT_EQ((*Value().lots_.Find(2))->wafers, 5);
+  EXPECT_EQ((*Value().lots_.Find(2))->entry_time, At(0));
+  EXPECT_EQ((*Value().lots_.Find(1))->wafers, 20);
+  EXPECT_EQ(Value().split_wo_merge_lots_, 1);
+  stat_.SetSplitLot(kValue, 3, 9, 5, At(600));  // no such parent
+  EXPECT_FALSE(stat_.HoldsLot(kValue, 3));
+  EXPECT_EQ(Close(0, 3600)[0][21], "2");
+}
+
+TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
+  struct Case {
+    int32_t scrapped;
+    int32_t count;
+    int32_t lots;
+    int32_t left;
+  };
+  const Case cases[] = {{10, 1, 0, 15}, {kWafers, 1, 1, 0}, {30, 0, 0, kWafers}};
+  for (const Case& c : cases) {
+    VariableStat stat(out_.Path(), 1, false);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
+    stat.SetScrappedLotInfo(kValue, 1, c.scrapped, At(100));
+    const VariableStatInfo& v = *stat.GetVariableStatInfo(kValue);
+    EXPECT_EQ(v.scrap_count_, c.count) << c.scrapped;
+    EXPECT_EQ(v.scrapped_lots_, c.lots) << c.scrapped;
+    EXPECT_EQ(v.scrapped_wafers_, c.count == 0 ? 0 : c.scrapped) << c.scrapped;
+    EXPECT_EQ((*v.lots_.Find(1))->wafers, c.left) << c.scrapped;  // a scrapped lot stays
+  }
+}
+
+TEST_F(VariableStatTest, WithoutResetTheFiguresRunOverTheWholeRun) {
+  Insert(1, -600);  // start WIP
+  Insert(2, 0);
+  stat_.SetCompletedLot(kValue, 2, At(1200));
+  stat_.AddSkippedLot(kValue, 7);
+  auto rows = Close(0, 3600, false, 0);
+  EXPECT_EQ(rows[0][21], "1");
+  Insert(3, 4000);
+  stat_.SetCompletedLot(kValue, 3, At(5000));
+  rows = Close(0, 7200, false, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "01/01/2024 00:00:00");
+  EXPECT_EQ(rows[0][6], "2");    // completed
+  EXPECT_EQ(rows[0][9], "18.33");  // mean of 1200 and 1000 s, minutes
+  EXPECT_EQ(rows[0][10], "2.36");  // their spread
+  EXPECT_EQ(rows[0][19], "1");   // start WIP stays that of the run
+  EXPECT_EQ(rows[0][21], "1");
+  EXPECT_EQ(rows[0][29] + "/" + rows[0][30], "1/7");
+}
+
+// ---- The numbered files
+
+TEST_F(VariableStatTest, TheTwoHundredthAppendOpensFileOneAfreshWithTheHeader) {
+  std::ofstream(out_.Path() + "/stat_variable_1_1.csv") << "left over\n";
+  for (int32_t period = 0; period < 200; ++period) {
+    stat_.AddSkippedLot(kValue, 1);  // one row each period
+    stat_.ProcessPeriodEnd(At(0), At(3600 * (period + 1)), 3600 * (period + 1), true, period, kT0,
+                           kEnd);
+    stat_.AppendToFile();
+  }
+  const std::vector<std::string> first = Lines(out_.Read("stat_variable_1_0.csv"));
+  const std::vector<std::string> second = Lines(out_.Read("stat_variable_1_1.csv"));
+  ASSERT_EQ(first.size(), 200u);  // the header and appends 1 to 199
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_EQ(Cells(second[1])[0], "199");
+  EXPECT_EQ(stat_.GetFileNumber(), 1);
+  EXPECT_FALSE(out_.Exists("stat_variable_1_2.csv"));
+}
+
+TEST_F(VariableStatTest, FiveThousandRowsAreAppendedAtOnce) {
+  for (int32_t value = 100; value <= 100 + VariableStat::APPEND_ROWS; ++value) {
+    stat_.AddVariableValue(value, "V" + std::to_string(value), "");
+    stat_.AddSkippedLot(value, 1);
+  }
+  stat_.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+  // The 5000th row appended the buffer; the last row waits.
+  EXPECT_EQ(stat_.GetAppendCount(), 1);
+  EXPECT_EQ(stat_.GetBufferedRows(), 1);
+  EXPECT_EQ(Lines(out_.Read("stat_variable_1_0.csv")).size(),
+            static_cast<size_t>(VariableStat::APPEND_ROWS) + 1);
+}
+
+// A buffer that outgrows the byte limit is written early into the file its
+// next append goes to; the files end up as they would without it.
+TEST(VariableStatEarlyWriteTest, AnEarlyWriteLandsInTheFileTheNextAppendOpens) {
+  for (int32_t appendsBefore : {0, 198, 199}) {
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    const std::string bigName(3 << 20, 'n');  // three rows pass the byte limit
+    for (int32_t value = 0; value < 4; ++value)
+      stat.AddVariableValue(value, bigName + std::to_string(value), "");
+    stat.WriteHeader();
+    for (int32_t i = 0; i < appendsBefore; ++i) stat.AppendToFile();
+    for (int32_t value = 0; value < 4; ++value) stat.AddSkippedLot(value, 1);
+    stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+    stat.AppendToFile();
+    const int32_t file = (appendsBefore + 1) / VariableStat::APPENDS_PER_FILE;
+    const std::vector<std::string> lines = Lines(out.Read(
+        std::filesystem::path(stat.GetPath(file)).filename().string()));
+    ASSERT_EQ(lines.size(), 5u) << appendsBefore;
+    EXPECT_EQ(lines[0].substr(0, 13), "PeriodNumber,") << appendsBefore;
+    for (int32_t value = 0; value < 4; ++value)
+      EXPECT_EQ(Cells(lines[value + 1])[3], bigName + std::to_string(value)) << appendsBefore;
+  }
+}
+
+TEST(VariableStatOutputTest, ADisabledInstanceNeverWritesAndEmptiesItsBuffer) {
+  ScratchFolder out;
+  VariableStat stat(out.Path(), 2, false);
+  stat.AddVariableValue(kValue, "Etch", "");
+  stat.WriteHeader();
+  stat.AddSkippedLot(kValue, 1);
+  stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+  stat.AppendToFile();
+  EXPECT_EQ(stat.GetAppendCount(), 1);
+  EXPECT_EQ(stat.GetBufferedRows(), 0);
+  EXPECT_FALSE(out.Exists("stat_variable_3_0.csv"));
+}
+
+// ---- The product x equipment-group KPI rows
+
+class VariableStatKpiTest : public VariableStatTest {
+ protected:
+  VariableStatKpiTest() : VariableStatTest(3) {}
+};
+
+TEST_F(VariableStatKpiTest, OnlyNamesOfExactlyTwoPiecesGiveAKpiRow) {
+  const struct {
+    const char* name;
+    const char* product;  // null: no row
+    const char* group;
+  } cases[] = {
+      {"P1|EG7", "P1", "EG7"},  {"P1", nullptr, nullptr},   {"P1|EG7|X", nullptr, nullptr},
+      {"P2|EG8|", "P2", "EG8"}, {"|EG9", "", "EG9"},        {"P3|", nullptr, nullptr},
+  };
+  int32_t id = 100;
+  for (const auto& c : cases) {
+    stat_.AddVariableValue(id, c.name, "");
+    stat_.AddSkippedLot(id++, 1);
+  }
+  stat_.ProcessPeriodEnd(At(3600), At(7200), 3600, true, 1, kT0, kEnd);
+  std::vector<std::string> got;
+  for (const ProductEgKpi& kpi : stat_.GetLastKpis()) {
+    got.push_back(kpi.stat_var_name_ + ":" + kpi.product_ + ":" + kpi.eq_group_);
+    EXPECT_EQ(kpi.period_number_, "1");
+    EXPECT_EQ(kpi.period_start_time_, "2024-01-01T01:00:01");
+    EXPECT_EQ(kpi.period_end_time_, "2024-01-01T02:00:01");
+    EXPECT_EQ(kpi.completed_lot_count_, "0");
+    EXPECT_EQ(kpi.avg_cycle_time_, "0.00");
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"P1|EG7:P1:EG7", "P2|EG8|:P2:EG8", "|EG9::EG9"}));
+  // A period without such values leaves the list empty.
+  stat_.ProcessPeriodEnd(At(7200), At(10800), 3600, true, 2, kT0, kEnd);
+  EXPECT_TRUE(stat_.GetLastKpis().empty());
+}
+
+TEST_F(VariableStatKpiTest, AKpiRowRepeatsItsFileRow) {
+  stat_.AddVariableValue(50, "LOGIC_A|DIFF", "");
+  stat_.InsertLot(50, 1, kWafers, At(0), At(0), false);
+  stat_.SetCompleteProcessInfo(50, 1, At(900), 300, 600, true);
+  stat_.SetCompletedLot(50, 1, At(1200));
+  stat_.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+  stat_.AppendToFile();
+  const std::vector<std::string> lines = Lines(out_.Read("stat_variable_4_0.csv"));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<std::string> row = Cells(lines[1]);
+  ASSERT_EQ(stat_.GetLastKpis().size(), 1u);
+  const ProductEgKpi& kpi = stat_.GetLastKpis()[0];
+  EXPECT_EQ(kpi.period_start_time_, "2024-01-01T00:00:00");
+  EXPECT_EQ(kpi.avg_queue_time_, row[12]);
+  EXPECT_EQ(kpi.std_queue_time_, row[13]);
+  EXPECT_EQ(kpi.avg_cycle_time_, row[9]);
+  EXPECT_EQ(kpi.std_cycle_time_, row[10]);
+  EXPECT_EQ(kpi.completed_wafers_, row[7]);
+  EXPECT_EQ(kpi.completed_lot_count_, row[6]);
+  EXPECT_EQ(kpi.start_wip_wafers_, row[20]);
+  EXPECT_EQ(kpi.end_wip_wafers_, row[22]);
+  EXPECT_EQ(kpi.avg_queue_time_ + "/" + kpi.avg_cycle_time_, "5.00/20.00");
+}
+
+}  // namespace
+
+}  // namespace variable_stat_test
