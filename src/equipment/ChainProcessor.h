@@ -1,37 +1,151 @@
 #pragma once
-// The simulation object of one litho cluster: the equipment of the cluster
-// work as one chain, and the chain decides when its members dispatch.
+// The simulation object of one litho cluster: a chain of equipment (coat,
+// expose, develop) that a lot passes in order without queueing or travel in
+// between.
 //
-// Stand-in: the constructor, the event acceptance of every simulation object,
-// the end-of-instant signal count and what a member's down tells the chain,
-// until the chain model is built.
+// The lots of a cluster step queue at their groups as usual. At the end of
+// an instant, while the cluster is free, the chain looks at its idle members,
+// takes the first queued lot (by CandidateBefore) that can run every
+// remaining step of the cluster, and starts it at its place p: each
+// completion starts the next place at once on the next member. The members
+// from p on are reserved for the lot at their places until it completes
+// there. A new lot may enter once the cluster interval has passed: the
+// shorter of the first process time and the longest interval time over the
+// places (MACH_INTERVAL_COMPLETE_EVENT sets the free mark again). Lots of
+// other steps waiting at members are left to the member's own dispatching,
+// which the chain wakes, at most once per instant for the whole cluster.
+//
+// Places are 0-based positions in the cluster's chain; a member listed twice
+// has two places. Lots, equipment and machines are keyed by id, never by
+// address. The chain owns no lot, event or machine. Simulation thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "kernel/SimEvent.h"
 #include "kernel/SimObj.h"
-#include "kernel/EventCounts.h"
 #include "services/RunServices.h"
+#include "stats/StatEventType.h"
 
 class Equipment;
 class LithoCluster;
+class Lot;
+class Machine;
 
 class ChainProcessor : public SimObj {
  public:
+  // Finds the machine of every member (the machines exist already); a
+  // missing one is reported by the directory and left out of the distinct
+  // list.
   ChainProcessor(LithoCluster* cluster, const RunServices& services);
+  ~ChainProcessor() override;
+  ChainProcessor(const ChainProcessor&) = delete;
+  ChainProcessor& operator=(const ChainProcessor&) = delete;
 
   LithoCluster* GetLithoCluster() const { return cluster_; }
 
   // The last handled time becomes t, and the factory clock follows.
   void SetSimTime(int64_t t);
-  // An unscheduled down starts on the member: the chain's lots on it go
-  // back to its queue. Stand-in: the chain starts no lots yet, so there is
-  // nothing to abort.
-  void AbortLotsOnEquipment(Equipment* /*equipment*/) {}
+  // "Now": the latest of the clock, the last handled time and the run's
+  // start.
+  int64_t GetNow() const;
+  // An unscheduled down starts on the member: every lot processing on it at
+  // a cluster place is aborted (AbortLot).
+  void AbortLotsOnEquipment(Equipment* equipment);
 
-  // Accepts the event (clock, signal suspension) and gives it back.
+  // MACH_INTERVAL_COMPLETE_EVENT frees the cluster (record 71);
+  // LOT_COMPLETE_PROCESS_EVENT completes a place; a signal does nothing
+  // more. Every event then wakes the members (signal guard permitting).
   void handleEvent(SimEvent* ev) override;
-  // Counts itself with the signal guard, then clears its flag.
+  // Counts itself with the signal guard, then DispatchCluster.
   void endOfStep() override;
 
+  // The end-of-instant pass: while free, starts at most one lot; then wakes
+  // one idle member without reservation that has a lot of another step
+  // queued. Allocation-free once its scratch lists have grown: the queues
+  // are read in place until a finished lot has to be taken out.
+  void DispatchCluster();
+
+  // Candidate order: higher place first, then earlier due date, then
+  // earlier arrival at the step.
+  static bool CandidateBefore(int place_a, const Lot& a, int place_b, const Lot& b);
+
+  // Reservations, per equipment and place. Releasing a lot that is not
+  // there prints "remove litho cluster lot is not the same lot:<lot id>,
+  // <equipment>" and stops the run.
+  void ReserveLot(const Equipment* equipment, int place, const Lot* lot);
+  void ReleaseReservation(const Equipment* equipment, int place, const Lot* lot);
+  void ReleaseLaterReservations(int place, const Lot* lot);
+  bool IsReserved(const Equipment* equipment, int place, const Lot* lot) const;
+  bool HasReservation(const Equipment* equipment) const {
+    return reservations_.count(IdOf(equipment)) != 0;
+  }
+  bool IsFree() const { return free_ != 0; }
+
  private:
+  struct Candidate {
+    Lot* lot;
+    Machine* machine;
+    int place;
+    uint32_t order;  // position in the walk: the sort is stable by it
+  };
+
+  static int32_t IdOf(const Equipment* equipment);
+  // The place of the lot's step; -1 outside the cluster.
+  int PlaceOf(const Lot* lot) const;
+  Machine* MachineOf(const Equipment* equipment) const;
+  int StateOf(const Equipment* equipment) const;
+
+  void TryStartLot();
+  // Whether a later member (a step after the lot's with a higher place)
+  // keeps the lot out: a down (2 to 7) always, PENDING_DOWN only at place 2.
+  bool LaterMemberBlocks(const Lot* lot, int place) const;
+  // A reticle for every remaining place; the last one other than the
+  // model's no-reticle entry, with its member's machine, is kept.
+  bool FindReticles(const Lot* lot, int place, int& reticle_id, Machine*& holder);
+  // The working copy of the checks before a start, put on the lot's
+  // product, route and step: one clone, made at the first check and reused,
+  // so that a pass allocates nothing. Only what the dedication and reticle
+  // tests read of a lot is set.
+  Lot& ScratchCopyOf(const Lot& lot);
+  void StartLot(Lot* queued, Machine* machine, int place, int reticle_id, Machine* holder);
+  SimEvent* StartStepProcessing(Lot* lot, Equipment* equipment, int64_t start, int64_t end);
+  void CompleteStepProcessing(SimEvent* ev);
+  void AbortLot(Equipment* equipment, Lot* lot);
+  // Takes a capacity unit for a lot put on a member that is down or waits
+  // for a down, keeping the member's state.
+  void OccupyDownMember(Equipment* equipment, Lot* lot);
+  void WakeMembers();
+
+  // The lot's completion events and its reticle holder.
+  void FileCompletion(const Lot* lot, SimEvent* ev);
+  void DropCompletion(const Lot* lot, const SimEvent* ev);
+  void ReturnHeldReticle(Lot* lot);
+
+  void Record(const Lot* lot, StatEventType type, const Equipment* equipment);
+  void RecordInterval();
+  SimEvent* NewEvent(int type, int64_t time, SimObj* target);
+
   LithoCluster* cluster_;
   const RunServices& services_;
+  std::vector<Machine*> machines_;  // by place; null where a member has none
+  std::vector<Machine*> distinct_;  // first appearance order
+  // Lot id -> its live LOT_COMPLETE_PROCESS_EVENTs.
+  std::map<int32_t, std::vector<EventRef>> completions_;
+  // Equipment id -> place -> lot ids reserved there.
+  std::map<int32_t, std::map<int, std::set<int32_t>>> reservations_;
+  // Lot id -> the machine that took a reticle for it.
+  std::map<int32_t, Machine*> reticle_holders_;
+  int64_t last_wakeup_ = 0;
   int64_t last_event_time_;
+  uint8_t free_ = 1;
+
+  // Scratch of DispatchCluster, kept for their capacity.
+  std::vector<Machine*> idle_;
+  std::vector<Candidate> candidates_;
+  std::vector<std::pair<int32_t, Machine*>> queued_at_;  // lot id, machine
+  std::vector<Lot*> walk_;
+  std::unique_ptr<Lot> scratch_;
 };

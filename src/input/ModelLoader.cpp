@@ -30,6 +30,8 @@
 #include "input/EquipmentWorkcenterMappingReader.h"
 #include "input/FlowStepIndex.h"
 #include "input/HomogeneousEquipmentMarker.h"
+#include "input/LithoClusterReader.h"
+#include "input/LithoClusterStepReader.h"
 #include "input/LocationTimeMatrixReader.h"
 #include "input/ModelCompletion.h"
 #include "input/ModelConfigReader.h"
@@ -158,8 +160,8 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   RuleAttributeReader::Read(model);
   BankStepConditionReader::Read(model);
   ProcessFlowParamReader::Read(model);
-  ReadLithoCluster(model);
-  ReadLithoClusterSteps(model, flow_steps);
+  LithoClusterReader::Read(model);
+  LithoClusterStepReader::Read(model, flow_steps);
 
   KanbanInfoReader::Read(model);
   PushPullInfoReader::Read(model);
@@ -171,8 +173,3 @@ void ModelLoader::Load(ModelData& model, std::string folder) {
   EquipmentTimeWindowInfoReader::Read(model);
   ModelCompletion::Complete(model);
 }
-
-// --- tables whose readers are not written yet: each does nothing ----------
-
-void ModelLoader::ReadLithoCluster(ModelData& model) {}
-void ModelLoader::ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps) {}

@@ -14,13 +14,8 @@
 //
 // ModelData::Load is the store's own entry to this; it is defined with the
 // readers (ModelLoader.cpp) because the store's library sits below them.
-//
-// The tables whose readers are not written yet are called at their place in
-// the order through the empty functions at the end of the class, so the
-// order stays visible and each reader drops into its slot.
 #include <string>
 
-class FlowStepIndex;
 class ModelData;
 
 class ModelLoader {
@@ -28,8 +23,4 @@ class ModelLoader {
   // Meant to run once per process, on the store of ModelData::GetInstance
   // (tests reset the store in between).
   static void Load(ModelData& model, std::string folder);
-
- private:
-  static void ReadLithoCluster(ModelData& model);
-  static void ReadLithoClusterSteps(ModelData& model, FlowStepIndex& flow_steps);
 };

@@ -255,10 +255,13 @@ class Step {
   std::vector<AlternativeOption*> GetAlternativeGroups() const { return ViewAlternativeGroups(); }
   const std::vector<AlternativeOption*>& ViewAlternativeGroups() const;
 
-  // Litho cluster: the start flag and the order inside the cluster (-1: the
-  // step is no litho-cluster step).
+  // Litho cluster: the start and end flags of a run of cluster steps and the
+  // order inside the cluster (0-based; -1: the step is no litho-cluster
+  // step). Group steps carry the marks of their members.
   bool IsLithoClusterStart() const { return litho_cluster_start_; }
   void SetLithoClusterStart() { litho_cluster_start_ = true; }
+  bool IsLithoClusterEnd() const { return litho_cluster_end_; }
+  void SetLithoClusterEnd() { litho_cluster_end_ = true; }
   int GetLithoClusterOrder() const { return litho_cluster_order_; }
   void SetLithoClusterOrder(int value) { litho_cluster_order_ = value; }
 
@@ -340,6 +343,7 @@ class Step {
   int scrap_size_ = 0;
   int litho_cluster_order_ = -1;
   bool litho_cluster_start_ = false;
+  bool litho_cluster_end_ = false;
   bool optional_ = false;
   bool not_valid_ = false;
   bool main_ = true;
