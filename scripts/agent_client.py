@@ -11,6 +11,10 @@ socket) in /tmp/zelmoria-<euid>/, answers every message on them with status
   (run_next_step ["86400"]);
 - at every later pause it sends run_next_step alone, or stop_simulation at
   the pause given by --stop-at;
+- with --snapshot FOLDER and --snapshot-time TIME (the simulation time as
+  get_current_simulation_time writes it, e.g. 2024-01-31T00:00:00), it sends
+  take_snapshot [FOLDER] once, at the run-step pause of that time, and ends
+  with exit code 1 when the snapshot was refused;
 - it ends once the simulator sends "finished_kpi_send".
 
 Start it first, then the simulator on a model whose model_config names the
@@ -95,11 +99,14 @@ def listen(path):
 
 
 class Agent:
-    def __init__(self, folder, server_name, stop_at, verbose):
+    def __init__(self, folder, server_name, stop_at, verbose, snapshot=None, snapshot_time=None):
         self.server_path = os.path.join(folder, server_name)
         self.stop_at = stop_at
         self.verbose = verbose
         self.pauses = 0
+        self.snapshot = snapshot
+        self.snapshot_time = snapshot_time
+        self.failed = False
 
     def log(self, text):
         if self.verbose:
@@ -134,7 +141,19 @@ class Agent:
                 sys.exit("agent: a malformed request was not answered 01")
             self.ask(request("run_next_step", ["86400"]))
         else:
+            if name == "complete_run_step_event" and self.snapshot:
+                self.take_snapshot()
             self.ask(request("run_next_step"))
+
+    def take_snapshot(self):
+        now = json.loads(self.ask(request("get_current_simulation_time")))
+        if now.get("current_time") != self.snapshot_time:
+            return
+        reply = json.loads(self.ask(request("take_snapshot", [self.snapshot])))
+        if reply.get("status_code") != "00":
+            self.log("take_snapshot refused: %s" % reply.get("response_message"))
+            self.failed = True
+        self.snapshot = None
 
 
 def main():
@@ -144,11 +163,17 @@ def main():
     parser.add_argument("--callback", required=True, help="NAMED_PIPE_CLIENT_CALLBACK of the model")
     parser.add_argument("--stop-at", type=int, default=0,
                         help="send stop_simulation at this pause (1 is the first)")
+    parser.add_argument("--snapshot", help="folder for take_snapshot")
+    parser.add_argument("--snapshot-time", help="simulation time of the snapshot, "
+                        "as get_current_simulation_time writes it")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
+    if bool(args.snapshot) != bool(args.snapshot_time):
+        parser.error("--snapshot and --snapshot-time go together")
 
     folder = socket_folder()
-    agent = Agent(folder, args.server, args.stop_at, not args.quiet)
+    agent = Agent(folder, args.server, args.stop_at, not args.quiet, args.snapshot,
+                  args.snapshot_time)
     paths = [os.path.join(folder, args.callback), os.path.join(folder, args.stat)]
     listeners = [listen(path) for path in paths]
     selector = selectors.DefaultSelector()
@@ -176,6 +201,11 @@ def main():
             if os.path.exists(path):
                 os.unlink(path)
     agent.log("finished after %d pauses" % agent.pauses)
+    if agent.snapshot:
+        agent.log("no pause at %s: no snapshot taken" % agent.snapshot_time)
+        agent.failed = True
+    if agent.failed:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
