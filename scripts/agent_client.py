@@ -15,6 +15,10 @@ to FILE, one JSON text a line, in the order received.
   (run_next_step ["86400"]);
 - at every later pause it sends run_next_step alone, or stop_simulation at
   the pause given by --stop-at;
+- with --snapshot FOLDER and --snapshot-time TIME (the simulation time as
+  get_current_simulation_time writes it, e.g. 2024-01-31T00:00:00), it sends
+  take_snapshot [FOLDER] once, at the run-step pause of that time, and ends
+  with exit code 1 when the snapshot was refused;
 - it ends once the simulator sends "finished_kpi_send".
 
 Two options make it act on the run:
@@ -118,7 +122,7 @@ def listen(path):
 
 class Agent:
     def __init__(self, folder, server_name, stop_at, verbose, register=(), dedications=(),
-                 tools=()):
+                 tools=(), snapshot=None, snapshot_time=None):
         self.server_path = os.path.join(folder, server_name)
         self.stop_at = stop_at
         self.verbose = verbose
@@ -128,6 +132,9 @@ class Agent:
         self.dedications = [(d.split(",", 1)[0], d.split(",")[1:]) for d in dedications]
         self.tools = list(tools)
         self.decisions = 0
+        self.snapshot = snapshot
+        self.snapshot_time = snapshot_time
+        self.failed = False
 
     def log(self, text):
         if self.verbose:
@@ -184,7 +191,19 @@ class Agent:
                 sys.exit("agent: a malformed request was not answered 01")
             self.ask(request("run_next_step", ["86400"]))
         else:
+            if name == "complete_run_step_event" and self.snapshot:
+                self.take_snapshot()
             self.ask(request("run_next_step"))
+
+    def take_snapshot(self):
+        now = json.loads(self.ask(request("get_current_simulation_time")))
+        if now.get("current_time") != self.snapshot_time:
+            return
+        reply = json.loads(self.ask(request("take_snapshot", [self.snapshot])))
+        if reply.get("status_code") != "00":
+            self.log("take_snapshot refused: %s" % reply.get("response_message"))
+            self.failed = True
+        self.snapshot = None
 
 
     def dispatch(self, tool):
@@ -222,8 +241,13 @@ def main():
     parser.add_argument("--dispatch", metavar="MODEL_FOLDER",
                         help="decide the dispatch of every tool of the model")
     parser.add_argument("--kpi-log", help="write every statistics message to this file")
+    parser.add_argument("--snapshot", help="folder for take_snapshot")
+    parser.add_argument("--snapshot-time", help="simulation time of the snapshot, "
+                        "as get_current_simulation_time writes it")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
+    if bool(args.snapshot) != bool(args.snapshot_time):
+        parser.error("--snapshot and --snapshot-time go together")
     for dedication in args.dedicate:
         if len(dedication.split(",")) != 5:
             parser.error("--dedicate takes TIME,TYPE,GROUP,PRODUCT,RECIPE: " + dedication)
@@ -231,7 +255,7 @@ def main():
     folder = socket_folder()
     tools = model_tools(args.dispatch) if args.dispatch else ()
     agent = Agent(folder, args.server, args.stop_at, not args.quiet, args.register_eq,
-                  args.dedicate, tools)
+                  args.dedicate, tools, args.snapshot, args.snapshot_time)
     paths = [os.path.join(folder, args.callback), os.path.join(folder, args.stat)]
     listeners = [listen(path) for path in paths]
     finished = threading.Event()
@@ -266,6 +290,11 @@ def main():
     if errors:
         sys.exit("agent: statistics socket: %s" % errors[0])
     agent.log("finished after %d pauses, %d decisions" % (agent.pauses, agent.decisions))
+    if agent.snapshot:
+        agent.log("no pause at %s: no snapshot taken" % agent.snapshot_time)
+        agent.failed = True
+    if agent.failed:
+        sys.exit(1)
 
 
 def serve_statistics(listener, agent, kpi_log, finished, errors):

@@ -722,6 +722,25 @@ class FactoryState : public EquipmentStateView {
   // total load, or ",BIN_EQ_WARNING,<bin>" when that bin has no load.
   void DumpFutureLots(const Equipment* equipment) const;
 
+  // --- snapshots (FactoryStateSnapshots.cpp)
+  // Each gathers the rows of one snapshot file at now_ and hands them to its
+  // writer (input/WipSnapshotWriter.h, input/DownSnapshotWriter.h), which
+  // makes the folder and writes the file; false when the file could not be
+  // written. None of them changes the state. Needs the model.
+  // Every lot in the factory with its step and its latest move: the event
+  // time is that move's time (a lot that has not moved yet: now_, as
+  // ARRIVAL), the step entry its travel start, else its release time. A lot
+  // whose route id names no route prints "Not able to find route :<id>" and
+  // is written without route.
+  bool SnapshotWip(const std::string& folder) const;
+  // Every equipment's own failure rules, restarting at the end of its latest
+  // down of each rule's kind.
+  bool SnapshotDowns(const std::string& folder) const;
+  // The downs still running at now_, with what is left of them.
+  bool SnapshotScheduledDowns(const std::string& folder) const;
+  // Every equipment's setup and idle start.
+  bool SnapshotEquipment(const std::string& folder) const;
+
   // --- processed-lot history and dispatching scores (FactoryStateHistory.cpp)
   static constexpr size_t kProcessedLotHistoryLimit = ProcessedLotHistory::kLimit;  // per group
 

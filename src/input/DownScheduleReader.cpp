@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/DownTableCells.h"
+#include "input/DownScheduleTable.h"
 #include "input/TableReader.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
@@ -11,40 +12,7 @@
 
 namespace {
 
-enum Column : int {
-  EQPT_ID,
-  CHAMBER,
-  START_TIME,
-  SCHEDULED_START,
-  LATEST_START,
-  DURATION_IN_MINS,
-  OP_GROUP,
-  OP_DOWN_FRACTION,
-  OP_DOWN_QTY,
-  DOWN_TYPE,
-  REMARK,
-  TRIGGER_LATEST_WIP,
-  DELAY_PRODUCTION_START,
-  DELAY_PRODUCTION_START_DIST,
-  COLUMN_COUNT
-};
-
-constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
-    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
-    {CHAMBER, "CHAMBER", ColumnRule::kMandatory},
-    {START_TIME, "START_TIME", ColumnRule::kMandatory},
-    {SCHEDULED_START, "SCHEDULED_START", ColumnRule::kMandatory},
-    {LATEST_START, "LATEST_START", ColumnRule::kMandatory},
-    {DURATION_IN_MINS, "DURATION_IN_MINS", ColumnRule::kMandatory},
-    {OP_GROUP, "OP_GROUP", ColumnRule::kMandatory},
-    {OP_DOWN_FRACTION, "OP_DOWN_FRACTION", ColumnRule::kMandatory},
-    {OP_DOWN_QTY, "OP_DOWN_QTY", ColumnRule::kMandatory},
-    {DOWN_TYPE, "DOWN_TYPE", ColumnRule::kMandatory},
-    {REMARK, "REMARK", ColumnRule::kMandatory},
-    {TRIGGER_LATEST_WIP, "TRIGGER_LATEST_WIP", ColumnRule::kOptional},
-    {DELAY_PRODUCTION_START, "DELAY_PRODUCTION_START", ColumnRule::kOptional},
-    {DELAY_PRODUCTION_START_DIST, "DELAY_PRODUCTION_START_DIST", ColumnRule::kOptional},
-});
+using namespace down_schedule_table;
 
 // The three dates of a row are mostly the same text: a date equal to the
 // start's text takes the start's value without a second parse.

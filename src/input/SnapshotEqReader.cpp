@@ -2,28 +2,12 @@
 
 #include <cstdint>
 
+#include "input/SnapshotEqTable.h"
 #include "input/TableReader.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
 
-namespace {
-
-enum Column : int {
-  FAB,
-  EQPT_ID,
-  SETUP,
-  IDLE_START_TIME,
-  COLUMN_COUNT,
-};
-
-constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
-    {FAB, "FAB", ColumnRule::kMandatory},
-    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
-    {SETUP, "SETUP", ColumnRule::kMandatory},
-    {IDLE_START_TIME, "IDLE_START_TIME", ColumnRule::kMandatory},
-});
-
-}  // namespace
+using namespace snapshot_eq_table;
 
 void SnapshotEqReader::Read(ModelData& model) {
   TableReader reader(model, TABLE_SNAPSHOT_EQ, kColumns);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "input/SnapshotWipTable.h"
 #include "input/TableReader.h"
 #include "model/Fab.h"
 #include "model/ModelData.h"
@@ -15,45 +16,7 @@
 
 namespace {
 
-enum Column : int {
-  FAB,
-  LOT_ID,
-  FAB_START_DATE,
-  PRODUCT,
-  ROUTE,
-  STEP,
-  SUB_STEP,
-  ALTERNATIVE_NO,
-  EVENT_TIME,
-  EVENT,
-  ENTER_STEP_TIME,
-  EQPT_ID,
-  FAB_DUE_DATE,
-  LOT_SIZE,
-  LOT_TYPE,
-  PRIORITY,
-  COLUMN_COUNT,
-};
-
-// Also the order in which the snapshot writer writes the columns.
-constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
-    {FAB, "FAB", ColumnRule::kMandatory},
-    {LOT_ID, "LOT_ID", ColumnRule::kMandatory},
-    {FAB_START_DATE, "FAB_START_DATE", ColumnRule::kMandatory},
-    {PRODUCT, "PRODUCT", ColumnRule::kMandatory},
-    {ROUTE, "ROUTE", ColumnRule::kMandatory},
-    {STEP, "STEP", ColumnRule::kMandatory},
-    {SUB_STEP, "SUB_STEP", ColumnRule::kMandatory},
-    {ALTERNATIVE_NO, "ALTERNATIVE_NO", ColumnRule::kMandatory},
-    {EVENT_TIME, "EVENT_TIME", ColumnRule::kMandatory},
-    {EVENT, "EVENT", ColumnRule::kMandatory},
-    {ENTER_STEP_TIME, "ENTER_STEP_TIME", ColumnRule::kMandatory},
-    {EQPT_ID, "EQPT_ID", ColumnRule::kMandatory},
-    {FAB_DUE_DATE, "FAB_DUE_DATE", ColumnRule::kMandatory},
-    {LOT_SIZE, "LOT_SIZE", ColumnRule::kMandatory},
-    {LOT_TYPE, "LOT_TYPE", ColumnRule::kMandatory},
-    {PRIORITY, "PRIORITY", ColumnRule::kMandatory},
-});
+using namespace snapshot_wip_table;
 
 // The member of a step with sub-steps at which the lot stands: the one that
 // ALTERNATIVE_NO names, else the last.
@@ -96,9 +59,11 @@ void SnapshotWipReader::Read(ModelData& model) {
     // A lot that has no route in its fab, or whose step the route does not
     // have, has nowhere to stand.
     if (route == nullptr) return;
-    Step* step = FindStep(route, row.Text(STEP), row.Text(SUB_STEP));
+    // Empty SUB_STEP and ALTERNATIVE_NO cells stand for the placeholder
+    // name, as in process_flow: the snapshot writer writes it so.
+    Step* step = FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep));
     if (step == nullptr) return;
-    step = MemberNamed(step, row.Text(ALTERNATIVE_NO));
+    step = MemberNamed(step, row.TextOr(ALTERNATIVE_NO, kNoSubStep));
 
     auto* lot = new SnapshotLot(row.Text(LOT_ID), product, route, step, fab_start_date,
                                 fab_due_date, lot_size, priority, row.Text(LOT_TYPE));

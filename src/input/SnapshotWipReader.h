@@ -7,9 +7,10 @@
 //
 // The lot's route is its product's route in the row's fab (empty FAB:
 // "FAB"); the ROUTE cell must be in the header but is not read. STEP is found
-// with SUB_STEP as written (an empty cell stays empty); when that step has
-// sub-steps, the lot stands at the first one named by ALTERNATIVE_NO, or at
-// the last one when none is. EVENT is one of START_TRAVEL, ARRIVAL,
+// with SUB_STEP, an empty cell meaning "DEFAULT_NO_VALUE" as in process_flow
+// (the head step's first member); when that step has sub-steps, the lot
+// stands at the first one named by ALTERNATIVE_NO (empty: "DEFAULT_NO_VALUE"),
+// or at the last one when none is. EVENT is one of START_TRAVEL, ARRIVAL,
 // START_LOAD, START_PROCESS and START_UNLOAD, exactly; any other text, the
 // empty one included, is ARRIVAL. Empty cells: EVENT_TIME and FAB_START_DATE
 // are the run's start, ENTER_STEP_TIME and FAB_DUE_DATE its end, LOT_SIZE and

@@ -108,10 +108,3 @@ void IpcChannel::WriteLog(const std::string& text) {
   log_ << text << '\n';
   log_.flush();
 }
-
-bool IpcChannel::TakeSnapshot(const std::vector<std::string>& parameters) {
-  if (parameters.empty() || parameters.front().empty()) return false;
-  std::error_code error;
-  std::filesystem::create_directories(parameters.front(), error);
-  return !error;
-}

@@ -116,8 +116,9 @@ class IpcChannel {
   // the event socket; true when the agent accepted it.
   virtual bool SendFixedIntervalEgState();
   // The take_snapshot command: the first parameter is a folder, which is
-  // created and receives the snapshot files of the factory state. Stand-in:
-  // creates the folder only; false when it cannot.
+  // made and receives the snapshot files of the factory state
+  // (ipc/SnapshotCommand.h); false when no folder is given or a file could
+  // not be written.
   virtual bool TakeSnapshot(const std::vector<std::string>& parameters);
 
   // One request on the statistics socket, "parameters" holding `parameter`

@@ -80,8 +80,3 @@ CommandRefusal register_simu_pause_event_request(IpcChannel& channel,
   }
   return std::nullopt;
 }
-
-CommandRefusal take_snapshot_request(IpcChannel& channel, Params parameters) {
-  if (channel.TakeSnapshot(parameters)) return std::nullopt;
-  return std::string("take_snapshot: the snapshot could not be written");
-}

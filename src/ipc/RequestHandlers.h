@@ -120,7 +120,9 @@ CommandRefusal set_lot_dispatching_score_request(IpcChannel& channel,
 // anything is applied.
 CommandRefusal register_simu_pause_event_request(IpcChannel& channel,
                                                  register_simu_pause_event_request_Schema request);
-// The first parameter is the folder of the snapshot.
+// The first parameter is the folder of the snapshot, which receives the
+// factory's snapshot files (ipc/SnapshotCommand.h). Refused when no folder is
+// given, or naming each file that could not be written (the others are).
 CommandRefusal take_snapshot_request(IpcChannel& channel, Params parameters);
 
 // Puts the equipment under the agent's decisions in the dispatch mode (0

@@ -67,8 +67,7 @@ bool AgentWait::TakeBranchSnapshot(int64_t time) {
   const std::string folder =
       platform::joinPath(model_.GetModelFolder(),
                          "branch_" + platform::localTimeTextAt(time, "%Y_%m_%d_%H_%M_%S"));
-  GetIpcChannel().TakeSnapshot({folder});
-  return true;
+  return GetIpcChannel().TakeSnapshot({folder});
 }
 
 int64_t AgentWait::GetStepLength() const { return GetIpcChannel().GetRunStep(); }

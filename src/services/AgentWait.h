@@ -22,7 +22,7 @@ class AgentWait {
   // "%Y-%m-%d %H:%M:%S" in UTC.
   static std::string FormatSimTime(int64_t seconds);
   // Writes a snapshot into "branch_<local time %Y_%m_%d_%H_%M_%S>" in the
-  // model folder. Always true.
+  // model folder; false when a file of it could not be written.
   bool TakeBranchSnapshot(int64_t time);
   int64_t GetStepLength() const;
   int64_t GetFixedInterval() const;

@@ -141,7 +141,8 @@ TEST_F(SnapshotReadersTest, LotsKeepTableOrderAndUnplaceableRowsAreDropped) {
       "FAB,NO_PRODUCT,,Z,,A,DEFAULT_NO_VALUE\n"
       "FAB,NO_ROUTE,,Q,,A,DEFAULT_NO_VALUE\n"  // Q is made only in F2
       "FAB,NO_STEP,,P,,Y,DEFAULT_NO_VALUE\n"
-      // SUB_STEP is taken as written: A has no sub-step of the empty name.
+      // An empty SUB_STEP stands for "DEFAULT_NO_VALUE", as the snapshot
+      // writer writes it: the lot stands at A.
       "FAB,EMPTY_SUB_STEP,,P,,A,\n"
       "FAB,L1,,P,,A,DEFAULT_NO_VALUE\n"
       "FAB,L2,,P,,B,b,S1\n");
@@ -149,9 +150,11 @@ TEST_F(SnapshotReadersTest, LotsKeepTableOrderAndUnplaceableRowsAreDropped) {
   EXPECT_EQ(result.output, "");
   std::vector<std::string> names;
   for (const SnapshotLot* lot : Model().ViewAllSnapshotLots()) names.push_back(lot->GetName());
-  EXPECT_EQ(names, (std::vector<std::string>{"L2", "L1", "L2"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"L2", "EMPTY_SUB_STEP", "L1", "L2"}));
+  EXPECT_EQ(Model().FindSnapshotLot("EMPTY_SUB_STEP")->GetStep(),
+            Model().FindSnapshotLot("L1")->GetStep());
   // The later row of a lot id is the one found by name.
-  EXPECT_EQ(Model().FindSnapshotLot("L2"), Model().ViewAllSnapshotLots()[2]);
+  EXPECT_EQ(Model().FindSnapshotLot("L2"), Model().ViewAllSnapshotLots()[3]);
   EXPECT_EQ(Model().FindSnapshotLot("L2")->GetStep(), Alternative(0));
   EXPECT_FALSE(Exists("snapshot_wip.warning"));
 }

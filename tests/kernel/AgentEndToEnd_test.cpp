@@ -301,6 +301,60 @@ TEST_F(AgentEndToEndTest, TheAgentReceivesEveryLotAndEveryPeriodOfTheMonthBefore
   EXPECT_EQ(row, product_rows.size());
 }
 
+// Column `column` of every data row of a CSV file.
+std::vector<std::string> Cells(const fs::path& file, size_t column) {
+  std::istringstream in(ReadFile(file));
+  std::string line;
+  std::vector<std::string> cells;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string cell;
+    for (size_t i = 0; i <= column && std::getline(row, cell, ','); ++i) {
+    }
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+TEST_F(AgentEndToEndTest, ARunStartsFromASnapshotTheAgentTook) {
+  const fs::path first = PrepareModel("first", true);
+  SetRow(first / "model_config.csv", "END_TIME", "01/02/2024 00:00:00");
+  const fs::path snapshot = first / "snap";
+  ASSERT_EQ(Run(first, true,
+                "--snapshot '" + snapshot.string() + "' --snapshot-time 2024-01-31T00:00:00"),
+            0)
+      << ReadFile(first / "run.log") << ReadFile(first / "agent.log");
+  for (const char* name :
+       {"snapshot_wip.csv", "down_unschedule.csv", "down_schedule.csv", "snapshot_eq.csv"}) {
+    ASSERT_TRUE(fs::is_regular_file(snapshot / name)) << name;
+  }
+
+  // The same model from the snapshot's instant: no wafer starts or WIP of
+  // its own, the four files named in its configuration.
+  const fs::path restart = PrepareModel("restart", false);
+  SetRow(restart / "model_config.csv", "START_TIME", "31/01/2024 00:00:00");
+  SetRow(restart / "model_config.csv", "END_TIME", "01/02/2024 00:00:00");
+  const std::string wip = ReadFile(restart / "wip.csv");
+  std::ofstream(restart / "wip.csv") << wip.substr(0, wip.find('\n') + 1);
+  const std::string starts = ReadFile(restart / "wafer_start_schedule.csv");
+  std::ofstream(restart / "wafer_start_schedule.csv") << starts.substr(0, starts.find('\n') + 1);
+  std::ofstream(restart / "VORTELIX.cfg", std::ios::app)
+      << "snapshot_wip," << (snapshot / "snapshot_wip.csv").string() << "\n"
+      << "snapshot_eq," << (snapshot / "snapshot_eq.csv").string() << "\n"
+      << "down_schedule," << (snapshot / "down_schedule.csv").string() << "\n"
+      << "down_unschedule," << (snapshot / "down_unschedule.csv").string() << "\n";
+  ASSERT_EQ(Run(restart), 0) << ReadFile(restart / "run.log");
+
+  // Every lot of the snapshot, and no other, is in the restarted run.
+  std::vector<std::string> saved = Cells(snapshot / "snapshot_wip.csv", 1);
+  ASSERT_FALSE(saved.empty());
+  std::set<std::string> expected(saved.begin(), saved.end());
+  std::vector<std::string> seen_rows = Cells(restart / "stat_lot.csv", 0);
+  std::set<std::string> seen(seen_rows.begin(), seen_rows.end());
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 
 }  // namespace agent_end_to_end_test
