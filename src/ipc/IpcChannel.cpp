@@ -62,6 +62,12 @@ bool IpcChannel::PushWorkcenterKPI(const std::vector<WorkcenterKpi>& /*rows*/) {
   return false;  // no pipe to send on yet
 }
 
+// ---- Rolling statistics pushes (stand-ins)
+
+bool IpcChannel::PushRollingFabKPI(FabKpi /*kpi*/) { return false; }
+
+bool IpcChannel::PushRollingProductKPI(ProductKpi /*kpi*/) { return false; }
+
 void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* factory,
                       MachineAccess* machines) {
   channel.model_data_ = model;

@@ -77,6 +77,13 @@ class IpcChannel {
   // "workcenter_kpi"; true when the agent acknowledged it. Never throws.
   bool PushWorkcenterKPI(const std::vector<WorkcenterKpi>& rows);
 
+  // ---- Rolling statistics pushes, every simulated hour
+  // "send_rolling_fab_kpi" and then "send_rolling_product_kpi", the records
+  // under "fab_kpi" and "product_kpi". Stand-ins: they send nothing yet and
+  // give false.
+  bool PushRollingFabKPI(FabKpi kpi);
+  bool PushRollingProductKPI(ProductKpi kpi);
+
   // Binds the run's objects; called once by the entry routine after the
   // build and before the run, with the interface on or off. The run step
   // and the fixed interval become the run length plus one second and both
