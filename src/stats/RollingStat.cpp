@@ -52,44 +52,44 @@ constexpr size_t kRemainingPtimeStats = 5;
 constexpr size_t kRemainingPtimeEnd = 10;
 
 // Cells of the product row the KPI reads (0-based).
-enum ProductCell : size_t {
-  P_NAME = 2,
-  P_GROUP = 3,
-  P_MOVE_WAFER = 5,
-  P_COMPLETED_LOTS = 6,
-  P_COMPLETED_WAFERS = 7,
-  P_FLOW_FACTOR = 10,
-  P_GOING_RATE = 12,
-  P_AVG_TARDINESS = 16,
-  P_AVG_WAFER_TARDINESS = 17,
-  P_TOTAL_TARDINESS = 18,
-  P_TOTAL_WAFER_TARDINESS = 19,
-  P_TARDY_LOTS = 20,
-  P_TARDY_WAFERS = 21,
-  P_AVG_CYCLE_TIME = 23,
+enum RollingProductCell : size_t {
+  RP_NAME = 2,
+  RP_GROUP = 3,
+  RP_MOVE_WAFER = 5,
+  RP_COMPLETED_LOTS = 6,
+  RP_COMPLETED_WAFERS = 7,
+  RP_FLOW_FACTOR = 10,
+  RP_GOING_RATE = 12,
+  RP_AVG_TARDINESS = 16,
+  RP_AVG_WAFER_TARDINESS = 17,
+  RP_TOTAL_TARDINESS = 18,
+  RP_TOTAL_WAFER_TARDINESS = 19,
+  RP_TARDY_LOTS = 20,
+  RP_TARDY_WAFERS = 21,
+  RP_AVG_CYCLE_TIME = 23,
 };
 // Cells of the fab row the KPI reads (0-based).
-enum FabCell : size_t {
-  F_MOVE_LOT = 2,
-  F_MOVE_WAFER = 3,
-  F_END_WIP_WAFERS = 7,
-  F_FLOW_FACTOR = 8,
-  F_CYCLE_TIME = 9,
-  F_GOING_RATE = 10,
-  F_AVG_TARDINESS = 11,
-  F_AVG_WAFER_TARDINESS = 12,
-  F_TOTAL_TARDINESS = 13,
-  F_TOTAL_WAFER_TARDINESS = 14,
-  F_TARDY_LOTS = 16,
-  F_TARDY_WAFERS = 17,
-  F_AVG_CYCLE_TIME = 19,
+enum RollingFabCell : size_t {
+  RF_MOVE_LOT = 2,
+  RF_MOVE_WAFER = 3,
+  RF_END_WIP_WAFERS = 7,
+  RF_FLOW_FACTOR = 8,
+  RF_CYCLE_TIME = 9,
+  RF_GOING_RATE = 10,
+  RF_AVG_TARDINESS = 11,
+  RF_AVG_WAFER_TARDINESS = 12,
+  RF_TOTAL_TARDINESS = 13,
+  RF_TOTAL_WAFER_TARDINESS = 14,
+  RF_TARDY_LOTS = 16,
+  RF_TARDY_WAFERS = 17,
+  RF_AVG_CYCLE_TIME = 19,
 };
 
 // The KPI's placeholders: the integer 0, and 0.0 printed with "%f".
 const char* const kZero = "0";
 const char* const kZeroFixed = "0.000000";
 
-std::string Header(const char* const* lead, size_t leadCount) {
+std::string RollingHeader(const char* const* lead, size_t leadCount) {
   std::string line;
   for (size_t i = 0; i < leadCount; ++i) {
     if (i > 0) line += ',';
@@ -103,7 +103,7 @@ std::string Header(const char* const* lead, size_t leadCount) {
   return line;
 }
 
-void AppendRow(const std::vector<std::string>& cells, std::string& text) {
+void AppendRollingRow(const std::vector<std::string>& cells, std::string& text) {
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) text += ',';
     text += cells[i];
@@ -111,7 +111,7 @@ void AppendRow(const std::vector<std::string>& cells, std::string& text) {
   text += '\n';
 }
 
-double Days(int64_t seconds) { return static_cast<double>(seconds) / 86400.0; }
+double AsDays(int64_t seconds) { return static_cast<double>(seconds) / 86400.0; }
 
 // Per lot; 0 for no lot.
 double PerCount(double total, int64_t count) {
@@ -119,9 +119,11 @@ double PerCount(double total, int64_t count) {
 }
 
 // The key of a lot record: the family when there is one.
-int32_t LotKey(const StatRecord& r) { return r.parent_lot_id_ != -1 ? r.parent_lot_id_ : r.lot_id_; }
+int32_t RollingLotKey(const StatRecord& r) {
+  return r.parent_lot_id_ != -1 ? r.parent_lot_id_ : r.lot_id_;
+}
 
-bool IsExcluded(const StatRecord& r) { return r.optional_step_ || !r.sps_main_flag_; }
+bool IsExcludedStep(const StatRecord& r) { return r.optional_step_ || !r.sps_main_flag_; }
 
 }  // namespace
 
@@ -131,10 +133,10 @@ RollingStat::RollingStat(const StatManager* manager, const std::string& outputFo
       fab_path_(platform::joinPath(outputFolder, "stat_rolling_fab.csv")) {}
 
 void RollingStat::WriteHeader() {
-  StatOutputFile::WriteText(product_path_,
-                            Header(kProductLeadColumns.data(), kProductLeadColumns.size()), false);
-  StatOutputFile::WriteText(fab_path_, Header(kFabLeadColumns.data(), kFabLeadColumns.size()),
-                            false);
+  StatOutputFile::WriteText(
+      product_path_, RollingHeader(kProductLeadColumns.data(), kProductLeadColumns.size()), false);
+  StatOutputFile::WriteText(
+      fab_path_, RollingHeader(kFabLeadColumns.data(), kFabLeadColumns.size()), false);
 }
 
 void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double rawProcessTime,
@@ -162,7 +164,7 @@ size_t RollingStat::GetOpenStepCount() const {
 
 void RollingStat::InsertLot(const StatRecord& r) {
   if (!output_on_) return;
-  int32_t key = LotKey(r);
+  int32_t key = RollingLotKey(r);
   if (r.type_ == StatEventType::PERMANENT_LOT_SPLIT_EVENT) {
     if (LotEntry* parent = lots_.Find(r.parent_lot_id_)) parent->lot.wafers -= r.wafer_qty_;
     key = r.lot_id_;
@@ -182,7 +184,7 @@ void RollingStat::InsertLot(const StatRecord& r) {
 
 void RollingStat::UpdateLot(const StatRecord& r) {
   if (!output_on_) return;
-  LotEntry* entry = lots_.Find(LotKey(r));
+  LotEntry* entry = lots_.Find(RollingLotKey(r));
   if (entry == nullptr) return;
   entry->lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
   if (entry->has_step) {
@@ -196,7 +198,7 @@ void RollingStat::UpdateLot(const StatRecord& r) {
   step.end_time = entry->lot.end_time;
   step.product_id = entry->lot.product_id;
   step.product_group_id = entry->lot.product_group_id;
-  step.excluded = IsExcluded(r);
+  step.excluded = IsExcludedStep(r);
   step.wafers = r.wafer_qty_;
   entry->has_step = true;
 }
@@ -207,7 +209,7 @@ void RollingStat::SetStartProcessLot(const StatRecord& r) {
   if (entry == nullptr || !entry->has_step) return;
   StepRecord& step = entry->step;
   step.process_start = r.time_;
-  step.excluded = IsExcluded(r);
+  step.excluded = IsExcludedStep(r);
   step.wafers = r.wafer_qty_;
   step.in_process = true;
   entry->lot.in_process = true;
@@ -233,7 +235,7 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
 
 void RollingStat::SetCompletedLot(const StatRecord& r) {
   if (!output_on_) return;
-  const int32_t key = LotKey(r);
+  const int32_t key = RollingLotKey(r);
   LotEntry* entry = lots_.Find(key);
   if (entry == nullptr) return;
   // A lot that leaves mid-step (scrapped, destroyed) takes its open step
@@ -268,24 +270,24 @@ void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& f) const {
   f.group_id = lot.product_group_id;
   f.wip_wafers += lot.wafers;
   f.wip_lots += 1;
-  f.remaining_due.push_back(Days(lot.due_date - t));
-  double ptime = Days(lot.remaining_raw_process_time);
-  if (lot.in_process) ptime -= Days(t - lot.process_start);
+  f.remaining_due.push_back(AsDays(lot.due_date - t));
+  double ptime = AsDays(lot.remaining_raw_process_time);
+  if (lot.in_process) ptime -= AsDays(t - lot.process_start);
   f.remaining_ptime.push_back(ptime > 0.0 ? ptime : 0.0);
   if (lot.due_date >= t) {
-    f.wip_slack.push_back(Days(lot.due_date - t));
+    f.wip_slack.push_back(AsDays(lot.due_date - t));
     f.slack_wafers += lot.wafers;
   } else {
-    f.wip_tardy.push_back(Days(t - lot.due_date));
+    f.wip_tardy.push_back(AsDays(t - lot.due_date));
     f.wip_tardy_wafers += lot.wafers;
   }
   const int64_t cycle = lot.remaining_cycle_time;
-  f.op_remaining_due.push_back(Days(lot.due_date - t - cycle));
+  f.op_remaining_due.push_back(AsDays(lot.due_date - t - cycle));
   if (lot.due_date >= t + cycle) {
-    f.op_slack.push_back(Days(lot.due_date - cycle - t));
+    f.op_slack.push_back(AsDays(lot.due_date - cycle - t));
     f.op_slack_wafers += lot.wafers;
   } else {
-    f.op_tardy.push_back(Days(t + cycle - lot.due_date));
+    f.op_tardy.push_back(AsDays(t + cycle - lot.due_date));
     f.op_tardy_wafers += lot.wafers;
   }
 }
@@ -356,8 +358,9 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   for (size_t i = 0; i < completed_.size(); ++i) {
     const LotRecord& lot = completed_[i];
     if (lot.end_time < windowStart) continue;
-    const double tardiness = lot.end_time > lot.due_date ? Days(lot.end_time - lot.due_date) : 0.0;
-    const double cycle = Days(lot.end_time - lot.release_time);
+    const double tardiness =
+        lot.end_time > lot.due_date ? AsDays(lot.end_time - lot.due_date) : 0.0;
+    const double cycle = AsDays(lot.end_time - lot.release_time);
     Figures& f = FiguresOf(lot.product_id);
     f.group_id = lot.product_group_id;
     for (Figures* sum : {&f, &fab}) {
@@ -434,26 +437,26 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
     cells.push_back(DoubleToString(f.total_cycle_time));
     cells.push_back(DoubleToString(PerCount(f.total_cycle_time, f.completed_lots)));
     AppendStatCells(f, cells);
-    AppendRow(cells, rows_);
+    AppendRollingRow(cells, rows_);
 
     ProductKpi& k = productKpi;
-    k.product_.push_back(cells[P_NAME]);
-    k.product_group_.push_back(cells[P_GROUP]);
+    k.product_.push_back(cells[RP_NAME]);
+    k.product_group_.push_back(cells[RP_GROUP]);
     k.period_number_.push_back(periodText);
     k.period_start_time_.push_back(startUtc);
     k.period_end_time_.push_back(endUtc);
-    k.completed_wafers_.push_back(cells[P_COMPLETED_WAFERS]);
-    k.completed_lot_count_.push_back(cells[P_COMPLETED_LOTS]);
-    k.completed_layers_.push_back(cells[P_MOVE_WAFER]);
-    k.dynamic_flow_factor_.push_back(cells[P_FLOW_FACTOR]);
-    k.daily_going_rate_.push_back(cells[P_GOING_RATE]);
-    k.avg_fab_cycle_time_.push_back(cells[P_AVG_CYCLE_TIME]);
-    k.total_tardy_lot_count_.push_back(cells[P_TARDY_LOTS]);
-    k.total_tardy_wafers_.push_back(cells[P_TARDY_WAFERS]);
-    k.total_tardiness_.push_back(cells[P_TOTAL_TARDINESS]);
-    k.total_wafer_tardiness_.push_back(cells[P_TOTAL_WAFER_TARDINESS]);
-    k.avg_tardiness_.push_back(cells[P_AVG_TARDINESS]);
-    k.avg_wafer_tardiness_.push_back(cells[P_AVG_WAFER_TARDINESS]);
+    k.completed_wafers_.push_back(cells[RP_COMPLETED_WAFERS]);
+    k.completed_lot_count_.push_back(cells[RP_COMPLETED_LOTS]);
+    k.completed_layers_.push_back(cells[RP_MOVE_WAFER]);
+    k.dynamic_flow_factor_.push_back(cells[RP_FLOW_FACTOR]);
+    k.daily_going_rate_.push_back(cells[RP_GOING_RATE]);
+    k.avg_fab_cycle_time_.push_back(cells[RP_AVG_CYCLE_TIME]);
+    k.total_tardy_lot_count_.push_back(cells[RP_TARDY_LOTS]);
+    k.total_tardy_wafers_.push_back(cells[RP_TARDY_WAFERS]);
+    k.total_tardiness_.push_back(cells[RP_TOTAL_TARDINESS]);
+    k.total_wafer_tardiness_.push_back(cells[RP_TOTAL_WAFER_TARDINESS]);
+    k.avg_tardiness_.push_back(cells[RP_AVG_TARDINESS]);
+    k.avg_wafer_tardiness_.push_back(cells[RP_AVG_WAFER_TARDINESS]);
     for (auto values : {&ProductKpi::started_lot_count_, &ProductKpi::start_wip_wafers_,
                         &ProductKpi::end_wip_wafers_, &ProductKpi::started_layers_,
                         &ProductKpi::overdue_lot_count_,
@@ -502,7 +505,7 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   cells.push_back(DoubleToString(PerCount(fab.total_cycle_time, fab.completed_lots)));
   AppendStatCells(fab, cells);
   rows_.clear();
-  AppendRow(cells, rows_);
+  AppendRollingRow(cells, rows_);
   StatOutputFile::WriteText(fab_path_, rows_, true);
 
   FabKpi fabKpi;
@@ -513,19 +516,19 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   put("period_number", periodText);
   put("period_start_time", startUtc);
   put("period_end_time", endUtc);
-  put("completed_wafers", cells[F_MOVE_WAFER]);
-  put("completed_lot_count", cells[F_MOVE_LOT]);
-  put("end_wip_wafers", cells[F_END_WIP_WAFERS]);
-  put("avg_cycle_time", cells[F_AVG_CYCLE_TIME]);
-  put("dynamic_flow_factor", cells[F_FLOW_FACTOR]);
-  put("avg_fab_cycle_time", cells[F_CYCLE_TIME]);
-  put("daily_going_rate", cells[F_GOING_RATE]);
-  put("total_tardy_lot_count", cells[F_TARDY_LOTS]);
-  put("total_tardy_wafers", cells[F_TARDY_WAFERS]);
-  put("total_tardiness", cells[F_TOTAL_TARDINESS]);
-  put("total_wafer_tardiness", cells[F_TOTAL_WAFER_TARDINESS]);
-  put("avg_tardiness", cells[F_AVG_TARDINESS]);
-  put("avg_wafer_tardiness", cells[F_AVG_WAFER_TARDINESS]);
+  put("completed_wafers", cells[RF_MOVE_WAFER]);
+  put("completed_lot_count", cells[RF_MOVE_LOT]);
+  put("end_wip_wafers", cells[RF_END_WIP_WAFERS]);
+  put("avg_cycle_time", cells[RF_AVG_CYCLE_TIME]);
+  put("dynamic_flow_factor", cells[RF_FLOW_FACTOR]);
+  put("avg_fab_cycle_time", cells[RF_CYCLE_TIME]);
+  put("daily_going_rate", cells[RF_GOING_RATE]);
+  put("total_tardy_lot_count", cells[RF_TARDY_LOTS]);
+  put("total_tardy_wafers", cells[RF_TARDY_WAFERS]);
+  put("total_tardiness", cells[RF_TOTAL_TARDINESS]);
+  put("total_wafer_tardiness", cells[RF_TOTAL_WAFER_TARDINESS]);
+  put("avg_tardiness", cells[RF_AVG_TARDINESS]);
+  put("avg_wafer_tardiness", cells[RF_AVG_WAFER_TARDINESS]);
   for (const char* key : {"start_wip_wafers", "started_layers", "completed_layers",
                           "overdue_lot_count", "started_lot_count",
                           "completed_main_process_wafer_non_opt"})

@@ -166,9 +166,9 @@ class RollingStat {
   int32_t fab_id_ = -1;
   bool output_on_ = false;
   int32_t period_number_ = -1;
-  SmallIdMap<LotEntry> lots_;        // by lot key, ascending
-  std::vector<StepRecord> moves_;    // in the order their processing ended
-  std::vector<LotRecord> completed_;  // in the order the lots left
+  SmallIdMap<LotEntry> lots_;                   // by lot key, ascending
+  std::vector<StepRecord> moves_;               // in the order their processing ended
+  std::vector<LotRecord> completed_;            // in the order the lots left
   std::map<int32_t, Figures> product_figures_;  // by product id; entries stay
   Figures fab_figures_;
   std::string rows_;

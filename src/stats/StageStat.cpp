@@ -91,12 +91,11 @@ void StageStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int32_t
   std::string row;
   for (const auto& [stageId, stage] : stages) {
     row.clear();
-    for (const std::string& cell :
-         {number, start, end, IntToString(stageId),
-          manager_->GetName(STAT_NAME_PRODUCT, stage.product_id),
-          DoubleToString(CalcMeanDouble(stage.samples) / 60.0),
-          DoubleToString(CalcSumDouble(stage.samples) / 60.0),
-          DoubleToString(CalcStdDevDouble(stage.samples) / 60.0)}) {
+    for (const std::string& cell : {number, start, end, IntToString(stageId),
+                                    manager_->GetName(STAT_NAME_PRODUCT, stage.product_id),
+                                    DoubleToString(CalcMeanDouble(stage.samples) / 60.0),
+                                    DoubleToString(CalcSumDouble(stage.samples) / 60.0),
+                                    DoubleToString(CalcStdDevDouble(stage.samples) / 60.0)}) {
       row += cell;
       row += ',';
     }

@@ -138,8 +138,16 @@ class RollingStatTest : public testing::Test {
     r.step_target_mins_ = 1440.0;  // a day of cycle time left
     return r;
   }
-  void Send(const StatRecord& r) { stats_.ProcessStatRecord(r); }
-  void Release(int32_t lot, int64_t time) { Send(Record(StatEventType::START_LOT_EVENT, time, lot)); }
+  // The lot statistics complain about records without a route; their
+  // lines are not the subject here.
+  void Send(const StatRecord& r) {
+    testing::internal::CaptureStdout();
+    stats_.ProcessStatRecord(r);
+    testing::internal::GetCapturedStdout();
+  }
+  void Release(int32_t lot, int64_t time) {
+    Send(Record(StatEventType::START_LOT_EVENT, time, lot));
+  }
   // Arrival, process start and end of one step.
   void Move(int32_t lot, int64_t start, int64_t end, bool optional = false) {
     StatRecord arrive = Record(StatEventType::LOT_TO_MACHSET_EVENT, start, lot);
@@ -150,7 +158,8 @@ class RollingStatTest : public testing::Test {
     Send(begin);
     Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, end, lot));
   }
-  void Complete(int32_t lot, int64_t time, StatEventType type = StatEventType::LOT_COMPLETE_ROUTE_EVENT) {
+  void Complete(int32_t lot, int64_t time,
+                StatEventType type = StatEventType::LOT_COMPLETE_ROUTE_EVENT) {
     Send(Record(type, time, lot));
   }
   void Tick(int64_t time) { Send(Record(StatEventType::ROLLING_STAT_FREQ_EVENT, time, -1)); }

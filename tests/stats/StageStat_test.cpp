@@ -124,8 +124,8 @@ TEST_F(StageStatTest, StepRecordsEnterLotsAndProcessRecordsOnlyUpdateThem) {
       {"arrival enters the lot", StatEventType::LOT_TO_MACHSET_EVENT, 1, -1, 1, true},
       {"a split enters its family", StatEventType::LOT_SPLIT_EVENT, 20, 2, 2, true},
       {"a merge enters the lot", StatEventType::LOT_TRIGGER_EVENT, 3, -1, 3, true},
-      {"a permanent split enters the new lot", StatEventType::PERMANENT_LOT_SPLIT_EVENT, 40, 3,
-       40, true},
+      {"a permanent split enters the new lot", StatEventType::PERMANENT_LOT_SPLIT_EVENT, 40, 3, 40,
+       true},
       {"a destroyed lot leaves", StatEventType::END_PRODUCT_CHAIN, 1, -1, 1, false},
       {"a completed family leaves", StatEventType::LOT_COMPLETE_ROUTE_EVENT, 20, 2, 2, false},
   };
