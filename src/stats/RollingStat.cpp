@@ -1,33 +1,556 @@
 #include "stats/RollingStat.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "ipc/IpcChannel.h"
+#include "kernel/TimeUnits.h"
 #include "platform/FilePath.h"
+#include "platform/TimeText.h"
+#include "stats/DurationSeconds.h"
+#include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
+#include "stats/StatOutputFile.h"
+#include "stats/StatUtil.h"
 
 namespace {
 
-// Stand-in header lines; the full collector writes its columns.
-constexpr const char* kProductHeader = "RollingProductStat\n";
-constexpr const char* kRollingFabHeader = "RollingFabStat\n";
+constexpr std::array<const char*, 24> kProductLeadColumns = {
+    "PeriodStartTime", "PeriodEndTime", "ProductName", "ProductGroup", "MoveLot", "MoveWafer",
+    "CompletedLots", "CompletedWafers", "EndWIPLots", "EndWIPWafers", "DynamicFlowFactor",
+    "DynamicCycleTime", "DailyGoingRate", "RawProcessTime", "RawProductStep",
+    "CompletedMainProcessWafersNonOpt", "AvgTardiness", "AvgWaferTardiness", "TotalTardiness",
+    "TotalWaferTardiness", "TotalTardyLot", "TotalTardyWafer", "TotalCycleTime", "AvgCycleTime"};
+constexpr std::array<const char*, 20> kFabLeadColumns = {
+    "PeriodStartTime", "PeriodEndTime", "MoveLot", "MoveWafer", "CompletedLots",
+    "CompletedWafers", "EndWIPLots", "EndWIPWafers", "DynamicFlowFactor", "DynamicCycleTime",
+    "DailyGoingRate", "AvgTardiness", "AvgWaferTardiness", "TotalTardiness",
+    "TotalWaferTardiness", "TotalFaboutTardiness", "TotalTardyLot", "TotalTardyWafer",
+    "TotalCycleTime", "AvgCycleTime"};
+// The WIP statistics that end both rows, in this order.
+constexpr std::array<const char*, 43> kStatColumns = {
+    "TotalRemainingDue", "AvgRemainingDue", "StdRemainingDue", "MinRemainingDue",
+    "MaxRemainingDue", "TotalRemainingPtime", "AvgRemainingProcessTime",
+    "StdRemainingProcessTime", "MinRemainingProcessTime", "MaxRemainingProcessTime",
+    "TotalWipTardy", "AvgWipTardy", "StdWipTardy", "MinWipTardy", "MaxWipTardy", "WipTardyLot",
+    "WipTardyWafer", "TotalWipSlack", "AvgWipSlack", "StdWipSlack", "MinWipSlack", "MaxWipSlack",
+    "WipSlackLot", "WipSlackWafer", "TotalOperationRemainingDue", "AvgOperationRemainingDue",
+    "StdOperationRemainingDue", "MinOperationRemainingDue", "MaxOperationRemainingDue",
+    "TotalWipOperationTardy", "AvgWipOperationTardy", "StdWipOperationTardy",
+    "MinWipOperationTardy", "MaxWipOperationTardy", "WipOperationTardyLot",
+    "WipOperationTardyWafer", "TotalWipOperationSlack", "AvgWipOperationSlack",
+    "StdWipOperationSlack", "MinWipOperationSlack", "MaxWipOperationSlack",
+    "WipOperationSlackLot", "WipOperationSlackWafer"};
+
+// Where the statistics columns start in each row, and where the remaining
+// process time sits among them.
+constexpr size_t kProductStatCell = kProductLeadColumns.size();
+constexpr size_t kFabStatCell = kFabLeadColumns.size();
+constexpr size_t kRemainingPtimeStats = 5;
+constexpr size_t kRemainingPtimeEnd = 10;
+
+// Cells of the product row the KPI reads (0-based).
+enum RollingProductCell : size_t {
+  RP_NAME = 2,
+  RP_GROUP = 3,
+  RP_MOVE_WAFER = 5,
+  RP_COMPLETED_LOTS = 6,
+  RP_COMPLETED_WAFERS = 7,
+  RP_FLOW_FACTOR = 10,
+  RP_GOING_RATE = 12,
+  RP_AVG_TARDINESS = 16,
+  RP_AVG_WAFER_TARDINESS = 17,
+  RP_TOTAL_TARDINESS = 18,
+  RP_TOTAL_WAFER_TARDINESS = 19,
+  RP_TARDY_LOTS = 20,
+  RP_TARDY_WAFERS = 21,
+  RP_AVG_CYCLE_TIME = 23,
+};
+// Cells of the fab row the KPI reads (0-based).
+enum RollingFabCell : size_t {
+  RF_MOVE_LOT = 2,
+  RF_MOVE_WAFER = 3,
+  RF_END_WIP_WAFERS = 7,
+  RF_FLOW_FACTOR = 8,
+  RF_CYCLE_TIME = 9,
+  RF_GOING_RATE = 10,
+  RF_AVG_TARDINESS = 11,
+  RF_AVG_WAFER_TARDINESS = 12,
+  RF_TOTAL_TARDINESS = 13,
+  RF_TOTAL_WAFER_TARDINESS = 14,
+  RF_TARDY_LOTS = 16,
+  RF_TARDY_WAFERS = 17,
+  RF_AVG_CYCLE_TIME = 19,
+};
+
+// The KPI's placeholders: the integer 0, and 0.0 printed with "%f".
+const char* const kZero = "0";
+const char* const kZeroFixed = "0.000000";
+
+std::string RollingHeader(const char* const* lead, size_t leadCount) {
+  std::string line;
+  for (size_t i = 0; i < leadCount; ++i) {
+    if (i > 0) line += ',';
+    line += lead[i];
+  }
+  for (const char* name : kStatColumns) {
+    line += ',';
+    line += name;
+  }
+  line += '\n';
+  return line;
+}
+
+void AppendRollingRow(const std::vector<std::string>& cells, std::string& text) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) text += ',';
+    text += cells[i];
+  }
+  text += '\n';
+}
+
+double AsDays(int64_t seconds) { return static_cast<double>(seconds) / 86400.0; }
+
+// Per lot; 0 for no lot.
+double PerCount(double total, int64_t count) {
+  return count > 0 ? total / static_cast<double>(count) : 0.0;
+}
+
+// The key of a lot record: the family when there is one.
+int32_t RollingLotKey(const StatRecord& r) {
+  return r.parent_lot_id_ != -1 ? r.parent_lot_id_ : r.lot_id_;
+}
+
+bool IsExcludedStep(const StatRecord& r) { return r.optional_step_ || !r.sps_main_flag_; }
 
 }  // namespace
 
-RollingStat::RollingStat(const std::string& outputFolder) : output_folder_(outputFolder) {}
+RollingStat::RollingStat(const StatManager* manager, const std::string& outputFolder)
+    : manager_(manager),
+      product_path_(platform::joinPath(outputFolder, "stat_rolling_product.csv")),
+      fab_path_(platform::joinPath(outputFolder, "stat_rolling_fab.csv")) {}
 
 void RollingStat::WriteHeader() {
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, "stat_rolling_product.csv"),
-                            kProductHeader, false);
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, "stat_rolling_fab.csv"), kRollingFabHeader,
-                            false);
+  StatOutputFile::WriteText(
+      product_path_, RollingHeader(kProductLeadColumns.data(), kProductLeadColumns.size()), false);
+  StatOutputFile::WriteText(
+      fab_path_, RollingHeader(kFabLeadColumns.data(), kFabLeadColumns.size()), false);
 }
 
-void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double totalRawProcessTime,
+void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double rawProcessTime,
                              int32_t nonOptionalSteps, bool returnProduct) {
-  products_[productId] = {productGroupId, totalRawProcessTime, nonOptionalSteps, returnProduct};
+  products_[productId] = {productGroupId, rawProcessTime, nonOptionalSteps, returnProduct};
 }
 
-void RollingStat::InsertLot(const StatRecord&) {}
+const RollingStat::LotRecord* RollingStat::FindLot(int32_t key) const {
+  const LotEntry* entry = lots_.Find(key);
+  return entry != nullptr ? &entry->lot : nullptr;
+}
 
-void RollingStat::UpdateLot(const StatRecord&) {}
+const RollingStat::StepRecord* RollingStat::FindOpenStep(int32_t key) const {
+  const LotEntry* entry = lots_.Find(key);
+  return entry != nullptr && entry->has_step ? &entry->step : nullptr;
+}
 
-void RollingStat::SetCompletedLot(const StatRecord&) {}
+size_t RollingStat::GetOpenStepCount() const {
+  size_t count = 0;
+  for (const auto& [key, entry] : lots_) count += entry.has_step ? 1 : 0;
+  return count;
+}
 
-void RollingStat::ProcessPeriodEnd(int64_t) { ++period_end_count_; }
+// ---- Record operations
+
+void RollingStat::InsertLot(const StatRecord& r) {
+  if (!output_on_) return;
+  int32_t key = RollingLotKey(r);
+  if (r.type_ == StatEventType::PERMANENT_LOT_SPLIT_EVENT) {
+    if (LotEntry* parent = lots_.Find(r.parent_lot_id_)) parent->lot.wafers -= r.wafer_qty_;
+    key = r.lot_id_;
+  }
+  if (lots_.Contains(key)) return;
+  LotEntry entry;
+  LotRecord& lot = entry.lot;
+  lot.release_time = r.time_;
+  lot.due_date = r.fab_due_date_;
+  lot.product_id = r.product_id_;
+  lot.product_group_id = r.product_group_id_;
+  lot.wafers = r.wafer_qty_;
+  lot.remaining_raw_process_time = DaysToSeconds(r.total_raw_process_time_);
+  lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
+  lots_.Put(key, entry);
+}
+
+void RollingStat::UpdateLot(const StatRecord& r) {
+  if (!output_on_) return;
+  LotEntry* entry = lots_.Find(RollingLotKey(r));
+  if (entry == nullptr) return;
+  entry->lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
+  if (entry->has_step) {
+    entry->step.wafers = r.wafer_qty_;
+    return;
+  }
+  // The step starts as its lot: product, group and the times so far.
+  StepRecord& step = entry->step;
+  step = StepRecord();
+  step.process_start = entry->lot.process_start;
+  step.end_time = entry->lot.end_time;
+  step.product_id = entry->lot.product_id;
+  step.product_group_id = entry->lot.product_group_id;
+  step.excluded = IsExcludedStep(r);
+  step.wafers = r.wafer_qty_;
+  entry->has_step = true;
+}
+
+void RollingStat::SetStartProcessLot(const StatRecord& r) {
+  if (!output_on_) return;
+  LotEntry* entry = lots_.Find(r.lot_id_);
+  if (entry == nullptr || !entry->has_step) return;
+  StepRecord& step = entry->step;
+  step.process_start = r.time_;
+  step.excluded = IsExcludedStep(r);
+  step.wafers = r.wafer_qty_;
+  step.in_process = true;
+  entry->lot.in_process = true;
+  entry->lot.process_start = r.time_;
+}
+
+void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
+  if (!output_on_) return;
+  LotEntry* entry = lots_.Find(r.lot_id_);
+  if (entry == nullptr || !entry->has_step) return;
+  StepRecord& step = entry->step;
+  LotRecord& lot = entry->lot;
+  lot.end_time = r.time_;
+  lot.in_process = false;
+  // What is left of the raw process time never goes below 0.
+  const int64_t left = lot.remaining_raw_process_time - (r.time_ - step.process_start);
+  lot.remaining_raw_process_time = left < 0 ? 0 : left;
+  step.end_time = r.time_;
+  step.in_process = false;
+  moves_.push_back(step);
+  entry->has_step = false;
+}
+
+void RollingStat::SetCompletedLot(const StatRecord& r) {
+  if (!output_on_) return;
+  const int32_t key = RollingLotKey(r);
+  LotEntry* entry = lots_.Find(key);
+  if (entry == nullptr) return;
+  // A lot that leaves mid-step (scrapped, destroyed) takes its open step
+  // along: nothing is kept for lots no longer in the fab.
+  entry->lot.end_time = r.time_;
+  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->lot);
+  lots_.Erase(key);
+}
+
+// ---- Hourly tick
+
+void RollingStat::Figures::Reset() {
+  seen = false;
+  group_id = -1;
+  wip_lots = wip_wafers = move_lots = move_wafers = non_opt_wafers = 0;
+  completed_lots = completed_wafers = tardy_lots = tardy_wafers = 0;
+  slack_wafers = wip_tardy_wafers = op_slack_wafers = op_tardy_wafers = 0;
+  total_tardiness = total_wafer_tardiness = total_cycle_time = 0.0;
+  for (std::vector<double>* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
+                                       &op_remaining_due, &op_tardy, &op_slack})
+    samples->clear();
+}
+
+RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
+  Figures& f = product_figures_[productId];
+  f.seen = true;
+  return f;
+}
+
+void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& f) const {
+  f.seen = true;
+  f.group_id = lot.product_group_id;
+  f.wip_wafers += lot.wafers;
+  f.wip_lots += 1;
+  f.remaining_due.push_back(AsDays(lot.due_date - t));
+  double ptime = AsDays(lot.remaining_raw_process_time);
+  if (lot.in_process) ptime -= AsDays(t - lot.process_start);
+  f.remaining_ptime.push_back(ptime > 0.0 ? ptime : 0.0);
+  if (lot.due_date >= t) {
+    f.wip_slack.push_back(AsDays(lot.due_date - t));
+    f.slack_wafers += lot.wafers;
+  } else {
+    f.wip_tardy.push_back(AsDays(t - lot.due_date));
+    f.wip_tardy_wafers += lot.wafers;
+  }
+  const int64_t cycle = lot.remaining_cycle_time;
+  f.op_remaining_due.push_back(AsDays(lot.due_date - t - cycle));
+  if (lot.due_date >= t + cycle) {
+    f.op_slack.push_back(AsDays(lot.due_date - cycle - t));
+    f.op_slack_wafers += lot.wafers;
+  } else {
+    f.op_tardy.push_back(AsDays(t + cycle - lot.due_date));
+    f.op_tardy_wafers += lot.wafers;
+  }
+}
+
+void RollingStat::AppendStatCells(const Figures& f, std::vector<std::string>& cells) const {
+  auto five = [&cells](const std::vector<double>& samples) {
+    cells.push_back(DoubleToString(CalcSumDouble(samples)));
+    cells.push_back(DoubleToString(CalcMeanDouble(samples)));
+    cells.push_back(DoubleToString(CalcStdDevDouble(samples)));
+    cells.push_back(DoubleToString(CalcMinDouble(samples)));
+    cells.push_back(DoubleToString(CalcMaxDouble(samples)));
+  };
+  auto seven = [&cells, &five](const std::vector<double>& samples, int64_t wafers) {
+    five(samples);
+    cells.push_back(DoubleToString(static_cast<double>(samples.size())));
+    cells.push_back(DoubleToString(static_cast<double>(wafers)));
+  };
+  five(f.remaining_due);
+  five(f.remaining_ptime);
+  seven(f.wip_tardy, f.wip_tardy_wafers);
+  seven(f.wip_slack, f.slack_wafers);
+  five(f.op_remaining_due);
+  seven(f.op_tardy, f.op_tardy_wafers);
+  seven(f.op_slack, f.op_slack_wafers);
+}
+
+void RollingStat::ProcessPeriodEnd(int64_t t) {
+  if (!output_on_) return;
+  const int64_t simStart = manager_->GetStatStartTime();
+  const int64_t simEnd = manager_->GetStatEndTime();
+  const int64_t window = int64_t{WINDOW_HOURS} * kSecondsPerHour;
+  const int64_t windowStart = t - window >= simStart ? t - window + 1 : simStart;
+  const int64_t windowEnd = t >= simEnd ? simEnd : t + 1;
+  ++period_number_;
+
+  for (auto& [id, f] : product_figures_) f.Reset();
+  Figures& fab = fab_figures_;
+  fab.Reset();
+
+  // Lots in the fab, in ascending key: the group a row names and every sum
+  // come out the same on every run.
+  for (const auto& [key, entry] : lots_) {
+    const LotRecord& lot = entry.lot;
+    if (lot.release_time > t) continue;
+    AddWip(lot, t, FiguresOf(lot.product_id));
+    AddWip(lot, t, fab);
+  }
+
+  // Moves: what ended before the window is dropped for good, in place.
+  size_t kept = 0;
+  for (size_t i = 0; i < moves_.size(); ++i) {
+    const StepRecord& move = moves_[i];
+    if (move.end_time < windowStart) continue;
+    Figures& f = FiguresOf(move.product_id);
+    f.group_id = move.product_group_id;
+    if (!move.excluded) f.non_opt_wafers += move.wafers;
+    for (Figures* sum : {&f, &fab}) {
+      sum->move_lots += 1;
+      sum->move_wafers += move.wafers;
+    }
+    if (kept != i) moves_[kept] = move;
+    ++kept;
+  }
+  moves_.resize(kept);
+
+  // Lots that left the fab, likewise.
+  kept = 0;
+  for (size_t i = 0; i < completed_.size(); ++i) {
+    const LotRecord& lot = completed_[i];
+    if (lot.end_time < windowStart) continue;
+    const double tardiness =
+        lot.end_time > lot.due_date ? AsDays(lot.end_time - lot.due_date) : 0.0;
+    const double cycle = AsDays(lot.end_time - lot.release_time);
+    Figures& f = FiguresOf(lot.product_id);
+    f.group_id = lot.product_group_id;
+    for (Figures* sum : {&f, &fab}) {
+      sum->completed_lots += 1;
+      sum->completed_wafers += lot.wafers;
+      sum->total_tardiness += tardiness;
+      sum->total_wafer_tardiness += lot.wafers * tardiness;
+      sum->total_cycle_time += cycle;
+      if (lot.end_time > lot.due_date) {
+        sum->tardy_lots += 1;
+        sum->tardy_wafers += lot.wafers;
+      }
+    }
+    if (kept != i) completed_[kept] = lot;
+    ++kept;
+  }
+  completed_.resize(kept);
+
+  const std::string startText = TimeToString(windowStart);
+  const std::string endText = TimeToString(windowEnd);
+  const std::string periodText = IntToString(period_number_);
+  const std::string startUtc = FormatTimeUtc(windowStart);
+  const std::string endUtc = FormatTimeUtc(windowEnd);
+
+  // Product rows, in ascending product id.
+  double rateSum = 0.0;
+  double rateCycleSum = 0.0;
+  double rateFlowSum = 0.0;
+  ProductKpi productKpi;
+  std::vector<std::string> cells;
+  rows_.clear();
+  for (const auto& [productId, f] : product_figures_) {
+    if (!f.seen) continue;
+    ProductEntry product;
+    if (const auto found = products_.find(productId); found != products_.end())
+      product = found->second;
+    const double rate = product.non_optional_steps > 0
+                            ? static_cast<double>(f.non_opt_wafers) / product.non_optional_steps
+                            : 0.0;
+    double cycleTime = 0.0;
+    double flowFactor = 0.0;
+    if (rate > 0.0 && product.raw_process_time > 0.0) {
+      cycleTime = static_cast<double>(f.wip_wafers) / rate;
+      flowFactor = cycleTime / product.raw_process_time;
+    }
+    if (!product.return_product) {
+      rateSum += rate;
+      rateCycleSum += rate * cycleTime;
+      rateFlowSum += rate * flowFactor;
+    }
+    cells.clear();
+    cells.push_back(startText);
+    cells.push_back(endText);
+    cells.push_back(manager_->GetName(STAT_NAME_PRODUCT, productId));
+    cells.push_back(manager_->GetName(STAT_NAME_PRODUCT_GROUP, f.group_id));
+    cells.push_back(Int64ToString(f.move_lots));
+    cells.push_back(Int64ToString(f.move_wafers));
+    cells.push_back(Int64ToString(f.completed_lots));
+    cells.push_back(Int64ToString(f.completed_wafers));
+    cells.push_back(Int64ToString(f.wip_lots));
+    cells.push_back(Int64ToString(f.wip_wafers));
+    cells.push_back(DoubleToString(flowFactor));
+    cells.push_back(DoubleToString(cycleTime));
+    cells.push_back(DoubleToString(rate));
+    cells.push_back(DoubleToString(product.raw_process_time));
+    cells.push_back(DoubleToString(static_cast<double>(product.non_optional_steps)));
+    cells.push_back(Int64ToString(f.non_opt_wafers));
+    cells.push_back(DoubleToString(PerCount(f.total_tardiness, f.completed_lots)));
+    cells.push_back(DoubleToString(PerCount(f.total_wafer_tardiness, f.completed_wafers)));
+    cells.push_back(DoubleToString(f.total_tardiness));
+    cells.push_back(DoubleToString(f.total_wafer_tardiness));
+    cells.push_back(Int64ToString(f.tardy_lots));
+    cells.push_back(Int64ToString(f.tardy_wafers));
+    cells.push_back(DoubleToString(f.total_cycle_time));
+    cells.push_back(DoubleToString(PerCount(f.total_cycle_time, f.completed_lots)));
+    AppendStatCells(f, cells);
+    AppendRollingRow(cells, rows_);
+
+    ProductKpi& k = productKpi;
+    k.product_.push_back(cells[RP_NAME]);
+    k.product_group_.push_back(cells[RP_GROUP]);
+    k.period_number_.push_back(periodText);
+    k.period_start_time_.push_back(startUtc);
+    k.period_end_time_.push_back(endUtc);
+    k.completed_wafers_.push_back(cells[RP_COMPLETED_WAFERS]);
+    k.completed_lot_count_.push_back(cells[RP_COMPLETED_LOTS]);
+    k.completed_layers_.push_back(cells[RP_MOVE_WAFER]);
+    k.dynamic_flow_factor_.push_back(cells[RP_FLOW_FACTOR]);
+    k.daily_going_rate_.push_back(cells[RP_GOING_RATE]);
+    k.avg_fab_cycle_time_.push_back(cells[RP_AVG_CYCLE_TIME]);
+    k.total_tardy_lot_count_.push_back(cells[RP_TARDY_LOTS]);
+    k.total_tardy_wafers_.push_back(cells[RP_TARDY_WAFERS]);
+    k.total_tardiness_.push_back(cells[RP_TOTAL_TARDINESS]);
+    k.total_wafer_tardiness_.push_back(cells[RP_TOTAL_WAFER_TARDINESS]);
+    k.avg_tardiness_.push_back(cells[RP_AVG_TARDINESS]);
+    k.avg_wafer_tardiness_.push_back(cells[RP_AVG_WAFER_TARDINESS]);
+    for (auto values : {&ProductKpi::started_lot_count_, &ProductKpi::start_wip_wafers_,
+                        &ProductKpi::end_wip_wafers_, &ProductKpi::started_layers_,
+                        &ProductKpi::overdue_lot_count_,
+                        &ProductKpi::completed_main_process_wafer_non_opt_})
+      (k.*values).push_back(kZero);
+    for (auto values :
+         {&ProductKpi::avg_queue_time_, &ProductKpi::std_queue_time_, &ProductKpi::avg_dpml_,
+          &ProductKpi::std_fab_cycle_time_, &ProductKpi::avg_overdue_days_,
+          &ProductKpi::std_due_date_gap_days_, &ProductKpi::avg_due_date_gap_days_,
+          &ProductKpi::std_tardiness_, &ProductKpi::avg_wip_lot_, &ProductKpi::avg_wip_wafers_})
+      (k.*values).push_back(kZeroFixed);
+    // The WIP block: remaining due, then tardiness to operation slack; the
+    // product record has no remaining-process-time keys.
+    size_t key = 0;
+    while (PRODUCT_KPI_ARRAYS[key].values != &ProductKpi::total_wip_remaininingdue_) ++key;
+    for (size_t stat = 0; stat < kStatColumns.size(); ++stat) {
+      if (stat >= kRemainingPtimeStats && stat < kRemainingPtimeEnd) continue;
+      (k.*PRODUCT_KPI_ARRAYS[key++].values).push_back(cells[kProductStatCell + stat]);
+    }
+  }
+  StatOutputFile::WriteText(product_path_, rows_, true);
+
+  // The fab row, written whether or not any product was.
+  const double fabFlowFactor = rateSum > 0.0 ? rateFlowSum / rateSum : 0.0;
+  const double fabCycleTime = rateSum > 0.0 ? rateCycleSum / rateSum : 0.0;
+  cells.clear();
+  cells.push_back(startText);
+  cells.push_back(endText);
+  cells.push_back(Int64ToString(fab.move_lots));
+  cells.push_back(Int64ToString(fab.move_wafers));
+  cells.push_back(Int64ToString(fab.completed_lots));
+  cells.push_back(Int64ToString(fab.completed_wafers));
+  cells.push_back(Int64ToString(fab.wip_lots));
+  cells.push_back(Int64ToString(fab.wip_wafers));
+  cells.push_back(DoubleToString(fabFlowFactor));
+  cells.push_back(DoubleToString(fabCycleTime));
+  cells.push_back(DoubleToString(rateSum));
+  cells.push_back(DoubleToString(PerCount(fab.total_tardiness, fab.completed_lots)));
+  cells.push_back(DoubleToString(PerCount(fab.total_wafer_tardiness, fab.completed_wafers)));
+  cells.push_back(DoubleToString(fab.total_tardiness));
+  cells.push_back(DoubleToString(fab.total_wafer_tardiness));
+  cells.push_back(DoubleToString(fab.total_wafer_tardiness));
+  cells.push_back(Int64ToString(fab.tardy_lots));
+  cells.push_back(Int64ToString(fab.tardy_wafers));
+  cells.push_back(DoubleToString(fab.total_cycle_time));
+  cells.push_back(DoubleToString(PerCount(fab.total_cycle_time, fab.completed_lots)));
+  AppendStatCells(fab, cells);
+  rows_.clear();
+  AppendRollingRow(cells, rows_);
+  StatOutputFile::WriteText(fab_path_, rows_, true);
+
+  FabKpi fabKpi;
+  auto put = [&fabKpi](const char* key, const std::string& value) {
+    fabKpi.At(key).push_back(value);
+  };
+  put("fab", manager_->GetName(STAT_NAME_FAB, fab_id_));
+  put("period_number", periodText);
+  put("period_start_time", startUtc);
+  put("period_end_time", endUtc);
+  put("completed_wafers", cells[RF_MOVE_WAFER]);
+  put("completed_lot_count", cells[RF_MOVE_LOT]);
+  put("end_wip_wafers", cells[RF_END_WIP_WAFERS]);
+  put("avg_cycle_time", cells[RF_AVG_CYCLE_TIME]);
+  put("dynamic_flow_factor", cells[RF_FLOW_FACTOR]);
+  put("avg_fab_cycle_time", cells[RF_CYCLE_TIME]);
+  put("daily_going_rate", cells[RF_GOING_RATE]);
+  put("total_tardy_lot_count", cells[RF_TARDY_LOTS]);
+  put("total_tardy_wafers", cells[RF_TARDY_WAFERS]);
+  put("total_tardiness", cells[RF_TOTAL_TARDINESS]);
+  put("total_wafer_tardiness", cells[RF_TOTAL_WAFER_TARDINESS]);
+  put("avg_tardiness", cells[RF_AVG_TARDINESS]);
+  put("avg_wafer_tardiness", cells[RF_AVG_WAFER_TARDINESS]);
+  for (const char* key : {"start_wip_wafers", "started_layers", "completed_layers",
+                          "overdue_lot_count", "started_lot_count",
+                          "completed_main_process_wafer_non_opt"})
+    put(key, kZero);
+  for (const char* key : {"std_cycle_time", "avg_dpml", "std_fab_cycle_time", "avg_overdue_days",
+                          "std_due_date_gap_days", "avg_due_date_gap_days", "avg_wip_lot_count",
+                          "std_tardiness", "std_wafer_tardiness"})
+    put(key, kZeroFixed);
+  // The WIP block: remaining process time first, then remaining due, then
+  // tardiness to operation slack.
+  size_t key = 0;
+  while (std::string_view(FAB_KPI_KEYS[key]) != "total_remainingptime") ++key;
+  for (size_t stat = kRemainingPtimeStats; stat < kRemainingPtimeEnd; ++stat)
+    fabKpi.values[key++].push_back(cells[kFabStatCell + stat]);
+  for (size_t stat = 0; stat < kStatColumns.size(); ++stat) {
+    if (stat >= kRemainingPtimeStats && stat < kRemainingPtimeEnd) continue;
+    fabKpi.values[key++].push_back(cells[kFabStatCell + stat]);
+  }
+
+  if (kpi_observer_) kpi_observer_(fabKpi, productKpi);
+  // Each sends nothing while the pipe interface is off; the result changes
+  // nothing here.
+  IpcChannel::Instance().PushRollingFabKPI(std::move(fabKpi));
+  IpcChannel::Instance().PushRollingProductKPI(std::move(productKpi));
+}

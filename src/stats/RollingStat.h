@@ -1,84 +1,176 @@
 #pragma once
 // Rolling statistics: every simulated hour a look back over the last day,
-// per product into "stat_rolling_product.csv" and for the fab into
-// "stat_rolling_fab.csv".
+// one row per product into "stat_rolling_product.csv" and one for the fab
+// into "stat_rolling_fab.csv", then the same figures as the rolling fab and
+// product KPI for the agent.
 //
-// Stand-in: the output switch, the header writer, the product registry and
-// the lot and step records that the record dispatch changes directly are
-// real; the lot updates do nothing yet and the period end only counts
-// itself. The figures, the rows and the KPI come with the full collector.
+// What it keeps: the lots in the fab (each with the step it is at, from its
+// arrival to its process end), the steps whose processing ended and the
+// lots that left the fab. The last two are pruned to the window at every
+// tick, and a lot's open step leaves with the lot, so nothing grows with
+// the length of the run.
 //
-// Statistics thread during the run; simulation thread while the model is
-// built. No lock.
+// Lot key: the family lot id when the record has one, else the lot id (for
+// a permanent split the new lot's id). The process start and end find the
+// open step by the record's lot id alone.
+//
+// Statistics thread during the run; the simulation thread registers the
+// products and the fab and writes the headers while the model is built. No
+// lock.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "stats/StatOutputFile.h"
+#include "ipc/FabKpi.h"
+#include "ipc/ProductKpi.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatRecord.h"
+
+class StatManager;
 
 class RollingStat {
  public:
+  static constexpr int32_t WINDOW_HOURS = 24;
+
   // A lot in the fab.
   struct LotRecord {
-    int64_t process_start_time = 0;
-    int64_t last_completion_time = 0;
+    int64_t release_time = 0;
+    int64_t due_date = 0;
     int64_t remaining_raw_process_time = 0;  // seconds
-    int32_t current_step_id = -1;
-    bool waiting = true;  // not being processed
+    int64_t remaining_cycle_time = 0;        // seconds
+    int64_t process_start = 0;               // of the current or last processing
+    int64_t end_time = 0;                    // when it left the fab
+    int32_t product_id = -1;
+    int32_t product_group_id = -1;
+    int32_t wafers = 0;
+    bool in_process = false;
   };
-  // A lot's step from its arrival to its process end.
+  // A lot's step, from its arrival to the end of its processing; then one
+  // move of the window.
   struct StepRecord {
-    int64_t process_start_time = 0;
-    int64_t process_end_time = 0;
-    int32_t work_center_id = -1;
-    int32_t step_id = -1;
-    int32_t eqpt_group_id = -1;
-    int32_t wafer_qty = 0;
-    bool not_main_flow = false;
-    bool waiting = true;
+    int64_t process_start = 0;
+    int64_t end_time = 0;  // end of processing
+    int32_t product_id = -1;
+    int32_t product_group_id = -1;
+    int32_t wafers = 0;
+    bool in_process = false;
+    // Optional or off the main process: its wafers are no non-optional
+    // main-process moves.
+    bool excluded = false;
   };
   struct ProductEntry {
     int32_t product_group_id = -1;
-    double total_raw_process_time = 0.0;  // days
+    double raw_process_time = 0.0;  // days
     int32_t non_optional_steps = 0;
     bool return_product = false;
   };
 
-  explicit RollingStat(const std::string& outputFolder);
+  RollingStat(const StatManager* manager, const std::string& outputFolder);
   RollingStat(const RollingStat&) = delete;
   RollingStat& operator=(const RollingStat&) = delete;
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }
-  // Both headers, truncating both files, whatever the switch.
+  // Both headers, truncating both files.
   void WriteHeader();
 
-  void AddProduct(int32_t productId, int32_t productGroupId, double totalRawProcessTime,
+  // A second call for a product replaces its entry. Whatever the switch.
+  void AddProduct(int32_t productId, int32_t productGroupId, double rawProcessTime,
                   int32_t nonOptionalSteps, bool returnProduct);
   const std::map<int32_t, ProductEntry>& GetProducts() const { return products_; }
-  // The fab the fab rows are written for.
-  void SetFab(int32_t fabId) { fab_id_ = fabId; }
-  int32_t GetFab() const { return fab_id_; }
+  // The fab the fab KPI names; with several fabs the last one set.
+  void SetFabId(int32_t fabId) { fab_id_ = fabId; }
+  int32_t GetFabId() const { return fab_id_; }
 
-  // Each does nothing while the output is off.
+  // Record operations; each does nothing while the output is off, and
+  // records about lots not held are ignored.
+  // Release (43, 65) and permanent split (64, which also takes the new lot's
+  // wafers from its parent). A lot already held stays as it is.
   void InsertLot(const StatRecord& record);
+  // Arrival at a step, split, merge (0, 27, 28): opens the lot's step.
   void UpdateLot(const StatRecord& record);
+  void SetStartProcessLot(const StatRecord& record);
+  // Closes the open step into the move list.
+  void SetCompleteProcessLot(const StatRecord& record);
+  // The lot leaves the fab (44; 66 without counting as completed).
   void SetCompletedLot(const StatRecord& record);
 
+  // The hourly tick at time t: rows, files and KPI of the window before t.
   void ProcessPeriodEnd(int64_t time);
 
-  std::map<int32_t, LotRecord> lots_;             // by lot id
-  std::map<int32_t, StepRecord> open_steps_;      // by lot id
-  std::vector<StepRecord> closed_steps_;          // of the current period
+  // -1 before the first tick.
+  int32_t GetPeriodNumber() const { return period_number_; }
+  // Null when the key is not held.
+  const LotRecord* FindLot(int32_t key) const;
+  // The open step of a lot: null when the lot has none.
+  const StepRecord* FindOpenStep(int32_t key) const;
+  size_t GetLotCount() const { return lots_.Size(); }
+  size_t GetOpenStepCount() const;
+  const std::vector<StepRecord>& GetMoves() const { return moves_; }
+  const std::vector<LotRecord>& GetCompleted() const { return completed_; }
 
-  int32_t GetPeriodEndCount() const { return period_end_count_; }
+  // Sees the two KPI records of every tick before they are pushed.
+  void SetKpiObserver(std::function<void(const FabKpi&, const ProductKpi&)> observer) {
+    kpi_observer_ = std::move(observer);
+  }
 
  private:
-  std::string output_folder_;
+  struct LotEntry {
+    LotRecord lot;
+    StepRecord step;
+    bool has_step = false;
+  };
+  // The figures of one product, or of the fab, in one window.
+  struct Figures {
+    bool seen = false;
+    int32_t group_id = -1;
+    int64_t wip_lots = 0;
+    int64_t wip_wafers = 0;
+    int64_t move_lots = 0;
+    int64_t move_wafers = 0;
+    int64_t non_opt_wafers = 0;
+    int64_t completed_lots = 0;
+    int64_t completed_wafers = 0;
+    int64_t tardy_lots = 0;
+    int64_t tardy_wafers = 0;
+    int64_t slack_wafers = 0;
+    int64_t wip_tardy_wafers = 0;
+    int64_t op_slack_wafers = 0;
+    int64_t op_tardy_wafers = 0;
+    double total_tardiness = 0.0;
+    double total_wafer_tardiness = 0.0;
+    double total_cycle_time = 0.0;
+    // Sample lists, kept between ticks so that their room is reused.
+    std::vector<double> remaining_due;
+    std::vector<double> remaining_ptime;
+    std::vector<double> wip_tardy;
+    std::vector<double> wip_slack;
+    std::vector<double> op_remaining_due;
+    std::vector<double> op_tardy;
+    std::vector<double> op_slack;
+    void Reset();
+  };
+
+  void AddWip(const LotRecord& lot, int64_t time, Figures& f) const;
+  Figures& FiguresOf(int32_t productId);
+  void AppendStatCells(const Figures& f, std::vector<std::string>& cells) const;
+
+  const StatManager* manager_;
+  std::string product_path_;
+  std::string fab_path_;
   std::map<int32_t, ProductEntry> products_;
   int32_t fab_id_ = -1;
   bool output_on_ = false;
-  int32_t period_end_count_ = 0;
+  int32_t period_number_ = -1;
+  SmallIdMap<LotEntry> lots_;                   // by lot key, ascending
+  std::vector<StepRecord> moves_;               // in the order their processing ended
+  std::vector<LotRecord> completed_;            // in the order the lots left
+  std::map<int32_t, Figures> product_figures_;  // by product id; entries stay
+  Figures fab_figures_;
+  std::string rows_;
+  std::function<void(const FabKpi&, const ProductKpi&)> kpi_observer_;
 };

@@ -72,7 +72,7 @@ std::unique_ptr<Collector> StatManager::Build(const char* name, Args&&... args) 
 StatManager::StatManager(const std::string& outputFolder) : output_folder_(outputFolder) {
   const std::string& folder = output_folder_;
   lot_info_ = Build<LotInfo>("LotInfo", folder);
-  rolling_stat_ = Build<RollingStat>("RollingStat", folder);
+  rolling_stat_ = Build<RollingStat>("RollingStat", this, folder);
   product_info_ = Build<ProductInfo>("ProductInfo", folder);
   eqpt_stat_ = Build<EqptStat>("EqptStat", folder);
   eqpt_group_stat_ = Build<EqptGroupStat>("EqptGroupStat", folder);
@@ -144,6 +144,12 @@ void StatManager::SetKanbanOutput(bool on) {
   kanban_output_on_ = on;
   kanban_stat_->SetOutput(on);
   if (on) kanban_stat_->WriteHeader();
+}
+
+void StatManager::SetStageOutput(bool on) {
+  stage_output_on_ = on;
+  stage_stat_->SetOutput(on);
+  if (on) stage_stat_->WriteHeader();
 }
 
 // Each case sets or clears the collector's switch and calls the header

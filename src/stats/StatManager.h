@@ -102,6 +102,9 @@ class StatManager {
   // The kanban statistics: no simulator_output switch reaches them, so a
   // run leaves them off; only this turns them on (and writes their header).
   void SetKanbanOutput(bool on);
+  // The stage statistics, likewise out of every switch's reach: turning
+  // them on writes their header, and each end report then closes them.
+  void SetStageOutput(bool on);
 
   // Registrations of the model's objects, after the names are set.
   void RegisterFab(int32_t fabId, const std::string& fabName);
@@ -267,9 +270,6 @@ class StatManager {
   void SwitchOutput(uint32_t number, bool on);
 
   // Follow-ups and period ends of the record dispatch.
-  void StartRollingProcess(const StatRecord& record);
-  void EndRollingProcess(const StatRecord& record);
-  void UpdateStageStep(const StatRecord& record);
   void CloseFabPeriod(int64_t endTime);
   template <class Collector, class... Args>
   std::unique_ptr<Collector> Build(const char* name, Args&&... args);

@@ -2,8 +2,6 @@
 // action runs its handler and, for a lot's start, update and end, the
 // rolling and stage follow-ups, rolling first. The dispatch keeps no state
 // of its own beyond the manager's period clocks.
-#include <cmath>
-#include <limits>
 
 #include "stats/LotInfo.h"
 #include "stats/LotLifeHandler.h"
@@ -15,21 +13,6 @@
 #include "stats/StatAction.h"
 #include "stats/StatManager.h"
 #include "stats/StatUtil.h"
-
-namespace {
-
-// Minutes as whole seconds, truncated towards zero. The value comes from
-// data: one that no int64 holds (not a number, out of range) counts as 0
-// instead of converting with undefined behaviour.
-int64_t MinutesToSeconds(double minutes) {
-  const double seconds = minutes * 60.0;
-  // 2^63 as a double; the bounds themselves are out of range.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (!std::isfinite(seconds) || seconds >= kLimit || seconds <= -kLimit) return 0;
-  return static_cast<int64_t>(seconds);
-}
-
-}  // namespace
 
 void StatManager::ProcessStatRecord(const StatRecord& r) {
   if (record_observer_) record_observer_(r);
@@ -70,13 +53,13 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       break;
     case StatAction::ACTION_COMPLETE_PROCESS:
       step.SetCompleteProcessTime(r);
-      EndRollingProcess(r);
-      UpdateStageStep(r);
+      rolling_stat_->SetCompleteProcessLot(r);
+      stage_stat_->UpdateProcessLot(r);
       break;
     case StatAction::ACTION_START_PROCESS:
       step.SetStartProcessInfo(r);
-      StartRollingProcess(r);
-      UpdateStageStep(r);
+      rolling_stat_->SetStartProcessLot(r);
+      stage_stat_->UpdateProcessLot(r);
       break;
     case StatAction::ACTION_PARTIAL_COMPLETE:
       step.SetPartialCompleteLot(r);
@@ -207,59 +190,6 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
     case StatAction::ACTION_NOT_HANDLED:
       break;
   }
-}
-
-// ---- Rolling and stage follow-ups
-
-void StatManager::StartRollingProcess(const StatRecord& r) {
-  if (!rolling_stat_->IsOutputOn()) return;
-  const auto open = rolling_stat_->open_steps_.find(r.lot_id_);
-  if (open == rolling_stat_->open_steps_.end()) return;
-  RollingStat::StepRecord& step = open->second;
-  step.process_start_time = r.time_;
-  step.work_center_id = r.work_center_id_;
-  step.step_id = r.step_id_;
-  step.not_main_flow = r.optional_step_ || !r.sps_main_flag_;
-  step.eqpt_group_id = r.eqpt_group_id_;
-  step.wafer_qty = r.wafer_qty_;
-  step.waiting = false;
-  const auto lot = rolling_stat_->lots_.find(r.lot_id_);
-  if (lot == rolling_stat_->lots_.end()) return;
-  lot->second.waiting = false;
-  lot->second.process_start_time = r.time_;
-}
-
-void StatManager::EndRollingProcess(const StatRecord& r) {
-  if (!rolling_stat_->IsOutputOn()) return;
-  const auto open = rolling_stat_->open_steps_.find(r.lot_id_);
-  if (open == rolling_stat_->open_steps_.end()) return;
-  RollingStat::StepRecord& step = open->second;
-  const auto found = rolling_stat_->lots_.find(r.lot_id_);
-  if (found != rolling_stat_->lots_.end()) {
-    RollingStat::LotRecord& lot = found->second;
-    lot.current_step_id = r.step_id_;
-    lot.last_completion_time = r.time_;
-    lot.waiting = true;
-    // What is left of the raw process time never goes below 0.
-    const int64_t elapsed = r.time_ - step.process_start_time;
-    lot.remaining_raw_process_time =
-        elapsed > lot.remaining_raw_process_time ? 0 : lot.remaining_raw_process_time - elapsed;
-  }
-  step.process_end_time = r.time_;
-  step.waiting = true;
-  rolling_stat_->closed_steps_.push_back(step);
-  rolling_stat_->open_steps_.erase(open);
-}
-
-void StatManager::UpdateStageStep(const StatRecord& r) {
-  if (!stage_stat_->IsOutputOn()) return;
-  const auto found = stage_stat_->lots_.find(r.GetRootLotId());
-  if (found == stage_stat_->lots_.end()) return;
-  StageStat::LotRecord& lot = found->second;
-  lot.time = r.time_;
-  lot.step_target_seconds = MinutesToSeconds(r.step_target_mins_);
-  lot.stage_id = r.stage_id_;
-  lot.wafer_qty = r.wafer_qty_;
 }
 
 // ---- Fab-report period

@@ -167,9 +167,10 @@ class StatManagerDispatchTest : public testing::Test {
          << stats_.GetOpenChamberDowns().size() << '\n';
     for (const std::string& key : stats_.GetLastEventKeys()) text << "waits " << key << '\n';
     const RollingStat& rolling = *stats_.GetRollingStat();
-    text << "rolling " << rolling.lots_.size() << ' ' << rolling.open_steps_.size() << ' '
-         << rolling.closed_steps_.size() << ' ' << rolling.GetPeriodEndCount() << '\n';
-    text << "stage " << stats_.GetStageStat()->lots_.size() << ' '
+    text << "rolling " << rolling.GetLotCount() << ' ' << rolling.GetOpenStepCount() << ' '
+         << rolling.GetMoves().size() << ' ' << rolling.GetCompleted().size() << ' '
+         << rolling.GetPeriodNumber() << '\n';
+    text << "stage " << stats_.GetStageStat()->GetLotCount() << ' '
          << stats_.GetStageStat()->GetPeriodEndCount() << '\n';
     for (const auto& [id, kanban] : stats_.GetKanbanStat()->GetKanbans())
       text << "kanban " << id << ' ' << kanban.started_lots << ' ' << kanban.completed_lots << '\n';
@@ -317,68 +318,54 @@ TEST_F(StatManagerDispatchTest, PeriodEndsComeFromTheirRecords) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Generate End Report: ", 0), 0u);
   EXPECT_EQ(stats_.GetPeriodNumber(), 1);
   Dispatch(Record(StatEventType::ROLLING_STAT_FREQ_EVENT, kStart + 3600));
-  EXPECT_EQ(stats_.GetRollingStat()->GetPeriodEndCount(), 1);
+  EXPECT_EQ(stats_.GetRollingStat()->GetPeriodNumber(), 0);
 }
 
 // ---- Rolling and stage follow-ups
 
 TEST_F(StatManagerDispatchTest, AProcessStartAndEndMoveTheRollingStepAndLot) {
   RollingStat& rolling = *stats_.GetRollingStat();
-  rolling.open_steps_[kLot] = {};
-  rolling.lots_[kLot].remaining_raw_process_time = 1000;
-  StatRecord start = Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 100);
-  start.step_id_ = 33;
-  start.optional_step_ = true;
   testing::internal::CaptureStdout();
+  Dispatch(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 50));
+  ASSERT_NE(rolling.FindOpenStep(kLot), nullptr);
+  StatRecord start = Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 100);
+  start.optional_step_ = true;
   Dispatch(start);
-  const RollingStat::StepRecord& open = rolling.open_steps_.at(kLot);
-  EXPECT_EQ(open.process_start_time, kStart + 100);
-  EXPECT_EQ(open.step_id, 33);
-  EXPECT_EQ(open.work_center_id, kWorkCenter);
-  EXPECT_EQ(open.eqpt_group_id, kGroup);
-  EXPECT_EQ(open.wafer_qty, kWafers);
-  EXPECT_TRUE(open.not_main_flow);
-  EXPECT_FALSE(open.waiting);
-  EXPECT_FALSE(rolling.lots_.at(kLot).waiting);
-  EXPECT_EQ(rolling.lots_.at(kLot).process_start_time, kStart + 100);
+  const RollingStat::StepRecord& open = *rolling.FindOpenStep(kLot);
+  EXPECT_EQ(open.process_start, kStart + 100);
+  EXPECT_EQ(open.wafers, kWafers);
+  EXPECT_TRUE(open.excluded);
+  EXPECT_TRUE(open.in_process);
+  EXPECT_TRUE(rolling.FindLot(kLot)->in_process);
+  EXPECT_EQ(rolling.FindLot(kLot)->process_start, kStart + 100);
 
-  // The step took longer than the raw process time left: none is left.
-  StatRecord end = Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 5100);
-  end.step_id_ = 33;
-  Dispatch(end);
+  Dispatch(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 5100));
   testing::internal::GetCapturedStdout();
-  const RollingStat::LotRecord& lot = rolling.lots_.at(kLot);
-  EXPECT_EQ(lot.remaining_raw_process_time, 0);
-  EXPECT_EQ(lot.current_step_id, 33);
-  EXPECT_EQ(lot.last_completion_time, kStart + 5100);
-  EXPECT_TRUE(lot.waiting);
-  EXPECT_TRUE(rolling.open_steps_.empty());
-  ASSERT_EQ(rolling.closed_steps_.size(), 1u);
-  EXPECT_EQ(rolling.closed_steps_[0].process_end_time, kStart + 5100);
-  EXPECT_TRUE(rolling.closed_steps_[0].waiting);
+  EXPECT_FALSE(rolling.FindLot(kLot)->in_process);
+  EXPECT_EQ(rolling.FindLot(kLot)->end_time, kStart + 5100);
+  EXPECT_EQ(rolling.FindOpenStep(kLot), nullptr);
+  ASSERT_EQ(rolling.GetMoves().size(), 1u);
+  EXPECT_EQ(rolling.GetMoves()[0].end_time, kStart + 5100);
+  EXPECT_FALSE(rolling.GetMoves()[0].in_process);
 }
 
 TEST_F(StatManagerDispatchTest, AProcessEndWithoutARollingStepStillUpdatesTheStage) {
-  RollingStat& rolling = *stats_.GetRollingStat();
-  rolling.lots_[kLot].remaining_raw_process_time = 1000;
-  stats_.GetStageStat()->lots_[kLot] = {};
   StatRecord end = Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 5100);
   end.lot_id_ = 30;  // a split-off part: the stage counts its root lot
   end.parent_lot_id_ = kLot;
+  end.stage_id_ = 15;
+  end.step_target_mins_ = 30.0;
   testing::internal::CaptureStdout();
   Dispatch(end);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(rolling.lots_.at(kLot).remaining_raw_process_time, 1000);
-  EXPECT_TRUE(rolling.closed_steps_.empty());
-  const StageStat::LotRecord& stage = stats_.GetStageStat()->lots_.at(kLot);
-  EXPECT_EQ(stage.time, kStart + 5100);
-  EXPECT_EQ(stage.step_target_seconds, 5400);
-  EXPECT_EQ(stage.stage_id, 14);
-  EXPECT_EQ(stage.wafer_qty, kWafers);
+  EXPECT_TRUE(stats_.GetRollingStat()->GetMoves().empty());
+  const StageStat::LotRecord& stage = *stats_.GetStageStat()->FindLot(kLot);
+  EXPECT_EQ(stage.remaining_cycle_time, 1800);
+  EXPECT_EQ(stage.stage_id, 15);
+  EXPECT_EQ(stats_.GetStageStat()->FindLot(30), nullptr);
 }
 
 TEST_F(StatManagerDispatchTest, AStepTargetBeyondTheRangeOfSecondsCountsAsZero) {
-  stats_.GetStageStat()->lots_[kLot] = {};
   const double targets[] = {std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity(), 1e300, -1e300};
   for (double minutes : targets) {
@@ -387,7 +374,7 @@ TEST_F(StatManagerDispatchTest, AStepTargetBeyondTheRangeOfSecondsCountsAsZero) 
     testing::internal::CaptureStdout();
     Dispatch(start);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(stats_.GetStageStat()->lots_.at(kLot).step_target_seconds, 0) << minutes;
+    EXPECT_EQ(stats_.GetStageStat()->FindLot(kLot)->remaining_cycle_time, 0) << minutes;
   }
 }
 

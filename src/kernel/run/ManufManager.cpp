@@ -428,7 +428,7 @@ void ManufManager::RegisterStatistics() {
     RegisterName(STAT_NAME_FAB, fab->GetId(), fab->GetName());
     stats.RegisterFab(fab->GetId(), fab->GetName());
     // With several fabs the last one holds the rolling statistics.
-    stats.GetRollingStat()->SetFab(fab->GetId());
+    stats.GetRollingStat()->SetFabId(fab->GetId());
   }
   for (const Product* product : model.ViewAllProducts()) {
     RegisterName(STAT_NAME_PRODUCT, product->GetId(), product->GetName());

@@ -1,0 +1,494 @@
+// The rolling statistics through the statistics manager: the records of
+// lots feed the collector, the hourly tick writes the rows and hands over
+// the KPI records.
+#include "stats/RollingStat.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "model/ModelData.h"
+#include "model/OutputSwitches.h"
+#include "stats/StatManager.h"
+#include "stats/StatNameKind.h"
+
+namespace rolling_stat_test {
+
+namespace {
+
+constexpr int64_t kStart = 1704067200;  // 01/01/2024 00:00:00 UTC
+constexpr int64_t kEnd = kStart + 30 * 86400;
+constexpr int64_t kDay = 86400;
+constexpr int64_t kHour = 3600;
+constexpr int32_t kFab = 3;
+constexpr int32_t kProduct = 1;
+constexpr int32_t kOther = 2;
+constexpr int32_t kGroup = 40;
+
+const char* const kProductHeader =
+    "PeriodStartTime,PeriodEndTime,ProductName,ProductGroup,MoveLot,MoveWafer,CompletedLots,"
+    "CompletedWafers,EndWIPLots,EndWIPWafers,DynamicFlowFactor,DynamicCycleTime,"
+    "DailyGoingRate,RawProcessTime,RawProductStep,CompletedMainProcessWafersNonOpt,"
+    "AvgTardiness,AvgWaferTardiness,TotalTardiness,TotalWaferTardiness,TotalTardyLot,"
+    "TotalTardyWafer,TotalCycleTime,AvgCycleTime,TotalRemainingDue,AvgRemainingDue,"
+    "StdRemainingDue,MinRemainingDue,MaxRemainingDue,TotalRemainingPtime,"
+    "AvgRemainingProcessTime,StdRemainingProcessTime,MinRemainingProcessTime,"
+    "MaxRemainingProcessTime,TotalWipTardy,AvgWipTardy,StdWipTardy,MinWipTardy,MaxWipTardy,"
+    "WipTardyLot,WipTardyWafer,TotalWipSlack,AvgWipSlack,StdWipSlack,MinWipSlack,MaxWipSlack,"
+    "WipSlackLot,WipSlackWafer,TotalOperationRemainingDue,AvgOperationRemainingDue,"
+    "StdOperationRemainingDue,MinOperationRemainingDue,MaxOperationRemainingDue,"
+    "TotalWipOperationTardy,AvgWipOperationTardy,StdWipOperationTardy,MinWipOperationTardy,"
+    "MaxWipOperationTardy,WipOperationTardyLot,WipOperationTardyWafer,TotalWipOperationSlack,"
+    "AvgWipOperationSlack,StdWipOperationSlack,MinWipOperationSlack,MaxWipOperationSlack,"
+    "WipOperationSlackLot,WipOperationSlackWafer\n";
+const char* const kFabHeader =
+    "PeriodStartTime,PeriodEndTime,MoveLot,MoveWafer,CompletedLots,CompletedWafers,EndWIPLots,"
+    "EndWIPWafers,DynamicFlowFactor,DynamicCycleTime,DailyGoingRate,AvgTardiness,"
+    "AvgWaferTardiness,TotalTardiness,TotalWaferTardiness,TotalFaboutTardiness,TotalTardyLot,"
+    "TotalTardyWafer,TotalCycleTime,AvgCycleTime,TotalRemainingDue,AvgRemainingDue,"
+    "StdRemainingDue,MinRemainingDue,MaxRemainingDue,TotalRemainingPtime,"
+    "AvgRemainingProcessTime,StdRemainingProcessTime,MinRemainingProcessTime,"
+    "MaxRemainingProcessTime,TotalWipTardy,AvgWipTardy,StdWipTardy,MinWipTardy,MaxWipTardy,"
+    "WipTardyLot,WipTardyWafer,TotalWipSlack,AvgWipSlack,StdWipSlack,MinWipSlack,MaxWipSlack,"
+    "WipSlackLot,WipSlackWafer,TotalOperationRemainingDue,AvgOperationRemainingDue,"
+    "StdOperationRemainingDue,MinOperationRemainingDue,MaxOperationRemainingDue,"
+    "TotalWipOperationTardy,AvgWipOperationTardy,StdWipOperationTardy,MinWipOperationTardy,"
+    "MaxWipOperationTardy,WipOperationTardyLot,WipOperationTardyWafer,TotalWipOperationSlack,"
+    "AvgWipOperationSlack,StdWipOperationSlack,MinWipOperationSlack,MaxWipOperationSlack,"
+    "WipOperationSlackLot,WipOperationSlackWafer\n";
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    pieces.push_back(text.substr(start, at - start));
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// A rolling file read back: its column names and its rows of cells.
+class Csv {
+ public:
+  explicit Csv(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    if (std::getline(in, line)) names_ = Split(line, ',');
+    while (std::getline(in, line)) rows_.push_back(Split(line, ','));
+  }
+  size_t Rows() const { return rows_.size(); }
+  std::string Cell(size_t row, const std::string& name) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return rows_.at(row).at(i);
+    ADD_FAILURE() << "no column " << name;
+    return {};
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// The process-wide manager with products kProduct (10 non-optional steps,
+// raw process time 2 days) and kOther registered, and the rolling output on.
+class RollingStatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ModelData::ResetForTests();
+    StatManager::ResetForTests(out_.Path());
+    stats_.Initialize(kStart, kEnd, false, false);
+    stats_.SetName(STAT_NAME_FAB, kFab, "FAB3");
+    stats_.SetName(STAT_NAME_PRODUCT, kProduct, "P1");
+    stats_.SetName(STAT_NAME_PRODUCT, kOther, "P2");
+    stats_.SetName(STAT_NAME_PRODUCT_GROUP, kGroup, "G40");
+    stats_.SetName(STAT_NAME_PRODUCT_GROUP, kGroup + 1, "G41");
+    Rolling().SetFabId(kFab);
+    Rolling().AddProduct(kProduct, kGroup, 2.0, 10, false);
+    Rolling().AddProduct(kOther, kGroup, 1.0, 5, false);
+    stats_.EnableOutput(SWITCH_STAT_ROLLING);
+    Rolling().SetKpiObserver([this](const FabKpi& fab, const ProductKpi& product) {
+      fab_kpis_.push_back(fab);
+      product_kpis_.push_back(product);
+    });
+  }
+  void TearDown() override {
+    StatManager::ResetForTests("");
+    ModelData::ResetForTests();
+  }
+
+  RollingStat& Rolling() { return *stats_.GetRollingStat(); }
+
+  // A lot record of kProduct, 25 wafers, due at kStart + 10 days.
+  static StatRecord Record(StatEventType type, int64_t time, int32_t lot) {
+    StatRecord r;
+    r.type_ = type;
+    r.time_ = time;
+    r.lot_id_ = lot;
+    r.fab_id_ = kFab;
+    r.product_id_ = kProduct;
+    r.product_group_id_ = kGroup;
+    r.wafer_qty_ = 25;
+    r.fab_due_date_ = kStart + 10 * kDay;
+    r.total_raw_process_time_ = 2.0;
+    r.step_target_mins_ = 1440.0;  // a day of cycle time left
+    return r;
+  }
+  // The lot statistics complain about records without a route; their
+  // lines are not the subject here.
+  void Send(const StatRecord& r) {
+    testing::internal::CaptureStdout();
+    stats_.ProcessStatRecord(r);
+    testing::internal::GetCapturedStdout();
+  }
+  void Release(int32_t lot, int64_t time) {
+    Send(Record(StatEventType::START_LOT_EVENT, time, lot));
+  }
+  // Arrival, process start and end of one step.
+  void Move(int32_t lot, int64_t start, int64_t end, bool optional = false) {
+    StatRecord arrive = Record(StatEventType::LOT_TO_MACHSET_EVENT, start, lot);
+    arrive.optional_step_ = optional;
+    Send(arrive);
+    StatRecord begin = Record(StatEventType::LOT_START_PROCESS_EVENT, start, lot);
+    begin.optional_step_ = optional;
+    Send(begin);
+    Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, end, lot));
+  }
+  void Complete(int32_t lot, int64_t time,
+                StatEventType type = StatEventType::LOT_COMPLETE_ROUTE_EVENT) {
+    Send(Record(type, time, lot));
+  }
+  void Tick(int64_t time) { Send(Record(StatEventType::ROLLING_STAT_FREQ_EVENT, time, -1)); }
+
+  Csv Products() const { return Csv(out_.Read("stat_rolling_product.csv")); }
+  Csv Fab() const { return Csv(out_.Read("stat_rolling_fab.csv")); }
+
+  ScratchFolder out_;
+  StatManager& stats_ = StatManager::GetInstance();
+  std::vector<FabKpi> fab_kpis_;
+  std::vector<ProductKpi> product_kpis_;
+};
+
+TEST_F(RollingStatTest, TheSwitchWritesBothHeadersAndOffLeavesNoTrace) {
+  EXPECT_EQ(out_.Read("stat_rolling_product.csv"), kProductHeader);
+  EXPECT_EQ(out_.Read("stat_rolling_fab.csv"), kFabHeader);
+  EXPECT_EQ(Split(kProductHeader, ',').size(), 67u);
+  EXPECT_EQ(Split(kFabHeader, ',').size(), 63u);
+
+  TearDown();
+  ModelData::ResetForTests();
+  StatManager::ResetForTests(out_.Path() + "/off");
+  stats_.Initialize(kStart, kEnd, false, false);
+  std::filesystem::create_directories(out_.Path() + "/off");
+  stats_.DisableOutput(SWITCH_STAT_ROLLING);
+  int kpis = 0;
+  Rolling().SetKpiObserver([&kpis](const FabKpi&, const ProductKpi&) { ++kpis; });
+  Release(7, kStart);
+  Move(7, kStart + 10, kStart + 20);
+  Tick(kStart + kHour);
+  EXPECT_EQ(out_.List("off"), "");
+  EXPECT_EQ(kpis, 0);
+  EXPECT_EQ(Rolling().GetPeriodNumber(), -1);
+  EXPECT_EQ(Rolling().GetLotCount(), 0u);
+}
+
+TEST_F(RollingStatTest, TheWindowStartsAtTheRunStartForADayThenRollsWithTheTick) {
+  struct Case {
+    int64_t tick;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {
+      {kStart + kHour, "01/01/2024 00:00:00", "01/01/2024 01:00:01"},
+      {kStart + kDay - 1, "01/01/2024 00:00:00", "02/01/2024 00:00:00"},
+      {kStart + kDay, "01/01/2024 00:00:01", "02/01/2024 00:00:01"},
+      {kStart + kDay + kHour, "01/01/2024 01:00:01", "02/01/2024 01:00:01"},
+      {kEnd, "30/01/2024 00:00:01", "31/01/2024 00:00:00"},
+  };
+  for (const Case& c : cases) Tick(c.tick);
+  const Csv fab = Fab();
+  ASSERT_EQ(fab.Rows(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].tick - kStart);
+    EXPECT_EQ(fab.Cell(i, "PeriodStartTime"), cases[i].start);
+    EXPECT_EQ(fab.Cell(i, "PeriodEndTime"), cases[i].end);
+    EXPECT_EQ(fab_kpis_[i].At("period_number"), std::vector<std::string>{std::to_string(i)});
+  }
+  // The KPI carries the same instants in the agent's form.
+  EXPECT_EQ(fab_kpis_[2].At("period_start_time")[0], "2024-01-01T00:00:01");
+  EXPECT_EQ(fab_kpis_[4].At("period_end_time")[0], "2024-01-31T00:00:00");
+  // No product is seen, yet every tick has its fab row and an empty product file.
+  EXPECT_EQ(Products().Rows(), 0u);
+  EXPECT_TRUE(product_kpis_[0].product_.empty());
+}
+
+TEST_F(RollingStatTest, AMoveOrCompletionAtTheWindowStartStaysAndASecondEarlierIsDroppedForGood) {
+  const int64_t done = kStart + 2 * kDay;
+  Release(1, kStart);
+  Move(1, done - 100, done);
+  Release(2, kStart);
+  Complete(2, done);
+  Tick(done + kDay - 1);  // the window starts at done
+  Tick(done + kDay);      // the window starts a second after done
+  Tick(done + kDay - 1);  // an earlier tick does not bring them back
+  const Csv fab = Fab();
+  ASSERT_EQ(fab.Rows(), 3u);
+  EXPECT_EQ(fab.Cell(0, "MoveLot"), "1");
+  EXPECT_EQ(fab.Cell(0, "CompletedLots"), "1");
+  for (size_t row : {1u, 2u}) {
+    EXPECT_EQ(fab.Cell(row, "MoveLot"), "0");
+    EXPECT_EQ(fab.Cell(row, "CompletedLots"), "0");
+  }
+  EXPECT_TRUE(Rolling().GetMoves().empty());
+  EXPECT_TRUE(Rolling().GetCompleted().empty());
+}
+
+// Two lots due in 10 days with a day of cycle time left, one of them in
+// process for 12 hours of its 2 raw days; a third lot released after the
+// tick is no WIP yet.
+TEST_F(RollingStatTest, TheWipFiguresComeFromTheLotsReleasedByTheTick) {
+  const int64_t t = kStart + 4 * kDay;
+  Release(1, kStart);
+  Release(2, kStart);
+  StatRecord late = Record(StatEventType::START_LOT_EVENT, kStart, 3);
+  late.fab_due_date_ = kStart + kDay;  // 3 days overdue at the tick
+  late.step_target_mins_ = 2 * 1440.0;
+  Send(late);
+  Release(4, t + 1);
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, t - kDay / 2, 2));
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, t - kDay / 2, 2));
+  Tick(t);
+  const Csv p = Products();
+  ASSERT_EQ(p.Rows(), 1u);
+  const std::map<std::string, std::string> expected = {
+      {"ProductName", "P1"}, {"ProductGroup", "G40"}, {"EndWIPLots", "3"},
+      {"EndWIPWafers", "75"},
+      // remaining due: 6, 6 and -3 days
+      {"TotalRemainingDue", "9.00"}, {"AvgRemainingDue", "3.00"}, {"StdRemainingDue", "5.20"},
+      {"MinRemainingDue", "-3.00"}, {"MaxRemainingDue", "6.00"},
+      // remaining raw process time: 2, 2 - 0.5 and 2 days
+      {"TotalRemainingPtime", "5.50"}, {"MinRemainingProcessTime", "1.50"},
+      {"TotalWipTardy", "3.00"}, {"WipTardyLot", "1.00"}, {"WipTardyWafer", "25.00"},
+      {"TotalWipSlack", "12.00"}, {"WipSlackLot", "2.00"}, {"WipSlackWafer", "50.00"},
+      // operation remaining due: 5, 5 and -5 days
+      {"TotalOperationRemainingDue", "5.00"}, {"MinOperationRemainingDue", "-5.00"},
+      {"TotalWipOperationTardy", "5.00"}, {"WipOperationTardyLot", "1.00"},
+      {"TotalWipOperationSlack", "10.00"}, {"WipOperationSlackWafer", "50.00"},
+  };
+  for (const auto& [column, value] : expected) EXPECT_EQ(p.Cell(0, column), value) << column;
+  const Csv fab = Fab();
+  EXPECT_EQ(fab.Cell(0, "EndWIPLots"), "3");
+  EXPECT_EQ(fab.Cell(0, "StdRemainingDue"), "5.20");
+  EXPECT_EQ(fab_kpis_[0].At("total_remainingptime")[0], "5.50");
+  EXPECT_EQ(fab_kpis_[0].At("std_wip_remaininingdue")[0], "5.20");
+  EXPECT_EQ(product_kpis_[0].total_wip_op_slack_[0], "10.00");
+}
+
+// One product row per case, each with 20 non-optional main-process wafers
+// moved and 50 wafers in the fab.
+TEST_F(RollingStatTest, TheGoingRateNeedsStepsAndTheCycleTimeARawProcessTime) {
+  struct Case {
+    int32_t product;
+    double raw_days;
+    int32_t steps;
+    bool returned;
+    const char* rate;
+    const char* cycle;
+    const char* flow;
+  };
+  const Case cases[] = {
+      {11, 2.0, 10, false, "2.00", "25.00", "12.50"},
+      {12, 2.0, 0, false, "0.00", "0.00", "0.00"},
+      {13, 0.0, 10, false, "2.00", "0.00", "0.00"},
+      {14, 5.0, 4, true, "5.00", "10.00", "2.00"},
+  };
+  const int64_t t = kStart + kDay;
+  int32_t lot = 100;
+  for (const Case& c : cases) {
+    Rolling().AddProduct(c.product, kGroup, c.raw_days, c.steps, c.returned);
+    for (int i = 0; i < 2; ++i, ++lot) {
+      StatRecord release = Record(StatEventType::START_LOT_EVENT, kStart, lot);
+      release.product_id_ = c.product;
+      Send(release);
+      for (StatEventType type :
+           {StatEventType::LOT_TO_MACHSET_EVENT, StatEventType::LOT_START_PROCESS_EVENT}) {
+        StatRecord step = Record(type, kStart + 10, lot);
+        step.wafer_qty_ = 10;
+        Send(step);
+      }
+      Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 20, lot));
+    }
+  }
+  // An optional step moves wafers but adds nothing to the going rate.
+  Move(100, kStart + 30, kStart + 40, true);
+  Tick(t);
+  const Csv p = Products();
+  ASSERT_EQ(p.Rows(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].product);
+    EXPECT_EQ(p.Cell(i, "DailyGoingRate"), cases[i].rate);
+    EXPECT_EQ(p.Cell(i, "DynamicCycleTime"), cases[i].cycle);
+    EXPECT_EQ(p.Cell(i, "DynamicFlowFactor"), cases[i].flow);
+    EXPECT_EQ(p.Cell(i, "CompletedMainProcessWafersNonOpt"), "20");
+  }
+  EXPECT_EQ(p.Cell(0, "MoveWafer"), "45");
+  EXPECT_EQ(p.Cell(1, "RawProductStep"), "0.00");
+  // The return product stays out of the fab's rate: (2 x 25 + 2 x 0) / 4.
+  const Csv fab = Fab();
+  EXPECT_EQ(fab.Cell(0, "DailyGoingRate"), "4.00");
+  EXPECT_EQ(fab.Cell(0, "DynamicCycleTime"), "12.50");
+  EXPECT_EQ(fab.Cell(0, "DynamicFlowFactor"), "6.25");
+  EXPECT_EQ(fab.Cell(0, "MoveLot"), "9");
+}
+
+TEST_F(RollingStatTest, CompletedLotsGiveTardinessAndCycleTime) {
+  const int64_t due = kStart + 10 * kDay;
+  Release(1, kStart);
+  Release(2, kStart);
+  Release(3, kStart);
+  Release(4, kStart);
+  Complete(1, due - 12 * kHour);
+  Complete(2, due);  // exactly on time: not tardy
+  Complete(3, due + 6 * kHour);
+  // A destroyed lot leaves the fab without counting.
+  Complete(4, due + 6 * kHour, StatEventType::END_PRODUCT_CHAIN);
+  Tick(due + 6 * kHour);
+  const std::map<std::string, std::string> expected = {
+      {"CompletedLots", "3"},      {"CompletedWafers", "75"},      {"EndWIPLots", "0"},
+      {"TotalTardyLot", "1"},      {"TotalTardyWafer", "25"},      {"TotalTardiness", "0.25"},
+      {"AvgTardiness", "0.08"},    {"TotalWaferTardiness", "6.25"}, {"AvgWaferTardiness", "0.08"},
+      {"TotalCycleTime", "29.75"}, {"AvgCycleTime", "9.92"},
+  };
+  const Csv p = Products();
+  const Csv fab = Fab();
+  for (const auto& [column, value] : expected) {
+    EXPECT_EQ(p.Cell(0, column), value) << column;
+    EXPECT_EQ(fab.Cell(0, column), value) << column;
+  }
+  EXPECT_EQ(fab.Cell(0, "TotalFaboutTardiness"), "6.25");
+  EXPECT_EQ(Rolling().GetLotCount(), 0u);
+}
+
+TEST_F(RollingStatTest, SplitsAndRepeatedReleasesKeepTheWaferCounts) {
+  Release(1, kStart);
+  StatRecord again = Record(StatEventType::START_LOT_EVENT, kStart + 5, 1);
+  again.wafer_qty_ = 3;
+  Send(again);  // a held lot released again stays as it was
+  StatRecord split = Record(StatEventType::PERMANENT_LOT_SPLIT_EVENT, kStart + 10, 2);
+  split.parent_lot_id_ = 1;
+  split.wafer_qty_ = 5;
+  Send(split);
+  ASSERT_NE(Rolling().FindLot(1), nullptr);
+  ASSERT_NE(Rolling().FindLot(2), nullptr);
+  EXPECT_EQ(Rolling().FindLot(1)->wafers, 20);
+  EXPECT_EQ(Rolling().FindLot(1)->release_time, kStart);
+  EXPECT_EQ(Rolling().FindLot(2)->wafers, 5);
+  Tick(kStart + kHour);
+  EXPECT_EQ(Fab().Cell(0, "EndWIPWafers"), "25");
+  EXPECT_EQ(Fab().Cell(0, "EndWIPLots"), "2");
+}
+
+TEST_F(RollingStatTest, AStepFollowsItsLotThroughProcessingAndLeavesWithIt) {
+  Release(1, kStart);
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 10, 1));
+  ASSERT_NE(Rolling().FindOpenStep(1), nullptr);
+  EXPECT_FALSE(Rolling().FindOpenStep(1)->in_process);
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 100, 1));
+  EXPECT_TRUE(Rolling().FindLot(1)->in_process);
+  EXPECT_EQ(Rolling().FindLot(1)->process_start, kStart + 100);
+  // The step takes longer than the 2 raw days left: none is left.
+  Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 100 + 3 * kDay, 1));
+  EXPECT_EQ(Rolling().FindLot(1)->remaining_raw_process_time, 0);
+  EXPECT_FALSE(Rolling().FindLot(1)->in_process);
+  EXPECT_EQ(Rolling().FindOpenStep(1), nullptr);
+  ASSERT_EQ(Rolling().GetMoves().size(), 1u);
+  EXPECT_EQ(Rolling().GetMoves()[0].end_time, kStart + 100 + 3 * kDay);
+
+  // A lot scrapped mid-step leaves with its step: a later process end of
+  // the same lot number moves nothing.
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 4 * kDay, 1));
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 4 * kDay, 1));
+  Complete(1, kStart + 4 * kDay + 10);
+  EXPECT_EQ(Rolling().GetOpenStepCount(), 0u);
+  Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 4 * kDay + 20, 1));
+  EXPECT_EQ(Rolling().GetMoves().size(), 1u);
+
+  // Process records of a lot without an open step, or not held, change nothing.
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 5 * kDay, 9));
+  EXPECT_EQ(Rolling().GetLotCount(), 0u);
+}
+
+// Lots of one product carrying different groups: the WIP pass visits them
+// in ascending key, so the row names the group of the highest key whatever
+// the release order; moves and completions then name theirs.
+TEST_F(RollingStatTest, TheGroupOfARowIsTheLastOneSeen) {
+  for (int32_t lot : {9, 3, 6}) {
+    StatRecord release = Record(StatEventType::START_LOT_EVENT, kStart, lot);
+    release.product_group_id_ = lot == 9 ? kGroup + 1 : kGroup;
+    Send(release);
+  }
+  Tick(kStart + kHour);
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 2 * kHour, 9));
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 2 * kHour, 9));
+  Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 2 * kHour, 9));
+  Complete(6, kStart + 2 * kHour);
+  Tick(kStart + 3 * kHour);
+  const Csv p = Products();
+  ASSERT_EQ(p.Rows(), 2u);
+  EXPECT_EQ(p.Cell(0, "ProductGroup"), "G41");
+  EXPECT_EQ(p.Cell(1, "ProductGroup"), "G40");  // the completion of lot 6 comes last
+}
+
+// One product row per product seen, in ascending id; the KPI records hold
+// one element per row in every array they fill.
+TEST_F(RollingStatTest, TheKpiRecordsCarryTheRowsFabFirst) {
+  StatRecord other = Record(StatEventType::START_LOT_EVENT, kStart, 5);
+  other.product_id_ = kOther;
+  Send(other);
+  Release(8, kStart);
+  Move(8, kStart + 10, kStart + 20);
+  Move(8, kStart + 30, kStart + 40);
+  Complete(8, kStart + 50);
+  Tick(kStart + kHour);
+
+  const Csv p = Products();
+  ASSERT_EQ(p.Rows(), 2u);
+  EXPECT_EQ(p.Cell(0, "ProductName"), "P1");
+  EXPECT_EQ(p.Cell(1, "ProductName"), "P2");
+
+  ASSERT_EQ(product_kpis_.size(), 1u);
+  const ProductKpi& product = product_kpis_[0];
+  for (const ProductKpiArray& array : PRODUCT_KPI_ARRAYS) {
+    const size_t expected = std::string(array.key) == "std_wafer_tardiness" ? 0 : 2;
+    EXPECT_EQ((product.*array.values).size(), expected) << array.key;
+  }
+  EXPECT_EQ(product.product_, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_EQ(product.product_group_[0], "G40");
+  EXPECT_EQ(product.completed_layers_[0], "50");
+  EXPECT_EQ(product.completed_lot_count_[0], "1");
+  EXPECT_EQ(product.avg_fab_cycle_time_[0], "0.00");
+  EXPECT_EQ(product.end_wip_wafers_[0], "0");
+  EXPECT_EQ(product.avg_wip_wafers_[0], "0.000000");
+  EXPECT_EQ(product.period_start_time_[1], "2024-01-01T00:00:00");
+
+  ASSERT_EQ(fab_kpis_.size(), 1u);
+  const FabKpi& fab = fab_kpis_[0];
+  for (size_t key = 0; key < FAB_KPI_KEYS.size(); ++key)
+    EXPECT_EQ(fab.values[key].size(), 1u) << FAB_KPI_KEYS[key];
+  const std::map<std::string, std::string> expected = {
+      {"fab", "FAB3"},           {"period_number", "0"},
+      {"completed_wafers", "50"}, {"completed_lot_count", "2"},  // the moves
+      {"end_wip_wafers", "25"},  {"avg_cycle_time", "0.00"},
+      {"started_lot_count", "0"}, {"std_wafer_tardiness", "0.000000"},
+      {"total_slack_wiplot", "1.00"}, {"completed_main_process_wafer_non_opt", "0"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(fab.At(key)[0], value) << key;
+}
+
+}  // namespace
+
+}  // namespace rolling_stat_test
