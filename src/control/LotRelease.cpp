@@ -276,13 +276,18 @@ void LotRelease::RecordProductWorkload(const Product* product, StatEventType typ
 
 void LotRelease::RecordTimeWindow(const Lot* lot, const TimeWindow* window, int priority,
                                   StatEventType type) const {
+  RecordTimeWindow(lot, window, priority, type, GetSimTime());
+}
+
+void LotRelease::RecordTimeWindow(const Lot* lot, const TimeWindow* window, int priority,
+                                  StatEventType type, int64_t time) const {
   auto* r = new StatRecord();
   FillLot(*r, lot);
   r->time_window_id_ = window->GetId();
   r->tw_constraint_ = window->GetTimeConstraint();
   r->tw_trigger_ = window->GetTriggerTime(0);
   r->tw_priority_ = priority;
-  FinishRecord(r, type, GetSimTime());
+  FinishRecord(r, type, time);
 }
 
 void LotRelease::RecordKanbanEntry(const Lot* lot, const Kanban* kanban, int32_t free_slots) const {

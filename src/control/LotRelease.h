@@ -151,6 +151,7 @@ class LotRelease : public SimObj {
 
   // ---- LotReleaseInitialLots.cpp
   void StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lot*>& children);
+  void RecordWipWindowStart(const Lot* lot, const TimeWindow* window, int64_t base);
   void MarkTimeWindowArrivals(Lot* lot, const Step* step);
   void ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time);
   void ProcessTimeWindowExpiry(SimEvent* ev);
@@ -174,8 +175,12 @@ class LotRelease : public SimObj {
   void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
   // Product workload records ('T' as 84, and 86).
   void RecordProductWorkload(const Product* product, StatEventType type, double current) const;
+  // Time-window records (41, 42, 78 at now; 39 and 75 of a start-of-run lot
+  // at the time its window began).
   void RecordTimeWindow(const Lot* lot, const TimeWindow* window, int priority,
                         StatEventType type) const;
+  void RecordTimeWindow(const Lot* lot, const TimeWindow* window, int priority,
+                        StatEventType type, int64_t time) const;
   void RecordKanbanEntry(const Lot* lot, const Kanban* kanban, int32_t free_slots) const;
 
   RandomStream sampling_;

@@ -232,12 +232,26 @@ void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lo
       row->GetTimeWindowStart() != 0 ? row->GetTimeWindowStart() : row->GetArrivalTime();
   for (TimeWindow* window : model.GetRouteTimeWindows(row->GetStep())) {
     lot->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
-    for (Lot* child : children)
+    RecordWipWindowStart(lot, window, base);
+    for (Lot* child : children) {
       child->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
+      RecordWipWindowStart(child, window, base);
+    }
     ScheduleWindowExpiry(window, lot, 0, base + window->GetTimeConstraint());
     ScheduleWindowExpiry(window, lot, 1, base + window->GetTriggerTime(0));
     ScheduleWindowExpiry(window, lot, 2, base + window->GetTriggerTime(1));
   }
+}
+
+void LotRelease::RecordWipWindowStart(const Lot* lot, const TimeWindow* window, int64_t base) {
+  // The lot opened the window and moved out of its start step before the run
+  // began, at base: the two records a lot writes at those moments, so that the
+  // statistics know the lot is inside (and count it as start WIP when base
+  // lies before the run's start).
+  RecordTimeWindow(lot, window, window->GetPriority(), StatEventType::START_TIME_WINDOW_EVENT,
+                   base);
+  RecordTimeWindow(lot, window, window->GetPriority(), StatEventType::TIME_WINDOW_START_MVOUT,
+                   base);
 }
 
 void LotRelease::ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time) {

@@ -147,16 +147,25 @@ TEST_F(LotReleaseStartTest, WindowExpiriesOfAStartOfRunLot) {
     Release().handleEvent(ev);
   }
   std::vector<std::pair<StatEventType, int>> written;
+  std::vector<int64_t> times;
   for (const StatRecord* record : AllRecords()) {
     if (record->time_window_id_ == window->GetId()) {
       written.emplace_back(record->type_, record->tw_priority_);
+      times.push_back(record->time_);
     }
   }
-  // Levels 0, 1, 2; priorities 5, then 9999 for the levels without one.
+  // The window's start and move-out, at the time the window began, with the
+  // window's priority; then levels 0, 1, 2 with priorities 5, then 9999 for
+  // the levels without one.
   EXPECT_EQ(written, (std::vector<std::pair<StatEventType, int>>{
+                         {StatEventType::START_TIME_WINDOW_EVENT, 7},
+                         {StatEventType::TIME_WINDOW_START_MVOUT, 7},
                          {StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT, 5},
                          {StatEventType::TIME_WINDOW_CRITICAL_EVENT, 9999},
                          {StatEventType::TIME_WINDOW_CRITICAL_2_EVENT, 9999}}));
+  ASSERT_EQ(times.size(), 5u);
+  EXPECT_EQ(times[0], kStart + kHour);
+  EXPECT_EQ(times[1], kStart + kHour);
   EXPECT_TRUE(lot->HasTimeWindowKind(window->GetId(), 0));
   EXPECT_EQ(lot->GetMinTimeWindowPriority(), 5);
   EXPECT_FALSE(manager_->HasPendingLotEvents(lot, TIME_WINDOW_EXPIRE_EVENT));

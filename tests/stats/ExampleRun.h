@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -79,13 +80,16 @@ inline void SetValues(const std::string& path, const std::map<std::string, std::
 // Copies the example into folder, applies the values to its
 // simulator_output and model_config tables, runs it with the process-wide
 // objects fresh before and after, and gives back the exit code; output
-// receives what it printed.
+// receives what it printed. prepare, when given, changes the copy further
+// (adds tables) before the run.
 inline int RunExampleCopy(const ScratchFolder& folder,
                           const std::map<std::string, std::string>& outputs,
-                          const std::map<std::string, std::string>& config, std::string& output) {
+                          const std::map<std::string, std::string>& config, std::string& output,
+                          const std::function<void(const std::string&)>& prepare = {}) {
   std::filesystem::copy(kExample, folder.Path(), std::filesystem::copy_options::recursive);
   SetValues(folder.Path() + "/simulator_output.csv", outputs);
   SetValues(folder.Path() + "/model_config.csv", config);
+  if (prepare) prepare(folder.Path());
   auto reset = [](const std::string& statsFolder) {
     ModelData::ResetForTests();
     FactoryState::ResetForTests();
