@@ -87,10 +87,13 @@ EqptGroupStat::EqptGroupStat(const std::string& outputFolder)
 void EqptGroupStat::AddEqptGroup(int32_t groupId, const std::string& groupName,
                                  const std::string& fabName) {
   if (groups_.count(groupId) != 0) return;
-  groups_.emplace(groupId, std::make_unique<EqptGroupStatInfo>(groupId, groupName, fabName));
+  auto group = std::make_unique<EqptGroupStatInfo>(groupId, groupName, fabName);
+  groups_by_id_.Set(groupId, group.get());
+  groups_.emplace(groupId, std::move(group));
 }
 
 EqptGroupStatInfo* EqptGroupStat::GetEqptGroupStatInfo(int32_t groupId) const {
+  if (IdIndex<EqptGroupStatInfo>::Indexable(groupId)) return groups_by_id_.Find(groupId);
   const auto it = groups_.find(groupId);
   return it == groups_.end() ? nullptr : it->second.get();
 }

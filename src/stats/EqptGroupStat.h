@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ipc/EgKpi.h"
+#include "stats/IdIndex.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
@@ -191,6 +192,7 @@ class EqptGroupStat {
                  int64_t simEnd);
 
   std::map<int32_t, std::unique_ptr<EqptGroupStatInfo>> groups_;
+  IdIndex<EqptGroupStatInfo> groups_by_id_;
   std::deque<EqptGroupLotRecord> lot_records_;  // stable addresses; never shrinks
   std::vector<EqptGroupLotRecord*> free_lot_records_;
   size_t records_in_use_ = 0;

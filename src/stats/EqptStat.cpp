@@ -126,6 +126,7 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
   auto& slot = equipment_[eqptId];
   if (slot != nullptr) return;
   slot = std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName);
+  equipment_by_id_.Set(eqptId, slot.get());
   for (const auto& [chamberId, chamberName] : chamberNames) {
     auto chamber = std::make_unique<ChamberStatInfo>();
     chamber->name = chamberName;
@@ -141,6 +142,7 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
 }
 
 EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
+  if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return equipment_by_id_.Find(eqptId);
   const auto it = equipment_.find(eqptId);
   return it == equipment_.end() ? nullptr : it->second.get();
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ipc/EqKpi.h"
+#include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -412,6 +413,7 @@ class EqptStat {
 
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
+  IdIndex<EqptStatInfo> equipment_by_id_;
   StatOutputFile eqpt_file_;
   StatOutputFile chamber_file_;
   RecyclingPool<StateInterval> intervals_;

@@ -110,6 +110,7 @@ RecipeStat::RecipeStat(const std::string& outputFolder)
       recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {}
 
 RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
+  if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
   const auto it = recipes_.find(recipeId);
   return it == recipes_.end() ? nullptr : &it->second;
 }
@@ -130,13 +131,15 @@ bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
 RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                                const std::string& recipeName,
                                                const std::string& fabName, bool* created) {
-  auto it = recipes_.find(recipeId);
-  *created = it == recipes_.end();
+  RecipeStatInfo* found = FindRecipe(recipeId);
+  *created = found == nullptr;
   if (*created) {
-    it = recipes_.emplace(recipeId, RecipeStatInfo(recipeName)).first;
+    auto it = recipes_.emplace(recipeId, RecipeStatInfo(recipeName)).first;
     it->second.fab_records_.try_emplace(fabId);
+    found = &it->second;
+    recipes_by_id_.Set(recipeId, found);
   }
-  RecipeStatInfo& recipe = it->second;
+  RecipeStatInfo& recipe = *found;
   if (recipe.fab_names_.find(fabId) == recipe.fab_names_.end())
     recipe.fab_names_.emplace(fabId, fabName);
   return recipe;

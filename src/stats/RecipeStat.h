@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "stats/IdIndex.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
@@ -200,6 +201,7 @@ class RecipeStat {
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
+  IdIndex<RecipeStatInfo> recipes_by_id_;
   std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
   std::vector<RecipeLotEntry*> free_entries_;
   size_t entries_in_use_ = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 // A name held by a StatTextPool. Default-constructed it reads "NULL", the
 // text of a name that was never filled in.
@@ -59,14 +60,18 @@ class StatTextPool {
   size_t Size() const { return texts_.size(); }
 
  private:
-  static constexpr size_t MEMO_SLOTS = 1024;
+  // Enough slots for every name of a full-size model (thousands of steps and
+  // recipes) to keep its own slot most of the time.
+  static constexpr int MEMO_BITS = 14;
+  static constexpr size_t MEMO_SLOTS = size_t{1} << MEMO_BITS;
   struct MemoSlot {
     const char* data = nullptr;
     const std::string* copy = nullptr;
   };
   static size_t MemoIndex(const char* data) {
     const auto address = reinterpret_cast<uintptr_t>(data);
-    return static_cast<size_t>((address >> 3) * 0x9E3779B97F4A7C15ull >> 54) & (MEMO_SLOTS - 1);
+    return static_cast<size_t>((address >> 3) * 0x9E3779B97F4A7C15ull >> (64 - MEMO_BITS)) &
+           (MEMO_SLOTS - 1);
   }
   const std::string* InternSlow(std::string_view text);
 
@@ -75,5 +80,5 @@ class StatTextPool {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
-  MemoSlot memo_[MEMO_SLOTS];
+  std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
 };

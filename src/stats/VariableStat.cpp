@@ -99,10 +99,14 @@ VariableStat::VariableStat(const std::string& outputFolder, int32_t index, bool 
 void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
                                     const std::string& secondName) {
   std::unique_ptr<VariableStatInfo>& value = values_[valueId];
-  if (!value) value = std::make_unique<VariableStatInfo>(name, secondName);
+  if (!value) {
+    value = std::make_unique<VariableStatInfo>(name, secondName);
+    values_by_id_.Set(valueId, value.get());
+  }
 }
 
 VariableStatInfo* VariableStat::GetVariableStatInfo(int32_t valueId) const {
+  if (IdIndex<VariableStatInfo>::Indexable(valueId)) return values_by_id_.Find(valueId);
   const auto it = values_.find(valueId);
   return it == values_.end() ? nullptr : it->second.get();
 }

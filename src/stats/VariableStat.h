@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "ipc/ProductEgKpi.h"
+#include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -201,6 +202,7 @@ class VariableStat {
   std::string folder_;
   bool output_on_ = false;
   std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
+  IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
   std::string buffer_;
   std::string row_;  // reused for every row

@@ -113,6 +113,8 @@ WorkcenterStat::WorkcenterStat(const std::string& outputFolder)
       eqpt_file_(outputFolder, "stat_workcenter_eqpt") {}
 
 WorkcenterStatInfo* WorkcenterStat::GetWorkcenterStatInfo(int32_t workCenterId) const {
+  if (IdIndex<WorkcenterStatInfo>::Indexable(workCenterId))
+    return workcenters_by_id_.Find(workCenterId);
   const auto it = workcenters_.find(workCenterId);
   return it == workcenters_.end() ? nullptr : it->second.get();
 }
@@ -147,9 +149,14 @@ WorkcenterLotEntry* WorkcenterStat::AcquireLotEntry(int32_t wafers, int64_t cloc
 void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty,
                                int64_t clockStart, int64_t arrivalTime, bool beforeStart,
                                const std::string& workCenterName) {
-  std::unique_ptr<WorkcenterStatInfo>& slot = workcenters_[workCenterId];
-  if (!slot) slot = std::make_unique<WorkcenterStatInfo>(workCenterName);
-  WorkcenterStatInfo& center = *slot;
+  WorkcenterStatInfo* found = GetWorkcenterStatInfo(workCenterId);
+  if (found == nullptr) {
+    std::unique_ptr<WorkcenterStatInfo>& slot = workcenters_[workCenterId];
+    slot = std::make_unique<WorkcenterStatInfo>(workCenterName);
+    found = slot.get();
+    workcenters_by_id_.Set(workCenterId, found);
+  }
+  WorkcenterStatInfo& center = *found;
   if (center.lots_.Contains(lotId)) return;  // a lot still in WIP counts once
   center.lots_.Put(lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
   if (beforeStart) {

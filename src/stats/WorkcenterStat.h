@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ipc/WorkcenterKpi.h"
+#include "stats/IdIndex.h"
 #include "stats/NumberedStatFile.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
@@ -182,6 +183,7 @@ class WorkcenterStat {
   NumberedStatFile eqpt_file_;
   RecyclingPool<WorkcenterLotEntry> entry_pool_;
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
+  IdIndex<WorkcenterStatInfo> workcenters_by_id_;
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;
