@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "equipment/LotRecordCache.h"
 #include "equipment/DispatchPlugin.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
@@ -678,8 +679,11 @@ class Machine : public SimObj {
   SimEvent* RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
-  // The per-step fields lot and process records share.
-  void FillStepDetails(StatRecord& record, const Lot* lot) const;
+  // The lot's fields of lot and process records (a fresh record): the
+  // step-bound part from record_cache_, then what changes at the step.
+  void FillLotRecord(StatRecord& record, const Lot* lot);
+  void FillStepFields(StatRecord& record, const Lot* lot) const;
+  void FillLotMoment(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;
   static void FillChamber(StatRecord& record, const Chamber* chamber);
@@ -688,4 +692,6 @@ class Machine : public SimObj {
   // expiries of the lots blocked now.
   void RankQueue();
   void SignalBlockedWindowExpiries();
+
+  LotRecordCache record_cache_;
 };

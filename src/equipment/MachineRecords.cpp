@@ -147,9 +147,27 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
-void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
+void Machine::FillLotRecord(StatRecord& r, const Lot* lot) {
+  const LotRecordCache::Key key{lot->GetId(), lot->GetStepId(), lot->GetProductId(),
+                                lot->GetRouteId(),
+                                services_.model->GetLotNumber(*lot, LOT_TYPE_NAME)};
+  const StatRecord* kept = record_cache_.Find(key);
+  if (kept == nullptr) {
+    StatRecord& fresh = record_cache_.Store(key);
+    FillLotBlock(fresh, lot);
+    FillStepFields(fresh, lot);
+    kept = &fresh;
+  }
+  r = *kept;
+  // What may change while the lot stays at its step.
+  r.wafer_qty_ = lot->GetQuantity();
+  r.total_wafer_qty_ = lot->GetWaferCount();
+  r.product_chain_id_ = lot->GetProductChainId();
+  FillLotMoment(r, lot);
+}
+
+void Machine::FillLotMoment(StatRecord& r, const Lot* lot) const {
   const ModelData& model = *services_.model;
-  const Step* step = model.GetStep(lot->GetStepId());
   r.fab_due_date_ = lot->GetDueDate();
   r.dispatch_filter_ = lot->GetPushPullMarker() ? 1 : 0;
   r.reticle_id_ = lot->GetReticleId();
@@ -157,6 +175,11 @@ void Machine::FillStepDetails(StatRecord& r, const Lot* lot) const {
     r.reticle_remaining_qty_ = reticle->GetQuantity() -
                                static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
   }
+}
+
+void Machine::FillStepFields(StatRecord& r, const Lot* lot) const {
+  const ModelData& model = *services_.model;
+  const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
   r.setup_id_ = IdOrNone(step->GetSetup());
   r.mask_layer_ = step->GetMaskLayer();
@@ -199,8 +222,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
                              StatEventType type, int64_t time, const TimeWindow* extra) {
   auto* r = new StatRecord();
   if (lot != nullptr) {
-    FillLotBlock(*r, lot);
-    FillStepDetails(*r, lot);
+    FillLotRecord(*r, lot);
     r->lot_type_id_ = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
     r->lot_weight_ = lot->GetStatisticsWeight();
   }
@@ -232,10 +254,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   // Small times are placeholders of the callers for "now".
   if (time <= 60) time = GetSimTime();
   auto* r = new StatRecord();
-  if (lot != nullptr) {
-    FillLotBlock(*r, lot);
-    FillStepDetails(*r, lot);
-  }
+  if (lot != nullptr) FillLotRecord(*r, lot);
   r->shift_id_ = -1;
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;

@@ -1,6 +1,9 @@
 // The statistics records a machine writes: the type names, the type
 // changes of toggle downs, the lot block, operator and reticle fields and
 // the time of process records.
+#include <string>
+#include <vector>
+
 #include "MachineTestSupport.h"
 #include "model/Chamber.h"
 #include "model/OperatorGroup.h"
@@ -127,6 +130,33 @@ TEST_F(MachineRecordsTest, LotBlockCarriesPositionAndMarksWhatIsMissing) {
   RecordLot(named);
   EXPECT_EQ(LastRecord().reticle_id_, reticle->GetId());
   EXPECT_EQ(LastRecord().reticle_remaining_qty_, 3);
+}
+
+TEST_F(MachineRecordsTest, LotFieldsFollowEachLotAcrossItsRecords) {
+  // More lots than the equipment keeps step fields for, at two steps,
+  // recorded in turn twice.
+  std::vector<Lot*> lots;
+  for (int i = 0; i < 6; ++i) lots.push_back(NewLot("L" + std::to_string(i), i % 2 ? step2_ : step1_));
+  for (int round = 0; round < 2; ++round) {
+    for (const Lot* lot : lots) {
+      RecordLot(lot);
+      EXPECT_EQ(LastRecord().lot_id_, lot->GetId());
+      EXPECT_EQ(LastRecord().step_id_, lot->GetStepId());
+    }
+  }
+  // What changes at a step, and then the step itself.
+  Lot* lot = lots[0];
+  lot->SetQuantity(20);
+  lot->SetDueDate(kStart + kDay);
+  RecordLot(lot);
+  EXPECT_EQ(LastRecord().wafer_qty_, 20);
+  EXPECT_EQ(LastRecord().fab_due_date_, kStart + kDay);
+  EXPECT_EQ(LastRecord().step_id_, step1_->GetId());
+  lot->SetStepId(step2_->GetId());
+  RecordLot(lot);
+  EXPECT_EQ(LastRecord().step_id_, step2_->GetId());
+  EXPECT_EQ(LastRecord().stage_id_, step2_->GetStage()->GetId());
+  EXPECT_EQ(LastRecord().wafer_qty_, 20);
 }
 
 TEST_F(MachineRecordsTest, SubStepIsWrittenBelowItsMainStep) {
