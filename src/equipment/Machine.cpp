@@ -154,31 +154,19 @@ void Machine::StopNotImplemented() const {
 // Per-lot pending events and the in-process events
 // ---------------------------------------------------------------------------
 
-void Machine::AddLotPendingEvent(const Lot* lot, SimEvent* ev) {
-  if (lot == nullptr || ev == nullptr) return;
-  lot_pending_events_[lot].emplace_back(ev);
-}
+void Machine::AddLotPendingEvent(const Lot* lot, SimEvent* ev) { lot_pending_events_.Add(lot, ev); }
 
 void Machine::RemoveLotPendingEvent(const Lot* lot, const SimEvent* ev) {
-  auto it = lot_pending_events_.find(lot);
-  if (it == lot_pending_events_.end()) return;
-  std::vector<EventRef>& events = it->second;
   // A dead reference is dropped with the search: its event is gone already.
-  events.erase(
-      std::remove_if(events.begin(), events.end(),
-                     [ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; }),
-      events.end());
-  if (events.empty()) lot_pending_events_.erase(it);
+  lot_pending_events_.Remove(lot, ev);
 }
 
-void Machine::DropLotPendingEvents(const Lot* lot) { lot_pending_events_.erase(lot); }
+void Machine::DropLotPendingEvents(const Lot* lot) { lot_pending_events_.Drop(lot); }
 
 std::vector<SimEvent*> Machine::GetLotPendingEvents(const Lot* lot) const {
   std::vector<SimEvent*> live;
-  auto it = lot_pending_events_.find(lot);
-  if (it == lot_pending_events_.end()) return live;
-  for (const EventRef& ref : it->second) {
-    if (SimEvent* ev = ref.get()) live.push_back(ev);
+  for (const LotPendingEvents::Entry& entry : lot_pending_events_.Of(lot)) {
+    if (SimEvent* ev = entry.ref.get()) live.push_back(ev);
   }
   return live;
 }

@@ -25,6 +25,7 @@
 
 #include "equipment/LotRecordCache.h"
 #include "equipment/DispatchPlugin.h"
+#include "equipment/LotPendingEvents.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
 #include "services/LotMover.h"
@@ -641,7 +642,7 @@ class Machine : public SimObj {
   std::vector<std::unique_ptr<ScheduledDown>> counter_downs_;  // planned by the counters
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
-  std::map<const Lot*, std::vector<EventRef>, RecordIdLess> lot_pending_events_;
+  LotPendingEvents lot_pending_events_;
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;
   std::vector<Lot*> pending_unload_lots_;

@@ -226,17 +226,18 @@ std::string Machine::CancelLotEvent(SimEvent* ev) {
 
 void Machine::CancelLotEvents(const std::string& mask) {
   LotMaskMap recorded;
-  for (const auto& [lot, refs] : lot_pending_events_) {
+  using Refs = std::span<const LotPendingEvents::Entry>;
+  lot_pending_events_.ForEachLot([&](const Lot* lot, Refs refs) {
     std::string lot_mask;
-    for (const EventRef& ref : refs) {
-      SimEvent* ev = ref.get();
+    for (const LotPendingEvents::Entry& ref : refs) {
+      SimEvent* ev = ref.ref.get();
       if (ev == nullptr) continue;
       std::string carried = CancelLotEvent(ev);
       if (lot_mask.empty()) lot_mask = std::move(carried);
     }
     recorded.emplace(lot, lot_mask.empty() ? mask : lot_mask);
-  }
-  lot_pending_events_.clear();
+  });
+  lot_pending_events_.Clear();
   for (const Lot* lot : pending_process_lots_) recorded.emplace(lot, mask);
   pending_process_lots_.clear();
   process_masks_.clear();
@@ -252,10 +253,8 @@ void Machine::CancelLotEvents(const std::string& mask) {
 }
 
 void Machine::CancelLotEventsOf(const Lot* lot) {
-  auto it = lot_pending_events_.find(lot);
-  if (it == lot_pending_events_.end()) return;
-  for (const EventRef& ref : it->second) {
-    if (SimEvent* ev = ref.get()) CancelLotEvent(ev);
+  for (const LotPendingEvents::Entry& entry : lot_pending_events_.Of(lot)) {
+    if (SimEvent* ev = entry.ref.get()) CancelLotEvent(ev);
   }
 }
 
@@ -297,12 +296,13 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
     std::vector<Waiting> waiting;
   };
   std::map<const Lot*, Work, RecordIdLess> work;
-  for (const auto& [lot, refs] : lot_pending_events_) {
+  using Refs = std::span<const LotPendingEvents::Entry>;
+  lot_pending_events_.ForEachLot([&](const Lot* lot, Refs refs) {
     Work& entry = work[lot];
-    for (const EventRef& ref : refs) {
-      if (SimEvent* ev = ref.get()) entry.events.push_back(ev);
+    for (const LotPendingEvents::Entry& ref : refs) {
+      if (SimEvent* ev = ref.ref.get()) entry.events.push_back(ev);
     }
-  }
+  });
   for (const Lot* lot : pending_load_lots_) work[lot].waiting.push_back({0, GetLoadChamberMask(lot)});
   for (const Lot* lot : pending_process_lots_) {
     work[lot].waiting.push_back({1, GetProcessChamberMask(lot)});
@@ -402,7 +402,7 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
   }
   for (const auto& [lot, lot_mask] : recorded) {
     ScheduleLotRejoin(const_cast<Lot*>(lot), true, lot_mask);
-    lot_pending_events_.erase(lot);
+    lot_pending_events_.Drop(lot);
     RemovePendingProcessLot(lot);
     RemovePendingUnloadLot(lot);
     RemovePendingLoadLot(lot);

@@ -288,18 +288,12 @@ bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choic
   const ModelData& model = *services_.model;
   OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
   const std::vector<Shift*>& shifts = services_.operators->ViewActiveShifts();
-  std::vector<OperatorGroup*> candidates;
-  switch (activity) {
-    case Activity::kLoad:
-      candidates = model.GetOperatorGroupsForLoad(shifts, equipment_);
-      break;
-    case Activity::kProcess:
-      candidates = model.GetOperatorGroupsForProcess(shifts, equipment_);
-      break;
-    case Activity::kUnload:
-      candidates = model.GetOperatorGroupsForUnload(shifts, equipment_);
-      break;
-  }
+  // Asked at every lot start: one list per thread, reused.
+  thread_local std::vector<OperatorGroup*> candidates;
+  model.CollectOperatorGroups(activity == Activity::kLoad      ? OPERATOR_LOAD
+                              : activity == Activity::kProcess ? OPERATOR_PROCESS
+                                                               : OPERATOR_UNLOAD,
+                              shifts, equipment_, candidates);
   // An equipment that names no operator group at all needs none: without
   // this its lots would wait for an operator forever.
   if (candidates.empty() && equipment_->GetOperatorGroups().empty()) {

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "factory/LotIdSlots.h"
 #include "factory/LotStore.h"
 #include "factory/ProcessedLotHistory.h"
 #include "model/DownKind.h"
@@ -868,7 +869,7 @@ class FactoryState : public EquipmentStateView {
   // Per equipment: the list it dispatches from, its own queue or its group's
   // queue; null until set.
   std::vector<LotList*> equipment_current_queue_;
-  LotIdMap<Equipment*> current_lot_inequipment_;  // null after removal
+  LotIdSlots<Equipment*> current_lot_inequipment_;  // null after removal
   // The equipment in whose own queues a lot waits and its fast equipment
   // are kept with the lot's list nodes, in lot_places_ (below).
   std::vector<bool> equipment_rerank_;  // per equipment

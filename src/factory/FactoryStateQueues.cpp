@@ -653,8 +653,8 @@ void FactoryState::RemoveLotFromEquipment(Lot* lot, Equipment* equipment) {
 
 Equipment* FactoryState::GetLotEquipment(const Lot* lot) const {
   if (lot == nullptr) return nullptr;
-  auto entry = current_lot_inequipment_.find(lot->GetId());
-  return entry != current_lot_inequipment_.end() ? entry->second : nullptr;
+  Equipment* const* entry = current_lot_inequipment_.Find(lot->GetId());
+  return entry != nullptr ? *entry : nullptr;
 }
 
 void FactoryState::AddProcessingLot(Lot* lot, Equipment* equipment) {

@@ -6,7 +6,7 @@
 #include "kernel/SimObj.h"
 
 EndOfStepList::EndOfStepList() : items_(nullptr), capacity_(2), count_(0) {
-  items_ = static_cast<SimObj**>(std::malloc(sizeof(SimObj*) * 2));
+  items_ = static_cast<Item*>(std::malloc(sizeof(Item) * 2));
   if (!items_) kernelError("Out of memory");
 }
 
@@ -14,7 +14,7 @@ EndOfStepList::~EndOfStepList() { std::free(items_); }
 
 void EndOfStepList::grow() {
   const int32_t n = capacity_ <= 0 ? 2 : capacity_ * 2;
-  SimObj** bigger = static_cast<SimObj**>(std::malloc(sizeof(SimObj*) * static_cast<size_t>(n)));
+  Item* bigger = static_cast<Item*>(std::malloc(sizeof(Item) * static_cast<size_t>(n)));
   if (!bigger) kernelError("Out of memory");
   for (int32_t i = 0; i < count_; ++i) bigger[i] = items_[i];
   std::free(items_);
@@ -28,24 +28,23 @@ void EndOfStepList::add(SimObj* obj) {
   const int32_t id = obj->getId();
   while (i > 0) {
     const int32_t p = (i - 1) / 2;
-    if (items_[p]->getId() <= id) break;
+    if (items_[p].id <= id) break;
     items_[i] = items_[p];
     i = p;
   }
-  items_[i] = obj;
+  items_[i] = Item{id, obj};
 }
 
 SimObj* EndOfStepList::pop() {
   if (count_ == 0) return nullptr;
-  SimObj* top = items_[0];
-  SimObj* last = items_[--count_];
-  const int32_t id = last->getId();
+  SimObj* top = items_[0].obj;
+  const Item last = items_[--count_];
   int32_t i = 0;
   for (;;) {
     int32_t c = 2 * i + 1;
     if (c >= count_) break;
-    if (c + 1 < count_ && items_[c + 1]->getId() < items_[c]->getId()) ++c;
-    if (items_[c]->getId() >= id) break;
+    if (c + 1 < count_ && items_[c + 1].id < items_[c].id) ++c;
+    if (items_[c].id >= last.id) break;
     items_[i] = items_[c];
     i = c;
   }

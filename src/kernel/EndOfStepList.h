@@ -5,7 +5,8 @@
 //
 // Kept as a binary min-heap on the object id: when thousands of tools
 // register in one instant, each add costs O(log n) instead of a re-sort.
-// add() does not reject duplicates (the callers' flag protocol does).
+// add() does not reject duplicates (the callers' flag protocol does). Each
+// slot keeps the id beside the object, so that the sifts read no object.
 #include <cstdint>
 
 class SimObj;
@@ -24,9 +25,13 @@ class EndOfStepList {
   int32_t capacity() const { return capacity_; }
 
  private:
+  struct Item {
+    int32_t id;
+    SimObj* obj;
+  };
   void grow();
 
-  SimObj** items_;
+  Item* items_;
   int32_t capacity_;
   int32_t count_;
 };

@@ -63,9 +63,7 @@ void PriorityQ::siftDown(int32_t n) {
       const Entry& l = heap_[c];
       const Entry& r = heap_[c + 1];
       if (branchFree) {
-        const bool right = (l.time != r.time) ? (l.time > r.time)
-                                              : SimEvent::isLaterByPayloadOrHeader(l.ev, r.ev);
-        c += right ? 1 : 0;
+        c += later(l, r) ? 1 : 0;
       } else if (later(l, r)) {
         ++c;
       }

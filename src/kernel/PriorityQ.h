@@ -3,9 +3,12 @@
 // Index 0 is never used; events sit at 1..count_. The array only grows
 // (2, 4, 8, ...) and always keeps a free slot beyond the last event.
 //
-// Each entry carries a copy of its event's time next to the pointer, so the
-// sifts compare times without touching the records; the records are read
-// only when two times are equal. The order is exactly SimEvent::isLater's.
+// Each entry carries a copy of its event's time and of its header keys (type,
+// source id, target id, packed into one number in that order) next to the
+// pointer, so the sifts compare without touching the records; the records
+// are read only when all of these are equal, or when an id does not fit the
+// packing. The order is exactly SimEvent::isLater's. A record's header keys
+// never change while it is scheduled.
 //
 // The order among events that compare as later both ways (types 43, 45, 80,
 // 83) is whatever these exact sift moves give, so they must not change.
@@ -17,20 +20,34 @@ class PriorityQ {
  public:
   struct Entry {
     int64_t time;
+    uint64_t rank;  // header keys packed by rankOf
     SimEvent* ev;
   };
+  // Marks a rank whose keys did not fit: such entries compare by the record.
+  static constexpr uint64_t kUnpacked = ~uint64_t{0};
+
+  // Type (8 bits), source id + 1 and target id + 1 (28 bits each): the
+  // numbers order as the three keys do, ids of -1 included.
+  static uint64_t rankOf(const SimEvent* ev) {
+    const uint64_t type = ev->type;
+    const auto source = static_cast<uint64_t>(static_cast<int64_t>(ev->sourceId) + 1);
+    const auto target = static_cast<uint64_t>(static_cast<int64_t>(ev->targetId) + 1);
+    constexpr uint64_t kIdLimit = uint64_t{1} << 28;
+    if (type >= 255 || source >= kIdLimit || target >= kIdLimit) return kUnpacked;
+    return type << 56 | source << 28 | target;
+  }
 
   static void insert(SimEvent* ev) {
     if (count_ >= capacity_ - 2) grow();
     ++count_;
-    heap_[count_] = Entry{ev->time, ev};
+    heap_[count_] = Entry{ev->time, rankOf(ev), ev};
     siftUp(count_);
   }
   static SimEvent* removeTop() {
     if (count_ == 0) return nullptr;
     SimEvent* top = heap_[1].ev;
     heap_[1] = heap_[count_];
-    heap_[count_] = Entry{0, nullptr};
+    heap_[count_] = Entry{0, 0, nullptr};
     --count_;
     siftDown(count_);
     return top;
@@ -48,6 +65,9 @@ class PriorityQ {
  private:
   static bool later(const Entry& a, const Entry& b) {
     if (a.time != b.time) return a.time > b.time;
+    if (a.rank != kUnpacked && b.rank != kUnpacked) {
+      return a.rank != b.rank ? a.rank > b.rank : SimEvent::isLaterByPayload(a.ev, b.ev);
+    }
     return SimEvent::isLaterByPayloadOrHeader(a.ev, b.ev);
   }
   static void grow();

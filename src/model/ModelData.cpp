@@ -924,8 +924,13 @@ void ModelData::SetGroupEntry(Product* product, EquipmentGroup* group, Operation
 }
 
 void ModelData::SetOperationForLotType(int lot_type, Step* step, Operation* operation) {
-  if (step == nullptr) return;
-  operation_of_lot_type_[{lot_type, step->GetId()}] = operation;
+  if (step == nullptr || step->GetId() < 0 || lot_type < 0) return;
+  const auto s = static_cast<size_t>(step->GetId());
+  const auto t = static_cast<size_t>(lot_type);
+  if (s >= operation_of_lot_type_.size()) operation_of_lot_type_.resize(s + 1);
+  std::vector<Operation*>& of_step = operation_of_lot_type_[s];
+  if (t >= of_step.size()) of_step.resize(t + 1, nullptr);
+  of_step[t] = operation;
 }
 
 // --- relation queries -----------------------------------------------------------
@@ -965,7 +970,15 @@ std::vector<OperatorGroup*> ModelData::OperatorGroupsFor(int activity,
                                                          const std::vector<Shift*>& shifts,
                                                          const Equipment* equipment) const {
   std::vector<OperatorGroup*> groups;
-  if (equipment == nullptr) return groups;
+  CollectOperatorGroups(activity, shifts, equipment, groups);
+  return groups;
+}
+
+void ModelData::CollectOperatorGroups(int activity, const std::vector<Shift*>& shifts,
+                                      const Equipment* equipment,
+                                      std::vector<OperatorGroup*>& groups) const {
+  groups.clear();
+  if (equipment == nullptr) return;
   const auto& by_shift = shift_operators_[activity];
   for (const Shift* shift : shifts) {
     const std::vector<OperatorGroup*>* row = SlotOf(by_shift, shift);
@@ -976,7 +989,6 @@ std::vector<OperatorGroup*> ModelData::OperatorGroupsFor(int activity,
   // The needs vectors of the three activities grow together, so one slot
   // count serves all of them.
   if (equipment->GetOperatorNeedSlots() == 1) groups.push_back(default_operator_group_);
-  return groups;
 }
 
 std::vector<OperatorGroup*> ModelData::GetOperatorGroupsForLoad(const std::vector<Shift*>& shifts,
@@ -1263,9 +1275,12 @@ Operation* ModelData::FindGroupEntry(const Product* product, const EquipmentGrou
 }
 
 Operation* ModelData::FindOperationForLotType(int lot_type, const Step* step) const {
-  if (step == nullptr) return nullptr;
-  auto it = operation_of_lot_type_.find({lot_type, step->GetId()});
-  return it == operation_of_lot_type_.end() ? nullptr : it->second;
+  if (step == nullptr || step->GetId() < 0 || lot_type < 0) return nullptr;
+  const auto s = static_cast<size_t>(step->GetId());
+  const auto t = static_cast<size_t>(lot_type);
+  if (s >= operation_of_lot_type_.size()) return nullptr;
+  const std::vector<Operation*>& of_step = operation_of_lot_type_[s];
+  return t < of_step.size() ? of_step[t] : nullptr;
 }
 
 // --- process flow -----------------------------------------------------------

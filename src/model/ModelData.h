@@ -695,6 +695,11 @@ class ModelData {
                                                          const Equipment* equipment) const;
   std::vector<OperatorGroup*> GetOperatorGroupsForProcess(const std::vector<Shift*>& shifts,
                                                           const Equipment* equipment) const;
+  // The same list for the activity (OPERATOR_LOAD, OPERATOR_PROCESS or
+  // OPERATOR_UNLOAD), written over `groups`: a caller that asks at every
+  // lot start keeps one vector and allocates nothing.
+  void CollectOperatorGroups(int activity, const std::vector<Shift*>& shifts,
+                             const Equipment* equipment, std::vector<OperatorGroup*>& groups) const;
   // The equipment groups an operator group serves (none for the default
   // operator group) and those whose steps need a reticle.
   EquipmentGroupSet GetGroupsOfOperatorGroup(const OperatorGroup* operator_group) const;
@@ -1044,6 +1049,7 @@ class ModelData {
       step_entries_;
   // [product id][equipment-group id] -> operation; null where none is set
   std::vector<std::vector<Operation*>> group_entries_;
-  // (lot-type number, step id) -> operation
-  std::map<std::pair<int, int>, Operation*> operation_of_lot_type_;
+  // [step id][lot-type number] -> operation; null where none is set. Asked
+  // for every lot event, so a flat table rather than a tree.
+  std::vector<std::vector<Operation*>> operation_of_lot_type_;
 };

@@ -196,6 +196,34 @@ TEST_F(SimEventOrderTest, PriorityQueueGrowsAndPopsInOrder) {
   EXPECT_EQ(PriorityQ::removeTop(), nullptr);
 }
 
+TEST_F(SimEventOrderTest, PriorityQueueOrdersHeaderKeysAtOneTime) {
+  // Equal times: the queue compares type, source and target from its own
+  // copy of them, and must order them as the records do, ids of -1 and ids
+  // too large for that copy included.
+  const int ids[] = {-1, 0, 1, 7, (1 << 28) - 2, 1 << 28, 1 << 30};
+  const uint32_t types[] = {LOT_TO_MACHSET_EVENT, MACH_DOWN_EVENT, REPORT_INTERVAL_END_EVENT};
+  uint32_t x = 777;
+  int inserted = 0;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    const uint32_t type = types[(x >> 4) % 3];
+    const int src = ids[(x >> 8) % 7];
+    const int dst = ids[(x >> 12) % 7];
+    PriorityQ::insert(make(type, 100 + static_cast<int64_t>((x >> 16) % 3), src, dst, i));
+    ++inserted;
+  }
+  const SimEvent* prev = PriorityQ::removeTop();
+  int popped = 1;
+  while (SimEvent* ev = PriorityQ::removeTop()) {
+    EXPECT_FALSE(SimEvent::isLater(prev, ev))
+        << prev->type << "/" << prev->sourceId << "/" << prev->targetId << " before "
+        << ev->type << "/" << ev->sourceId << "/" << ev->targetId;
+    prev = ev;
+    ++popped;
+  }
+  EXPECT_EQ(popped, inserted);
+}
+
 TEST_F(SimEventOrderTest, SiftUpBelowOneIsKernelError) {
   StopResult r = runExpectingStop([] { PriorityQ::siftUp(0); });
   EXPECT_EQ(r.code, EXIT_CODE_KERNEL);

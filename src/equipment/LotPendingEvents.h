@@ -1,0 +1,58 @@
+#pragma once
+// The events a machine keeps per lot it works on (load, setup, process,
+// interval, operator release), so that a down or a change of chambers can
+// find and cancel or retime them.
+//
+// One flat list sorted by lot id, each lot's events in the order they were
+// added. A machine holds few lots at a time, so a search of the list is
+// short; adding and dropping events allocates nothing once the list has
+// grown to the machine's usual load, unlike a tree of per-lot vectors.
+// Lots are told apart by id, as a map ordered by record id would.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kernel/SimEvent.h"
+
+class Lot;
+
+class LotPendingEvents {
+ public:
+  struct Entry {
+    int32_t lot_id;
+    const Lot* lot;
+    EventRef ref;
+  };
+
+  // A null lot or event is not kept.
+  void Add(const Lot* lot, SimEvent* ev);
+  // Forgets ev among the lot's events, and every reference of the lot whose
+  // event is gone already.
+  void Remove(const Lot* lot, const SimEvent* ev);
+  // Forgets every event of the lot.
+  void Drop(const Lot* lot);
+  void Clear() { entries_.clear(); }
+  bool Empty() const { return entries_.empty(); }
+
+  // The lot's entries, oldest first; empty for a lot without any.
+  std::span<const Entry> Of(const Lot* lot) const;
+
+  // f(lot, entries of the lot) for each lot, ascending id. f must not add
+  // or remove events.
+  template <class F>
+  void ForEachLot(F&& f) const {
+    size_t i = 0;
+    while (i < entries_.size()) {
+      size_t j = i + 1;
+      while (j < entries_.size() && entries_[j].lot_id == entries_[i].lot_id) ++j;
+      f(entries_[i].lot, std::span<const Entry>(entries_.data() + i, j - i));
+      i = j;
+    }
+  }
+
+ private:
+  // [first, last) of the lot's entries; first == last where it has none.
+  std::pair<size_t, size_t> RangeOf(int32_t lot_id) const;
+
+  std::vector<Entry> entries_;
+};
