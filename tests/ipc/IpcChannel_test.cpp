@@ -92,6 +92,7 @@ class IpcChannelTest : public ::testing::Test {
   static ModelData& Model() { return *ModelData::GetInstance(); }
   std::string SocketPath(const char* name) const { return sockets_ + "/" + name; }
   std::string Log() const {
+    if (channel_) channel_->FlushLog();
     std::ifstream in(temp_ + "/model/ipc.log");
     std::stringstream text;
     text << in.rdbuf();
