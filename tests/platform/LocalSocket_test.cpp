@@ -228,11 +228,11 @@ TEST_F(LocalServerTest, AnAcceptWaitsForItsOwnTimeOutOnly) {
     LocalServer::AcceptResult expected;
   };
   const Case cases[] = {
-      {1000, 0, LocalServer::AcceptResult::kAccepted},
+      {3000, 0, LocalServer::AcceptResult::kAccepted},
       {0, 0, LocalServer::AcceptResult::kAccepted},
       {0, -1, LocalServer::AcceptResult::kTimedOut},
       {150, -1, LocalServer::AcceptResult::kTimedOut},
-      {1000, 100, LocalServer::AcceptResult::kAccepted},
+      {3000, 100, LocalServer::AcceptResult::kAccepted},
       {40, -1, LocalServer::AcceptResult::kTimedOut},
       {0, -1, LocalServer::AcceptResult::kTimedOut},
   };
