@@ -411,6 +411,7 @@ TEST_F(IpcChannelTest, ASecondRunLeavesTheFirstRunsServerAlone) {
   InitChannel(second);
   EXPECT_FALSE(second.IsServerListening());
   EXPECT_FALSE(second.ServeRequest());
+  second.FlushLog();  // the second channel keeps its own log lines until then
   EXPECT_NE(Log().find("==IPC : server \\\\.\\pipe\\srv not created:"), std::string::npos) << Log();
   EXPECT_EQ(nlohmann::json::parse(Serve(Request("get_all_eg_list")).reply)["header"]["status_code"],
             "00");
