@@ -73,21 +73,29 @@ def socket_folder():
     return folder
 
 
-def read_exactly(conn, size):
-    data = b""
-    while len(data) < size:
-        chunk = conn.recv(size - len(data))
-        if not chunk:
-            raise ConnectionError("connection closed")
-        data += chunk
-    return data
-
-
 def read_message(conn):
-    (length,) = struct.unpack("!I", read_exactly(conn, 4))
+    """One framed message. Most arrive whole in the first read, which
+    saves a call per message."""
+    data = conn.recv(65536)
+    if len(data) < 4:
+        data += read_exactly(conn, 4 - len(data))
+    (length,) = struct.unpack_from("!I", data)
     if length > MAX_MESSAGE:
         raise ConnectionError("message of %d bytes refused" % length)
-    return read_exactly(conn, length).decode("utf-8", "replace")
+    if len(data) - 4 < length:
+        data += read_exactly(conn, length - (len(data) - 4))
+    return data[4:4 + length].decode("utf-8", "replace")
+
+
+def read_exactly(conn, size):
+    chunks = []
+    while size > 0:
+        chunk = conn.recv(min(size, 1 << 20))
+        if not chunk:
+            raise ConnectionError("connection closed")
+        chunks.append(chunk)
+        size -= len(chunk)
+    return b"".join(chunks)
 
 
 def write_message(conn, text):
@@ -95,8 +103,17 @@ def write_message(conn, text):
     conn.sendall(struct.pack("!I", len(data)) + data)
 
 
+_clock = [None, ""]
+
+
 def now_text():
-    return time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime())
+    # Formatted once per wall-clock second: the agent asks many times a
+    # second while it dispatches.
+    second = int(time.time())
+    if _clock[0] != second:
+        _clock[0] = second
+        _clock[1] = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(second))
+    return _clock[1]
 
 
 def header(status="00", message=""):
@@ -142,12 +159,15 @@ class Agent:
 
     def ask(self, text):
         """One request on its own connection to the simulator; its reply."""
+        # A blocking socket: with a time-out set, every call would poll
+        # first. A simulator that ends closes the connection, which ends
+        # the read.
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
-            conn.settimeout(60)
             conn.connect(self.server_path)
             write_message(conn, text)
             reply = read_message(conn)
-        self.log("<= " + reply[:200])
+        if self.verbose:
+            self.log("<= " + reply[:200])
         return reply
 
     def send_due_dedications(self):
@@ -173,7 +193,8 @@ class Agent:
             return
         if name in ("wait_dispatch_decision_event", "expire_dispatch_interval_event") and self.tools:
             self.dispatch(event.get("params", [""])[0])
-            self.ask(request("run_next_step"))
+            self.ask('{"command_name":"run_next_step","parameters":[],"request_timestamp":"%s"}'
+                     % now_text())
             return
         self.send_due_dedications()
         if name == "complete_init_event":
@@ -210,13 +231,19 @@ class Agent:
         """The tool takes its queue in the order the simulator lists it."""
         reply = json.loads(self.ask(request("get_eq_queue_lot_list", [tool])))
         lots = reply.get("queue_lot_list", {})
-        rows = [{"lot_id": lot_id, "lot_name": name, "step": "", "sub_step": "",
-                 "sequence": place, "batch_no": -1, "score": 0.0}
-                for place, (lot_id, name) in enumerate(
-                    zip(lots.get("lot_id", []), lots.get("lot_name", [])), start=1)]
-        answer = json.loads(self.ask(request("set_eq_dispatch_decision", eq_name=tool,
-                                             decision_list=rows, max_callback_time=0)))
-        if answer.get("status_code") != "00":
+        # The rows are written as text: the same keys in ascending order
+        # as json.dumps(sort_keys=True) writes them, at a fraction of its
+        # cost for long queues.
+        rows = ",".join(
+            '{"batch_no":-1,"lot_id":%d,"lot_name":%s,"score":0.0,"sequence":%d,'
+            '"step":"","sub_step":""}' % (lot_id, json.dumps(name), place)
+            for place, (lot_id, name) in enumerate(
+                zip(lots.get("lot_id", []), lots.get("lot_name", [])), start=1))
+        text = ('{"command_name":"set_eq_dispatch_decision","decision_list":[%s],'
+                '"eq_name":%s,"max_callback_time":0,"parameters":[],"request_timestamp":"%s"}'
+                % (rows, json.dumps(tool), now_text()))
+        answer = self.ask(text)
+        if '"status_code":"00"' not in answer:
             sys.exit("agent: the decision for %s was refused: %s" % (tool, answer))
         self.decisions += 1
 
@@ -272,11 +299,11 @@ def main():
             for key, _ in selector.select(timeout=0.2):
                 conn, _ = key.fileobj.accept()
                 with conn:
-                    conn.settimeout(60)
                     message = json.loads(read_message(conn))
                     write_message(conn, header())
                 command = message.get("command_name")
-                agent.log("=> " + command)
+                if agent.verbose:
+                    agent.log("=> " + command)
                 if command == "send_simu_pause_event":
                     for event in message.get("events", []):
                         agent.on_pause(event)

@@ -1,6 +1,7 @@
 #include "ipc/IpcChannel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -20,7 +21,14 @@ std::mutex& LogMutex() {
 }  // namespace
 
 IpcChannel& IpcChannel::Instance() {
-  static IpcChannel* instance = new IpcChannel();
+  static IpcChannel* instance = [] {
+    // Kept until the process ends, so its buffered log lines are written
+    // out at exit; the lock is made first, so it outlives that call.
+    LogMutex();
+    auto* channel = new IpcChannel();
+    std::atexit([] { Instance().TryFlushLog(); });
+    return channel;
+  }();
   return *instance;
 }
 
@@ -67,10 +75,11 @@ void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* facto
     std::lock_guard<std::mutex> lock(LogMutex());
     channel.log_.close();
     channel.log_.clear();
-    channel.log_path_.clear();
+    channel.log_folder_.clear();
     if (pipe_on) {
-      channel.log_path_ = platform::joinPath(model->GetModelFolder(), "ipc.log");
-      channel.log_.open(channel.log_path_, std::ios::binary | std::ios::trunc);
+      channel.log_folder_ = model->GetModelFolder();
+      channel.log_.open(platform::joinPath(channel.log_folder_, "ipc.log"),
+                        std::ios::binary | std::ios::trunc);
     }
   }
 
@@ -88,7 +97,10 @@ void IpcChannel::Init(IpcChannel& channel, ModelData* model, FactoryState* facto
   }
 }
 
-void IpcChannel::CloseServer() { server_pipe_.Close(); }
+void IpcChannel::CloseServer() {
+  server_pipe_.Close();
+  FlushLog();
+}
 
 std::string IpcChannel::GetSocketFolder() const {
   return socket_folder_.empty() ? platform::socketFolder() : socket_folder_;
@@ -96,15 +108,26 @@ std::string IpcChannel::GetSocketFolder() const {
 
 void IpcChannel::WriteLog(const std::string& text) {
   const ModelData* model = model_data_ != nullptr ? model_data_ : ModelData::GetInstance();
-  const std::string path = platform::joinPath(model->GetModelFolder(), "ipc.log");
+  const std::string& folder = model->GetModelFolder();
   std::lock_guard<std::mutex> lock(LogMutex());
-  if (!log_.is_open() || path != log_path_) {
-    log_.close();
+  if (!log_.is_open() || folder != log_folder_) {
+    log_.close();  // writes out what the last folder's file still holds
     log_.clear();
-    log_path_ = path;
-    log_.open(path, std::ios::binary | std::ios::app);
+    log_folder_ = folder;
+    log_.open(platform::joinPath(folder, "ipc.log"), std::ios::binary | std::ios::app);
   }
   if (!log_) return;  // a log that cannot be written loses the line
+  // One line per exchange step: written out in batches, not a system call
+  // per line.
   log_ << text << '\n';
-  log_.flush();
+}
+
+void IpcChannel::FlushLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  if (log_.is_open()) log_.flush();
+}
+
+void IpcChannel::TryFlushLog() {
+  std::unique_lock<std::mutex> lock(LogMutex(), std::try_to_lock);
+  if (lock.owns_lock() && log_.is_open()) log_.flush();
 }

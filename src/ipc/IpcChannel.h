@@ -110,8 +110,16 @@ class IpcChannel {
   // server socket is closed.
   virtual bool ServeRequest();
   // Appends the line to "ipc.log" in the model folder. Thread-safe; the
-  // file stays open between lines.
+  // file stays open between lines, and lines are buffered: they reach the
+  // file when the buffer is full, at FlushLog and at the end of the run.
   virtual void WriteLog(const std::string& text);
+  // Writes the buffered lines of "ipc.log" out; the agent wait calls it
+  // when it lets the simulation go on, so that the file holds every
+  // exchange of the waits before. Thread-safe.
+  void FlushLog();
+  // The same for the end of the process and the fatal-signal path: gives
+  // up rather than wait when another thread holds the log.
+  void TryFlushLog();
   // "send_fixed_interval_eg_state": the state of every equipment group on
   // the event socket; true when the agent accepted it.
   virtual bool SendFixedIntervalEgState();
@@ -212,12 +220,14 @@ class IpcChannel {
   int retry_pause_ms_ = 1000;
   int io_timeout_ms_ = 20000;
   std::string socket_folder_;
+  // The text of the request being served (simulation thread only).
+  std::string request_text_;
   // Set when a push found no statistics socket after all its attempts:
   // later pushes try once until one gets through, so that a run without
   // the agent's socket is not slowed by a second of waiting per message.
   std::atomic<bool> stat_socket_missing_{false};
 
-  // "ipc.log", kept open; the path it was opened for.
+  // "ipc.log", kept open; the model folder it was opened in.
   std::ofstream log_;
-  std::string log_path_;
+  std::string log_folder_;
 };

@@ -208,7 +208,8 @@ bool IpcChannel::ServeRequest() {
   }
   if (!connected) return false;
 
-  std::string text;
+  // The request's buffer is kept from one request to the next.
+  std::string& text = request_text_;
   if (client.ReadMessage(text, io_timeout_ms_, &error) != platform::LocalSocket::ReadResult::kMessage) {
     // Nothing is answered on a connection whose message cannot be framed.
     WriteLog("===Request not read: " + error);

@@ -48,7 +48,21 @@ struct QueueLotReply {
     object[Key] = QueueLotJson(reply.lots_);
     return object;
   }
-  static std::string ToText(const QueueLotReply& reply) { return message_writer::Text(ToJson(reply)); }
+  // Written straight, as ToJson would be written: the header first (its key
+  // sorts before every payload key of these replies), then the table.
+  static std::string ToText(const QueueLotReply& reply) {
+    static_assert(Key[0] > 'h', "the payload key sorts after \"header\"");
+    std::string text = "{\"header\":";
+    text += ResponseHeader::ToText(reply.header_);
+    text += ",\"";
+    text += Key;
+    text += "\":";
+    // About the size of a lot's row, so that the text grows a few times only.
+    text.reserve(text.size() + 1024 + reply.lots_.lot_id_.size() * 700);
+    AppendQueueLotText(text, reply.lots_);
+    text += '}';
+    return text;
+  }
 };
 
 struct get_current_simulation_time_response_Schema {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -45,7 +47,9 @@ bool LocalServer::Listen(const std::string& path, std::string* error) {
   probe.Close();
   ::unlink(path.c_str());
 
-  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  // Blocking: Accept lets the kernel wait for a client, bounded by the
+  // listener's receive time-out.
+  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) {
     setSocketError(error, socketErrnoText("socket"));
     Close();
@@ -69,8 +73,23 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
     return AcceptResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
-  // The server mostly waits for its agent, so it waits first and accepts
-  // once a client is there: one call fewer per connection than trying first.
+  // The server mostly waits for its agent: one accept that the kernel holds
+  // until a client comes or the time-out passes is one call per connection.
+  // An interrupted wait goes on below for the rest of the time.
+  if (timeout_ms > 0 && SetAcceptTimeout(timeout_ms)) {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) return CheckPeer(LocalSocket(fd), client, error);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      setSocketError(error, "no client");
+      return AcceptResult::kTimedOut;
+    }
+    if (errno != EINTR && errno != ECONNABORTED) {
+      setSocketError(error, socketErrnoText("accept"));
+      return AcceptResult::kFailed;
+    }
+  }
+  // A client is in the queue once poll says so (a connection stays queued
+  // even when its client closes), so the accept after it does not block.
   for (;;) {
     const int64_t left = deadline - monotonicMs();
     pollfd entry{fd_, POLLIN, 0};
@@ -81,10 +100,7 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
     }
     if (ready > 0) {
       const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd >= 0) {
-        client = LocalSocket(fd);
-        break;
-      }
+      if (fd >= 0) return CheckPeer(LocalSocket(fd), client, error);
       if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK) {
         setSocketError(error, socketErrnoText("accept"));
         return AcceptResult::kFailed;
@@ -95,12 +111,26 @@ LocalServer::AcceptResult LocalServer::Accept(int timeout_ms, LocalSocket& clien
       return AcceptResult::kTimedOut;
     }
   }
-  const int64_t uid = client.PeerUid();
+}
+
+bool LocalServer::SetAcceptTimeout(int timeout_ms) {
+  if (timeout_ms == accept_timeout_ms_) return true;
+  timeval wait{};
+  wait.tv_sec = timeout_ms / 1000;
+  wait.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0) return false;
+  accept_timeout_ms_ = timeout_ms;
+  return true;
+}
+
+LocalServer::AcceptResult LocalServer::CheckPeer(LocalSocket accepted, LocalSocket& client,
+                                                 std::string* error) const {
+  const int64_t uid = accepted.PeerUid();
   if (uid != effectiveUid()) {
     setSocketError(error, "peer of user " + std::to_string(uid) + " refused on " + path_);
-    client.Close();
     return AcceptResult::kRefusedPeer;
   }
+  client = std::move(accepted);
   return AcceptResult::kAccepted;
 }
 
@@ -108,6 +138,7 @@ void LocalServer::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
+    accept_timeout_ms_ = 0;
     ::unlink(path_.c_str());
   }
   if (lock_fd_ >= 0) {

@@ -39,7 +39,15 @@ class LocalServer {
   void Close();
 
  private:
+  // Sets the listener's receive time-out, which bounds a blocking accept,
+  // unless it is already timeout_ms; false when it cannot be set.
+  bool SetAcceptTimeout(int timeout_ms);
+  // Hands an accepted connection on when its peer runs as this user;
+  // otherwise it is closed and refused.
+  AcceptResult CheckPeer(LocalSocket accepted, LocalSocket& client, std::string* error) const;
+
   int fd_ = -1;
+  int accept_timeout_ms_ = 0;  // 0: not set, the kernel would wait forever
   int lock_fd_ = -1;
   std::string path_;
 };

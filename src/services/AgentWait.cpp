@@ -57,10 +57,13 @@ void AgentWait::WaitIpcDecision(int32_t kind, const std::string& parameter) {
     // Before now, so that the run loop takes no further event, not even one
     // of this instant, and later waits of this instant do nothing.
     LPManager::setEndTime(now - 1);
+    channel.FlushLog();
     return;
   }
   channel.WriteLog("==IPC : Continue Simulation, Now:" + time + ",Next Callback Time:" +
                    FormatSimTime(SaturatingAdd(now, channel.GetRunStep())) + "===");
+  // The wait's lines reach the file before the simulation goes on.
+  channel.FlushLog();
 }
 
 bool AgentWait::TakeBranchSnapshot(int64_t time) {

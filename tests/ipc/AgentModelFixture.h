@@ -169,6 +169,7 @@ class AgentModelTest : public ::testing::Test {
     return Header(reply).at("response_message").get<std::string>();
   }
   std::string Log() const {
+    if (channel_) channel_->FlushLog();
     std::ifstream in(temp_ + "/ipc.log");
     std::stringstream text;
     text << in.rdbuf();

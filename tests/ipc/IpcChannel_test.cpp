@@ -92,6 +92,7 @@ class IpcChannelTest : public ::testing::Test {
   static ModelData& Model() { return *ModelData::GetInstance(); }
   std::string SocketPath(const char* name) const { return sockets_ + "/" + name; }
   std::string Log() const {
+    if (channel_) channel_->FlushLog();
     std::ifstream in(temp_ + "/model/ipc.log");
     std::stringstream text;
     text << in.rdbuf();
@@ -410,6 +411,7 @@ TEST_F(IpcChannelTest, ASecondRunLeavesTheFirstRunsServerAlone) {
   InitChannel(second);
   EXPECT_FALSE(second.IsServerListening());
   EXPECT_FALSE(second.ServeRequest());
+  second.FlushLog();  // the second channel keeps its own log lines until then
   EXPECT_NE(Log().find("==IPC : server \\\\.\\pipe\\srv not created:"), std::string::npos) << Log();
   EXPECT_EQ(nlohmann::json::parse(Serve(Request("get_all_eg_list")).reply)["header"]["status_code"],
             "00");

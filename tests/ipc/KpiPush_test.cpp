@@ -169,6 +169,7 @@ class KpiPushTest : public ::testing::Test {
   std::string Log() const { return WholeLog().substr(log_mark_); }
   void ClearLog() { log_mark_ = WholeLog().size(); }
   std::string WholeLog() const {
+    if (channel_) channel_->FlushLog();
     std::ifstream in(temp_ + "/model/ipc.log");
     std::stringstream text;
     text << in.rdbuf();

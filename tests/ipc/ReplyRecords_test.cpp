@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace reply_records_test {
@@ -55,6 +56,29 @@ TEST(ReplyRecordsTest, QueueLotIsAlwaysWrittenWithAllItsKeys) {
   EXPECT_EQ(filled["is_hold"].dump(), "[true]");
   EXPECT_EQ(filled["dispatching_score"].dump(), "[0.5]");
   EXPECT_EQ(filled["merge_substep"].dump(), "[]");
+}
+
+// The lot tables are written straight, not through the JSON values: the
+// text must be the one the message writer makes of ToJson, for every kind
+// of value that can reach a column.
+TEST(ReplyRecordsTest, LotTablesAreWrittenAsTheirJsonValues) {
+  QueueLot lots;
+  lots.lot_id_ = {0, -7, 2147483647, -2147483647 - 1};
+  lots.lot_name_ = {"L1", "", "quote \" and \\ slash /", "tab\tnew\nline\x01"};
+  lots.product_ = {"Pr\xc3\xbc" "fer", "Pr\xfc" "fer", "\xe2\x82", "\xf0\x9f\x98\x80"};
+  lots.is_hold_ = {true, false, false, true};
+  lots.remaining_cycle_time_mins_ = {0.0, -0.0, 1.0, 1.0 / 3.0};
+  lots.dispatching_score_ = {1e20, -1.5e-7, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+  lots.hold_duration_ = {123456789.25, 5e-324, -1e308, 0.1};
+  for (const QueueLot& table : {QueueLot{}, lots}) {
+    EXPECT_EQ(get_eq_queue_lot_list_response_Schema::ToText({kHeader, table}),
+              message_writer::Text(get_eq_queue_lot_list_response_Schema::ToJson({kHeader, table})));
+    EXPECT_EQ(get_all_wip_response_Schema::ToText({kHeader, table}),
+              message_writer::Text(get_all_wip_response_Schema::ToJson({kHeader, table})));
+    EXPECT_EQ(get_eg_processed_lot_list_response_Schema::ToText({kHeader, table}),
+              message_writer::Text(get_eg_processed_lot_list_response_Schema::ToJson({kHeader, table})));
+  }
 }
 
 TEST(ReplyRecordsTest, RowValuesKeepTheirTypes) {

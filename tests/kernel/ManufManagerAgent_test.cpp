@@ -68,7 +68,10 @@ class AgentWaitTest : public ManufManagerServicesTest {
     Manager().SetIpcChannel(&agent_);
     LPManager::setEndTime(kStart + 30 * 86400);
   }
-  std::string Log() const { return folder_.Read("ipc.log"); }
+  std::string Log() {
+    agent_.FlushLog();
+    return folder_.Read("ipc.log");
+  }
 
   ScriptedAgent agent_;
 };

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,61 @@ TEST_F(LocalServerTest, AStaleSocketIsReplacedAndALiveOneLeftAlone) {
 
   first.Close();
   EXPECT_TRUE(second.Listen(Path("srv"), &error)) << error;
+}
+
+// The server's waits for a client, whatever time-out came before: a client
+// already queued is taken even by a wait of 0, nobody there ends the wait
+// near its time-out (never much later, never blocking for good), and a
+// client that comes during the wait is taken then.
+TEST_F(LocalServerTest, AnAcceptWaitsForItsOwnTimeOutOnly) {
+  LocalServer server;
+  std::string error;
+  ASSERT_TRUE(server.Listen(Path("srv"), &error)) << error;
+  const auto elapsed_ms = [](auto since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - since)
+        .count();
+  };
+  struct Case {
+    int timeout_ms;
+    int connect_after_ms;  // -1: nobody; 0: queued before the wait
+    LocalServer::AcceptResult expected;
+  };
+  const Case cases[] = {
+      {3000, 0, LocalServer::AcceptResult::kAccepted},
+      {0, 0, LocalServer::AcceptResult::kAccepted},
+      {0, -1, LocalServer::AcceptResult::kTimedOut},
+      {150, -1, LocalServer::AcceptResult::kTimedOut},
+      {3000, 100, LocalServer::AcceptResult::kAccepted},
+      {40, -1, LocalServer::AcceptResult::kTimedOut},
+      {0, -1, LocalServer::AcceptResult::kTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("timeout " + std::to_string(c.timeout_ms) + " ms, client after " +
+                 std::to_string(c.connect_after_ms) + " ms");
+    LocalSocket early;
+    if (c.connect_after_ms == 0) {
+      ASSERT_EQ(early.Connect(Path("srv"), nullptr), LocalSocket::ConnectResult::kConnected);
+    }
+    std::thread late([&] {
+      if (c.connect_after_ms <= 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.connect_after_ms));
+      LocalSocket socket;
+      EXPECT_EQ(socket.Connect(Path("srv"), nullptr), LocalSocket::ConnectResult::kConnected);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    LocalSocket accepted;
+    EXPECT_EQ(server.Accept(c.timeout_ms, accepted, &error), c.expected) << error;
+    const auto waited = elapsed_ms(start);
+    late.join();
+    EXPECT_EQ(accepted.IsOpen(), c.expected == LocalServer::AcceptResult::kAccepted);
+    if (c.expected == LocalServer::AcceptResult::kTimedOut) {
+      EXPECT_GE(waited, c.timeout_ms - 5);
+      EXPECT_LT(waited, c.timeout_ms + 900) << "a shorter wait kept the last one's time-out";
+    } else if (c.connect_after_ms > 0) {
+      EXPECT_GE(waited, c.connect_after_ms - 5);
+    }
+  }
 }
 
 }  // namespace

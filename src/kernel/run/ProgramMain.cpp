@@ -23,7 +23,11 @@
 
 namespace {
 
-void clearTrace() { TraceManager::GetInstance().ClearTrace(); }
+void clearTrace() {
+  TraceManager::GetInstance().ClearTrace();
+  // The agent channel's buffered log lines, for a run that ends here.
+  IpcChannel::Instance().TryFlushLog();
+}
 
 // The plug-in's end-of-run hook, SimulatorEventHook::HookCompleteSimulation.
 // A library or hook that cannot be found is skipped: the run still finishes
