@@ -23,41 +23,6 @@ int MaxBatchSize(const Equipment& equipment, const ModelData& model, const Batch
   return max > 0 ? max : 1;
 }
 
-// The event lets go of the batch lot it names, which is about to be
-// destroyed. It stays due: an operator release still gives its operators
-// back, and its handler finds no batch by the event's key.
-void DetachBatchLot(SimEvent* ev, const Lot* batch_lot) {
-  const auto let_go = [batch_lot](Lot*& lot) {
-    if (lot == batch_lot) lot = nullptr;
-  };
-  switch (ev->type) {
-    case RELEASE_OPERATOR_EVENT:
-      let_go(ev->as<ReleaseOperatorData>().lot);
-      break;
-    case MACH_INTERVAL_COMPLETE_EVENT:
-    case LOT_COMPLETE_PROCESS_EVENT:
-      let_go(ev->as<LotProcessData>().lot);
-      break;
-    case LOT_REJOIN_QUEUE_EVENT:
-      let_go(ev->as<LotRejoinData>().lot);
-      break;
-    case LOT_COMPLETE_LOAD_EVENT:
-      let_go(ev->as<LotLoadData>().lot);
-      break;
-    case LOT_COMPLETE_UNLOAD_EVENT:
-      let_go(ev->as<LotUnloadData>().lot);
-      break;
-    case MACH_COMPLETE_SETUP_EVENT:
-      let_go(ev->as<SetupCompleteData>().lot);
-      break;
-    case TIME_WINDOW_EXPIRE_EVENT:
-      let_go(ev->as<TimeWindowExpireData>().lot);
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 BatchClusterProcessor::BatchClusterProcessor(Equipment* equipment, const RunServices& services)
@@ -148,15 +113,8 @@ void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>&
 // ---------------------------------------------------------------------------
 
 Lot* BatchClusterProcessor::CreateBatchLot(const Batch& batch) {
-  const Lot* first = batch.GetFirstLot();
-  if (first == nullptr) return nullptr;
-  const int64_t now = GetSimTime();
-  int wafers = 0;
-  for (const Lot* member : batch.ViewLots()) wafers += member->GetQuantity();
-  auto batch_lot = std::make_unique<Lot>(first->GetProductId(), first->GetRouteId(),
-                                         first->GetStepId(), first->GetRecipeId(), wafers, now, now,
-                                         first->GetName(), first->GetLotType());
-  batch_lot->SetGroupId(first->GetGroupId());
+  std::unique_ptr<Lot> batch_lot = batch.MakeBatchLot(GetSimTime());
+  if (batch_lot == nullptr) return nullptr;
   Lot* lot = batch_lot.get();
   BatchEntry& entry = batch_table_[lot->GetId()];
   entry.batch_lot = std::move(batch_lot);
@@ -181,18 +139,10 @@ Batch* BatchClusterProcessor::GetLotBatch(const Lot* batch_lot) const {
 
 void BatchClusterProcessor::DeleteBatchLot(Lot* batch_lot) {
   if (batch_lot == nullptr) return;
-  // Events filed under the batch lot that are still due let go of it; the
-  // others carry its id as their key, which no held batch has any more.
-  for (SimEvent* ev : GetLotPendingEvents(batch_lot)) DetachBatchLot(ev, batch_lot);
-  DropLotPendingEvents(batch_lot);
-  in_process_events_.erase(
-      std::remove_if(in_process_events_.begin(), in_process_events_.end(),
-                     [batch_lot](const SimEvent* ev) { return ev->key == batch_lot->GetId(); }),
-      in_process_events_.end());
-  RemoveSetupDone(batch_lot);
-  RemovePendingLoadLot(batch_lot);
-  RemovePendingProcessLot(batch_lot);
-  RemovePendingUnloadLot(batch_lot);
+  // Events that still name it and were not filed under it (a re-timed
+  // event, an operator release) carry its id as their key, which no held
+  // batch has any more.
+  ForgetBatchLot(batch_lot);
   auto it = batch_table_.find(batch_lot->GetId());
   if (it != batch_table_.end() && it->second.batch_lot.get() == batch_lot) batch_table_.erase(it);
 }

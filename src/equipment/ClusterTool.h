@@ -219,6 +219,10 @@ class ClusterTool : public Machine {
   // By MemoKey: ModeMemo bits. Holds the four memo tables of the pairs
   // (recipe, mask value) in one lookup.
   std::unordered_map<uint64_t, uint8_t> mode_memo_;
-  // Scratch of CanQueuedLotStartOnChambers: the pairs asked in this call.
+  // Scratch of CanQueuedLotStartOnChambers: the pairs asked in this call,
+  // and by step id the stamp of the last call that met the step (a step
+  // decides the pair, so a step met before needs no look at all).
   std::vector<std::pair<const EquipmentGroup*, const Recipe*>> asked_pairs_;
+  std::vector<uint64_t> step_seen_;
+  uint64_t check_stamp_ = 0;
 };

@@ -3,8 +3,9 @@
 //
 // The chamber test runs at every dispatch decision of a cluster tool, over
 // queues of hundreds of lots of a few recipes: it reads the queue in place,
-// asks each distinct (group, recipe) pair once, and keeps its list of asked
-// pairs between calls, so that with the mode memo warm it allocates nothing.
+// looks at each step of the queue once and asks each distinct (group,
+// recipe) pair once, and keeps its scratch between calls, so that with the
+// mode memo warm it allocates nothing.
 #include <algorithm>
 
 #include "equipment/ClusterTool.h"
@@ -21,13 +22,17 @@ bool ClusterTool::CanQueuedLotStartOnChambers() {
   if (queue == nullptr) return false;
   const ModelData& model = *services_.model;
   asked_pairs_.clear();
+  ++check_stamp_;
   for (const Lot* lot : *queue) {
-    const Step* step = model.GetStep(lot->GetStepId());
+    const int step_id = lot->GetStepId();
+    const size_t slot = step_id >= 0 ? static_cast<size_t>(step_id) + 1 : 0;  // 0: no step
+    if (slot >= step_seen_.size()) step_seen_.resize(slot + 1, 0);
+    if (step_seen_[slot] == check_stamp_) continue;
+    step_seen_[slot] = check_stamp_;
+    const Step* step = step_id >= 0 ? model.GetStep(step_id) : nullptr;
     const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
     const Recipe* recipe = step != nullptr ? step->GetRecipe() : nullptr;
     const std::pair<const EquipmentGroup*, const Recipe*> pair(group, recipe);
-    // Queues hold long runs of one pair: the last one asked is met first.
-    if (!asked_pairs_.empty() && asked_pairs_.back() == pair) continue;
     if (std::find(asked_pairs_.begin(), asked_pairs_.end(), pair) != asked_pairs_.end()) continue;
     if (CanStartLotOnChambers(recipe, group)) return true;
     asked_pairs_.push_back(pair);

@@ -404,6 +404,13 @@ class Machine : public SimObj {
   // the first ranking).
   int GetLastDispatchRuleCode() const { return last_rule_code_; }
 
+  // ---- The end of a batch lot (MachineBatchLots.cpp), shared by the batch
+  // equipment models: before the lot is destroyed it leaves the pending
+  // events, the in-process events, the setup-done set and the three pending
+  // lists, and every event filed under it that is still due lets go of it
+  // (the event stays due; its handler meets no lot).
+  void ForgetBatchLot(const Lot* batch_lot);
+
   // ---- Batch start rules (MachineBatchFormation.cpp), shared by the batch
   // equipment models.
   // Whether some batch setup of the lots queued for this equipment could
