@@ -97,13 +97,13 @@ void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>&
     const BatchSetup* setup = first != nullptr ? first->GetBatchSetup() : nullptr;
     const int min_limit = static_cast<int>(equipment.GetMinBatchSize(model, setup) * keep);
     const int max_limit = static_cast<int>(MaxBatchSize(equipment, model, setup) * keep);
-    if (sum < min_limit) {
-      formed = formed || wait >= equipment.GetMaxWaitMinBatch(model, setup);
-    } else if (sum >= max_limit) {
-      formed = true;
-    } else {
-      formed = formed || wait >= equipment.GetMaxWaitMaxBatch(model, setup);
-    }
+    // The two size rules are read apart: data may set the minimum above the
+    // maximum.
+    const bool below_min = sum < min_limit;
+    const bool at_max = sum >= max_limit;
+    formed = formed || at_max ||
+             (below_min && wait >= equipment.GetMaxWaitMinBatch(model, setup)) ||
+             (!below_min && !at_max && wait >= equipment.GetMaxWaitMaxBatch(model, setup));
   }
   candidate.SetReady(formed);
 }

@@ -7,9 +7,10 @@
 //
 // This class holds the chamber bookkeeping (ClusterToolChambers.cpp), the
 // capacity, the event dispatch and the end-of-instant passes
-// (ClusterTool.cpp). The work of lots in process, of dispatch and of
-// chamber downs comes later; its entry points are stand-ins for now: the
-// shared ones in ClusterToolStandIns.cpp, each model's own in its header.
+// (ClusterTool.cpp), and the dispatch work both models share
+// (ClusterToolDispatch.cpp). The work of lots in process and of chamber
+// downs comes later; its entry points are stand-ins for now: the shared
+// ones in ClusterToolStandIns.cpp, each model's own in its header.
 //
 // Per chamber the tool keeps its state (an equipment state code,
 // factory/EquipmentState.h: IDLE, BUSY, a down state 2 to 7 or

@@ -152,6 +152,13 @@ TEST_F(BatchClusterTest, FormingABatchFromTheRankedLots) {
          return ranked;
        },
        false},
+      {"margin 0.5: 2 of 4 lots go, though below a larger minimum", 0, 10, 4, kDay,
+       [this](std::vector<Lot*>& ranked) {
+         equipment_->SetBatchFormMargin(0.5);
+         ranked = {Queue("A"), Queue("B")};
+         return ranked;
+       },
+       true},
       {"members sorted by lot id", 0, 1, 2, kDay,
        [this](std::vector<Lot*>& ranked) {
          Lot* first = Queue("FIRST");
