@@ -11,6 +11,13 @@
 //     each (recipe, group) pair of its queue, on 18 chambers, when the pair
 //     was asked before (the memo answers); the argument turns the
 //     wait-for-full-mode rule on.
+//   BM_ClusterChamberCheck: the dispatch decision's chamber test of a
+//     cluster tool with 500 lots of 5 recipes and 2 groups queued, when no
+//     pair can start (the whole queue is read) and the memo answers: all
+//     chambers busy, or (argument 1) 8 of 18 busy under the wait for the
+//     full mode.
+//   BM_ClusterDecision: one whole dispatch decision of that tool with its
+//     chambers free: the chamber test, then the ranking (FIFO).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -267,6 +274,130 @@ void BM_CanStartLotOnChambers(benchmark::State& state) {
   state.SetLabel(can_start ? "18 chambers, 8 busy: starts" : "18 chambers, 8 busy: waits");
 }
 BENCHMARK(BM_CanStartLotOnChambers)->Arg(0)->Arg(1)->ArgName("wait_for_full_mode");
+
+// One cluster tool of 18 chambers in two groups (G1 all, G2 the first 9),
+// with 500 lots queued over 10 steps: recipes RC1 to RC5, each on G1 and
+// on G2, interleaved in queue order. Every recipe has a mode on all 18
+// chambers (its best) and one on the first 9.
+class ClusterQueueModel {
+ public:
+  static constexpr int kLots = 500;
+  static constexpr int kRecipes = 5;
+
+  explicit ClusterQueueModel(bool wait_for_full_mode) {
+    ModelData& model = FreshModel();
+    Fab* fab = model.FindOrAddFab("FAB");
+    EquipmentGroup* groups[2] = {AddGroup(model, fab, "G1"), AddGroup(model, fab, "G2")};
+    tool_ = new Equipment("CT");
+    tool_->SetProcessorType(4);
+    tool_->SetFab(fab);
+    tool_->SetWaitForFullOperatingMode(wait_for_full_mode);
+    model.AddEquipment(tool_);
+    model.AppendToList(tool_);
+    std::vector<Chamber*> chambers;
+    for (int p = 1; p <= ChamberMask::kPositions; ++p) {
+      auto* chamber = new Chamber("CH" + std::to_string(p), tool_, p);
+      tool_->SetChamber(chamber);
+      model.AddChamber(chamber);
+      model.AppendToList(chamber);
+      chambers.push_back(chamber);
+    }
+    route_ = new Route("R1", fab);
+    model.AddRoute(route_);
+    model.AppendToList(route_);
+    std::vector<Step*> steps;
+    for (int r = 0; r < kRecipes; ++r) {
+      Recipe* recipe = model.FindOrAddRecipe("RC" + std::to_string(r + 1));
+      tool_->AddOperatingMode(recipe, static_cast<int32_t>(ChamberMask::kAllBits), 1.0);
+      tool_->AddOperatingMode(recipe, 0x3FE00, 0.5);
+      for (EquipmentGroup* group : groups) {
+        auto* step = new Step("S" + std::to_string(steps.size()), route_);
+        step->SetStepType(Step::kInRoute);
+        step->SetEquipmentGroup(group);
+        step->SetRecipe(recipe);
+        step->SetStage(model.FindOrAddStage("STAGE"));
+        model.AddStep(step);
+        route_->AddStep(step);
+        steps.push_back(step);
+      }
+    }
+    tool_->BuildOperatingModes();
+
+    LPManager::setMaxSimObj(10);
+    manager_ = std::make_unique<ManufManager>();
+    manager_->Build();
+    FactoryState& factory = *FactoryState::Get();
+    for (EquipmentGroup* group : groups) factory.AddEquipmentToGroup(nullptr, tool_, group);
+    for (size_t i = 0; i < chambers.size(); ++i) {
+      factory.AddEquipmentToGroup(chambers[i], tool_, groups[0]);
+      if (i < 9) factory.AddEquipmentToGroup(chambers[i], tool_, groups[1]);
+    }
+    for (int i = 0; i < kLots; ++i) {
+      Step* step = steps[static_cast<size_t>(i) % steps.size()];
+      lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), step->GetId(),
+                                            step->GetRecipe()->GetId(), 25, kStart, kStart + 86400,
+                                            "L" + std::to_string(i), "PROD"));
+      Lot* lot = lots_.back().get();
+      lot->SetPosition(route_->GetId(), step->GetId(), step->GetRecipe()->GetId(),
+                       step->GetEquipmentGroup()->GetId());
+      lot->SetArrivalTime(kStart - (i * 31) % 3600);
+      factory.SetLotPosition(lot, false);
+      factory.EnqueueLot(lot, step->GetEquipmentGroup(), nullptr);
+    }
+    cluster_ = static_cast<ClusterTool*>(manager_->GetMachine(tool_->GetId()));
+    factory.SetCurrentLotQueue(tool_);
+  }
+  ~ClusterQueueModel() {
+    manager_.reset();
+    lots_.clear();
+    ClearRun();
+  }
+
+  ClusterTool& Tool() { return *cluster_; }
+
+ private:
+  static EquipmentGroup* AddGroup(ModelData& model, Fab* fab, const std::string& name) {
+    auto* group = new EquipmentGroup(nullptr, fab, name);
+    model.AddEquipmentGroup(group);
+    model.AppendToList(group);
+    return group;
+  }
+
+  Equipment* tool_ = nullptr;
+  Route* route_ = nullptr;
+  std::unique_ptr<ManufManager> manager_;
+  std::vector<std::unique_ptr<Lot>> lots_;
+  ClusterTool* cluster_ = nullptr;
+};
+
+void BM_ClusterChamberCheck(benchmark::State& state) {
+  const bool full_mode_wait = state.range(0) != 0;
+  ClusterQueueModel model(full_mode_wait);
+  ClusterTool& tool = model.Tool();
+  tool.OccupyChambers(ChamberMask(full_mode_wait ? 0x000FFu : ChamberMask::kAllBits));
+  bool can_start = tool.CanQueuedLotStartOnChambers();  // fills the memo
+  for (auto _ : state) {
+    can_start = tool.CanQueuedLotStartOnChambers();
+    benchmark::DoNotOptimize(can_start);
+  }
+  state.SetLabel(std::string("500 lots, 5 recipes, 2 groups: ") +
+                 (can_start ? "starts" : "none can start"));
+}
+BENCHMARK(BM_ClusterChamberCheck)->Arg(0)->Arg(1)->ArgName("full_mode_wait");
+
+void BM_ClusterDecision(benchmark::State& state) {
+  ClusterQueueModel model(false);
+  ClusterTool& tool = model.Tool();
+  int64_t t = kStart;
+  int64_t count = 0;
+  for (auto _ : state) {
+    tool.SetSimTime(++t);
+    tool.MakeDispatchDecision();
+    DropRecords(state, count);
+  }
+  state.SetLabel("FIFO, 500 lots of 5 recipes and 2 groups, chambers free");
+}
+BENCHMARK(BM_ClusterDecision);
 
 }  // namespace
 

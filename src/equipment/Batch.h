@@ -7,6 +7,7 @@
 //
 // The batch owns none of its lots, nor its equipment or batch setup.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BatchSetup;
@@ -51,6 +52,11 @@ class Batch {
 
   BatchSetup* GetBatchSetup() const { return batch_setup_; }
   void SetBatchSetup(BatchSetup* batch_setup) { batch_setup_ = batch_setup; }
+
+  // The batch lot of a formed batch: a new lot with the product, route,
+  // step, recipe, group, name and lot type of the first member, the
+  // members' wafers, released and due at `now`. Null for an empty batch.
+  std::unique_ptr<Lot> MakeBatchLot(int64_t now) const;
 
   int GetBatchNumber() const { return batch_number_; }
   void SetBatchNumber(int number) { batch_number_ = number; }

@@ -360,18 +360,7 @@ void BatchProcessor::DeleteBatch(Lot* batch_lot) {
   if (batch_lot == nullptr) return;
   auto it = batches_.find(batch_lot->GetId());
   if (it == batches_.end() || it->second.batch_lot.get() != batch_lot) return;
-  // No list of the machine may keep the batch lot once it is destroyed.
-  DropLotPendingEvents(batch_lot);
-  in_process_events_.erase(
-      std::remove_if(in_process_events_.begin(), in_process_events_.end(),
-                     [batch_lot](const SimEvent* ev) {
-                       return ev->as<LotProcessData>().lot == batch_lot;
-                     }),
-      in_process_events_.end());
-  RemoveSetupDone(batch_lot);
-  RemovePendingLoadLot(batch_lot);
-  RemovePendingProcessLot(batch_lot);
-  RemovePendingUnloadLot(batch_lot);
+  ForgetBatchLot(batch_lot);
   batches_.erase(it);
 }
 

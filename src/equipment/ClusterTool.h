@@ -7,9 +7,10 @@
 //
 // This class holds the chamber bookkeeping (ClusterToolChambers.cpp), the
 // capacity, the event dispatch and the end-of-instant passes
-// (ClusterTool.cpp). The work of lots in process, of dispatch and of
-// chamber downs comes later; its entry points are stand-ins for now: the
-// shared ones in ClusterToolStandIns.cpp, each model's own in its header.
+// (ClusterTool.cpp), and the dispatch work both models share
+// (ClusterToolDispatch.cpp). The work of lots in process and of chamber
+// downs comes later; its entry points are stand-ins for now: the shared
+// ones in ClusterToolStandIns.cpp, each model's own in its header.
 //
 // Per chamber the tool keeps its state (an equipment state code,
 // factory/EquipmentState.h: IDLE, BUSY, a down state 2 to 7 or
@@ -27,6 +28,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "equipment/Machine.h"
@@ -118,6 +120,15 @@ class ClusterTool : public Machine {
   bool IsChamberOpen(const Chamber* chamber) const;
   void SetChamberOpen(const Chamber* chamber, bool open);
 
+  // ---- Dispatch, shared by both models (ClusterToolDispatch.cpp).
+  // The dispatch decision's chamber test: one pass over the queue the tool
+  // dispatches from, asking CanStartLotOnChambers once per distinct (group
+  // of the lot's step, recipe of the step) until one answers true. With the
+  // memo warm it looks at no operating mode and allocates nothing.
+  bool CanQueuedLotStartOnChambers() override;
+  // Whether some chamber is usable now: IDLE, or BUSY and open.
+  bool HasUsableChamber() const;
+
   // Whether an unscheduled down (MACH_UNSCHEDULE_DOWN) acts at the time:
   // its rule's active period, carried in the first two values, includes
   // both ends.
@@ -131,6 +142,12 @@ class ClusterTool : public Machine {
   // (ClusterProcessor) or one batch (BatchClusterProcessor). True when it
   // started something.
   virtual bool DispatchOne() = 0;
+  // The common start of DispatchLot and DispatchBatch: lots queued, a free
+  // unit, the tool IDLE or BUSY, production allowed, the tool idle or of
+  // MODE_TYPE 1, and a usable chamber; then the dispatch decision, and
+  // `walk` becomes a copy of the ranked queue. False, with nothing asked,
+  // when one of these fails or the copy is empty.
+  bool PrepareDispatch(std::vector<Lot*>& walk);
 
  private:
   struct ChamberSlot {
@@ -203,4 +220,10 @@ class ClusterTool : public Machine {
   // By MemoKey: ModeMemo bits. Holds the four memo tables of the pairs
   // (recipe, mask value) in one lookup.
   std::unordered_map<uint64_t, uint8_t> mode_memo_;
+  // Scratch of CanQueuedLotStartOnChambers: the pairs asked in this call,
+  // and by step id the stamp of the last call that met the step (a step
+  // decides the pair, so a step met before needs no look at all).
+  std::vector<std::pair<const EquipmentGroup*, const Recipe*>> asked_pairs_;
+  std::vector<uint64_t> step_seen_;
+  uint64_t check_stamp_ = 0;
 };

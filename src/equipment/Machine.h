@@ -406,6 +406,13 @@ class Machine : public SimObj {
   // the first ranking).
   int GetLastDispatchRuleCode() const { return last_rule_code_; }
 
+  // ---- The end of a batch lot (MachineBatchLots.cpp), shared by the batch
+  // equipment models: before the lot is destroyed it leaves the pending
+  // events, the in-process events, the setup-done set and the three pending
+  // lists, and every event filed under it that is still due lets go of it
+  // (the event stays due; its handler meets no lot).
+  void ForgetBatchLot(const Lot* batch_lot);
+
   // ---- Batch start rules (MachineBatchFormation.cpp), shared by the batch
   // equipment models.
   // Whether some batch setup of the lots queued for this equipment could
@@ -584,6 +591,10 @@ class Machine : public SimObj {
   }
   virtual void OccupyChambers(ChamberMask /*mask*/) {}
   virtual void ReleaseChambers(ChamberMask /*mask*/) {}
+  // The dispatch decision's chamber test: whether some queued lot could
+  // start on the chambers now. Only cluster tools can answer false; the
+  // decision then neither ranks nor records a ranking.
+  virtual bool CanQueuedLotStartOnChambers() { return true; }
   // The model's part of MeetDown: what becomes of its work as a down
   // starts (ending with SendMachDown), when a busy tool will be free, and
   // how an unscheduled down interrupts the work. Cluster tools meet their

@@ -478,15 +478,8 @@ bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& pr
 }
 
 Lot* BatchProcessor::CreateBatchLot(const Batch& batch) {
-  const Lot* first = batch.GetFirstLot();
-  if (first == nullptr) return nullptr;
-  const int64_t now = GetSimTime();
-  int wafers = 0;
-  for (const Lot* member : batch.ViewLots()) wafers += member->GetQuantity();
-  auto batch_lot = std::make_unique<Lot>(first->GetProductId(), first->GetRouteId(),
-                                         first->GetStepId(), first->GetRecipeId(), wafers, now, now,
-                                         first->GetName(), first->GetLotType());
-  batch_lot->SetGroupId(first->GetGroupId());
+  std::unique_ptr<Lot> batch_lot = batch.MakeBatchLot(GetSimTime());
+  if (batch_lot == nullptr) return nullptr;
   Lot* lot = batch_lot.get();
   BatchEntry& entry = batches_[lot->GetId()];
   entry.batch_lot = std::move(batch_lot);
