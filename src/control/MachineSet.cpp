@@ -360,11 +360,18 @@ void MachineSet::SignalEquipment() {
     }
     Machine* machine = entry.machine;
     if (machine->inEndOfStep()) continue;
-    machine->UpdateReadyBit();
+    // A machine of this group alone dispatches from its queue when it is
+    // homogeneous.
+    const bool from_group_queue = entry.shared && entry.equipment->IsHomogeneous();
+    if (from_group_queue) {
+      machine->UpdateReadyBit(!queue_empty);
+    } else {
+      machine->UpdateReadyBit();
+    }
     if (states.IsReady(machine->getId())) {
       machine->SetSimTime(now);
-      if (relay_on && entry.shared && entry.equipment->IsHomogeneous() &&
-          !machine->HasPendingLots() && machine->MayRelayWake()) {
+      if (relay_on && from_group_queue && !machine->HasPendingLots() &&
+          machine->MayRelayWake()) {
         relay_.push_back(machine);
       } else {
         machine->requestEndOfStep();

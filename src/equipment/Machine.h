@@ -191,6 +191,9 @@ class Machine : public SimObj {
   // Sets the machine's quiet mark (MachineStates) when its own state rules
   // out any work.
   void UpdateReadyBit();
+  // The same, for a caller that knows whether the queue the machine
+  // dispatches from holds a lot.
+  void UpdateReadyBit(bool queue_holds_lots);
   // The machine's own part of the ready bit: lots on a pending list, or
   // idle, free capacity, up and allowed to produce.
   bool HasPendingLots() const {
