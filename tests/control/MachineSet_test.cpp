@@ -309,6 +309,7 @@ TEST_F(MachineSetTest, IdleToolsOfASharedQueueTakeTheQueuedLotsInIdOrder) {
   }
   step1_->SetEquipmentTimeTable(table, nullptr);
   ManufManager& manager = Build();
+  for (Equipment* tool : tools) FactoryState::Get()->AddEquipmentToGroup(nullptr, tool, group_);
   manager.GetMachine(tools[0]->GetId())->ConsumeCapacity();
 
   const auto wake_group_at = [&](int64_t time) {
