@@ -6,12 +6,13 @@
 # Builds two model folders that differ only in the size of their one tool
 # group: 10 tools and 400 identical tools (one group, no dedication, FIFO,
 # unit tools). Both get the same lot flow: one product whose route has 20
-# steps on that group, 30 minutes each, and a lot of 25 wafers every 10
-# minutes, so the 10-tool group runs at about 60% load and the 400-tool
-# group mostly idles. Each model runs three times with every statistics
-# output off; the script prints the median CPU seconds (user+sys), the lot
-# steps (the lots started times the steps they finished) and the CPU
-# microseconds per lot step of each size, then the ratio of the two. A lot
+# steps on that group, 3 minutes each, and a lot of 25 wafers every 10
+# minutes: 60 minutes of tool time every 10 minutes, so the 10-tool group
+# runs at about 60% load and the 400-tool group mostly idles. Each model
+# runs three times with every statistics output off; the script prints the
+# median CPU seconds (user+sys), the lot steps (the lots started times the
+# steps they finished) and the CPU microseconds per lot step of each size,
+# then the ratio of the two. A lot
 # step whose cost grows with the group shows here as a ratio well above 1.
 #
 # Defaults: build/release/zelmoria (built when missing), 60 days.
@@ -32,7 +33,7 @@ python3 - "$work" "$days" <<'EOF'
 import datetime, os, sys
 
 work, days = sys.argv[1], int(sys.argv[2])
-steps, step_minutes, start_every_minutes = 20, 30, 10
+steps, step_minutes, start_every_minutes = 20, 3, 10
 fmt = "%d/%m/%Y %H:%M:%S"
 start = datetime.datetime(2024, 1, 1)
 end = start + datetime.timedelta(days=days)

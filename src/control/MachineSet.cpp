@@ -10,6 +10,7 @@
 #include "SimulatorModelAPI.h"
 #include "equipment/ChainProcessor.h"
 #include "equipment/Machine.h"
+#include "equipment/WakeRelay.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
@@ -179,12 +180,18 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
   if (!members_cached_) {
     // The table membership never changes during the run; machines exist
     // once the first lot moves.
+    // Only the batch tools and the preloading equipment get events here.
     for (Equipment* equipment : model.GetEquipmentOfGroup(group_)) {
+      if (equipment->GetProcessorType() != kBatchProcessorType &&
+          equipment->GetPreloadType() == 0) {
+        continue;
+      }
       Machine* machine = services_.directory->GetMachine(equipment->GetId());
       if (machine != nullptr) members_.emplace_back(equipment, machine);
     }
     members_cached_ = true;
   }
+  if (members_.empty()) return;
   const int64_t now = GetSimTime();
   const int64_t start = model.GetStartTime();
   const Step* step = model.GetStep(lot->GetStepId());
@@ -323,8 +330,26 @@ void MachineSet::SignalEquipment() {
   // processors are told in the order their members come.
   if (wake_version_ != factory.GetMembershipVersion()) RebuildWakeLists(factory);
   MachineStates& states = *services_.states;
+  // A machine that dispatches from this group's queue and has nothing on
+  // its pending lists can only be ready while that queue holds a lot: with
+  // the queue empty, the machines marked waiting are passed by, so that a
+  // wake-up of a large idle group costs a look at each mark, not a look at
+  // each machine.
+  const bool queue_empty = factory.ViewGroupQueue(group_).empty();
+  // The idle tools that wait for nothing but a lot of the group's queue are
+  // handed the wake-up one after the other (PassWake); with the agent's
+  // channel or a plug-in, lots may join the queue during the end of the
+  // instant, so each is registered now.
+  const bool relay_on = !model.GetOption(OPTION_PIPE) && !model.HasDispatchPlugin();
+  relay_.clear();
+  relay_at_ = 0;
   for (const WakeEntry& entry : wake_machines_) {
-    if (states.IsQuiet(entry.equipment_id)) {
+    const uint8_t mark = states.MarkOf(entry.equipment_id);
+    if (mark == MachineStates::kWaiting && queue_empty && entry.shared &&
+        entry.equipment->IsHomogeneous()) {
+      continue;
+    }
+    if (mark == MachineStates::kQuiet) {
 #ifndef NDEBUG
       if (entry.machine->HasPendingLots() || entry.machine->MayStartLots()) {
         failureStop(formatText("%s : quiet machine %s may work\n", group_->GetName().c_str(),
@@ -335,12 +360,27 @@ void MachineSet::SignalEquipment() {
     }
     Machine* machine = entry.machine;
     if (machine->inEndOfStep()) continue;
-    machine->UpdateReadyBit();
+    // A machine of this group alone dispatches from its queue when it is
+    // homogeneous.
+    const bool from_group_queue = entry.shared && entry.equipment->IsHomogeneous();
+    if (from_group_queue) {
+      machine->UpdateReadyBit(!queue_empty);
+    } else {
+      machine->UpdateReadyBit();
+    }
     if (states.IsReady(machine->getId())) {
       machine->SetSimTime(now);
-      machine->requestEndOfStep();
+      if (relay_on && from_group_queue && !machine->HasPendingLots() &&
+          machine->MayRelayWake()) {
+        relay_.push_back(machine);
+      } else {
+        machine->requestEndOfStep();
+      }
+    } else if (queue_empty && entry.shared && !machine->HasPendingLots()) {
+      states.SetWaiting(entry.equipment_id);
     }
   }
+  StartRelay(factory);
   for (ChainProcessor* chain : wake_chains_) {
     if (chain->inEndOfStep()) continue;
     if (services_.signals->CheckSignal(chain->getId(), now)) {
@@ -352,6 +392,41 @@ void MachineSet::SignalEquipment() {
   }
 }
 
+void MachineSet::StartRelay(const FactoryState& factory) {
+  if (relay_.empty()) return;
+  const auto by_id = [](const Machine* a, const Machine* b) { return a->getId() < b->getId(); };
+  if (!std::is_sorted(relay_.begin(), relay_.end(), by_id)) {
+    std::sort(relay_.begin(), relay_.end(), by_id);
+  }
+  relay_version_ = factory.GetMembershipVersion();
+  relay_.front()->SetWakeRelay(this);
+  relay_.front()->requestEndOfStep();
+}
+
+void MachineSet::PassWake(Machine* from) {
+  if (relay_at_ >= relay_.size() || relay_[relay_at_] != from) return;  // a relay given up
+  ++relay_at_;
+  const FactoryState& factory = *services_.factory;
+  if (relay_at_ < relay_.size() && factory.GetMembershipVersion() != relay_version_) {
+    // The group changed under the relay: the rest are registered as the
+    // wake-up would have done (their ids are larger, so they keep their
+    // turn).
+    for (; relay_at_ < relay_.size(); ++relay_at_) {
+      Machine* machine = relay_[relay_at_];
+      if (!machine->inEndOfStep()) machine->requestEndOfStep();
+    }
+  }
+  if (relay_at_ >= relay_.size() || factory.ViewGroupQueue(group_).empty()) {
+    relay_.clear();
+    relay_at_ = 0;
+    return;
+  }
+  Machine* next = relay_[relay_at_];
+  next->SetWakeRelay(this);
+  // One registered already carries the relay on from its own turn.
+  if (!next->inEndOfStep()) next->requestEndOfStep();
+}
+
 void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   wake_version_ = factory.GetMembershipVersion();
   wake_machines_.clear();
@@ -359,7 +434,9 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   const FactoryState::EquipmentList& members = factory.ViewGroupEquipment(group_);
   const auto add = [&](Equipment* equipment) {
     if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
-      wake_machines_.push_back({equipment->GetId(), machine});
+      // Only an equipment of this group alone may dispatch from its queue.
+      const bool shared = factory.ViewEquipmentGroups(equipment).size() == 1;
+      wake_machines_.push_back({equipment->GetId(), machine, equipment, shared});
     }
     const LithoCluster* cluster = equipment->GetLithoCluster();
     if (cluster == nullptr) return;

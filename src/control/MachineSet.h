@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "equipment/DispatchPlugin.h"
+#include "equipment/WakeRelay.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
 #include "services/RunServices.h"
@@ -31,7 +32,7 @@ class Lot;
 class Machine;
 class WipLot;
 
-class MachineSet : public SimObj {
+class MachineSet : public SimObj, public WakeRelay {
  public:
   // Seeds the group's engine (scope "MachineSet", the group's name) and,
   // with a plug-in configured, binds HookLotToEquipmentGroup and
@@ -64,6 +65,9 @@ class MachineSet : public SimObj {
   void handleEvent(SimEvent* ev) override;
   // Wakes the group's equipment (SignalEquipment).
   void endOfStep() override;
+  // Registers the next idle tool of the relay while the group's queue holds
+  // a lot; lets the rest go once it is empty.
+  void PassWake(Machine* from) override;
 
  private:
   void ProcessLotArrival(SimEvent* ev);
@@ -90,8 +94,9 @@ class MachineSet : public SimObj {
   std::mt19937 engine_;
   int64_t last_event_time_ = 0;
   EventCounts event_counts_;
-  // The group's equipment of the model's tables with their machines, made at
-  // the first arrival (the membership of the tables never changes).
+  // The group's batch tools and preloading equipment of the model's tables
+  // with their machines, made at the first arrival (the membership of the
+  // tables never changes, nor the tools' types).
   std::vector<std::pair<Equipment*, Machine*>> members_;
   bool members_cached_ = false;
   // What the end-of-instant wake-up walks, made again when the membership
@@ -101,9 +106,18 @@ class MachineSet : public SimObj {
   struct WakeEntry {
     int32_t equipment_id;
     Machine* machine;
+    Equipment* equipment;
+    bool shared;  // of this group alone: dispatches from its queue when homogeneous
   };
   void RebuildWakeLists(const FactoryState& factory);
   std::vector<WakeEntry> wake_machines_;
+  // The relay of the last wake-up (equipment/WakeRelay.h): its tools in
+  // object-id order, the one it waits for, and the membership it was made
+  // under.
+  void StartRelay(const FactoryState& factory);
+  std::vector<Machine*> relay_;
+  size_t relay_at_ = 0;
+  uint64_t relay_version_ = 0;
   std::vector<ChainProcessor*> wake_chains_;
   uint64_t wake_version_ = UINT64_MAX;
 };

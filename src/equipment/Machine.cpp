@@ -310,6 +310,13 @@ void Machine::UpdateReadyBit() {
   services_.states->SetReady(getId(), ready);
 }
 
+void Machine::UpdateReadyBit(bool queue_holds_lots) {
+  const bool pending = HasPendingLots();
+  const bool may_work = pending || MayStartLots();
+  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  services_.states->SetReady(getId(), may_work && (pending || queue_holds_lots));
+}
+
 void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
 
 void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) {

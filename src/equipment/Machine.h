@@ -54,6 +54,7 @@ class Shift;
 class StatRecord;
 class Step;
 class TimeWindow;
+class WakeRelay;
 class WipLot;
 
 class Machine : public SimObj {
@@ -192,6 +193,9 @@ class Machine : public SimObj {
   // Sets the machine's quiet mark (MachineStates) when its own state rules
   // out any work.
   void UpdateReadyBit();
+  // The same, for a caller that knows whether the queue the machine
+  // dispatches from holds a lot.
+  void UpdateReadyBit(bool queue_holds_lots);
   // The machine's own part of the ready bit: lots on a pending list, or
   // idle, free capacity, up and allowed to produce.
   bool HasPendingLots() const {
@@ -201,6 +205,13 @@ class Machine : public SimObj {
   bool MayStartLots() const {
     return IsIdle() && HasFreeCapacity() && production_allowed_ != 0 && IsUp();
   }
+  // Whether the machine's end of the instant, with nothing on its pending
+  // lists and its queue empty, does nothing at all: then a group's wake-up
+  // may hand it on by a relay (equipment/WakeRelay.h).
+  virtual bool MayRelayWake() const { return false; }
+  // The relay told when this machine's end of the instant is over; none
+  // once told.
+  void SetWakeRelay(WakeRelay* relay) { wake_relay_ = relay; }
   // Tells the equipment groups that something they wait for changed. With
   // a resource (operator group, reticle, kanban or time window) the groups
   // that use it get one SIGNAL_SIMOBJ_EVENT each at the later of now and
@@ -665,6 +676,7 @@ class Machine : public SimObj {
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
   uint8_t self_dispatch_ = 1;
+  WakeRelay* wake_relay_ = nullptr;
   uint8_t production_allowed_ = 1;
   int64_t last_event_time_ = 0;
   EventCounts event_counts_;

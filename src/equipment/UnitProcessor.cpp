@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "SimulatorModelAPI.h"
+#include "equipment/WakeRelay.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -124,6 +126,16 @@ Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
 }
 
 void UnitProcessor::endOfStep() {
+  RunEndOfStep();
+  if (wake_relay_ != nullptr) std::exchange(wake_relay_, nullptr)->PassWake(this);
+}
+
+bool UnitProcessor::MayRelayWake() const {
+  return equipment_->GetLithoCluster() == nullptr &&
+         !IsAgentMode(equipment_->GetDispatchMode());
+}
+
+void UnitProcessor::RunEndOfStep() {
   if (GetSimTime() > LPManager::getEndTime()) return;
   setEndOfStepFlag(false);
   if (GetSimTime() < services_.model->GetStartTime()) {
@@ -146,8 +158,9 @@ void UnitProcessor::endOfStep() {
 
 void UnitProcessor::DispatchAndStart() {
   FactoryState& factory = *services_.factory;
-  if (factory.CountLotQueue(equipment_) <= 0 || !IsUp() || free_capacity_ <= 0 || idle_ == 0 ||
-      production_allowed_ == 0) {
+  // The tool's own fields first: they are read without a lookup.
+  if (free_capacity_ <= 0 || idle_ == 0 || production_allowed_ == 0 ||
+      factory.CountLotQueue(equipment_) <= 0 || !IsUp()) {
     return;
   }
   MakeDispatchDecision();

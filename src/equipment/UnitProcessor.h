@@ -30,6 +30,8 @@ class UnitProcessor : public Machine {
   UnitProcessor(Equipment* equipment, const RunServices& services);
 
   void endOfStep() override;
+  // Outside a litho cluster and the agent's dispatch modes.
+  bool MayRelayWake() const override;
   void AddInitialWip(WipLot* row, Lot* lot) override;
   // Places the start-of-run lots in process on the equipment; a lot that
   // cannot be placed (no capacity, another group, no reticle, equipment
@@ -55,6 +57,7 @@ class UnitProcessor : public Machine {
   EventFate HandleEventType(SimEvent* ev) override;
 
  private:
+  void RunEndOfStep();
   enum class Activity { kLoad, kProcess, kUnload };
   // The operator group that takes the step now: the first usable candidate
   // of the shifts in force; null when none is usable.

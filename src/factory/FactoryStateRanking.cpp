@@ -6,13 +6,14 @@
 // successive stable sorts (rule, litho-cluster place, rejoined first) are
 // done as one stable sort by the composed key, which gives the same order,
 // and a queue already in that order is only checked (one comparison per
-// lot), not sorted. The order is not memorised between rankings: the
+// lot), not sorted; the lots out of place are moved into it one by one. The order is not memorised between rankings: the
 // critical ratio moves with the clock, a shared queue is also ranked by the
 // group's other equipment, and the equipment models reorder queues
 // themselves, so only the queue as it stands can say whether it is in order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "factory/FactoryState.h"
@@ -124,6 +125,32 @@ class RankOrder {
   bool flagged_first_;
 };
 
+// Puts the list in the order a stable sort would give. A queue that was
+// ranked before is mostly in order already: only the lots that joined since
+// sit out of place, near its end. Each out-of-place lot moves back past the
+// lots that must follow it, never past an equal one, so the result is the
+// stable sort's; the nodes move by splice, so the lots' node index stays
+// valid. A queue far out of order falls back to the merge sort after a
+// bounded number of steps; what the moves did keeps equal lots in their
+// order, so the sort still gives the same result.
+void SortNearlySorted(FactoryState::LotList& list, const RankOrder& order) {
+  auto it = std::is_sorted_until(list.begin(), list.end(), order);
+  size_t budget = 4 * list.size() + 64;
+  while (it != list.end()) {
+    const auto next = std::next(it);
+    auto at = it;
+    while (at != list.begin() && order(*it, *std::prev(at))) {
+      --at;
+      if (--budget == 0) {
+        list.sort(order);
+        return;
+      }
+    }
+    if (at != it) list.splice(at, list, it);
+    it = next;
+  }
+}
+
 }  // namespace
 
 void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
@@ -137,7 +164,7 @@ void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
   const bool by_step = equipment->GetLithoCluster() != nullptr;
   const bool flagged_first = equipment->IsPreemption() && !equipment->IsHomogeneous();
   const RankOrder order(orders, rule_code, by_step, flagged_first);
-  if (!std::is_sorted(queue->begin(), queue->end(), order)) queue->sort(order);
+  SortNearlySorted(*queue, order);
 
   // Toggle-mismatch marking.
   RecipeGroup* const* toggle_entry = SlotOf(equipment_togglegroup_, equipment);

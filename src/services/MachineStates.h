@@ -33,18 +33,35 @@ class MachineStates {
   // side. Ids outside the table are never quiet.
   void SetQuiet(int32_t equipment_id) {
     if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
-      quiet_[static_cast<size_t>(equipment_id)] = 1;
+      quiet_[static_cast<size_t>(equipment_id)] = kQuiet;
     }
   }
   void Wake(int32_t equipment_id) {
     if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
-      quiet_[static_cast<size_t>(equipment_id)] = 0;
+      quiet_[static_cast<size_t>(equipment_id)] = kAwake;
     }
   }
-  bool IsQuiet(int32_t equipment_id) const {
-    return equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size() &&
-           quiet_[static_cast<size_t>(equipment_id)] != 0;
+  bool IsQuiet(int32_t equipment_id) const { return MarkOf(equipment_id) == kQuiet; }
+
+  // The waiting mark: set by a group's wake-up on a machine with nothing on
+  // its pending lists that found no lot in the group queue it shares, so
+  // that while that queue stays empty the next wake-ups pass it by: its
+  // ready bit could only come out false. The same things that clear the
+  // quiet mark clear it (a lot put on a pending list among them); a quiet
+  // machine stays quiet.
+  void SetWaiting(int32_t equipment_id) {
+    if (MarkOf(equipment_id) == kAwake) quiet_[static_cast<size_t>(equipment_id)] = kWaiting;
   }
+  bool IsWaiting(int32_t equipment_id) const { return MarkOf(equipment_id) == kWaiting; }
+  // 0 awake, 1 quiet, 2 waiting; ids outside the table read awake.
+  uint8_t MarkOf(int32_t equipment_id) const {
+    return equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()
+               ? quiet_[static_cast<size_t>(equipment_id)]
+               : kAwake;
+  }
+  static constexpr uint8_t kAwake = 0;
+  static constexpr uint8_t kQuiet = 1;
+  static constexpr uint8_t kWaiting = 2;
 
   // The ready bit of an object: set while an equipment has lots to load,
   // process or unload, or queued lots it could start. Ids outside the table
@@ -62,7 +79,7 @@ class MachineStates {
  private:
   FactoryState& factory_;
   std::vector<uint8_t> equipment_state_;  // per equipment id
-  std::vector<uint8_t> quiet_;            // per equipment id
+  std::vector<uint8_t> quiet_;            // per equipment id: its mark
   std::vector<bool> ready_;               // per object id
   std::vector<bool> group_flags_;         // per equipment-group id
 };

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../equipment/MachineTestSupport.h"
@@ -232,6 +234,113 @@ TEST_F(MachineSetTest, WakeUpSkipsAToolOnlyUntilItCanWorkAgain) {
     wake_group();
     EXPECT_TRUE(machine.inEndOfStep());
   }
+}
+
+// An idle tool that shares an empty group queue is passed by from then on,
+// until a lot joins the queue or comes onto one of its pending lists.
+TEST_F(MachineSetTest, AnIdleToolOfAnEmptySharedQueueWakesForAQueuedOrPendingLot) {
+  struct Case {
+    const char* name;
+    std::function<void(Machine&, Lot*)> give_work;
+  };
+  const int64_t time = kStart + 10;
+  const std::vector<Case> cases = {
+      {"lot queued",
+       [this, time](Machine&, Lot* lot) {
+         lot->SetPosition(route_->GetId(), step1_->GetId(), -1, group_->GetId());
+         lot->SetArrivalTime(time);
+         FactoryState::Get()->SetLotPosition(lot, false);
+         FactoryState::Get()->EnqueueLot(lot, group_, nullptr);
+       }},
+      {"lot to unload",
+       [](Machine& machine, Lot* lot) {
+         machine.AddPendingUnloadLot(lot, Machine::kNoChamberMask);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetHomogeneous(true);
+    Build();
+    Machine& machine = BuiltMachine();
+    const auto wake_group = [&] {
+      Set().SetSimTime(time);
+      Set().endOfStep();
+    };
+    wake_group();
+    EXPECT_FALSE(machine.inEndOfStep());
+    wake_group();  // passed by now
+    EXPECT_FALSE(machine.inEndOfStep());
+
+    c.give_work(machine, NewLot("L1", step1_));
+    wake_group();
+    EXPECT_TRUE(machine.inEndOfStep());
+  }
+}
+
+// Idle tools that share the group's queue take its lots in object-id
+// order, one lot each, whether the queue holds fewer lots than idle tools
+// or more; a tool already busy is passed by, and a lot queued later goes to
+// the next idle tool.
+TEST_F(MachineSetTest, IdleToolsOfASharedQueueTakeTheQueuedLotsInIdOrder) {
+  std::vector<Equipment*> tools = {equipment_};
+  for (int i = 2; i <= 5; ++i) {
+    auto* tool = new Equipment("E" + std::to_string(i));
+    tool->SetProcessorType(0);
+    tool->SetFab(fab_);
+    Model().AddEquipment(tool);
+    Model().AppendToList(tool);
+    Model().AddEquipmentToGroup(group_, tool);
+    tools.push_back(tool);
+  }
+  variables_.push_back(
+      std::make_unique<RandomVariable>(std::make_shared<ConstantVariable>(3600.0)));
+  variables_.back()->SetNominalValue(3600.0);
+  RandomVariable* hour = variables_.back().get();
+  time_entries_.push_back(std::make_unique<EquipmentTime>(nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr, hour, hour, nullptr, nullptr));
+  auto table = std::make_shared<EquipmentTimeTable>();
+  for (Equipment* tool : tools) {
+    tool->SetEquipmentType(2);
+    tool->SetHomogeneous(true);
+    (*table)[tool->GetId()][Model().GetDefaultProduct()->GetId()]
+            [Model().GetDefaultStage()->GetId()] = time_entries_.back().get();
+  }
+  step1_->SetEquipmentTimeTable(table, nullptr);
+  ManufManager& manager = Build();
+  for (Equipment* tool : tools) FactoryState::Get()->AddEquipmentToGroup(nullptr, tool, group_);
+  manager.GetMachine(tools[0]->GetId())->ConsumeCapacity();
+
+  const auto wake_group_at = [&](int64_t time) {
+    SimEvent* ev = Set().createEvent("MachineSet", SIGNAL_SIMOBJ_EVENT, time, Set().getId());
+    ev->SetValueData(time);
+    SimObj::schedule(ev);
+    LPManager::setEndTime(time + 60);
+    LPManager::run();
+  };
+  const auto started = [&] {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const StatRecord* r : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
+      std::string lot;
+      for (const auto& owned : lots_) {
+        if (owned->GetId() == r->lot_id_) lot = owned->GetName();
+      }
+      pairs.emplace_back(lot, Model().GetEquipment(r->eqpt_id_)->GetName());
+    }
+    return pairs;
+  };
+  using Starts = std::vector<std::pair<std::string, std::string>>;
+
+  for (const char* name : {"L1", "L2"}) QueueLot(name, step1_, kStart);
+  wake_group_at(kStart);
+  EXPECT_EQ(started(), (Starts{{"L1", "E2"}, {"L2", "E3"}}));
+
+  for (const char* name : {"L3", "L4", "L5"}) QueueLot(name, step1_, kStart + 100);
+  wake_group_at(kStart + 100);
+  EXPECT_EQ(started(),
+            (Starts{{"L1", "E2"}, {"L2", "E3"}, {"L3", "E4"}, {"L4", "E5"}}));
+  EXPECT_EQ(FactoryState::Get()->GetGroupQueueSize(group_), 1);
 }
 
 TEST_F(MachineSetTest, EventEarlierThanTheGroupsTimeStopsTheRun) {

@@ -283,6 +283,59 @@ TEST_F(FactoryStateRankingTest, RankingEqualsTheSuccessiveStableSorts) {
   equipment_[0]->SetLithoCluster(nullptr);
 }
 
+// A ranked queue that lots joined since (at its end or front) or whose lots
+// moved a little is put in order lot by lot: the result must still be the
+// successive stable sorts', equal lots (no rule) kept in their order.
+TEST_F(FactoryStateRankingTest, ARankedQueueWithLotsOutOfPlaceGetsTheStableSortsOrder) {
+  std::mt19937 random(11);
+  std::vector<Step*> steps;
+  for (int i = 0; i < 6; ++i) steps.push_back(AddStep(10.0 * (i + 1), i % 3 - 1));
+  const auto add = [&](int i) {
+    Lot* lot = Enqueue("L" + std::to_string(i), steps[random() % steps.size()],
+                       static_cast<int>(random() % 2), static_cast<int64_t>(random() % 4),
+                       kNow + static_cast<int64_t>(random() % 600));
+    lot->SetRejoin(static_cast<int>(random() % 5 == 0), 0);
+    return lot;
+  };
+  LithoCluster cluster("LC");
+  equipment_[0]->SetLithoCluster(&cluster);
+  equipment_[0]->SetPreemption(true);
+  enum Shape { kJoinedAtEnd, kJoinedAtFront, kSwappedNeighbours };
+  int next = 0;
+  for (int rule : {0, 1, 2, 3}) {
+    for (Shape shape : {kJoinedAtEnd, kJoinedAtFront, kSwappedNeighbours}) {
+      Queue().clear();
+      for (int i = 0; i < 200; ++i) add(next++);
+      state_.RankLotQueue(equipment_[0], rule);
+      if (shape == kJoinedAtEnd) {
+        for (int i = 0; i < 5; ++i) add(next++);
+      } else if (shape == kJoinedAtFront) {
+        Lot* lot = add(next++);
+        Queue().pop_back();
+        Queue().push_front(lot);
+      } else {
+        std::vector<Lot*> lots(Queue().begin(), Queue().end());
+        for (int i = 0; i < 6; ++i) {
+          const size_t at = random() % (lots.size() - 1);
+          std::swap(lots[at], lots[at + 1]);
+        }
+        Queue().assign(lots.begin(), lots.end());
+      }
+      FactoryState::LotList expected = Queue();
+      if (rule == RULE_FIFO_DISPATCH) state_.SortLotQueueFifo(expected);
+      if (rule == RULE_RANK_DUE_DATE) state_.SortLotQueueDueDate(expected);
+      if (rule == RULE_RANK_CR) state_.SortLotQueueCriticalRatio(expected);
+      state_.SortLotQueueByStep(expected);
+      state_.SortLotQueueFlaggedFirst(expected);
+
+      state_.RankLotQueue(equipment_[0], rule);
+      EXPECT_TRUE(std::equal(Queue().begin(), Queue().end(), expected.begin(), expected.end()))
+          << "rule " << rule << ", shape " << shape;
+    }
+  }
+  equipment_[0]->SetLithoCluster(nullptr);
+}
+
 class FastEquipmentTest : public FactoryStateRankingTest {
  protected:
   void SetUp() override {
