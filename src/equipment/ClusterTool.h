@@ -273,10 +273,18 @@ class ClusterTool : public Machine {
   // Opens the chambers of the mask after a position check.
   void OpenChambers(const std::string& mask);
 
-  // Reused walks and candidate lists: the phase starts allocate nothing per
-  // lot once these have grown.
+  // kNoChamberMask as a string, built once.
+  static const std::string& NoMask();
+  // The text of the occupied chambers, written into occupied_text_.
+  const std::string& OccupiedText();
+
+  // Reused walks, candidate lists and mask texts: the phase starts and the
+  // handlers allocate nothing per lot once these have grown.
   std::vector<Lot*> phase_walk_;
   std::vector<OperatorGroup*> operator_candidates_;
+  std::string phase_mask_;
+  std::string event_mask_;
+  std::string occupied_text_;
   // Counter values of chamber counters, by counter record: the slot in the
   // machine's counter values.
   std::unordered_map<const EquipmentCounter*, size_t> chamber_counter_slots_;

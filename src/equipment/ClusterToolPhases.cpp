@@ -59,10 +59,22 @@ void ClusterTool::RecordLot(const Lot* lot, int32_t batch_id, StatEventType type
 void ClusterTool::RecordBooking(const Lot* lot, int32_t batch_id, const OperatorChoice& choice,
                                 const SimEvent* release) {
   const int64_t now = GetSimTime();
-  RecordLot(lot, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, kNoChamberMask, choice, now);
+  RecordLot(lot, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, NoMask(), choice, now);
   if (release == nullptr) {
-    RecordLot(lot, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, kNoChamberMask, choice, now);
+    RecordLot(lot, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, NoMask(), choice, now);
   }
+}
+
+const std::string& ClusterTool::NoMask() {
+  static const std::string text(kNoChamberMask);
+  return text;
+}
+
+const std::string& ClusterTool::OccupiedText() {
+  char text[ChamberMask::kTextSize];
+  GetOccupiedChamberMask().WriteText(text);
+  occupied_text_.assign(text);
+  return occupied_text_;
 }
 
 const Recipe* ClusterTool::LotRecipe(const Lot* lot) const {
@@ -97,7 +109,8 @@ void ClusterTool::StartLoad(Lot* lot, const OperatorChoice& choice) {
 
   // The chambers of the lot's operating mode: the load event carries them
   // into the pending-process list.
-  std::string chambers = GetLoadChamberMask(lot);
+  std::string& chambers = phase_mask_;
+  chambers.assign(GetLoadChamberMask(lot));
   const Step* step = model.GetStep(lot->GetStepId());
   int32_t batch_id = -1;
   const Lot* named = lot;  // the lot the booking records name
@@ -164,7 +177,8 @@ bool ClusterTool::StartProcesses() {
       const Step* step = model.GetStep(lot->GetStepId());
       recipe = step != nullptr ? step->GetRecipe() : nullptr;
     }
-    std::string chambers = GetProcessChamberMask(lot);
+    std::string& chambers = phase_mask_;
+    chambers.assign(GetProcessChamberMask(lot));
     const double factor =
         equipment_->SelectOperatingMode(recipe, model.GetDefaultRecipe(), chambers);
     if (!(factor > 0.0)) continue;
@@ -239,13 +253,13 @@ void ClusterTool::StartProcess(Lot* lot, const OperatorChoice& choice, double fa
   SimEvent* release = ScheduleOperatorRelease(batch_id, lot, choice.group, choice.shift,
                                               equipment_, release_time, choice.count, 0);
   SimEvent* interval_event = ScheduleIntervalEnd(lot, interval_end, factor, chambers);
-  RecordLot(named, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, kNoChamberMask, choice, now);
+  RecordLot(named, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, NoMask(), choice, now);
   AddLotPendingEvent(lot, interval_event);
   AddLotPendingEvent(lot, completion);
   if (release != nullptr) {
     AddLotPendingEvent(lot, release);
   } else {
-    RecordLot(named, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, kNoChamberMask, choice, now);
+    RecordLot(named, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, NoMask(), choice, now);
   }
   RemoveSetupDone(lot);
   RemovePendingProcessLot(lot);
@@ -254,8 +268,8 @@ void ClusterTool::StartProcess(Lot* lot, const OperatorChoice& choice, double fa
 
 void ClusterTool::RecordProcessStart(const Lot* lot, int32_t batch_id, const std::string& chambers,
                                      double share) {
-  const double occupied = equipment_->GetChamberModeFactor(services_.model->GetDefaultRecipe(),
-                                                           GetOccupiedChamberMask().ToText());
+  const double occupied =
+      equipment_->GetChamberModeFactor(services_.model->GetDefaultRecipe(), OccupiedText());
   RecordLotProcessEvent(lot, batch_id, StatEventType::LOT_START_PROCESS_EVENT, chambers, occupied,
                         share, GetSimTime(), 1);
 }
@@ -328,7 +342,7 @@ void ClusterTool::ScheduleUnloadEnd(Lot* lot, const OperatorChoice& choice, int6
   OperatorChoice no_count = choice;
   no_count.count = 0;
   const auto unloading = [&](Lot* unloaded, int32_t batch_id) {
-    RecordLot(unloaded, batch_id, StatEventType::LOT_START_UNLOAD_EVENT, kNoChamberMask, no_count,
+    RecordLot(unloaded, batch_id, StatEventType::LOT_START_UNLOAD_EVENT, NoMask(), no_count,
               now);
     unloaded->SetEquipmentState(Lot::STATE_UNLOADING);
     unloaded->SetStateEquipmentId(equipment_->GetId());

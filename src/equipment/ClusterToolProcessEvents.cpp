@@ -27,8 +27,8 @@
 void ClusterTool::RecordProcessEnd(const Lot* lot, int32_t batch_id, StatEventType type,
                                    const std::string& mask) {
   // The factor of what stays occupied once the lot's chambers are back.
-  const double occupied = equipment_->GetChamberModeFactor(services_.model->GetDefaultRecipe(),
-                                                           GetOccupiedChamberMask().ToText());
+  const double occupied =
+      equipment_->GetChamberModeFactor(services_.model->GetDefaultRecipe(), OccupiedText());
   RecordLotProcessEvent(lot, batch_id, type, mask, occupied, 1.0, GetSimTime(), 1);
 }
 
@@ -50,7 +50,7 @@ void ClusterTool::ProcessLoadComplete(SimEvent* ev) {
   if (!ev->isCancelled() && lot != nullptr) {
     OperatorChoice choice;
     choice.group = static_cast<OperatorGroup*>(data.data);
-    const std::string mask(data.text);
+    const std::string& mask = event_mask_.assign(data.text);
     if (RunsBatches()) {
       if (Batch* batch = BatchOf(lot)) {
         for (Lot* member : batch->ViewLots()) {
@@ -78,11 +78,11 @@ void ClusterTool::ProcessSetupComplete(SimEvent* ev) {
       if (Batch* batch = BatchOf(lot)) {
         for (Lot* member : batch->ViewLots()) {
           RecordLot(member, lot->GetId(), StatEventType::MACH_COMPLETE_SETUP_EVENT,
-                    kNoChamberMask, none, GetSimTime());
+                    NoMask(), none, GetSimTime());
         }
       }
     } else {
-      RecordLot(lot, -1, StatEventType::MACH_COMPLETE_SETUP_EVENT, kNoChamberMask, none,
+      RecordLot(lot, -1, StatEventType::MACH_COMPLETE_SETUP_EVENT, NoMask(), none,
                 GetSimTime());
     }
   }
@@ -96,7 +96,7 @@ void ClusterTool::ProcessSetupComplete(SimEvent* ev) {
 void ClusterTool::ProcessIntervalComplete(SimEvent* ev) {
   const LotProcessData& data = ev->as<LotProcessData>();
   Lot* lot = LotOfEvent(*ev, data.lot);
-  const std::string mask(data.text);
+  const std::string& mask = event_mask_.assign(data.text);
   const int64_t now = GetSimTime();
   const bool rule_attributes = equipment_->IsSchedulePolicy();
   RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
@@ -136,7 +136,7 @@ void ClusterTool::ProcessIntervalComplete(SimEvent* ev) {
 void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
   const LotProcessData& data = ev->as<LotProcessData>();
   Lot* lot = LotOfEvent(*ev, data.lot);
-  const std::string mask(data.text);
+  const std::string& mask = event_mask_.assign(data.text);
   RemoveLotPendingEvent(lot, ev);
   RemoveProcessEvent(ev);
   if (ev->isCancelled() || lot == nullptr) return;
@@ -162,7 +162,7 @@ void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
     ReturnReticle(lot);
     SignalDispatch(nullptr, services_.model->GetReticle(lot->GetReticleId()), nullptr, nullptr,
                    now);
-    RecordLot(lot, -1, StatEventType::RELEASE_RETICLE_EVENT, kNoChamberMask, OperatorChoice(),
+    RecordLot(lot, -1, StatEventType::RELEASE_RETICLE_EVENT, NoMask(), OperatorChoice(),
               now);
     EndTimeWindows(lot, false);
     CompleteLotProcess(lot);
@@ -180,7 +180,7 @@ void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
 void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
   const LotRejoinData& data = ev->as<LotRejoinData>();
   Lot* lot = LotOfEvent(*ev, data.lot);
-  const std::string mask(data.text);
+  const std::string& mask = event_mask_.assign(data.text);
   ReleaseCapacity();
   ReleaseChambers(ChamberMask::FromText(mask));
   if (lot == nullptr) return;
@@ -195,7 +195,7 @@ void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
       ReturnReticle(back);
       SignalDispatch(nullptr, services_.model->GetReticle(back->GetReticleId()), nullptr,
                      nullptr, now);
-      RecordLot(back, -1, StatEventType::RELEASE_RETICLE_EVENT, kNoChamberMask, OperatorChoice(),
+      RecordLot(back, -1, StatEventType::RELEASE_RETICLE_EVENT, NoMask(), OperatorChoice(),
                 now);
     }
   };
@@ -243,7 +243,7 @@ void ClusterTool::ProcessOperatorRelease(SimEvent* ev) {
       named = batch != nullptr ? batch->GetFirstLot() : nullptr;
       batch_id = lot->GetId();
     }
-    RecordLotEvent(down_id, batch_id, named, -1, equipment_, nullptr, kNoChamberMask, choice.shift,
+    RecordLotEvent(down_id, batch_id, named, -1, equipment_, nullptr, NoMask(), choice.shift,
                    choice.group, choice.count, StatEventType::RELEASE_OPERATOR_EVENT, now,
                    nullptr);
     if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(choice.group)) {
