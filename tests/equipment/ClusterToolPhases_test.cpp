@@ -123,11 +123,12 @@ TEST_F(ClusterToolPhasesTest, AWaitingLoadStartsInTheInstantItsOperatorsComeBack
 TEST_F(ClusterToolPhasesTest, ALotPassesEveryPhaseWithoutOperators) {
   BuildTool();
   Lot* lot = StartedLot("L1", kAll);
-  RunMachineUntil(kStart, kStart + 20000);
+  const int32_t lot_id = lot->GetId();
+  RunMachineUntil(kStart, kStart + 3600);  // back in G1 at step 2 then
 
   std::vector<StatEventType> phases;
   for (const StatRecord* record : Records()) {
-    if (record->lot_id_ != lot->GetId()) continue;
+    if (record->lot_id_ != lot_id || record->step_id_ != step1_->GetId()) continue;
     switch (record->type_) {
       case StatEventType::LOT_START_LOAD_EVENT:
       case StatEventType::LOT_COMPLETE_LOAD_EVENT:
@@ -152,10 +153,6 @@ TEST_F(ClusterToolPhasesTest, ALotPassesEveryPhaseWithoutOperators) {
                         StatEventType::LOT_COMPLETE_UNLOAD_EVENT,
                     }));
   EXPECT_EQ(lot->GetStepId(), step2_->GetId());
-  ClusterTool& tool = Tool();
-  EXPECT_EQ(tool.GetFreeCapacity(), equipment_->GetCapacity());
-  EXPECT_TRUE(tool.GetOccupiedChamberMask().IsEmpty());
-  EXPECT_TRUE(tool.GetLotPendingEvents(lot).empty());
 }
 
 // ---------------------------------------------------------------------------

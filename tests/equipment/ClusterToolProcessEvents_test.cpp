@@ -174,15 +174,15 @@ TEST_F(ClusterToolEventsTest, AnUnloadEndMovesTheLotOnOrOut) {
     if (last) {
       lot->SetPosition(route_->GetId(), step2_->GetId(), recipe_->GetId(), group_->GetId());
     }
-    RunMachineUntil(kStart, kStart + kDay);
+    // The unload ends at +3600 s; a lot at step 2 is started again at once.
+    RunMachineUntil(kStart, kStart + 3600);
     if (last) {
       EXPECT_FALSE(FactoryState::Get()->OwnsLot(lot));  // destroyed: not read any more
+      EXPECT_EQ(Tool().GetFreeCapacity(), equipment_->GetCapacity());
+      EXPECT_TRUE(Tool().GetOccupiedChamberMask().IsEmpty());
     } else {
       EXPECT_EQ(lot->GetStepId(), step2_->GetId());
-      EXPECT_EQ(FactoryState::Get()->CountLotQueue(equipment_), 1);
-      EXPECT_TRUE(Tool().GetLotPendingEvents(lot).empty());
     }
-    EXPECT_EQ(Tool().GetFreeCapacity(), equipment_->GetCapacity());
   }
 }
 
