@@ -79,6 +79,13 @@ class BatchClusterProcessor : public ClusterTool {
  protected:
   bool DispatchOne() override { return DispatchBatch(); }
 
+  // ---- The lots in process are batch lots: their events find the batch
+  // lot by the event's key, and the unload end deletes it.
+  bool RunsBatches() const override { return true; }
+  Batch* BatchOf(Lot* batch_lot) override { return GetLotBatch(batch_lot); }
+  void DiscardBatch(Lot* batch_lot) override { DeleteBatchLot(batch_lot); }
+  Lot* LotOfEvent(const SimEvent& ev, Lot* /*carried*/) override { return HeldBatchLot(ev); }
+
  private:
   // A batch from its start until DeleteBatchLot.
   struct BatchEntry {

@@ -8,21 +8,6 @@
 // ---- Start-of-run lots: placed on their chambers.
 void ClusterTool::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>&) {}
 
-// ---- Lots in process.
-void ClusterTool::ProcessOperatorRelease(SimEvent*) {}
-void ClusterTool::ProcessIntervalComplete(SimEvent*) {}
-void ClusterTool::ProcessLotProcessComplete(SimEvent*) {}
-void ClusterTool::ProcessLotRejoin(SimEvent*) {}
-void ClusterTool::ProcessLoadComplete(SimEvent*) {}
-void ClusterTool::ProcessUnloadComplete(SimEvent*) {}
-void ClusterTool::ProcessSetupComplete(SimEvent*) {}
-void ClusterTool::ProcessBankEnd(SimEvent*) {}
-
-// ---- The starts of one end-of-instant pass.
-bool ClusterTool::StartUnloads() { return false; }
-bool ClusterTool::StartProcesses() { return false; }
-bool ClusterTool::StartLoads() { return false; }
-
 // ---- Downs and maintenance. An up also asks for the next failure of its
 // rule once the equipment can do so.
 void ClusterTool::ProcessUp(SimEvent*) {}

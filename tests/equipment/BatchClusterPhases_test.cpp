@@ -1,0 +1,108 @@
+// The lots in process on a batch cluster tool: a batch lot stands for its
+// members in every phase, the longest member times the batch, and each
+// member gets its own records and moves on by itself after the unload.
+#include <string>
+#include <vector>
+
+#include "ClusterToolTestSupport.h"
+#include "equipment/Batch.h"
+#include "equipment/BatchClusterProcessor.h"
+
+namespace batch_cluster_phases_test {
+
+namespace {
+
+class BatchClusterPhasesTest : public ClusterPhaseTest {
+ protected:
+  void SetUp() override {
+    ClusterPhaseTest::SetUp();
+    equipment_->SetProcessorType(5);
+    equipment_->SetEquipmentType(3);  // per wafer: 3600 s for 25 wafers
+  }
+  BatchClusterProcessor& BatchTool() { return static_cast<BatchClusterProcessor&>(Tool()); }
+
+  // A batch of lots of the wafer counts started on the chambers, waiting to
+  // load; its batch lot.
+  Lot* StartedBatch(const std::vector<int>& wafers, const char* mask) {
+    FactoryState& factory = *FactoryState::Get();
+    Batch batch;
+    batch.SetEquipment(equipment_);
+    for (size_t i = 0; i < wafers.size(); ++i) {
+      Lot* lot = factory.CreateLot(0, route_->GetId(), step1_->GetId(), recipe_->GetId(),
+                                   wafers[i], kStart, kStart + 10 * kDay,
+                                   "L" + std::to_string(i + 1), "PROD");
+      lot->SetPosition(route_->GetId(), step1_->GetId(), recipe_->GetId(), group_->GetId());
+      lot->SetArrivalTime(kStart);
+      factory.SetLotPosition(lot, false);
+      batch.AddLot(lot);
+      members_.push_back(lot);
+    }
+    BatchClusterProcessor& tool = BatchTool();
+    Lot* batch_lot = tool.CreateBatchLot(batch);
+    tool.ConsumeCapacity();
+    tool.OccupyChambers(ChamberMask::FromText(mask));
+    tool.AddPendingLoadLot(batch_lot, mask);
+    return batch_lot;
+  }
+
+  std::vector<Lot*> members_;
+};
+
+// A 20-wafer lot (2880 s) ahead of a 25-wafer lot (3600 s): the batch runs
+// 3600 s at factor 1.0 and 4500 s on two chambers at 0.8.
+TEST_F(BatchClusterPhasesTest, TheLongestMemberTimesTheBatch) {
+  struct Case {
+    const char* mask;
+    int64_t process_end;
+  };
+  for (const Case& c : {Case{kAll, 3600}, Case{kFirstTwo, 4500}}) {
+    SCOPED_TRACE(c.mask);
+    TearDown();
+    SetUp();
+    members_.clear();
+    BuildTool();
+    Lot* batch_lot = StartedBatch({20, 25}, c.mask);
+    RunMachineUntil(kStart, kStart);  // no load time: processing starts at once
+    EXPECT_EQ(EventTimes(LOT_COMPLETE_PROCESS_EVENT), std::vector<int64_t>{kStart + c.process_end});
+    std::vector<int32_t> started;
+    for (const StatRecord* record : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
+      EXPECT_EQ(record->batch_id_, batch_lot->GetId());
+      started.push_back(record->lot_id_);
+    }
+    EXPECT_EQ(started, (std::vector<int32_t>{members_[0]->GetId(), members_[1]->GetId()}));
+    for (Lot* member : members_) EXPECT_EQ(member->GetEquipmentState(), Lot::STATE_PROCESSING);
+  }
+}
+
+TEST_F(BatchClusterPhasesTest, ABatchPassesEveryPhaseAndIsDeletedAfterItsUnload) {
+  // Step 2 runs elsewhere, so that the members do not come back.
+  auto* elsewhere = new EquipmentGroup(nullptr, fab_, "G2");
+  Model().AddEquipmentGroup(elsewhere);
+  Model().AppendToList(elsewhere);
+  step2_->SetEquipmentGroup(elsewhere);
+  BuildTool();
+  Lot* batch_lot = StartedBatch({20, 20, 20}, kAll);
+  const int32_t batch_id = batch_lot->GetId();
+
+  // Processing ends after 2880 s: one type 7 record per member with the
+  // batch id, and the batch lot once on the pending-unload list (no unload
+  // time: it unloads at once and the members move on to step 2).
+  RunMachineUntil(kStart, kStart + 2880);
+  const std::vector<const StatRecord*> ends =
+      RecordsOfType(StatEventType::LOT_COMPLETE_PROCESS_EVENT);
+  ASSERT_EQ(ends.size(), 3u);
+  for (size_t i = 0; i < ends.size(); ++i) {
+    EXPECT_EQ(ends[i]->lot_id_, members_[i]->GetId());
+    EXPECT_EQ(ends[i]->batch_id_, batch_id);
+  }
+  EXPECT_EQ(RecordsOfType(StatEventType::LOT_START_UNLOAD_EVENT).size(), 3u);
+  EXPECT_EQ(RecordsOfType(StatEventType::LOT_COMPLETE_UNLOAD_EVENT).size(), 3u);
+  for (Lot* member : members_) EXPECT_EQ(member->GetStepId(), step2_->GetId());
+  EXPECT_EQ(BatchTool().CountBatches(), 0);
+  EXPECT_EQ(BatchTool().GetFreeCapacity(), equipment_->GetCapacity());
+  EXPECT_TRUE(BatchTool().GetOccupiedChamberMask().IsEmpty());
+}
+
+}  // namespace
+
+}  // namespace batch_cluster_phases_test
