@@ -14,9 +14,7 @@ class ClusterProcessor : public ClusterTool {
   bool DispatchOne() override { return DispatchLot(); }
 
  private:
-  // Stand-ins until dispatch and downs are built: the choice and start of
-  // one lot on usable chambers (true when one started), and the end of a
-  // production delay.
+  // Stand-in until dispatch is built: the choice and start of one lot on
+  // usable chambers (true when one started).
   bool DispatchLot() { return false; }
-  void ProcessDelayProductionEnd(SimEvent*) {}
 };
