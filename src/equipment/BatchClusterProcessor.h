@@ -2,22 +2,99 @@
 // The model of a batch cluster tool (processor type 5): lots start together
 // as a batch, which takes one set of chambers (see ClusterTool). It is never
 // sent a production delay: that event has no handler here.
+//
+// A batch is represented in events, pending lists, setups and statistics by
+// its batch lot, a Lot made for it and owned here with its Batch from the
+// start of the batch until DeleteBatchLot. Events keep naming a batch lot
+// after that (a cancelled or re-timed event is still due): a handler finds
+// the batch lot of an event with HeldBatchLot, by the lot id the event
+// carries as its key, and never follows the payload's pointer before that.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "equipment/Batch.h"
 #include "equipment/ClusterTool.h"
+
+class BatchSetup;
 
 class BatchClusterProcessor : public ClusterTool {
  public:
-  BatchClusterProcessor(Equipment* equipment, const RunServices& services)
-      : ClusterTool(equipment, services) {}
+  BatchClusterProcessor(Equipment* equipment, const RunServices& services);
+  ~BatchClusterProcessor() override;
 
   // Stand-in until the start-of-run batches are built: the warm start of
   // the batches placed at the start of the run.
   void StartInitialWipBatches() {}
 
+  // ---- Dispatch (BatchClusterDispatch.cpp).
+  // Forms at most one batch from the ranked queue and starts it on the
+  // chambers its group may use now; true when one started. The agent's
+  // batch numbers go first, smallest first, and then no batch is formed by
+  // batch setup; otherwise the batch setups of the queue are tried in the
+  // order of their first lot. A batch starts only where its recipe has an
+  // operating mode, and, when a faster one needs chambers that work but are
+  // taken, only while a chamber of its group is down. A tool with the
+  // SCHEDULE policy stops the run ("Batch Cluster Processor do not support
+  // schedule feature,<name>").
+  bool DispatchBatch();
+  // The members (the parent that runs for a childless split child, which
+  // then stands last in the member list) leave the queue; the batch lot
+  // waits on the pending-load list with the chambers, which it takes; the
+  // tool has one unit less.
+  void StartBatchOnChambers(Lot* batch_lot, ChamberMask chambers);
+
+  // ---- Batches (BatchClusterBatches.cpp).
+  // Fills the candidate, which comes with its batch setup and time and no
+  // members, from the ranked lots: an operator factor below 1 leaves out
+  // the head of the list; at most one lot per family; in wafer mode
+  // (BATCH_SIZE_TYPE 1) no lot that would take a non-empty batch past the
+  // maximum; only lots whose kanban slots are free (held on trial while
+  // forming, none left taken). Sets the formed flag when the batch is full
+  // or has waited long enough for its size; members then sorted by lot id.
+  void FormBatch(Batch& candidate, const std::vector<Lot*>& ranked);
+  // The batch lot of a formed batch: a new lot with the ids, name and lot
+  // type of the first member and the members' wafers, released and due now;
+  // the tool keeps it with a copy of the batch.
+  Lot* CreateBatchLot(const Batch& batch);
+  // Null for null; a lot that is no batch lot of the tool prints "<now>
+  // getting unknown batch: <id>" and stops the run.
+  Batch* GetLotBatch(const Lot* batch_lot) const;
+  // The held batch lot of the id, or of the lot an event carries as its key;
+  // null once the batch is deleted (lot ids are never reused).
+  Lot* FindBatchLot(int batch_lot_id) const;
+  Lot* HeldBatchLot(const SimEvent& ev) const { return FindBatchLot(ev.key); }
+  // Forgets the batch and destroys it with its batch lot. First the batch
+  // lot leaves every list of the machine (pending load, process and unload,
+  // setup done, in-process events, pending events), and each event filed
+  // under it that is still due lets go of it (the event stays due).
+  void DeleteBatchLot(Lot* batch_lot);
+  // How many times the batch runs: 1, except in wafer mode for a one-lot
+  // batch above the maximum batch size: its wafers / the maximum.
+  int GetBatchRunCount(const Lot* batch_lot) const;
+  // A copy of the members; empty for a lot that is no batch lot here.
+  std::vector<Lot*> GetBatchLots(const Lot* batch_lot) const;
+  int CountBatches() const { return static_cast<int>(batch_table_.size()); }
+
  protected:
   bool DispatchOne() override { return DispatchBatch(); }
 
  private:
-  // Stand-in until dispatch is built: the choice and start of one batch on
-  // usable chambers (true when one started).
-  bool DispatchBatch() { return false; }
+  // A batch from its start until DeleteBatchLot.
+  struct BatchEntry {
+    std::unique_ptr<Lot> batch_lot;
+    std::unique_ptr<Batch> batch;
+  };
+  // Whether the candidate's recipe may start on the chambers its group may
+  // use now (rewritten to the chambers of its operating mode).
+  bool PassesChamberTest(const Batch& candidate, ChamberMask& chambers);
+
+  // batch_table_: by batch-lot id, so in creation order.
+  std::map<int, BatchEntry> batch_table_;
+
+  // Scratch of the dispatch attempts, kept to spare allocations.
+  std::vector<Lot*> walk_;
+  std::map<int, std::vector<Lot*>> decision_batches_;  // agent batch number -> lots
+  std::vector<BatchSetup*> batch_setups_;
+  std::vector<const Lot*> families_;
 };

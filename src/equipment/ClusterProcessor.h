@@ -2,6 +2,8 @@
 // The model of a cluster tool (processor type 4): each lot is started on
 // its own and takes a set of chambers (see ClusterTool). Beyond the shared
 // handler table it ends the production delay that follows an up.
+#include <vector>
+
 #include "equipment/ClusterTool.h"
 
 class ClusterProcessor : public ClusterTool {
@@ -9,12 +11,25 @@ class ClusterProcessor : public ClusterTool {
   ClusterProcessor(Equipment* equipment, const RunServices& services)
       : ClusterTool(equipment, services) {}
 
+  // ---- Dispatch (ClusterProcessorDispatch.cpp).
+  // Chooses at most one lot of the ranked queue whose recipe has an
+  // operating mode on the chambers its step's group may use now, and starts
+  // it there; true when one started. Passed over: terminated lots (they
+  // leave the factory), lots blocked in this instant, lots without the
+  // agent's decision for the tool (dispatch modes other than 2), the head of
+  // the queue an operator factor below 1 leaves out, lots below their step's
+  // minimum wait, lots waiting for the full operating mode, lots without a
+  // free reticle (an IDLE tool starts waiting for one) or kanban slot.
+  bool DispatchLot();
+  // The lot (the parent that runs for a childless split child) leaves the
+  // queue and waits on the pending-load list with the chambers, which it
+  // takes; the tool has one unit less.
+  void StartLotOnChambers(Lot* lot, ChamberMask chambers);
+
  protected:
   EventFate HandleEventType(SimEvent* ev) override;
   bool DispatchOne() override { return DispatchLot(); }
 
  private:
-  // Stand-in until dispatch is built: the choice and start of one lot on
-  // usable chambers (true when one started).
-  bool DispatchLot() { return false; }
+  std::vector<Lot*> walk_;  // scratch: the ranked queue of one dispatch
 };

@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "equipment/Machine.h"
@@ -132,6 +133,15 @@ class ClusterTool : public Machine {
   size_t CountChamberDownsAwaitingService() const { return chamber_service_queue_.size(); }
   bool IsChamberAwaitingService(const Chamber* chamber) const;
 
+  // ---- Dispatch, shared by both models (ClusterToolDispatch.cpp).
+  // The dispatch decision's chamber test: one pass over the queue the tool
+  // dispatches from, asking CanStartLotOnChambers once per distinct (group
+  // of the lot's step, recipe of the step) until one answers true. With the
+  // memo warm it looks at no operating mode and allocates nothing.
+  bool CanQueuedLotStartOnChambers() override;
+  // Whether some chamber is usable now: IDLE, or BUSY and open.
+  bool HasUsableChamber() const;
+
   // Whether an unscheduled down (MACH_UNSCHEDULE_DOWN) acts at the time:
   // its rule's active period, carried in the first two values, includes
   // both ends.
@@ -145,6 +155,12 @@ class ClusterTool : public Machine {
   // (ClusterProcessor) or one batch (BatchClusterProcessor). True when it
   // started something.
   virtual bool DispatchOne() = 0;
+  // The common start of DispatchLot and DispatchBatch: lots queued, a free
+  // unit, the tool IDLE or BUSY, production allowed, the tool idle or of
+  // MODE_TYPE 1, and a usable chamber; then the dispatch decision, and
+  // `walk` becomes a copy of the ranked queue. False, with nothing asked,
+  // when one of these fails or the copy is empty.
+  bool PrepareDispatch(std::vector<Lot*>& walk);
 
  private:
   struct ChamberSlot {
@@ -274,4 +290,6 @@ class ClusterTool : public Machine {
   // By MemoKey: ModeMemo bits. Holds the four memo tables of the pairs
   // (recipe, mask value) in one lookup.
   std::unordered_map<uint64_t, uint8_t> mode_memo_;
+  // Scratch of CanQueuedLotStartOnChambers: the pairs asked in this call.
+  std::vector<std::pair<const EquipmentGroup*, const Recipe*>> asked_pairs_;
 };

@@ -626,6 +626,10 @@ class Machine : public SimObj {
   }
   virtual void OccupyChambers(ChamberMask /*mask*/) {}
   virtual void ReleaseChambers(ChamberMask /*mask*/) {}
+  // The dispatch decision's chamber test: whether some queued lot could
+  // start on the chambers now. Only cluster tools can answer false; the
+  // decision then neither ranks nor records a ranking.
+  virtual bool CanQueuedLotStartOnChambers() { return true; }
   // The model's part of MeetDown: what becomes of its work as a down
   // starts (ending with SendMachDown), when a busy tool will be free, and
   // how an unscheduled down interrupts the work. Cluster tools meet their

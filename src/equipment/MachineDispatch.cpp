@@ -100,9 +100,9 @@ void Machine::MakeDispatchDecision() {
 
   if (IsRankingDue()) {
     factory.SetCurrentLotQueue(equipment_);
-    // Cluster tools would also ask whether any queued (group, recipe) can
-    // start on their chambers now; their models bring that test.
-    if (factory.GetLotQueueSize(equipment_) > 0) RankQueue();
+    // A cluster tool whose queued lots can all not start on its chambers
+    // now neither ranks nor records a ranking.
+    if (factory.GetLotQueueSize(equipment_) > 0 && CanQueuedLotStartOnChambers()) RankQueue();
   }
   if (equipment_->IsSchedulePolicy()) SignalBlockedWindowExpiries();
 }

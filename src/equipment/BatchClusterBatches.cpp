@@ -1,0 +1,215 @@
+// The batches of a batch cluster tool: forming a batch from the ranked
+// queue, the batch lot that stands for it, and its end.
+#include <algorithm>
+#include <cinttypes>
+
+#include "equipment/BatchClusterProcessor.h"
+#include "factory/FactoryState.h"
+#include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Step.h"
+#include "services/KanbanSlots.h"
+#include "services/OperatorPool.h"
+
+namespace {
+
+// The maximum batch size of the setup; 0 or less from the data counts as 1,
+// so that nothing divides by it.
+int MaxBatchSize(const Equipment& equipment, const ModelData& model, const BatchSetup* setup) {
+  const int max = equipment.GetMaxBatchSize(model, setup);
+  return max > 0 ? max : 1;
+}
+
+// The event lets go of the batch lot it names, which is about to be
+// destroyed. It stays due: an operator release still gives its operators
+// back, and its handler finds no batch by the event's key.
+void DetachBatchLot(SimEvent* ev, const Lot* batch_lot) {
+  const auto let_go = [batch_lot](Lot*& lot) {
+    if (lot == batch_lot) lot = nullptr;
+  };
+  switch (ev->type) {
+    case RELEASE_OPERATOR_EVENT:
+      let_go(ev->as<ReleaseOperatorData>().lot);
+      break;
+    case MACH_INTERVAL_COMPLETE_EVENT:
+    case LOT_COMPLETE_PROCESS_EVENT:
+      let_go(ev->as<LotProcessData>().lot);
+      break;
+    case LOT_REJOIN_QUEUE_EVENT:
+      let_go(ev->as<LotRejoinData>().lot);
+      break;
+    case LOT_COMPLETE_LOAD_EVENT:
+      let_go(ev->as<LotLoadData>().lot);
+      break;
+    case LOT_COMPLETE_UNLOAD_EVENT:
+      let_go(ev->as<LotUnloadData>().lot);
+      break;
+    case MACH_COMPLETE_SETUP_EVENT:
+      let_go(ev->as<SetupCompleteData>().lot);
+      break;
+    case TIME_WINDOW_EXPIRE_EVENT:
+      let_go(ev->as<TimeWindowExpireData>().lot);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+BatchClusterProcessor::BatchClusterProcessor(Equipment* equipment, const RunServices& services)
+    : ClusterTool(equipment, services) {}
+
+BatchClusterProcessor::~BatchClusterProcessor() = default;
+
+// ---------------------------------------------------------------------------
+// Forming
+// ---------------------------------------------------------------------------
+
+void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>& ranked) {
+  const ModelData& model = *services_.model;
+  const Equipment& equipment = *candidate.GetEquipment();
+  const int64_t now = GetSimTime();
+  const double factor = services_.operators->GetOperatorFactor(&equipment);
+  const double step_down = ranked.empty() ? 0.0 : 1.0 / static_cast<double>(ranked.size());
+  const int size_type = equipment.GetBatchSizeType();
+  const double keep = 1.0 - equipment.GetBatchFormMargin();
+  const BatchSetup* batch_setup = candidate.GetBatchSetup();
+  double x = 1.0;
+  int sum = 0;
+  bool full = false;
+  families_.clear();
+
+  for (Lot* lot : ranked) {
+    // An operator factor below 1 leaves out the head of the ranked list.
+    if (factor < x) {
+      x -= step_down;
+      continue;
+    }
+    const Lot* family = GetRepresentativeLot(lot);
+    const Step* step = model.GetStep(lot->GetStepId());
+    const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
+    const int max = MaxBatchSize(equipment, model, setup);
+    if (size_type == 1 && sum > 0 && sum + lot->GetQuantity() > max) continue;
+    if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
+    // Held on trial, so that later lots see the slots taken.
+    TakeStepKanbans(lot);
+    if (setup != batch_setup ||
+        std::find(families_.begin(), families_.end(), family) != families_.end()) {
+      ReturnStepKanbans(lot);
+      continue;
+    }
+    candidate.AddLot(lot);
+    families_.push_back(family);
+    candidate.LowerEarliestArrival(lot->GetArrivalTime());
+    int limit = max;
+    if (size_type == 0) {
+      sum += 1;
+    } else if (size_type == 1) {
+      sum += lot->GetQuantity();
+      limit = static_cast<int>(max * keep);
+    }
+    if (sum >= limit) {
+      full = true;
+      break;
+    }
+  }
+  // The slots are taken for good only when the batch starts.
+  for (Lot* member : candidate.ViewLots()) ReturnStepKanbans(member);
+
+  int64_t wait = now - candidate.GetEarliestArrival();
+  if (equipment.GetBatchWaitByEarliestArrival() == 0) {
+    const int64_t idle_start = services_.factory->GetEquipmentIdleStart(&equipment);
+    wait = now - std::max(candidate.GetEarliestArrival(), idle_start);
+  }
+  bool formed = full;
+  if (sum > 0) {
+    candidate.SortLotsById();
+    const Step* first = model.GetStep(candidate.GetFirstLot()->GetStepId());
+    const BatchSetup* setup = first != nullptr ? first->GetBatchSetup() : nullptr;
+    const int min_limit = static_cast<int>(equipment.GetMinBatchSize(model, setup) * keep);
+    const int max_limit = static_cast<int>(MaxBatchSize(equipment, model, setup) * keep);
+    if (sum < min_limit) {
+      formed = formed || wait >= equipment.GetMaxWaitMinBatch(model, setup);
+    } else if (sum >= max_limit) {
+      formed = true;
+    } else {
+      formed = formed || wait >= equipment.GetMaxWaitMaxBatch(model, setup);
+    }
+  }
+  candidate.SetReady(formed);
+}
+
+// ---------------------------------------------------------------------------
+// Batch lots
+// ---------------------------------------------------------------------------
+
+Lot* BatchClusterProcessor::CreateBatchLot(const Batch& batch) {
+  const Lot* first = batch.GetFirstLot();
+  if (first == nullptr) return nullptr;
+  const int64_t now = GetSimTime();
+  int wafers = 0;
+  for (const Lot* member : batch.ViewLots()) wafers += member->GetQuantity();
+  auto batch_lot = std::make_unique<Lot>(first->GetProductId(), first->GetRouteId(),
+                                         first->GetStepId(), first->GetRecipeId(), wafers, now, now,
+                                         first->GetName(), first->GetLotType());
+  batch_lot->SetGroupId(first->GetGroupId());
+  Lot* lot = batch_lot.get();
+  BatchEntry& entry = batch_table_[lot->GetId()];
+  entry.batch_lot = std::move(batch_lot);
+  entry.batch = std::make_unique<Batch>(batch);
+  return lot;
+}
+
+Lot* BatchClusterProcessor::FindBatchLot(int batch_lot_id) const {
+  auto it = batch_table_.find(batch_lot_id);
+  return it != batch_table_.end() ? it->second.batch_lot.get() : nullptr;
+}
+
+Batch* BatchClusterProcessor::GetLotBatch(const Lot* batch_lot) const {
+  if (batch_lot == nullptr) return nullptr;
+  auto it = batch_table_.find(batch_lot->GetId());
+  if (it == batch_table_.end() || it->second.batch_lot.get() != batch_lot) {
+    failureStop(formatText("%" PRId64 " getting unknown batch: %d\n", GetSimTime(),
+                           batch_lot->GetId()));
+  }
+  return it->second.batch.get();
+}
+
+void BatchClusterProcessor::DeleteBatchLot(Lot* batch_lot) {
+  if (batch_lot == nullptr) return;
+  // Events filed under the batch lot that are still due let go of it; the
+  // others carry its id as their key, which no held batch has any more.
+  for (SimEvent* ev : GetLotPendingEvents(batch_lot)) DetachBatchLot(ev, batch_lot);
+  DropLotPendingEvents(batch_lot);
+  in_process_events_.erase(
+      std::remove_if(in_process_events_.begin(), in_process_events_.end(),
+                     [batch_lot](const SimEvent* ev) { return ev->key == batch_lot->GetId(); }),
+      in_process_events_.end());
+  RemoveSetupDone(batch_lot);
+  RemovePendingLoadLot(batch_lot);
+  RemovePendingProcessLot(batch_lot);
+  RemovePendingUnloadLot(batch_lot);
+  auto it = batch_table_.find(batch_lot->GetId());
+  if (it != batch_table_.end() && it->second.batch_lot.get() == batch_lot) batch_table_.erase(it);
+}
+
+int BatchClusterProcessor::GetBatchRunCount(const Lot* batch_lot) const {
+  if (batch_lot == nullptr || equipment_->GetBatchSizeType() != 1) return 1;
+  auto it = batch_table_.find(batch_lot->GetId());
+  if (it == batch_table_.end()) return 1;
+  const Batch& batch = *it->second.batch;
+  if (batch.CountLots() != 1) return 1;
+  const int max = MaxBatchSize(*equipment_, *services_.model, batch.GetBatchSetup());
+  const int wafers = batch.GetFirstLot()->GetQuantity();
+  return wafers > max ? wafers / max : 1;
+}
+
+std::vector<Lot*> BatchClusterProcessor::GetBatchLots(const Lot* batch_lot) const {
+  if (batch_lot == nullptr) return {};
+  auto it = batch_table_.find(batch_lot->GetId());
+  return it == batch_table_.end() ? std::vector<Lot*>() : it->second.batch->ViewLots();
+}

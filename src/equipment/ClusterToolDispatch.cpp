@@ -1,0 +1,58 @@
+// The dispatch work both cluster tool models share: the chamber test of the
+// dispatch decision and the common start of a dispatch.
+//
+// The chamber test runs at every dispatch decision of a cluster tool, over
+// queues of hundreds of lots of a few recipes: it reads the queue in place,
+// asks each distinct (group, recipe) pair once, and keeps its list of asked
+// pairs between calls, so that with the mode memo warm it allocates nothing.
+#include <algorithm>
+
+#include "equipment/ClusterTool.h"
+#include "factory/EquipmentState.h"
+#include "factory/FactoryState.h"
+#include "model/Equipment.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Step.h"
+#include "services/MachineStates.h"
+
+bool ClusterTool::CanQueuedLotStartOnChambers() {
+  const FactoryState::LotList* queue = services_.factory->GetCurrentQueuePointer(equipment_);
+  if (queue == nullptr) return false;
+  const ModelData& model = *services_.model;
+  asked_pairs_.clear();
+  for (const Lot* lot : *queue) {
+    const Step* step = model.GetStep(lot->GetStepId());
+    const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
+    const Recipe* recipe = step != nullptr ? step->GetRecipe() : nullptr;
+    const std::pair<const EquipmentGroup*, const Recipe*> pair(group, recipe);
+    // Queues hold long runs of one pair: the last one asked is met first.
+    if (!asked_pairs_.empty() && asked_pairs_.back() == pair) continue;
+    if (std::find(asked_pairs_.begin(), asked_pairs_.end(), pair) != asked_pairs_.end()) continue;
+    if (CanStartLotOnChambers(recipe, group)) return true;
+    asked_pairs_.push_back(pair);
+  }
+  return false;
+}
+
+bool ClusterTool::HasUsableChamber() const {
+  return std::any_of(chambers_.begin(), chambers_.end(), [](const ChamberSlot& slot) {
+    return slot.state == EQUIPMENT_IDLE || (slot.state == EQUIPMENT_BUSY && slot.open);
+  });
+}
+
+bool ClusterTool::PrepareDispatch(std::vector<Lot*>& walk) {
+  FactoryState& factory = *services_.factory;
+  if (factory.CountLotQueue(equipment_) <= 0 || free_capacity_ <= 0 || !IsUp() ||
+      production_allowed_ == 0 || (idle_ == 0 && equipment_->GetModeType() != 1)) {
+    return false;
+  }
+  if (!HasUsableChamber()) return false;
+  MakeDispatchDecision();
+  // The decision may have answered without pointing the tool at its queue.
+  factory.SetCurrentLotQueue(equipment_);
+  const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+  if (queue == nullptr) return false;
+  walk.assign(queue->begin(), queue->end());
+  return !walk.empty();
+}
