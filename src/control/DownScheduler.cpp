@@ -405,25 +405,13 @@ void DownScheduler::NextCapacityReduction(int id, Equipment* equipment, Chamber*
 
 void DownScheduler::AddPendingDown(Equipment* equipment, const SimEvent* down) {
   if (equipment == nullptr || down == nullptr) return;
-  const MachDownData& data = down->as<MachDownData>();
   const size_t id = static_cast<size_t>(std::max(equipment->GetId(), 0));
   if (pending_by_equipment_.size() <= id) pending_by_equipment_.resize(id + 1, 0);
   if (pending_by_equipment_[id] != 0) {
     consoleWrite("more than one equipment is down " + equipment->GetName() + " " +
                  std::to_string(down->time) + "\n");
   } else {
-    PendingDown pending;
-    pending.group = data.group;
-    pending.equipment = equipment;
-    pending.operator_fraction = data.operatorFraction;
-    pending.duration = data.duration;
-    pending.operator_quantity = data.operatorQuantity;
-    pending.down_id = down->GetDownId();
-    pending.failure_rule = data.failureRule;
-    pending.chamber = data.chamber;
-    pending.delay_offset = data.delayOffset;
-    pending.name = data.name;
-    pending_downs_.push_back(std::move(pending));
+    pending_downs_.push_back(PendingDown{equipment, Machine::DownRepair::Of(*down)});
     pending_by_equipment_[id] = 1;
   }
   if (!inEndOfStep() && getSimTime() == down->time) {
@@ -441,18 +429,19 @@ void DownScheduler::SchedMaintenanceMachine() {
   size_t kept = 0;
   for (size_t at = 0; at < pending_downs_.size(); ++at) {
     PendingDown& down = pending_downs_[at];
-    bool on_shift = down.group == nullptr;
+    const OperatorGroup* group = down.repair.group;
+    bool on_shift = group == nullptr;
     if (!on_shift) {
       for (const Shift* shift : services_.operators->ViewActiveShifts()) {
-        if (shift != nullptr && shift->HasOperatorGroup(down.group)) {
+        if (shift != nullptr && shift->HasOperatorGroup(group)) {
           on_shift = true;
           break;
         }
       }
     }
     const bool has_operators =
-        down.group == nullptr || down.group == no_operator ||
-        services_.operators->GetOperatorAvailable(down.group) >= down.operator_quantity;
+        group == nullptr || group == no_operator ||
+        services_.operators->GetOperatorAvailable(group) >= down.repair.operator_quantity;
     const int state = services_.states->GetEquipmentState(down.equipment);
     if (!IsDownState(state)) {
       failureStop("SchedMaintenanceMachine inconsistent state, only down state\n");
@@ -476,26 +465,8 @@ bool DownScheduler::StartRepair(const PendingDown& down, int kind) {
   Machine* machine = services_.directory->GetMachine(down.equipment->GetId());
   if (machine == nullptr) return false;
   const int64_t now = std::max(getSimTime(), last_event_time_);
-  const int64_t end = now + down.duration;
-  SimEvent* up = machine->createEvent(MACH_UP_EVENT, end, machine);
-  up->SetMachUpData(down.down_id, down.failure_rule, down.chamber, down.delay_offset, kind,
-                    down.name.c_str());
-  schedule(up);
+  const int64_t end = machine->StartRepair(down.repair, kind, now);
   services_.factory->SetEquipmentDownEnd(down.equipment, kind, end);
-  Shift* shift = services_.operators->GetOperatorShift(down.group);
-  const int64_t release =
-      now + Machine::SecondsOf(static_cast<double>(down.duration) * down.operator_fraction);
-  const SimEvent* booked =
-      machine->ScheduleOperatorRelease(down.down_id, nullptr, down.group, shift, down.equipment,
-                                       release, down.operator_quantity, down.down_id);
-  machine->RecordLotEvent(down.down_id, -1, nullptr, -1, down.equipment, down.chamber,
-                          Machine::kNoChamberMask, shift, down.group, down.operator_quantity,
-                          StatEventType::CONSUME_OPERATOR_EVENT, now, nullptr);
-  if (booked == nullptr) {
-    machine->RecordLotEvent(down.down_id, -1, nullptr, -1, down.equipment, down.chamber,
-                            Machine::kNoChamberMask, shift, down.group, down.operator_quantity,
-                            StatEventType::RELEASE_OPERATOR_EVENT, now, nullptr);
-  }
-  services_.factory->UpdateDueDateByDown(down.name, down.duration);
+  services_.factory->UpdateDueDateByDown(down.repair.name, down.repair.duration);
   return true;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "control/DownStreams.h"
+#include "equipment/Machine.h"
 #include "kernel/EventCounts.h"
 #include "kernel/SimObj.h"
 #include "services/DownPlanner.h"
@@ -98,16 +99,8 @@ class DownScheduler : public SimObj, public DownPlanner {
  private:
   // A down that began and waits for its maintenance operators.
   struct PendingDown {
-    OperatorGroup* group = nullptr;
     Equipment* equipment = nullptr;
-    double operator_fraction = 0.0;
-    int64_t duration = 0;
-    int32_t operator_quantity = 0;
-    int32_t down_id = -1;
-    const UnscheduledDown* failure_rule = nullptr;
-    Chamber* chamber = nullptr;
-    int64_t delay_offset = 0;
-    std::string name;
+    Machine::DownRepair repair;
   };
 
   // A planned down of the table, its id and delay drawn at build time.

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SimulatorModelAPI.h"
 #include "equipment/BatchProcessor.h"
-#include "equipment/DispatchPlugin.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -21,12 +19,8 @@
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/ProcessTimeQuery.h"
-#include "model/RuleAttribute.h"
-#include "model/RuleAttributeStore.h"
 #include "model/Step.h"
 #include "model/WipLot.h"
-#include "services/ObjectDirectory.h"
-#include "services/LotEventRegistry.h"
 #include "services/MachineStates.h"
 
 namespace {
@@ -34,12 +28,6 @@ namespace {
 constexpr int64_t kWipBatchSpan = 300;  // seconds between the first and a later row
 
 bool IsDownOrPending(int state) { return state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN; }
-
-int BatchIdAt(const Lot& lot, const Equipment* equipment, int64_t time) {
-  const RuleAttribute* attribute =
-      ModelData::GetInstance()->GetRuleAttributeStore().FindRuleAttribute(lot, equipment, time);
-  return attribute != nullptr ? attribute->GetBatchId() : -1;
-}
 
 }  // namespace
 
@@ -49,8 +37,7 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
   if (!wip_batch_open_ || wip_batch_ == nullptr || wip_batch_->IsEmpty()) return true;
   const int64_t start = row->GetStartProcessTime();
   if (equipment_->IsSchedulePolicy()) {
-    return BatchIdAt(*wip_batch_->GetFirstLot(), equipment_, start) !=
-           BatchIdAt(*lot, equipment_, start);
+    return RuleBatchIdAt(*wip_batch_->GetFirstLot(), start) != RuleBatchIdAt(*lot, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
   const Step* step = services_.model->GetStep(lot->GetStepId());
@@ -65,21 +52,12 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
 }
 
 void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {
-  const Step* step = services_.model->GetStep(lot->GetStepId());
-  const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  SimObj* set =
-      services_.directory->GetGroupObject(group != nullptr ? group->GetId() : lot->GetGroupId());
-  if (set == nullptr) return;
-  SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, time, set);
-  ev->SetLotToMachSetData(lot, 0);
-  services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
-  schedule(ev);
+  SendInitialLotToGroup(lot, time);
 }
 
 void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {
   ModelData* model = services_.model;
   FactoryState* factory = services_.factory;
-  const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
   const int64_t now = GetSimTime();
   const int64_t start_time = model->GetStartTime();
   const std::string& name = equipment_->GetName();
@@ -146,13 +124,7 @@ void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess
     factory->WithdrawLot(lot);
     RegisterLotStart(lot);
     // Not listed as processing here: its batch's process start lists it.
-    if (plugin != nullptr) {
-      const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
-      if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
-      if (entry.to_equipment_group != nullptr) {
-        entry.to_equipment_group(SimulatorModelAPI::GetInstance(), lot);
-      }
-    }
+    CallInitialWipPlugins(lot);
     SetCurrentSetup(lot, step->GetSetup());
     // The member never passes the process start that would take it out of
     // the setup-done set, so it must not stay there.

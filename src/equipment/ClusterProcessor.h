@@ -31,8 +31,5 @@ class ClusterProcessor : public ClusterTool {
   bool DispatchOne() override { return DispatchLot(); }
 
  private:
-  // Stand-in until downs are built: the end of a production delay.
-  void ProcessDelayProductionEnd(SimEvent*) {}
-
   std::vector<Lot*> walk_;  // scratch: the ranked queue of one dispatch
 };

@@ -124,6 +124,19 @@ class ClusterTool : public Machine {
   bool IsChamberOpen(const Chamber* chamber) const;
   void SetChamberOpen(const Chamber* chamber, bool open);
 
+  // The chamber's state code, also told to the factory state: a chamber
+  // counts as working unless in a down other than TG. A null chamber or one
+  // of another equipment is ignored.
+  void SetChamberStateCode(const Chamber* chamber, int code);
+  // When the tool, or the chamber, is expected to be free: the last
+  // in-process event (for the chamber: the first one using it), else now +
+  // the process time of the tool's last lot (at least 1 s), else now + 1.
+  int64_t GetEquipmentFreeTime() const;
+  int64_t GetChamberFreeTime(const Chamber* chamber) const;
+  // The filed chamber downs waiting for their repair, in filing order.
+  size_t CountChamberDownsAwaitingService() const { return chamber_service_queue_.size(); }
+  bool IsChamberAwaitingService(const Chamber* chamber) const;
+
   // ---- Dispatch, shared by both models (ClusterToolDispatch.cpp).
   // The dispatch decision's chamber test: one pass over the queue the tool
   // dispatches from, asking CanStartLotOnChambers once per distinct (group
@@ -219,16 +232,70 @@ class ClusterTool : public Machine {
   bool StartUnloads();
   bool StartProcesses();
   bool StartLoads();
-  // Downs, each of a chamber or of the whole tool by the event's chamber;
-  // the up then asks for the next failure. The maintenances that wait for
-  // operators start in each pass; a postponed down starts at its latest
-  // start.
+
+  // ---- Downs (ClusterToolDowns.cpp): each event goes to the chamber's
+  // handler when it carries a chamber, else to the equipment's; an up then
+  // asks for the next failure of its rule. A postponed down starts at its
+  // latest start.
   void ProcessUp(SimEvent* ev);
   void ProcessDown(SimEvent* ev);
   void ProcessScheduledDown(SimEvent* ev);
   void ProcessUnscheduledDown(SimEvent* ev);
-  void SchedMaintenanceChamber();
   void ProcessLatestDownStart();
+  // Announcements (62, 63) on the equipment: held to the latest start while
+  // the queue is long, else started at once on an idle tool; on a busy one a
+  // planned down waits for the free time (PENDING_DOWN) while an
+  // unscheduled one finishes the unloads, cancels the lot events and starts.
+  // On a down tool both wait for the next up.
+  void MeetEquipmentDown(SimEvent* ev, bool interrupts);
+  // The cluster tool's own postpone test: unlike the other tools, a
+  // threshold of 0 holds the down for any non-empty queue.
+  bool MayHoldEquipmentDown(const SimEvent& down) const;
+  // Finishes the unloads that wait (at once, without operators), then
+  // starts the down.
+  void StartDownNow(const SimEvent& down);
+  void FinishUnloadsForDown();
+  bool IsBatchCluster() const;
+  void ProcessMachineDown(SimEvent* ev);
+  void ProcessMachineUp(SimEvent* ev);
+  // Announcements on a chamber: never held for the queue. A planned down
+  // waits for the lots holding the chamber (PENDING_DOWN, announced again at
+  // the chamber's free time); an unscheduled one starts under them. On a
+  // chamber in a down both wait in pending_chamber_downs_ for its up.
+  void ProcessChamberScheduledDown(SimEvent* ev);
+  void ProcessChamberUnscheduledDown(SimEvent* ev);
+  // The overlap warning of a down (with a threshold) that found its target
+  // down, and the copy put aside for the chamber's up.
+  void PutChamberDownAside(const SimEvent& down, bool warn);
+  void ProcessChamberDown(SimEvent* ev);
+  void ProcessChamberUp(SimEvent* ev);
+  // The throughput factor of the wildcard recipe on every working chamber;
+  // 0 while the equipment is down, for a chamber's down and up records.
+  double WorkingChambersFactor(bool zero_when_down) const;
+  // Records 13 or 14 once per group of the equipment (of the chamber, for a
+  // chamber down), ascending id; one without a group when the equipment is
+  // in no group.
+  void RecordDownPerGroup(const SimEvent& ev, const Chamber* chamber, StatEventType type,
+                          int32_t down_kind, const char* name, double value);
+  // The lot whose process time estimates a free time: the last of the held
+  // lots followed by the processing lots not among them; null when none.
+  const Lot* LastEquipmentLot() const;
+  int64_t FreeTimeFromLots() const;
+
+  // ---- Chamber maintenance (ClusterToolMaintenance.cpp). A started chamber
+  // down is filed until its operators are on shift and free; then its up is
+  // scheduled after its duration. One filing per chamber: a second down of
+  // the chamber before its repair started prints "same chamber down twice
+  // before servicing " and is dropped.
+  void AddChamberDownForService(const SimEvent& down);
+  // Step 1 of every pass: starts the repair of each filed down whose
+  // operators are there. A filed chamber found in no down state stops the
+  // run (" Chamber Processor SchedMaintenanceChamber inconsistent state,
+  // only down state ").
+  void SchedMaintenanceChamber();
+  // Whether the group works in the last shift of the active-shift list: each
+  // shift's answer replaces the one before (none gives false).
+  bool IsOnShiftForChamberService(const OperatorGroup* group) const;
 
   // ---- Phase starts and usage counters (ClusterToolPhases.cpp,
   // ClusterToolCounters.cpp).
@@ -311,6 +378,9 @@ class ClusterTool : public Machine {
   std::vector<ChamberSlot> chambers_;  // the equipment's chamber list order
   // By chamber id: the downs waiting for the chamber's lots to leave.
   std::map<int32_t, std::deque<SimEvent*>> pending_chamber_downs_;
+  // The filed chamber downs in filing order, at most one per chamber (the
+  // list is short: one entry per chamber at most).
+  std::vector<DownRepair> chamber_service_queue_;
   // By MemoKey: ModeMemo bits. Holds the four memo tables of the pairs
   // (recipe, mask value) in one lookup.
   std::unordered_map<uint64_t, uint8_t> mode_memo_;

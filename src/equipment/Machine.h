@@ -525,6 +525,30 @@ class Machine : public SimObj {
   // MACH_DOWN_EVENT at now to this machine, its payload from the down, and
   // one without payload to the down scheduler.
   void SendMachDown(const SimEvent& down);
+  // Only the MACH_DOWN_EVENT at now to this machine (a chamber down, whose
+  // repair the tool files itself).
+  SimEvent* ScheduleMachDown(const SimEvent& down);
+  // ---- The repair of a started down once its maintenance operators are
+  // there: the down scheduler's for an equipment, the cluster tool's own for
+  // a chamber.
+  struct DownRepair {
+    Chamber* chamber = nullptr;  // null for the whole equipment
+    OperatorGroup* group = nullptr;
+    double operator_fraction = 0.0;
+    int64_t duration = 0;
+    int32_t operator_quantity = 0;
+    int32_t down_id = -1;
+    const UnscheduledDown* failure_rule = nullptr;
+    int64_t delay_offset = 0;  // carried to the up
+    std::string name;
+    // The repair of a MACH_DOWN_EVENT.
+    static DownRepair Of(const SimEvent& down);
+  };
+  // Schedules this machine's MACH_UP_EVENT of the down kind at now +
+  // duration, books the operators until now + duration x fraction and
+  // writes the operators' records (35; 36 as well when none were booked).
+  // Returns the up's time.
+  int64_t StartRepair(const DownRepair& repair, int kind, int64_t now);
   // MACH_DOWN_EVENT: production stops, the state of the kind, the setup is
   // lost, the down waits for its maintenance operators, record 13 (for a
   // toggle-idle down, kind 4, only when records_idle_toggle is set).
@@ -545,6 +569,26 @@ class Machine : public SimObj {
   // The value of the equipment's usage counter of the record's name;
   // nullopt until a record of the name has counted.
   std::optional<double> GetCounterValue(const EquipmentCounter* counter) const;
+
+  // ---- Lots in process at the run's start (MachineInitialWip.cpp), alike on
+  // every model.
+  // Sends a lot that cannot be placed to the group of its step (else of its
+  // group id): a LOT_TO_MACHSET_EVENT at the time, filed under the lot.
+  // False when there is no such group.
+  bool SendInitialLotToGroup(Lot* lot, int64_t time);
+  // The first of the lot's reticles this equipment holds or that has a
+  // holder free becomes the lot's (the no-reticle entry is not set); a lot
+  // without reticles needs none. False, printing "WIP DATA_ERROR: Not
+  // enough reticle for lot:<id>, equipment: <name>", when none is free.
+  bool ChooseInitialReticle(Lot* lot);
+  // On a schedule-driven equipment, a lot without time windows arrives in
+  // the windows of its step unless one starts there.
+  void MarkInitialWindowArrival(Lot* lot);
+  // The plug-in's batch-value reset and group hook of a placed lot.
+  void CallInitialWipPlugins(Lot* lot);
+  // The BATCH_ID of the rule attribute that applies to the lot on this
+  // equipment at the time; -1 when none does.
+  int RuleBatchIdAt(const Lot& lot, int64_t time) const;
 
   // After the chambers of a cluster tool went down or up: re-times, re-masks
   // or sends back to the queue the work of every lot but keep.

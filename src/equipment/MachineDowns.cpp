@@ -527,6 +527,16 @@ void Machine::MarkPendingDown() {
 
 void Machine::SendMachDown(const SimEvent& down) {
   const int64_t now = GetSimTime();
+  ScheduleMachDown(down);
+  if (SimObj* downs = services_.directory->GetDownScheduler()) {
+    SimEvent* told = createEvent(MACH_DOWN_EVENT, now, downs);
+    told->SetMachDownData(SimEvent::DownDefinition{}, down.GetDownId(), nullptr, 0, now, "");
+    schedule(told);
+  }
+}
+
+SimEvent* Machine::ScheduleMachDown(const SimEvent& down) {
+  const int64_t now = GetSimTime();
   SimEvent::DownDefinition definition;
   const UnscheduledDown* rule = nullptr;
   int64_t delay = 0;
@@ -549,27 +559,46 @@ void Machine::SendMachDown(const SimEvent& down) {
   SimEvent* ev = createEvent(MACH_DOWN_EVENT, now, this);
   ev->SetMachDownData(definition, down.GetDownId(), rule, delay, now, name);
   schedule(ev);
-  if (SimObj* downs = services_.directory->GetDownScheduler()) {
-    SimEvent* told = createEvent(MACH_DOWN_EVENT, now, downs);
-    told->SetMachDownData(SimEvent::DownDefinition{}, down.GetDownId(), nullptr, 0, now, "");
-    schedule(told);
-  }
+  return ev;
 }
 
-namespace {
-
-int DownStateOfKind(int kind) {
-  switch (kind) {
-    case 0: return EQUIPMENT_SD;
-    case 1: return EQUIPMENT_ENG;
-    case 3: return EQUIPMENT_NST;
-    case 4: return EQUIPMENT_TG;
-    case 5: return EQUIPMENT_CR;
-    default: return EQUIPMENT_UD;
-  }
+Machine::DownRepair Machine::DownRepair::Of(const SimEvent& down) {
+  const MachDownData& data = down.as<MachDownData>();
+  DownRepair repair;
+  repair.chamber = data.chamber;
+  repair.group = data.group;
+  repair.operator_fraction = data.operatorFraction;
+  repair.duration = data.duration;
+  repair.operator_quantity = data.operatorQuantity;
+  repair.down_id = down.GetDownId();
+  repair.failure_rule = data.failureRule;
+  repair.delay_offset = data.delayOffset;
+  repair.name = data.name;
+  return repair;
 }
 
-}  // namespace
+int64_t Machine::StartRepair(const DownRepair& repair, int kind, int64_t now) {
+  const int64_t end = now + repair.duration;
+  SimEvent* up = createEvent(MACH_UP_EVENT, end, this);
+  up->SetMachUpData(repair.down_id, repair.failure_rule, repair.chamber, repair.delay_offset,
+                    kind, repair.name.c_str());
+  schedule(up);
+  Shift* shift = services_.operators->GetOperatorShift(repair.group);
+  const int64_t release =
+      now + SecondsOf(static_cast<double>(repair.duration) * repair.operator_fraction);
+  const SimEvent* booked =
+      ScheduleOperatorRelease(repair.down_id, nullptr, repair.group, shift, equipment_, release,
+                              repair.operator_quantity, repair.down_id);
+  RecordLotEvent(repair.down_id, -1, nullptr, -1, equipment_, repair.chamber, kNoChamberMask,
+                 shift, repair.group, repair.operator_quantity,
+                 StatEventType::CONSUME_OPERATOR_EVENT, now, nullptr);
+  if (booked == nullptr) {
+    RecordLotEvent(repair.down_id, -1, nullptr, -1, equipment_, repair.chamber, kNoChamberMask,
+                   shift, repair.group, repair.operator_quantity,
+                   StatEventType::RELEASE_OPERATOR_EVENT, now, nullptr);
+  }
+  return end;
+}
 
 void Machine::ProcessMachDown(SimEvent* ev, bool records_idle_toggle) {
   const MachDownData& data = ev->as<MachDownData>();

@@ -681,7 +681,6 @@ void UnitProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>
 bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
                                        const std::set<EquipmentGroup*, RecordIdLess>& groups) {
   const ModelData& model = *services_.model;
-  const FactoryState& factory = *services_.factory;
   bool placeable = true;
   if (free_capacity_ <= 0) {
     consoleWrite("WIP DATA_ERROR: Not enough capacity for lot/unit equipment: " +
@@ -695,43 +694,18 @@ bool UnitProcessor::CanPlaceInitialLot(Lot* lot,
                  equipment_->GetName() + "\n");
     placeable = false;
   }
-  const std::vector<Reticle*> candidates = model.GetLotReticles(lot);
-  if (!candidates.empty()) {
-    Reticle* chosen = nullptr;
-    for (Reticle* reticle : candidates) {
-      if (factory.EquipmentHoldsReticle(equipment_, reticle->GetId()) ||
-          static_cast<int>(factory.CountReticleUsers(reticle)) != reticle->GetQuantity()) {
-        chosen = reticle;
-        break;
-      }
-    }
-    if (chosen == nullptr) {
-      consolePrintf("WIP DATA_ERROR: Not enough reticle for lot:%d, equipment: %s\n", lot->GetId(),
-                    equipment_->GetName().c_str());
-      placeable = false;
-    } else if (chosen != model.GetDefaultReticle()) {
-      lot->SetReticleId(chosen->GetId());
-    }
-  }
+  if (!ChooseInitialReticle(lot)) placeable = false;
   const int state = services_.states->GetEquipmentState(equipment_);
   if (state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN) placeable = false;
   return placeable;
 }
 
 void UnitProcessor::RequeueInitialLot(Lot* lot) {
-  const ModelData& model = *services_.model;
-  const Step* step = model.GetStep(lot->GetStepId());
-  const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  SimObj* set = group != nullptr ? services_.directory->GetGroupObject(group->GetId()) : nullptr;
-  if (set == nullptr) {
+  const int64_t at = std::max(GetSimTime(), services_.model->GetStartTime());
+  if (!SendInitialLotToGroup(lot, at)) {
     // Nowhere to send it: keep it visible rather than drop it silently.
     failureStop(formatText("WIP lot %d has no equipment group to requeue to\n", lot->GetId()));
   }
-  const int64_t at = std::max(GetSimTime(), model.GetStartTime());
-  SimEvent* ev = createEvent(LOT_TO_MACHSET_EVENT, at, set);
-  ev->SetLotToMachSetData(lot, 0);
-  services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
-  schedule(ev);
   Record(lot, StatEventType::START_TRAVELLING_EVENT, nullptr, nullptr, 0, at);
 }
 
@@ -754,10 +728,7 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
   Record(lot, StatEventType::LOT_START_LOAD_EVENT, nullptr, nullptr, 0, process_start);
   Record(lot, StatEventType::LOT_COMPLETE_LOAD_EVENT, nullptr, nullptr, 0, process_start);
 
-  if (equipment_->IsSchedulePolicy() && step != nullptr && !lot->HasTimeWindowEntries() &&
-      model.ViewTimeWindowsStartingAt(WindowStepOf(step)).empty()) {
-    factory.TimeWindowLotArrived(lot, step);
-  }
+  MarkInitialWindowArrival(lot);
   GrabReticle(lot);
   Record(lot, StatEventType::CONSUME_RETICLE_EVENT, nullptr, nullptr, 0, process_start);
   ConsumeCapacity();
@@ -785,11 +756,5 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
   }
   StartTimeWindows(lot);
 
-  if (const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured()) {
-    const DispatchPlugin::EntryPoints& entry = plugin->GetEntryPoints();
-    if (entry.clear_batch_value != nullptr) entry.clear_batch_value(lot);
-    if (entry.to_equipment_group != nullptr) {
-      entry.to_equipment_group(SimulatorModelAPI::GetInstance(), lot);
-    }
-  }
+  CallInitialWipPlugins(lot);
 }

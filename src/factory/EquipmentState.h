@@ -47,3 +47,16 @@ inline int DownKindOfState(int code) {
     default: return -1;
   }
 }
+
+// The down state a down of the kind puts its equipment or chamber in; a kind
+// outside 0 to 5 counts as unscheduled.
+inline int DownStateOfKind(int kind) {
+  switch (kind) {
+    case DOWN_SD: return EQUIPMENT_SD;
+    case DOWN_ENG: return EQUIPMENT_ENG;
+    case DOWN_NST: return EQUIPMENT_NST;
+    case DOWN_TG: return EQUIPMENT_TG;
+    case DOWN_CR: return EQUIPMENT_CR;
+    default: return EQUIPMENT_UD;
+  }
+}
