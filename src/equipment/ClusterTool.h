@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,8 @@
 
 #include "equipment/Machine.h"
 #include "model/ChamberMask.h"
+
+class Batch;
 
 class ClusterTool : public Machine {
  public:
@@ -50,7 +53,6 @@ class ClusterTool : public Machine {
   // left waits for the next instant the tool is woken in).
   void endOfStep() final;
   void AddInitialWip(WipLot* row, Lot* lot) override;
-  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
   void NotImplemented() override { StopNotImplemented(); }
   // One unit per lot (batch) that starts: the tool is no longer idle and
   // turns BUSY. With none free: "no capacity for consumption
@@ -162,6 +164,24 @@ class ClusterTool : public Machine {
   // when one of these fails or the copy is empty.
   bool PrepareDispatch(std::vector<Lot*>& walk);
 
+  // ---- Batches (overridden by the batch cluster tool).
+  // Whether the lots on the tool are batch lots.
+  virtual bool RunsBatches() const { return false; }
+  // The batch a batch lot stands for; null for a null lot.
+  virtual Batch* BatchOf(Lot* /*batch_lot*/) { return nullptr; }
+  // Frees a batch after its unload with its batch lot.
+  virtual void DiscardBatch(Lot* /*batch_lot*/) {}
+  // The process end (also listed among the in-process events) and the
+  // interval end, each carrying the factor and the chambers it was timed by.
+  SimEvent* ScheduleProcessEnd(Lot* lot, int64_t start, int64_t end, double factor,
+                               const std::string& chambers);
+  SimEvent* ScheduleIntervalEnd(Lot* lot, int64_t end, double factor,
+                                const std::string& chambers);
+  // The lot an event of the tool is about: the lot it carries, or on a
+  // batch cluster tool the batch lot of the event's key while the batch is
+  // held (null after its unload).
+  virtual Lot* LotOfEvent(const SimEvent& /*ev*/, Lot* carried) { return carried; }
+
  private:
   struct ChamberSlot {
     Chamber* chamber;
@@ -197,10 +217,10 @@ class ClusterTool : public Machine {
   static uint64_t MemoKey(const Recipe* recipe, uint32_t bits);
   uint8_t MemoOf(const Recipe* recipe, int value) const;
 
-  // ---- Stand-ins for the work that comes later (ClusterToolStandIns.cpp):
-  // each accepts its event or pass and does nothing yet.
-  // Lots in process: operator release, interval, process, load, unload and
-  // setup ends, a lot back to its queue, the end of a bank hold.
+  // ---- Lots in process (ClusterToolProcessEvents.cpp; the unload end and
+  // the bank end in ClusterToolUnload.cpp). On a batch cluster tool the
+  // events carry the batch lot and each step done per lot walks the
+  // members. A cancelled event changes nothing but the registries.
   void ProcessOperatorRelease(SimEvent* ev);
   void ProcessIntervalComplete(SimEvent* ev);
   void ProcessLotProcessComplete(SimEvent* ev);
@@ -209,8 +229,10 @@ class ClusterTool : public Machine {
   void ProcessUnloadComplete(SimEvent* ev);
   void ProcessSetupComplete(SimEvent* ev);
   void ProcessBankEnd(SimEvent* ev);
-  // The starts of unloads, processes and loads of one pass; true when one
-  // started.
+  // ---- Phase starts (ClusterToolPhases.cpp): the starts of unloads,
+  // processes and loads of one pass, each walking a copy of its pending
+  // list; true when one started. A lot waits while no candidate operator
+  // group of the active shifts has the operators its phase needs.
   bool StartUnloads();
   bool StartProcesses();
   bool StartLoads();
@@ -278,6 +300,68 @@ class ClusterTool : public Machine {
   // Whether the group works in the last shift of the active-shift list: each
   // shift's answer replaces the one before (none gives false).
   bool IsOnShiftForChamberService(const OperatorGroup* group) const;
+
+  // ---- Phase starts and usage counters (ClusterToolPhases.cpp,
+  // ClusterToolCounters.cpp).
+  // The operator group that takes a phase now, with its shift and the
+  // operators it books.
+  struct OperatorChoice {
+    OperatorGroup* group = nullptr;
+    Shift* shift = nullptr;
+    int32_t count = 0;
+  };
+  // The first candidate group (OperatorActivity) of the active shifts with
+  // enough free operators; the no-operator group needs none.
+  bool ChooseOperators(int activity, OperatorChoice& choice);
+  void StartLoad(Lot* lot, const OperatorChoice& choice);
+  void StartProcess(Lot* lot, const OperatorChoice& choice, double factor,
+                    const std::string& chambers);
+  void ScheduleUnloadEnd(Lot* lot, const OperatorChoice& choice, int64_t end);
+  // The type 5 record of a lot whose processing starts.
+  void RecordProcessStart(const Lot* lot, int32_t batch_id, const std::string& chambers,
+                          double share);
+  // The booking records of a phase (35, and 36 when no release was
+  // scheduled), naming the lot.
+  void RecordBooking(const Lot* lot, int32_t batch_id, const OperatorChoice& choice,
+                     const SimEvent* release);
+  // A processing start advances the counters of the equipment and of the
+  // chambers the lot runs on; one at a spec plans a down of the whole
+  // equipment and goes back to 0.
+  void UpdateCounters(Lot* lot, int64_t duration, const std::string& chambers);
+  void ResetCounter(const EquipmentCounter* counter, std::optional<double>& value);
+  // The value of a counter by its name, shared by the equipment's and the
+  // chambers' counters of one name.
+  std::optional<double>& CounterValueOf(const EquipmentCounter* counter);
+  // The recipe of the lot's recipe id; an unknown id prints "Not able to
+  // find recipe :" and gives null.
+  const Recipe* LotRecipe(const Lot* lot) const;
+
+  // ---- Lot records of the tool, at the time, with the mask; batch_id is
+  // -1 on a cluster tool.
+  void RecordLot(const Lot* lot, int32_t batch_id, StatEventType type, const std::string& mask,
+                 const OperatorChoice& choice, int64_t time);
+  // Processing records: the factor of the chambers occupied now.
+  void RecordProcessEnd(const Lot* lot, int32_t batch_id, StatEventType type,
+                        const std::string& mask);
+  // The unload end of one lot from its type 10 record on: time windows,
+  // scrap, bank or the onward move (a batch's members each run it).
+  void FinishUnload(Lot* lot, int32_t batch_id, const std::string& mask,
+                    const OperatorChoice& choice, int64_t time);
+  // A lot leaves the factory from the tool. What goes with it of its rule
+  // attributes: after an unload everything (a batch's members keep their
+  // user values), after a bank hold nothing.
+  enum class RuleRemoval { kNone, kAttributes, kAttributesAndUserValues };
+  void LeaveFactoryFrom(Lot* lot, RuleRemoval removal);
+  // Opens the chambers of the mask after a position check.
+  void OpenChambers(const std::string& mask);
+
+  // Reused walks and candidate lists: the phase starts allocate nothing per
+  // lot once these have grown.
+  std::vector<Lot*> phase_walk_;
+  std::vector<OperatorGroup*> operator_candidates_;
+  // Counter values of chamber counters, by counter record: the slot in the
+  // machine's counter values.
+  std::unordered_map<const EquipmentCounter*, size_t> chamber_counter_slots_;
 
   int32_t free_capacity_;
   uint8_t idle_ = 1;

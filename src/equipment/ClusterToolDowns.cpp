@@ -197,6 +197,17 @@ void ClusterTool::MeetEquipmentDown(SimEvent* ev, bool interrupts) {
 
 bool ClusterTool::IsBatchCluster() const { return equipment_->GetProcessorType() == 5; }
 
+void ClusterTool::FinishUnloadsForDown() {
+  const int64_t now = GetSimTime();
+  OperatorChoice none;
+  none.group = services_.model->GetDefaultOperatorGroup();
+  const std::vector<Lot*> unloading = pending_unload_lots_;
+  for (Lot* lot : unloading) {
+    ScheduleUnloadEnd(lot, none, now);
+    RemovePendingUnloadLot(lot);
+  }
+}
+
 void ClusterTool::StartDownNow(const SimEvent& down) {
   FinishUnloadsForDown();
   SendMachDown(down);

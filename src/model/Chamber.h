@@ -33,6 +33,8 @@ class Chamber {
   std::vector<UnscheduledDown*> GetUnscheduledDowns() const { return unscheduled_downs_; }
   std::vector<CapacityReduction*> GetCapacityReductions() const { return capacity_reductions_; }
   std::vector<EquipmentCounter*> GetCounters() const { return counters_; }
+  // The same list without a copy: read at every processing start.
+  const std::vector<EquipmentCounter*>& ViewCounters() const { return counters_; }
 
   // Advances the Chamber id counter and returns the new value without
   // creating a record.

@@ -965,7 +965,15 @@ std::vector<OperatorGroup*> ModelData::OperatorGroupsFor(int activity,
                                                          const std::vector<Shift*>& shifts,
                                                          const Equipment* equipment) const {
   std::vector<OperatorGroup*> groups;
-  if (equipment == nullptr) return groups;
+  CollectOperatorGroups(activity, shifts, equipment, groups);
+  return groups;
+}
+
+void ModelData::CollectOperatorGroups(int activity, const std::vector<Shift*>& shifts,
+                                      const Equipment* equipment,
+                                      std::vector<OperatorGroup*>& groups) const {
+  groups.clear();
+  if (equipment == nullptr) return;
   const auto& by_shift = shift_operators_[activity];
   for (const Shift* shift : shifts) {
     const std::vector<OperatorGroup*>* row = SlotOf(by_shift, shift);
@@ -976,7 +984,6 @@ std::vector<OperatorGroup*> ModelData::OperatorGroupsFor(int activity,
   // The needs vectors of the three activities grow together, so one slot
   // count serves all of them.
   if (equipment->GetOperatorNeedSlots() == 1) groups.push_back(default_operator_group_);
-  return groups;
 }
 
 std::vector<OperatorGroup*> ModelData::GetOperatorGroupsForLoad(const std::vector<Shift*>& shifts,

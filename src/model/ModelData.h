@@ -695,6 +695,12 @@ class ModelData {
                                                          const Equipment* equipment) const;
   std::vector<OperatorGroup*> GetOperatorGroupsForProcess(const std::vector<Shift*>& shifts,
                                                           const Equipment* equipment) const;
+  // The same candidates of the activity (OperatorActivity) written into
+  // `groups`, which is cleared first: a caller that asks for every lot it
+  // walks keeps one buffer and allocates nothing once it has grown.
+  void CollectOperatorGroups(int activity, const std::vector<Shift*>& shifts,
+                             const Equipment* equipment,
+                             std::vector<OperatorGroup*>& groups) const;
   // The equipment groups an operator group serves (none for the default
   // operator group) and those whose steps need a reticle.
   EquipmentGroupSet GetGroupsOfOperatorGroup(const OperatorGroup* operator_group) const;
