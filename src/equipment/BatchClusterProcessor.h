@@ -23,9 +23,19 @@ class BatchClusterProcessor : public ClusterTool {
   BatchClusterProcessor(Equipment* equipment, const RunServices& services);
   ~BatchClusterProcessor() override;
 
-  // Stand-in until the start-of-run batches are built: the warm start of
-  // the batches placed at the start of the run.
-  void StartInitialWipBatches() {}
+  // ---- Start-of-run lots (BatchClusterProcessorInitialWip.cpp). Rows of
+  // the tool come sorted by process start (an earlier one after a later one
+  // stops the run: "processing wip sorting is inaccurate for equipment "); a
+  // row joins the open batch while it started within 300 s of the batch's
+  // first row (on a schedule-driven tool: while it has the same BATCH_ID)
+  // and the batch is below its size limit, else it opens the next batch and
+  // the open one is placed. A row that finds no open batch opens one. A lot
+  // goes back to its group when the tool is down or waiting for a down,
+  // when its new batch would find no free unit, or when its group is not
+  // the tool's.
+  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
+  // Places the batch still open; nothing when none is.
+  void StartInitialWipBatches();
 
   // ---- Dispatch (BatchClusterDispatch.cpp).
   // Forms at most one batch from the ranked queue and starts it on the
@@ -92,9 +102,25 @@ class BatchClusterProcessor : public ClusterTool {
     std::unique_ptr<Lot> batch_lot;
     std::unique_ptr<Batch> batch;
   };
+  // Whether the row's lot closes the open start-of-run batch.
+  bool ClosesWipBatch(const WipLot* row, const Lot* lot) const;
+  // Puts the batch into process from its time on the chambers its group may
+  // use, and takes them; the operating mode's factor does not scale a
+  // batch's times, a one-lot batch above the maximum in wafer mode runs
+  // several times over. Without a free unit or a mode its members go back
+  // to their group at START_TIME ("WIP DATA_ERROR: Not enough capacity for
+  // batch equipment / THP 0% <name>") and the batch is deleted.
+  void PlaceInitialWipBatch(Lot* batch_lot);
+
   // Whether the candidate's recipe may start on the chambers its group may
   // use now (rewritten to the chambers of its operating mode).
   bool PassesChamberTest(const Batch& candidate, ChamberMask& chambers);
+
+  // The open start-of-run batch, and the start of the first row that opened
+  // a batch (kept while a later row may still join).
+  Lot* wip_batch_lot_ = nullptr;
+  bool wip_batch_started_ = false;
+  int64_t wip_batch_start_ = 0;
 
   // batch_table_: by batch-lot id, so in creation order.
   std::map<int, BatchEntry> batch_table_;

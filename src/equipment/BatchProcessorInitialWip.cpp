@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int64_t kWipBatchSpan = 300;  // seconds between the first and a later row
-
 bool IsDownOrPending(int state) { return state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN; }
 
 }  // namespace

@@ -26,10 +26,23 @@ class ClusterProcessor : public ClusterTool {
   // takes; the tool has one unit less.
   void StartLotOnChambers(Lot* lot, ChamberMask chambers);
 
+  // ---- Start-of-run lots (ClusterProcessorInitialWip.cpp): each goes into
+  // process on the chambers of its recipe's operating mode among those its
+  // group may use, ending its processing (and interval) after its time
+  // divided by the mode's factor from its recorded start, never before
+  // START_TIME. Sent back to its group instead: a lot without a mode there
+  // or on a tool down or waiting for a down ("WIP not able to process at
+  // equipment <name> requeue wip: <id>"), or, after their own DATA_ERROR
+  // line, one without a free unit, a free reticle or a group of the tool.
+  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
+
  protected:
   EventFate HandleEventType(SimEvent* ev) override;
   bool DispatchOne() override { return DispatchLot(); }
 
  private:
+  void PlaceOrSendBack(WipLot* row, Lot* lot,
+                       const std::set<EquipmentGroup*, RecordIdLess>& groups);
+
   std::vector<Lot*> walk_;  // scratch: the ranked queue of one dispatch
 };

@@ -8,9 +8,9 @@
 // This class holds the chamber bookkeeping (ClusterToolChambers.cpp), the
 // capacity, the event dispatch and the end-of-instant passes
 // (ClusterTool.cpp), and the dispatch work both models share
-// (ClusterToolDispatch.cpp). The work of lots in process and of chamber
-// downs comes later; its entry points are stand-ins for now: the shared
-// ones in ClusterToolStandIns.cpp, each model's own in its header.
+// (ClusterToolDispatch.cpp); the phases and events of lots in process, the
+// downs and the start-of-run lots are in their own files, each model's
+// start-of-run placement with the model (*InitialWip.cpp).
 //
 // Per chamber the tool keeps its state (an equipment state code,
 // factory/EquipmentState.h: IDLE, BUSY, a down state 2 to 7 or
@@ -54,7 +54,6 @@ class ClusterTool : public Machine {
   // left waits for the next instant the tool is woken in).
   void endOfStep() final;
   void AddInitialWip(WipLot* row, Lot* lot) override;
-  void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
   void NotImplemented() override { StopNotImplemented(); }
   // One unit per lot (batch) that starts: the tool is no longer idle and
   // turns BUSY. With none free: "no capacity for consumption
@@ -173,6 +172,12 @@ class ClusterTool : public Machine {
   virtual Batch* BatchOf(Lot* /*batch_lot*/) { return nullptr; }
   // Frees a batch after its unload with its batch lot.
   virtual void DiscardBatch(Lot* /*batch_lot*/) {}
+  // The process end (also listed among the in-process events) and the
+  // interval end, each carrying the factor and the chambers it was timed by.
+  SimEvent* ScheduleProcessEnd(Lot* lot, int64_t start, int64_t end, double factor,
+                               const std::string& chambers);
+  SimEvent* ScheduleIntervalEnd(Lot* lot, int64_t end, double factor,
+                                const std::string& chambers);
   // The lot an event of the tool is about: the lot it carries, or on a
   // batch cluster tool the batch lot of the event's key while the batch is
   // held (null after its unload).
@@ -316,12 +321,6 @@ class ClusterTool : public Machine {
   // The type 5 record of a lot whose processing starts.
   void RecordProcessStart(const Lot* lot, int32_t batch_id, const std::string& chambers,
                           double share);
-  // The process end (also listed among the in-process events) and the
-  // interval end, each carrying the factor and the chambers it was timed by.
-  SimEvent* ScheduleProcessEnd(Lot* lot, int64_t start, int64_t end, double factor,
-                               const std::string& chambers);
-  SimEvent* ScheduleIntervalEnd(Lot* lot, int64_t end, double factor,
-                                const std::string& chambers);
   // The booking records of a phase (35, and 36 when no release was
   // scheduled), naming the lot.
   void RecordBooking(const Lot* lot, int32_t batch_id, const OperatorChoice& choice,

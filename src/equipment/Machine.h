@@ -589,6 +589,9 @@ class Machine : public SimObj {
   // The BATCH_ID of the rule attribute that applies to the lot on this
   // equipment at the time; -1 when none does.
   int RuleBatchIdAt(const Lot& lot, int64_t time) const;
+  // Start-of-run rows of a batch tool join the open batch while their
+  // process start is at most this many seconds after its first row's.
+  static constexpr int64_t kWipBatchSpan = 300;
 
   // After the chambers of a cluster tool went down or up: re-times, re-masks
   // or sends back to the queue the work of every lot but keep.
