@@ -150,7 +150,13 @@ void BatchClusterProcessor::PlaceInitialWipBatch(Lot* batch_lot) {
     consoleWrite("WIP DATA_ERROR: Not enough capacity for batch equipment / THP 0% " +
                  equipment_->GetName() + "\n");
     const std::vector<Lot*> members = batch->ViewLots();
-    for (Lot* member : members) SendInitialLotToGroup(member, run_start);
+    for (Lot* member : members) {
+      // The lot does not run here: it leaves the tool's held and processing
+      // lists before it travels to its group.
+      factory.RecordLotProcessed(member, equipment_);
+      factory.RemoveLotFromEquipment(member, equipment_);
+      SendInitialLotToGroup(member, run_start);
+    }
     DeleteBatchLot(batch_lot);
     return;
   }

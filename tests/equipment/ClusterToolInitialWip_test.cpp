@@ -230,6 +230,9 @@ TEST_F(BatchClusterInitialWipTest, RowsWithin300SecondsOfTheFirstShareABatch) {
   EXPECT_EQ(FactoryState::Get()->ViewProcessingLots(equipment_),
             (FactoryState::LotList{first, second}));
   EXPECT_EQ(third->GetEquipmentState() == Lot::STATE_PROCESSING, false);
+  // The lot sent back is no longer held by the tool either.
+  EXPECT_EQ(FactoryState::Get()->GetLotEquipment(third), nullptr);
+  EXPECT_EQ(FactoryState::Get()->GetEquipmentLots(equipment_), FactoryState::LotList{});
 }
 
 TEST_F(BatchClusterInitialWipTest, BatchTimesByRunCountNotByTheModeFactor) {
