@@ -31,6 +31,13 @@ void LotPendingEvents::Remove(const Lot* lot, const SimEvent* ev) {
   entries_.erase(kept, end);
 }
 
+void LotPendingEvents::RemoveEvent(const SimEvent* ev) {
+  if (ev == nullptr) return;
+  const auto kept = std::remove_if(entries_.begin(), entries_.end(),
+                                   [ev](const Entry& e) { return e.ref.get() == ev; });
+  entries_.erase(kept, entries_.end());
+}
+
 void LotPendingEvents::Drop(const Lot* lot) {
   if (lot == nullptr) return;
   const auto [first, last] = RangeOf(lot->GetId());

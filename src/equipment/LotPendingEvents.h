@@ -29,6 +29,9 @@ class LotPendingEvents {
   // Forgets ev among the lot's events, and every reference of the lot whose
   // event is gone already.
   void Remove(const Lot* lot, const SimEvent* ev);
+  // Forgets the event wherever it is filed, without reading its lot (which
+  // may have left the factory since the event was cancelled).
+  void RemoveEvent(const SimEvent* ev);
   // Forgets every event of the lot.
   void Drop(const Lot* lot);
   void Clear() { entries_.clear(); }

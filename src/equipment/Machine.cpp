@@ -157,6 +157,13 @@ void Machine::StopNotImplemented() const {
 void Machine::AddLotPendingEvent(const Lot* lot, SimEvent* ev) { lot_pending_events_.Add(lot, ev); }
 
 void Machine::RemoveLotPendingEvent(const Lot* lot, const SimEvent* ev) {
+  // A cancelled event may outlive its lot: a re-timed copy of it can end the
+  // lot's step and the lot leave the factory first. Its entry, if one is
+  // left, is found by the event alone.
+  if (ev != nullptr && ev->isCancelled()) {
+    lot_pending_events_.RemoveEvent(ev);
+    return;
+  }
   // A dead reference is dropped with the search: its event is gone already.
   lot_pending_events_.Remove(lot, ev);
 }

@@ -4,6 +4,7 @@
 // the others.
 #include "equipment/LotPendingEvents.h"
 
+#include <memory>
 #include <vector>
 
 #include "MachineTestSupport.h"
@@ -58,6 +59,41 @@ TEST_F(MachineTest, PendingEventsAreKeptByLotIdInTheOrderAdded) {
   for (size_t i = 0; i < events.size(); ++i) {
     if (i != 1) machine.free_event(events[i], LOT_COMPLETE_LOAD_EVENT);
   }
+}
+
+// A cancelled event can fire after its lot left the factory (a re-timed copy
+// ended the step first): removing it must not read the lot, and must still
+// forget the event.
+TEST_F(MachineTest, ACancelledEventIsForgottenWithoutItsLot) {
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* kept = NewLot("L1", step1_);
+  auto gone = std::make_unique<Lot>(0, route_->GetId(), step1_->GetId(), -1, 25, kStart,
+                                    kStart + 10 * kDay, "L2", "PROD");
+  const Lot* dangling = gone.get();
+  SimEvent* stale = machine.createEvent(LOT_COMPLETE_PROCESS_EVENT, kStart + 10, &machine);
+  SimEvent* other = machine.createEvent(LOT_COMPLETE_PROCESS_EVENT, kStart + 20, &machine);
+  LotPendingEvents pending;
+  pending.Add(dangling, stale);
+  pending.Add(kept, other);
+  machine.AddLotPendingEvent(dangling, stale);
+  machine.AddLotPendingEvent(kept, other);
+  stale->cancel();
+  gone.reset();
+
+  pending.RemoveEvent(stale);
+  std::vector<const Lot*> walked;
+  pending.ForEachLot([&](const Lot* lot, std::span<const LotPendingEvents::Entry> entries) {
+    walked.push_back(lot);
+    EXPECT_EQ(Live(entries), std::vector<SimEvent*>{other});
+  });
+  EXPECT_EQ(walked, std::vector<const Lot*>{kept});
+
+  // Through the machine (the sanitizer sees any read of the lot).
+  machine.RemoveLotPendingEvent(dangling, stale);
+  EXPECT_EQ(machine.GetLotPendingEvents(kept), std::vector<SimEvent*>{other});
+  machine.free_event(stale, LOT_COMPLETE_PROCESS_EVENT);
+  machine.free_event(other, LOT_COMPLETE_PROCESS_EVENT);
 }
 
 }  // namespace

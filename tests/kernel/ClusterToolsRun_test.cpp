@@ -2,7 +2,10 @@
 // the unit tool PRE, steps 20 and 40 on the cluster tool CT1 (three
 // chambers, two or three operating modes per recipe) and step 30 on the
 // batch cluster tool BCT1 (two chambers, batches of up to three lots).
-// Eighteen lots start over the first half of the six-day run.
+// Eighteen lots start over the first half of the six-day run; two more are
+// in process when it starts, W_CT on CT1 (its last step) and W_BCT on BCT1.
+// Chamber CT1_C has a scheduled down on the first morning and CT1_A a
+// failure rule (a day up, an hour down).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,11 +33,17 @@ TEST(ClusterToolsRunTest, EveryLotPassesBothToolsAndFinishes) {
     equipment_of[row.at("LotID")][row.at("Step")] = row.at("Equipment");
     if (row.at("Step") == "30") batch_step_starts.insert(row.at("StartProcessTime"));
   }
-  ASSERT_EQ(equipment_of.size(), 18u);
+  ASSERT_EQ(equipment_of.size(), 20u);
   for (const auto& [lot, steps] : equipment_of) {
     SCOPED_TRACE(lot);
-    EXPECT_EQ(steps, (std::map<std::string, std::string>{
-                         {"10", "PRE"}, {"20", "CT1"}, {"30", "BCT1"}, {"40", "CT1"}}));
+    if (lot == "W_CT") {
+      EXPECT_EQ(steps, (std::map<std::string, std::string>{{"40", "CT1"}}));
+    } else if (lot == "W_BCT") {
+      EXPECT_EQ(steps, (std::map<std::string, std::string>{{"30", "BCT1"}, {"40", "CT1"}}));
+    } else {
+      EXPECT_EQ(steps, (std::map<std::string, std::string>{
+                           {"10", "PRE"}, {"20", "CT1"}, {"30", "BCT1"}, {"40", "CT1"}}));
+    }
   }
   // The batch cluster tool ran some lots together.
   EXPECT_LT(batch_step_starts.size(), 18u);
@@ -43,7 +52,20 @@ TEST(ClusterToolsRunTest, EveryLotPassesBothToolsAndFinishes) {
   for (const CsvRow& row : csvRows(folder.Read("stat_lot.csv"))) {
     if (!row.at("CompleteTime").empty()) finished.insert(row.at("LotID"));
   }
-  EXPECT_EQ(finished.size(), 18u);
+  EXPECT_EQ(finished.size(), 20u);
+
+  // The start-of-run lot counts on CT1, which saw both kinds of down.
+  bool saw_ct1 = false;
+  for (const CsvRow& row : csvRows(folder.Read("stat_eqpt.csv"))) {
+    if (row.at("Equipment") != "CT1") continue;
+    saw_ct1 = true;
+    EXPECT_EQ(row.at("StartWIPLots"), "1");
+    if (row.at("PeriodNumber") == "5") {
+      EXPECT_GT(std::stod(row.at("TotalSDTime")), 0.0);
+      EXPECT_GT(std::stod(row.at("TotalUDTime")), 0.0);
+    }
+  }
+  EXPECT_TRUE(saw_ct1);
 }
 
 TEST(ClusterToolsRunTest, TwoRunsWithOneSeedWriteTheSameFiles) {
