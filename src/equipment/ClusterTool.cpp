@@ -42,9 +42,11 @@ Machine::EventFate ClusterTool::HandleEventType(SimEvent* ev) {
     case SHIFT_START_EVENT:
     case LOT_TO_MACHSET_EVENT:
     case SIGNAL_SIMOBJ_EVENT:
+      RequestChamberService();
       break;
     case RELEASE_OPERATOR_EVENT:
       ProcessOperatorRelease(ev);
+      RequestChamberService();
       break;
     case MACH_INTERVAL_COMPLETE_EVENT:
       ProcessIntervalComplete(ev);
@@ -123,6 +125,12 @@ void ClusterTool::endOfStep() {
       return;
     }
   }
+}
+
+void ClusterTool::RequestChamberService() {
+  // Operators coming free or on shift may let a filed repair start, even on
+  // a tool that has no lot to start.
+  if (!chamber_service_queue_.empty()) requestEndOfStep();
 }
 
 bool ClusterTool::RunPass() {

@@ -298,6 +298,8 @@ class ClusterTool : public Machine {
   // run (" Chamber Processor SchedMaintenanceChamber inconsistent state,
   // only down state ").
   void SchedMaintenanceChamber();
+  // Asks for an end-of-instant pass while a chamber waits for its repair.
+  void RequestChamberService();
   // Whether the group works in the last shift of the active-shift list: each
   // shift's answer replaces the one before (none gives false).
   bool IsOnShiftForChamberService(const OperatorGroup* group) const;

@@ -304,6 +304,10 @@ void ClusterTool::ProcessChamberDown(SimEvent* ev) {
   RecordDownPerGroup(*ev, data.chamber, StatEventType::MACH_DOWN_EVENT, data.downKind, data.name,
                      WorkingChambersFactor(true));
   RescheduleLotEvents(nullptr);
+  // The repair starts in an end-of-instant pass; an idle tool with an empty
+  // queue would get none until its next lot, and the chamber would stay
+  // down meanwhile.
+  requestEndOfStep();
 }
 
 void ClusterTool::ProcessChamberUp(SimEvent* ev) {

@@ -63,6 +63,9 @@ TEST(ClusterToolsRunTest, EveryLotPassesBothToolsAndFinishes) {
     if (row.at("PeriodNumber") == "5") {
       EXPECT_GT(std::stod(row.at("TotalSDTime")), 0.0);
       EXPECT_GT(std::stod(row.at("TotalUDTime")), 0.0);
+      // CT1_A fails about once a day for an hour: its repairs start while
+      // the tool is idle too, so the down time stays far below a day.
+      EXPECT_LT(std::stod(row.at("TotalUDTime")), 600.0);
     }
   }
   EXPECT_TRUE(saw_ct1);
