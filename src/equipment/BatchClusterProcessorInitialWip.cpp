@@ -86,16 +86,7 @@ void BatchClusterProcessor::LoadInitialWip(const std::set<EquipmentGroup*, Recor
       continue;
     }
 
-    const int64_t arrival = row->GetArrivalTime();
-    if (row->IsInRework()) {
-      RecordLotEvent(-1, -1, lot, -1, nullptr, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::LOT_REWORK_EVENT, arrival, nullptr);
-    }
-    for (StatEventType type :
-         {StatEventType::START_TRAVELLING_EVENT, StatEventType::LOT_TO_MACHSET_EVENT}) {
-      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                     type, arrival, nullptr);
-    }
+    RecordInitialWipArrival(*row, lot);
     CallInitialWipPlugins(lot);
     if (closes) {
       Lot* closed = wip_batch_lot_;

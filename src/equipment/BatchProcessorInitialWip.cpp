@@ -90,15 +90,7 @@ void BatchProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess
       continue;
     }
 
-    const int64_t arrival = row->GetArrivalTime();
-    if (row->IsInRework()) {
-      RecordLotEvent(-1, -1, lot, -1, nullptr, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                     StatEventType::LOT_REWORK_EVENT, arrival, nullptr);
-    }
-    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::START_TRAVELLING_EVENT, arrival, nullptr);
-    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_TO_MACHSET_EVENT, arrival, nullptr);
+    RecordInitialWipArrival(*row, lot);
 
     if (opens) {
       if (wip_batch_open_) StartInitialWipBatch(wip_batch_, wip_batch_lot_, equipment_);

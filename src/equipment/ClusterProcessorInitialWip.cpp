@@ -89,13 +89,7 @@ void ClusterProcessor::PlaceOrSendBack(WipLot* row, Lot* lot,
     RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, mask, nullptr, nullptr, 0, type, time,
                    nullptr);
   };
-  const int64_t arrival = row->GetArrivalTime();
-  if (row->IsInRework()) {
-    RecordLotEvent(-1, -1, lot, -1, nullptr, nullptr, kNoChamberMask, nullptr, nullptr, 0,
-                   StatEventType::LOT_REWORK_EVENT, arrival, nullptr);
-  }
-  record(StatEventType::START_TRAVELLING_EVENT, arrival, kNoChamberMask);
-  record(StatEventType::LOT_TO_MACHSET_EVENT, arrival, kNoChamberMask);
+  RecordInitialWipArrival(*row, lot);
   record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, started, kNoChamberMask);
   record(StatEventType::LOT_START_LOAD_EVENT, started, chambers);
   record(StatEventType::LOT_COMPLETE_LOAD_EVENT, started, chambers);
@@ -116,18 +110,5 @@ void ClusterProcessor::PlaceOrSendBack(WipLot* row, Lot* lot,
       ScheduleIntervalEnd(lot, std::min(interval_end, process_end), factor, chambers);
   AddLotPendingEvent(lot, complete);
   AddLotPendingEvent(lot, interval_done);
-  SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);
-  // Past its process start, where a lot's setup-done mark is dropped.
-  RemoveSetupDone(lot);
-  factory.EnqueueLot(lot, group, nullptr);
-  factory.WithdrawLot(lot);
-  RegisterLotStart(lot);
-  // The process start listed the lot as processing already: a second entry
-  // would count it twice until it completes.
-  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
-  if (std::find(processing.begin(), processing.end(), lot) == processing.end()) {
-    factory.AddProcessingLot(lot, equipment_);
-  }
-  StartTimeWindows(lot);
-  CallInitialWipPlugins(lot);
+  SettleInitialLotInProcess(lot, step);
 }

@@ -586,6 +586,13 @@ class Machine : public SimObj {
   void MarkInitialWindowArrival(Lot* lot);
   // The plug-in's batch-value reset and group hook of a placed lot.
   void CallInitialWipPlugins(Lot* lot);
+  // The records of a placed lot's way to this equipment, at its row's
+  // arrival time: the rework (when in rework), travel and group arrival.
+  void RecordInitialWipArrival(const WipLot& row, Lot* lot);
+  // A lot placed in process, with its events scheduled: the setup it
+  // leaves, its place in the factory state as a started, processing lot,
+  // its time windows and the plug-in calls.
+  void SettleInitialLotInProcess(Lot* lot, const Step* step);
   // The BATCH_ID of the rule attribute that applies to the lot on this
   // equipment at the time; -1 when none does.
   int RuleBatchIdAt(const Lot& lot, int64_t time) const;

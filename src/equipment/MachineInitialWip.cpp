@@ -2,6 +2,7 @@
 // start of the run: the reticle a lot takes, its arrival in its time
 // windows, the plug-in calls as it is placed, and the way back to its
 // group's queue when it cannot be placed.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "model/RuleAttribute.h"
 #include "model/RuleAttributeStore.h"
 #include "model/Step.h"
+#include "model/WipLot.h"
 #include "services/LotEventRegistry.h"
 #include "services/ObjectDirectory.h"
 
@@ -72,6 +74,38 @@ void Machine::CallInitialWipPlugins(Lot* lot) {
   if (entry.to_equipment_group != nullptr) {
     entry.to_equipment_group(SimulatorModelAPI::GetInstance(), lot);
   }
+}
+
+void Machine::RecordInitialWipArrival(const WipLot& row, Lot* lot) {
+  const int64_t arrival = row.GetArrivalTime();
+  if (row.IsInRework()) {
+    RecordLotEvent(-1, -1, lot, -1, nullptr, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   StatEventType::LOT_REWORK_EVENT, arrival, nullptr);
+  }
+  for (StatEventType type :
+       {StatEventType::START_TRAVELLING_EVENT, StatEventType::LOT_TO_MACHSET_EVENT}) {
+    RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                   type, arrival, nullptr);
+  }
+}
+
+void Machine::SettleInitialLotInProcess(Lot* lot, const Step* step) {
+  FactoryState& factory = *services_.factory;
+  SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);
+  // The lot is past its process start, where a lot's setup-done mark is
+  // normally dropped: a mark left here would outlive the lot.
+  RemoveSetupDone(lot);
+  factory.EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr, nullptr);
+  factory.WithdrawLot(lot);
+  RegisterLotStart(lot);
+  // The process start listed the lot as processing already; a second entry
+  // would count it twice until it completes.
+  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
+  if (std::find(processing.begin(), processing.end(), lot) == processing.end()) {
+    factory.AddProcessingLot(lot, equipment_);
+  }
+  StartTimeWindows(lot);
+  CallInitialWipPlugins(lot);
 }
 
 int Machine::RuleBatchIdAt(const Lot& lot, int64_t time) const {

@@ -741,20 +741,5 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
       std::min(end, std::max(process_start + SecondsOf(std::min(process, interval)), run_start));
   AddLotPendingEvent(lot, ScheduleIntervalComplete(lot, interval_end));
 
-  SetCurrentSetup(lot, step != nullptr ? step->GetSetup() : nullptr);
-  // The lot is past its process start, where a lot's setup-done mark is
-  // normally dropped: a mark left here would outlive the lot.
-  RemoveSetupDone(lot);
-  factory.EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr, nullptr);
-  factory.WithdrawLot(lot);
-  RegisterLotStart(lot);
-  // The process start above listed the lot as processing already; a second
-  // entry would count it twice until it completes.
-  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
-  if (std::find(processing.begin(), processing.end(), lot) == processing.end()) {
-    factory.AddProcessingLot(lot, equipment_);
-  }
-  StartTimeWindows(lot);
-
-  CallInitialWipPlugins(lot);
+  SettleInitialLotInProcess(lot, step);
 }
