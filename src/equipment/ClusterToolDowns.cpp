@@ -254,13 +254,8 @@ void ClusterTool::ProcessMachineUp(SimEvent* ev) {
 // ---------------------------------------------------------------------------
 
 void ClusterTool::PutChamberDownAside(const SimEvent& down, bool warn) {
-  const int64_t now = GetSimTime();
-  if (warn && ReadDownArrival(down).threshold > 0) {
-    consoleWrite(FormatLogTimeUtc(now) + "," + equipment_->GetName() +
-                 ",Latest Down is set but overalap machine down state, please check the down "
-                 "duration\n");
-  }
-  AddPendingChamberDown(DownChamber(down), CopyDownEvent(down, now));
+  if (warn) WarnLatestDownOverlap(down);
+  AddPendingChamberDown(DownChamber(down), CopyDownEvent(down, GetSimTime()));
 }
 
 void ClusterTool::ProcessChamberScheduledDown(SimEvent* ev) {

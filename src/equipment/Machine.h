@@ -505,6 +505,9 @@ class Machine : public SimObj {
   // The down arrived on an equipment that is down: the overlap line when the
   // down carries a threshold, and a copy at now waits for the next up.
   void QueueDownWhileDown(const SimEvent& down);
+  // Warns that a down with a latest start (a WIP threshold) came while the
+  // equipment, or its chamber, was already down.
+  void WarnLatestDownOverlap(const SimEvent& down) const;
   // A planned (62, interrupts false) or unscheduled (63) down meets the
   // tool, by its state. Idle: the down starts (StartDown) unless it may
   // wait for its latest start. Busy or PENDING_DOWN: it may wait likewise;

@@ -461,14 +461,16 @@ void Machine::PostponeDown(const SimEvent& down) {
   InsertLatestDown(CopyDownEvent(down, ReadDownArrival(down).latest_start));
 }
 
+void Machine::WarnLatestDownOverlap(const SimEvent& down) const {
+  if (ReadDownArrival(down).threshold <= 0) return;
+  consoleWrite(FormatLogTimeUtc(GetSimTime()) + "," + equipment_->GetName() +
+               ",Latest Down is set but overalap machine down state, please check the down "
+               "duration\n");
+}
+
 void Machine::QueueDownWhileDown(const SimEvent& down) {
-  const int64_t now = GetSimTime();
-  if (ReadDownArrival(down).threshold > 0) {
-    consoleWrite(FormatLogTimeUtc(now) + "," + equipment_->GetName() +
-                 ",Latest Down is set but overalap machine down state, please check the down "
-                 "duration\n");
-  }
-  QueuePendingDown(CopyDownEvent(down, now));
+  WarnLatestDownOverlap(down);
+  QueuePendingDown(CopyDownEvent(down, GetSimTime()));
 }
 
 void Machine::MeetPlannedDown(SimEvent* ev) {
