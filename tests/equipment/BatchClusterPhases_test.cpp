@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ClusterToolTestSupport.h"
+#include "ClusterTestSupport.h"
 #include "equipment/Batch.h"
 #include "equipment/BatchClusterProcessor.h"
 

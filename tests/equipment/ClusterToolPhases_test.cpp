@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ClusterToolTestSupport.h"
+#include "ClusterTestSupport.h"
 #include "kernel/run/ManufManager.h"
 
 namespace cluster_tool_phases_test {

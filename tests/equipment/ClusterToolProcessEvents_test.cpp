@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ClusterToolTestSupport.h"
+#include "ClusterTestSupport.h"
 
 namespace cluster_tool_process_events_test {
 
