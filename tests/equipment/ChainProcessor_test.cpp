@@ -18,7 +18,6 @@
 #include "model/DedicationManager.h"
 #include "model/LithoCluster.h"
 #include "model/Recipe.h"
-#include "model/Reticle.h"
 #include "services/MachineStates.h"
 
 namespace chain_processor_test {
@@ -179,7 +178,6 @@ class ChainProcessorTest : public MachineTest {
   LithoCluster* cluster_ = nullptr;
   ChainProcessor* chain_ = nullptr;
   std::unique_ptr<Injector> injector_;
-  std::unique_ptr<ReticleNeeds> reticle_needs_;
   std::vector<std::shared_ptr<EquipmentTimeTable>> tables_;  // by step
 };
 
@@ -265,14 +263,7 @@ TEST_F(ChainProcessorTest, LaterMembersThatAreDownKeepTheLotQueued) {
 
 TEST_F(ChainProcessorTest, ALotWithoutAReticleStaysQueued) {
   SetTimes({600, 600, 600});
-  // S2 needs a reticle of which there is no copy.
-  auto* reticle = new Reticle("RT", 0);
-  Model().AddReticle(reticle);
-  Model().AppendToList(reticle);
-  auto* needs = new ReticleNeeds();
-  (*needs)[Model().GetDefaultProduct()->GetId()].insert(reticle);
-  reticle_needs_.reset(needs);
-  steps_[1]->SetReticleNeeds(needs);
+  NeedAMissingReticle(steps_[1]);  // S2
   BuildChain();
   Lot* lot = Queue("L", 0, kStart, kStart + kDay);
   lot->SetProductId(Model().GetDefaultProduct()->GetId());

@@ -9,7 +9,6 @@
 #include "equipment/ClusterProcessor.h"
 #include "factory/EquipmentState.h"
 #include "model/OperatorGroup.h"
-#include "model/Reticle.h"
 #include "model/Shift.h"
 #include "services/MachineStates.h"
 
@@ -41,13 +40,7 @@ class ClusterDispatchTest : public ClusterToolTest {
   Step* AddStepNeedingAMissingReticle() {
     Step* step = AddStep("S3", "STAGE_C");
     step->SetRecipe(recipe_);
-    auto* reticle = new Reticle("RT", 0);
-    Model().AddReticle(reticle);
-    Model().AppendToList(reticle);
-    auto* needs = new ReticleNeeds();
-    (*needs)[Model().GetDefaultProduct()->GetId()].insert(reticle);
-    reticle_needs_.reset(needs);
-    step->SetReticleNeeds(needs);
+    NeedAMissingReticle(step);
     return step;
   }
   Lot* QueueNeedingReticle(const std::string& name, const Step* step, int64_t arrival) {
@@ -72,7 +65,6 @@ class ClusterDispatchTest : public ClusterToolTest {
     shift_ = nullptr;
   }
 
-  std::unique_ptr<ReticleNeeds> reticle_needs_;
   OperatorGroup* operators_ = nullptr;
   Shift* shift_ = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "model/Product.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "model/Reticle.h"
 #include "model/Route.h"
 #include "model/Stage.h"
 #include "model/Step.h"
@@ -177,6 +178,17 @@ class MachineTest : public testing::Test {
     LPManager::setEndTime(end);
     LPManager::run();
   }
+  // The step needs, for lots of the default product, a reticle RT of which
+  // there is no copy.
+  void NeedAMissingReticle(Step* step) {
+    auto* reticle = new Reticle("RT", 0);
+    Model().AddReticle(reticle);
+    Model().AppendToList(reticle);
+    auto* needs = new ReticleNeeds();
+    (*needs)[Model().GetDefaultProduct()->GetId()].insert(reticle);
+    reticle_needs_.reset(needs);
+    step->SetReticleNeeds(needs);
+  }
   // Records of the type, oldest first.
   static std::vector<const StatRecord*> RecordsOfType(StatEventType type) {
     std::vector<const StatRecord*> found;
@@ -191,6 +203,7 @@ class MachineTest : public testing::Test {
   ScratchFolder folder_;
   std::unique_ptr<ManufManager> manager_;
   std::vector<std::unique_ptr<Lot>> lots_;
+  std::unique_ptr<ReticleNeeds> reticle_needs_;
   Fab* fab_ = nullptr;
   EquipmentGroup* group_ = nullptr;
   Equipment* equipment_ = nullptr;
