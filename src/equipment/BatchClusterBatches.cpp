@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "equipment/BatchClusterProcessor.h"
+#include "equipment/BatchSize.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
@@ -13,17 +14,6 @@
 #include "model/Step.h"
 #include "services/KanbanSlots.h"
 #include "services/OperatorPool.h"
-
-namespace {
-
-// The maximum batch size of the setup; 0 or less from the data counts as 1,
-// so that nothing divides by it.
-int MaxBatchSize(const Equipment& equipment, const ModelData& model, const BatchSetup* setup) {
-  const int max = equipment.GetMaxBatchSize(model, setup);
-  return max > 0 ? max : 1;
-}
-
-}  // namespace
 
 BatchClusterProcessor::BatchClusterProcessor(Equipment* equipment, const RunServices& services)
     : ClusterTool(equipment, services) {}
@@ -57,7 +47,7 @@ void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>&
     const Lot* family = GetRepresentativeLot(lot);
     const Step* step = model.GetStep(lot->GetStepId());
     const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
-    const int max = MaxBatchSize(equipment, model, setup);
+    const int max = MaxBatchSizeOf(equipment, model, setup);
     if (size_type == 1 && sum > 0 && sum + lot->GetQuantity() > max) continue;
     if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
     // Held on trial, so that later lots see the slots taken.
@@ -96,7 +86,7 @@ void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>&
     const Step* first = model.GetStep(candidate.GetFirstLot()->GetStepId());
     const BatchSetup* setup = first != nullptr ? first->GetBatchSetup() : nullptr;
     const int min_limit = static_cast<int>(equipment.GetMinBatchSize(model, setup) * keep);
-    const int max_limit = static_cast<int>(MaxBatchSize(equipment, model, setup) * keep);
+    const int max_limit = static_cast<int>(MaxBatchSizeOf(equipment, model, setup) * keep);
     // The two size rules are read apart: data may set the minimum above the
     // maximum.
     const bool below_min = sum < min_limit;
@@ -153,7 +143,7 @@ int BatchClusterProcessor::GetBatchRunCount(const Lot* batch_lot) const {
   if (it == batch_table_.end()) return 1;
   const Batch& batch = *it->second.batch;
   if (batch.CountLots() != 1) return 1;
-  const int max = MaxBatchSize(*equipment_, *services_.model, batch.GetBatchSetup());
+  const int max = MaxBatchSizeOf(*equipment_, *services_.model, batch.GetBatchSetup());
   const int wafers = batch.GetFirstLot()->GetQuantity();
   return wafers > max ? wafers / max : 1;
 }

@@ -1,4 +1,5 @@
 #include "equipment/BatchProcessor.h"
+#include "equipment/BatchSize.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -41,11 +42,6 @@ BatchProcessor::BatchProcessor(Equipment* equipment, const RunServices& services
     : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {}
 
 BatchProcessor::~BatchProcessor() = default;
-
-int BatchProcessor::GetMaxBatchSize(const BatchSetup* batch_setup) const {
-  const int max = equipment_->GetMaxBatchSize(*services_.model, batch_setup);
-  return max > 0 ? max : 1;
-}
 
 // ---------------------------------------------------------------------------
 // Events
@@ -370,7 +366,7 @@ int BatchProcessor::GetBatchPasses(const Lot* batch_lot) const {
   if (it == batches_.end()) return 1;
   const Batch& batch = *it->second.batch;
   if (batch.CountLots() != 1) return 1;
-  const int max = GetMaxBatchSize(batch.GetBatchSetup());
+  const int max = MaxBatchSizeOf(*equipment_, *services_.model, batch.GetBatchSetup());
   const int quantity = batch.GetFirstLot()->GetQuantity();
   return quantity > max ? quantity / max : 1;
 }

@@ -123,10 +123,6 @@ class BatchProcessor : public Machine {
   // groups and deletes it.
   void StartInitialWipBatch(Batch* batch, Lot* batch_lot, Equipment* equipment);
 
-  // The maximum batch size of the batch setup on this equipment; a value
-  // of 0 or less from the data counts as 1, so that nothing divides by it.
-  int GetMaxBatchSize(const BatchSetup* batch_setup) const;
-
  protected:
   EventFate HandleEventType(SimEvent* ev) override;
   // Batches waiting for unload operators unload at once, without them;

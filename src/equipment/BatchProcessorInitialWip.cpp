@@ -10,6 +10,7 @@
 #include <string>
 
 #include "equipment/BatchProcessor.h"
+#include "equipment/BatchSize.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -39,7 +40,8 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
   const Step* step = services_.model->GetStep(lot->GetStepId());
-  const int max = GetMaxBatchSize(step != nullptr ? step->GetBatchSetup() : nullptr);
+  const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
+  const int max = MaxBatchSizeOf(*equipment_, *services_.model, setup);
   const int limit = static_cast<int>(max * (1.0 - equipment_->GetBatchFormMargin()));
   int size = wip_batch_->CountLots();
   if (equipment_->GetBatchSizeType() == 1) {

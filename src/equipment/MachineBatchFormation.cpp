@@ -13,6 +13,7 @@
 
 #include "equipment/Batch.h"
 #include "equipment/BatchProcessor.h"
+#include "equipment/BatchSize.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
 #include "model/BatchSetup.h"
@@ -87,13 +88,6 @@ bool SharesFamilyWithMember(const Batch& batch, const Lot* lot) {
     if (SharedFamilyKeyOf(member) == family) return true;
   }
   return false;
-}
-
-// The largest batch of the setup on the equipment; 0 or less from the data
-// counts as 1.
-int MaxBatchSizeOf(const Equipment& equipment, const ModelData& model, const BatchSetup* setup) {
-  const int max = equipment.GetMaxBatchSize(model, setup);
-  return max > 0 ? max : 1;
 }
 
 // The size from which CheckBatchStart calls a batch of the setup full
