@@ -15,14 +15,10 @@
 #include "model/OperatorGroup.h"
 #include "model/RandomVariable.h"
 
-class DownTableTest : public ReaderTest {
+class DownTableTest : public DayRunReaderTest {
  protected:
   void SetUp() override {
-    ReaderTest::SetUp();
-    Model().CreateDefaultObjects();
-    const auto window = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    start_ = window.first;
-    end_ = window.second;
+    DayRunReaderTest::SetUp();
     SetWarningFile(true);
     unit_ = AddTool("E1", 0);
     cluster_ = AddTool("K1", 4);
@@ -65,8 +61,6 @@ class DownTableTest : public ReaderTest {
            " : value " + value + " cannot be represented, row skipped\n";
   }
 
-  int64_t start_ = 0;
-  int64_t end_ = 0;
   Equipment* unit_ = nullptr;
   Equipment* cluster_ = nullptr;
   OperatorGroup* operators_ = nullptr;

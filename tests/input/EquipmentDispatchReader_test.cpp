@@ -17,14 +17,10 @@ namespace equipment_dispatch_reader_test {
 
 namespace {
 
-class EquipmentDispatchReaderTest : public ReaderTest {
+class EquipmentDispatchReaderTest : public DayRunReaderTest {
  protected:
   void SetUp() override {
-    ReaderTest::SetUp();
-    Model().CreateDefaultObjects();
-    const auto window = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    start_ = window.first;
-    end_ = window.second;
+    DayRunReaderTest::SetUp();
     Fab* fab = Model().FindOrAddFab("FAB");
     for (const char* name : {"G1", "G2", "G3"}) {
       auto* group = new EquipmentGroup(Model().GetDefaultLocation(), fab, name);
@@ -47,8 +43,6 @@ class EquipmentDispatchReaderTest : public ReaderTest {
     return *Model().FindEquipmentGroup("FAB", name);
   }
 
-  int64_t start_ = 0;
-  int64_t end_ = 0;
   int files_ = 0;
 };
 

@@ -14,14 +14,10 @@ namespace equipment_efficiency_reader_test {
 
 namespace {
 
-class EquipmentEfficiencyReaderTest : public ReaderTest {
+class EquipmentEfficiencyReaderTest : public DayRunReaderTest {
  protected:
   void SetUp() override {
-    ReaderTest::SetUp();
-    Model().CreateDefaultObjects();
-    const auto window = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    start_ = window.first;
-    end_ = window.second;
+    DayRunReaderTest::SetUp();
     auto* equipment = new Equipment("E1");
     Model().AddEquipment(equipment);
     Model().AppendToList(equipment);
@@ -31,9 +27,6 @@ class EquipmentEfficiencyReaderTest : public ReaderTest {
              "EQPT_ID,START_DATE,END_DATE,EFFICIENCY\n" + rows);
     return Run([] { EquipmentEfficiencyReader::Read(Model()); });
   }
-
-  int64_t start_ = 0;
-  int64_t end_ = 0;
 };
 
 TEST_F(EquipmentEfficiencyReaderTest, RowsMakePeriodsBoundedByTheRun) {

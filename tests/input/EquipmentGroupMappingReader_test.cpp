@@ -21,15 +21,8 @@ namespace equipment_group_mapping_reader_test {
 
 namespace {
 
-class EquipmentGroupMappingReaderTest : public ReaderTest {
+class EquipmentGroupMappingReaderTest : public DayRunReaderTest {
  protected:
-  void SetUp() override {
-    ReaderTest::SetUp();
-    Model().CreateDefaultObjects();
-    const auto window = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    start_ = window.first;
-    end_ = window.second;
-  }
   // The fixture's groups, equipment and chambers, then its mapping table.
   RunResult LoadFixture() {
     AddFixtureTable(TABLE_EQUIPMENTGROUP_INFO, "memberships/equipmentgroup_info.csv");
@@ -49,9 +42,6 @@ class EquipmentGroupMappingReaderTest : public ReaderTest {
   }
   static Equipment* Eq(const std::string& name) { return Model().FindEquipment(name); }
   static int64_t Time(const std::string& date) { return Model().ParseDateTime(date); }
-
-  int64_t start_ = 0;
-  int64_t end_ = 0;
 };
 
 struct Expected {

@@ -38,13 +38,8 @@ const char* const kFullHeader =
     "CASCADE_TIME,PARAM_1,PARAM_2,PARAM_3,PARAM_4,PARAM_5,PARAM_6,PARAM_7,PARAM_8,PARAM_9,"
     "PARAM_10,DISPATCH_MAX_QLOT,DISPATCH_INTERVAL_COUNT,WAIT_FOR_FULL_OP_MODE\n";
 
-class EquipmentInfoReaderTest : public ReaderTest {
+class EquipmentInfoReaderTest : public DayRunReaderTest {
  protected:
-  void SetUp() override {
-    ReaderTest::SetUp();
-    Model().CreateDefaultObjects();
-    start_ = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00").first;
-  }
   static RunResult ReadEquipment() {
     return Run([] { EquipmentInfoReader::Read(Model()); });
   }
@@ -54,8 +49,6 @@ class EquipmentInfoReaderTest : public ReaderTest {
     return *equipment;
   }
   static const BatchSetup* Star() { return Model().GetDefaultBatchSetup(); }
-
-  int64_t start_ = 0;
 };
 
 TEST_F(EquipmentInfoReaderTest, EqptTypeAndMaxBatchSizeGiveBothTypes) {

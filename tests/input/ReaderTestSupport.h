@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "kernel/RunStop.h"
@@ -134,4 +135,18 @@ class ReaderTest : public ::testing::Test {
 
  private:
   std::filesystem::path folder_;
+};
+
+// A reader test on a store with its default objects and a run of one day,
+// 1 January 2020, from start_ to end_.
+class DayRunReaderTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    Model().CreateDefaultObjects();
+    std::tie(start_, end_) = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
+  }
+
+  int64_t start_ = 0;
+  int64_t end_ = 0;
 };
