@@ -11,9 +11,7 @@
 
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
-#include "../support/WorkingDirectory.h"
 #include "KernelTestSupport.h"
-#include "kernel/run/ProgramMain.h"
 #include "model/DedicationManager.h"
 #include "model/ModelData.h"
 
@@ -53,23 +51,13 @@ TEST(DedicationRunTest, BlacklistChangesAreCountedAndOtherToolsShareTheirGroupQu
          "FAB,DIFF_1,,R_LOGIC_20,*,*,,03/01/2024 00:00:00,*\n";
 
   resetRunState(folder.Path());
-  int code = -1;
-  std::string out;
-  {
-    WorkingDirectory inside(folder.Path());
-    std::string name = "zelmoria";
-    std::string model = folder.Path();
-    char* argv[] = {name.data(), model.data(), nullptr};
-    testing::internal::CaptureStdout();
-    code = program_main(2, argv);
-    out = testing::internal::GetCapturedStdout();
-  }
+  const StopResult run = runProgramIn(folder.Path());
   const DedicationManager* dedication = ModelData::GetInstance()->GetDedicationManager();
   ASSERT_NE(dedication, nullptr);
   const size_t pending_starts = dedication->GetPendingStarts().size();
   const size_t pending_ends = dedication->GetPendingEnds().size();
   resetRunState(folder.Path());
-  ASSERT_EQ(code, 0) << out;
+  ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(pending_starts, 1u);
   EXPECT_EQ(pending_ends, 2u);  // the furnace's entry too, in force since the load
 

@@ -9,28 +9,15 @@
 
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
-#include "../support/WorkingDirectory.h"
-#include "kernel/run/ProgramMain.h"
+#include "KernelTestSupport.h"
 
-struct FixtureRunResult {
-  int code = -1;
-  std::string output;
-};
+using FixtureRunResult = StopResult;
 
 inline FixtureRunResult runFixtureModel(const std::string& fixture, const ScratchFolder& folder) {
   std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / fixture, folder.Path(),
                         std::filesystem::copy_options::recursive);
   resetRunState(folder.Path());
-  FixtureRunResult result;
-  {
-    WorkingDirectory inside(folder.Path());
-    std::string name = "zelmoria";
-    std::string model = folder.Path();
-    char* argv[] = {name.data(), model.data(), nullptr};
-    testing::internal::CaptureStdout();
-    result.code = program_main(2, argv);
-    result.output = testing::internal::GetCapturedStdout();
-  }
+  const FixtureRunResult result = runProgramIn(folder.Path());
   resetRunState(folder.Path());
   return result;
 }

@@ -6,17 +6,14 @@
 // stat_lotevent.csv.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
-#include "../support/RunStateReset.h"
-#include "../support/WorkingDirectory.h"
+#include "FixtureRun.h"
 #include "KernelTestSupport.h"
-#include "kernel/run/ProgramMain.h"
 
 namespace rework_split_run_test {
 
@@ -27,17 +24,9 @@ using Row = CsvRow;
 class ReworkSplitRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / "rework_split_run",
-                          folder_.Path(), std::filesystem::copy_options::recursive);
-    resetRunState(folder_.Path());
-    WorkingDirectory inside(folder_.Path());
-    std::string name = "zelmoria";
-    std::string model = folder_.Path();
-    char* argv[] = {name.data(), model.data(), nullptr};
-    testing::internal::CaptureStdout();
-    code_ = program_main(2, argv);
-    output_ = testing::internal::GetCapturedStdout();
-    resetRunState(folder_.Path());
+    const FixtureRunResult run = runFixtureModel("rework_split_run", folder_);
+    code_ = run.code;
+    output_ = run.output;
   }
 
   // The lot's row of stat_lot.csv.
