@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "equipment/BatchClusterProcessor.h"
+#include "equipment/BatchSize.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -32,16 +33,7 @@ bool BatchClusterProcessor::ClosesWipBatch(const WipLot* row, const Lot* lot) co
     return RuleBatchIdAt(*open->GetFirstLot(), start) != RuleBatchIdAt(*lot, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
-  const Step* step = services_.model->GetStep(lot->GetStepId());
-  const int max = equipment_->GetMaxBatchSize(*services_.model,
-                                              step != nullptr ? step->GetBatchSetup() : nullptr);
-  const int limit = static_cast<int>(max * (1.0 - equipment_->GetBatchFormMargin()));
-  int size = open->CountLots();
-  if (equipment_->GetBatchSizeType() == 1) {
-    size = 0;
-    for (const Lot* member : open->ViewLots()) size += member->GetQuantity();
-  }
-  return size >= limit;
+  return IsWipBatchFullFor(*open, *lot, *equipment_, *services_.model);
 }
 
 void BatchClusterProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {

@@ -39,16 +39,7 @@ bool BatchProcessor::OpensNewWipBatch(const WipLot* row, Lot* lot) const {
     return RuleBatchIdAt(*wip_batch_->GetFirstLot(), start) != RuleBatchIdAt(*lot, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
-  const Step* step = services_.model->GetStep(lot->GetStepId());
-  const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
-  const int max = MaxBatchSizeOf(*equipment_, *services_.model, setup);
-  const int limit = static_cast<int>(max * (1.0 - equipment_->GetBatchFormMargin()));
-  int size = wip_batch_->CountLots();
-  if (equipment_->GetBatchSizeType() == 1) {
-    size = 0;
-    for (const Lot* member : wip_batch_->ViewLots()) size += member->GetQuantity();
-  }
-  return size >= limit;
+  return IsWipBatchFullFor(*wip_batch_, *lot, *equipment_, *services_.model);
 }
 
 void BatchProcessor::RequeueInitialWipLot(Lot* lot, int64_t time) {

@@ -1,10 +1,12 @@
 #pragma once
-// The size limit of a batch, shared by both batch tools (the batch tool and
+// The size limits of a batch, shared by both batch tools (the batch tool and
 // the batch cluster tool) when they form batches, split a lot into runs and
 // gather start-of-run lots.
 #include "model/Equipment.h"
 
+class Batch;
 class BatchSetup;
+class Lot;
 class ModelData;
 
 // The largest batch of the setup on the equipment; 0 or less from the data
@@ -15,3 +17,8 @@ inline int MaxBatchSizeOf(const Equipment& equipment, const ModelData& model,
   return max > 0 ? max : 1;
 }
 
+// Whether the open start-of-run batch has no room left for the lot: its
+// lots (or wafers, as the equipment counts) reach the maximum of the lot's
+// batch setup after the margin.
+bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equipment,
+                       const ModelData& model);

@@ -1,0 +1,20 @@
+#include "equipment/BatchSize.h"
+
+#include "equipment/Batch.h"
+#include "model/Lot.h"
+#include "model/ModelData.h"
+#include "model/Step.h"
+
+bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equipment,
+                       const ModelData& model) {
+  const Step* step = model.GetStep(lot.GetStepId());
+  const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
+  const int max = MaxBatchSizeOf(equipment, model, setup);
+  const int limit = static_cast<int>(max * (1.0 - equipment.GetBatchFormMargin()));
+  int size = open.CountLots();
+  if (equipment.GetBatchSizeType() == 1) {
+    size = 0;
+    for (const Lot* member : open.ViewLots()) size += member->GetQuantity();
+  }
+  return size >= limit;
+}
