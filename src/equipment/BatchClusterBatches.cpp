@@ -138,14 +138,10 @@ void BatchClusterProcessor::DeleteBatchLot(Lot* batch_lot) {
 }
 
 int BatchClusterProcessor::GetBatchRunCount(const Lot* batch_lot) const {
-  if (batch_lot == nullptr || equipment_->GetBatchSizeType() != 1) return 1;
+  if (batch_lot == nullptr) return 1;
   auto it = batch_table_.find(batch_lot->GetId());
-  if (it == batch_table_.end()) return 1;
-  const Batch& batch = *it->second.batch;
-  if (batch.CountLots() != 1) return 1;
-  const int max = MaxBatchSizeOf(*equipment_, *services_.model, batch.GetBatchSetup());
-  const int wafers = batch.GetFirstLot()->GetQuantity();
-  return wafers > max ? wafers / max : 1;
+  return it == batch_table_.end() ? 1
+                                  : RunsOfBatch(*it->second.batch, *equipment_, *services_.model);
 }
 
 std::vector<Lot*> BatchClusterProcessor::GetBatchLots(const Lot* batch_lot) const {

@@ -79,8 +79,8 @@ class BatchClusterProcessor : public ClusterTool {
   // setup done, in-process events, pending events), and each event filed
   // under it that is still due lets go of it (the event stays due).
   void DeleteBatchLot(Lot* batch_lot);
-  // How many times the batch runs: 1, except in wafer mode for a one-lot
-  // batch above the maximum batch size: its wafers / the maximum.
+  // How many times the batch runs (RunsOfBatch); 1 for a batch lot not held
+  // here.
   int GetBatchRunCount(const Lot* batch_lot) const;
   // A copy of the members; empty for a lot that is no batch lot here.
   std::vector<Lot*> GetBatchLots(const Lot* batch_lot) const;

@@ -1,10 +1,10 @@
 #include "equipment/BatchProcessor.h"
-#include "equipment/BatchSize.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <string>
 
+#include "equipment/BatchSize.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -361,14 +361,9 @@ void BatchProcessor::DeleteBatch(Lot* batch_lot) {
 }
 
 int BatchProcessor::GetBatchPasses(const Lot* batch_lot) const {
-  if (batch_lot == nullptr || equipment_->GetBatchSizeType() != 1) return 1;
+  if (batch_lot == nullptr) return 1;
   auto it = batches_.find(batch_lot->GetId());
-  if (it == batches_.end()) return 1;
-  const Batch& batch = *it->second.batch;
-  if (batch.CountLots() != 1) return 1;
-  const int max = MaxBatchSizeOf(*equipment_, *services_.model, batch.GetBatchSetup());
-  const int quantity = batch.GetFirstLot()->GetQuantity();
-  return quantity > max ? quantity / max : 1;
+  return it == batches_.end() ? 1 : RunsOfBatch(*it->second.batch, *equipment_, *services_.model);
 }
 
 // ---------------------------------------------------------------------------

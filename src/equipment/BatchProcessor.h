@@ -95,9 +95,8 @@ class BatchProcessor : public Machine {
   void DeleteBatch(Lot* batch_lot);
   // A copy of the members; empty for a batch lot not held here.
   std::vector<Lot*> GetBatchLots(const Lot* batch_lot) const;
-  // How many times the batch runs: 1, except with wafer-counted sizes for a
-  // single member above the maximum batch size, which runs quantity / MAX
-  // times. Process and interval times are multiplied by it.
+  // How many times the batch runs (RunsOfBatch); 1 for a batch lot not held
+  // here.
   int GetBatchPasses(const Lot* batch_lot) const;
   // The equipment's usage counters for a batch that processes for
   // `duration` seconds.

@@ -18,3 +18,10 @@ bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equip
   }
   return size >= limit;
 }
+
+int RunsOfBatch(const Batch& batch, const Equipment& equipment, const ModelData& model) {
+  if (equipment.GetBatchSizeType() != 1 || batch.CountLots() != 1) return 1;
+  const int max = MaxBatchSizeOf(equipment, model, batch.GetBatchSetup());
+  const int quantity = batch.GetFirstLot()->GetQuantity();
+  return quantity > max ? quantity / max : 1;
+}

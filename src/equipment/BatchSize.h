@@ -22,3 +22,8 @@ inline int MaxBatchSizeOf(const Equipment& equipment, const ModelData& model,
 // batch setup after the margin.
 bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equipment,
                        const ModelData& model);
+
+// How many times the batch runs: 1, except with wafer-counted sizes for a
+// single member above the maximum batch size, which runs quantity / MAX
+// times. Process and interval times are multiplied by it.
+int RunsOfBatch(const Batch& batch, const Equipment& equipment, const ModelData& model);
