@@ -31,11 +31,7 @@ class DedicationSchedulerTest : public MachineTest {
     step2_->SetRecipe(Model().FindOrAddRecipe("RB"));
     Manager().AddGroupRecipe(step1_);
     Manager().AddGroupRecipe(step2_);
-    second_ = new Equipment("E2");
-    second_->SetProcessorType(0);
-    second_->SetFab(fab_);
-    Model().AddEquipment(second_);
-    Model().AppendToList(second_);
+    second_ = AddEquipment("E2");
   }
 
   static DedicationManager& Manager() { return *Model().GetDedicationManager(); }
@@ -149,9 +145,7 @@ TEST_F(DedicationSchedulerTest, ToolRefusesTheRecipeExactlyWhileTheBlacklistIsIn
 }
 
 TEST_F(DedicationSchedulerTest, ChangesOfOneInstantApplyTogetherAtItsEndStartsFirst) {
-  auto* other_group = new EquipmentGroup(nullptr, fab_, "G2");
-  Model().AddEquipmentGroup(other_group);
-  Model().AppendToList(other_group);
+  EquipmentGroup* other_group = AddGroup("G2");
   const int64_t t = kStart + kDay;
   // Starts and ends at t: applied, then removed again.
   DedicationEntry* instant = Blacklist(second_, nullptr, step1_, t, t);

@@ -41,14 +41,6 @@ class EquipmentGrouperTest : public MachineTest {
   }
   EquipmentGrouper& Grouper() { return *manager_->GetEquipmentGrouper(); }
 
-  Equipment* AddUnitEquipment(const std::string& name) {
-    auto* equipment = new Equipment(name);
-    equipment->SetProcessorType(0);
-    equipment->SetFab(fab_);
-    Model().AddEquipment(equipment);
-    Model().AppendToList(equipment);
-    return equipment;
-  }
   static GroupMembership* AddMembership(Equipment* equipment, EquipmentGroup* group,
                                         int64_t start, int64_t end, Chamber* chamber = nullptr) {
     auto* membership = new GroupMembership(start, end, group, equipment, chamber);
@@ -97,8 +89,8 @@ class EquipmentGrouperTest : public MachineTest {
 // Every lot in process at the start is placed once, whether the membership
 // of its equipment began before the run, begins at its start or only later.
 TEST_F(EquipmentGrouperTest, StartOfRunLotsArePlacedOnceOnEveryMachine) {
-  Equipment* at_start = AddUnitEquipment("E2");
-  Equipment* later = AddUnitEquipment("E3");
+  Equipment* at_start = AddEquipment("E2");
+  Equipment* later = AddEquipment("E3");
   AddMembership(equipment_, group_, kStart - kDay, kStart + 30 * kDay);  // before the run
   AddMembership(at_start, group_, kStart, kStart + 30 * kDay);
   GroupMembership* late = AddMembership(later, group_, kStart + kDay, kStart + 30 * kDay);
@@ -139,7 +131,7 @@ TEST_F(EquipmentGrouperTest, StartOfRunLotsArePlacedOnceOnEveryMachine) {
 
 TEST_F(EquipmentGrouperTest, InitialEventsFollowTheRunsStartAndEnd) {
   const int64_t end = kStart + 30 * kDay;
-  Equipment* second = AddUnitEquipment("E2");
+  Equipment* second = AddEquipment("E2");
   GroupMembership* before = AddMembership(equipment_, group_, kStart - 10, end + 5);
   GroupMembership* inside = AddMembership(second, group_, kStart, end - 1);
   EfficiencyPeriod* early = AddEfficiency(equipment_, kStart - 1, end, 0.9);

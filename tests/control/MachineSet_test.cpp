@@ -131,11 +131,7 @@ TEST_F(MachineSetTest, StartOfRunHoldEndsNoEarlierThanTheStart) {
 }
 
 TEST_F(MachineSetTest, ArrivalGivesBatchToolsTheirTwoExpiries) {
-  auto* batch = new Equipment("B1");
-  batch->SetProcessorType(3);
-  batch->SetFab(fab_);
-  Model().AddEquipment(batch);
-  Model().AppendToList(batch);
+  Equipment* batch = AddEquipment("B1", 3);
   Model().AddEquipmentToGroup(group_, batch);
   Build();
   Lot* lot = NewLot("L", step1_);
@@ -286,11 +282,7 @@ TEST_F(MachineSetTest, AnIdleToolOfAnEmptySharedQueueWakesForAQueuedOrPendingLot
 TEST_F(MachineSetTest, IdleToolsOfASharedQueueTakeTheQueuedLotsInIdOrder) {
   std::vector<Equipment*> tools = {equipment_};
   for (int i = 2; i <= 5; ++i) {
-    auto* tool = new Equipment("E" + std::to_string(i));
-    tool->SetProcessorType(0);
-    tool->SetFab(fab_);
-    Model().AddEquipment(tool);
-    Model().AppendToList(tool);
+    Equipment* tool = AddEquipment("E" + std::to_string(i));
     Model().AddEquipmentToGroup(group_, tool);
     tools.push_back(tool);
   }

@@ -76,10 +76,7 @@ TEST_F(BatchClusterPhasesTest, TheLongestMemberTimesTheBatch) {
 
 TEST_F(BatchClusterPhasesTest, ABatchPassesEveryPhaseAndIsDeletedAfterItsUnload) {
   // Step 2 runs elsewhere, so that the members do not come back.
-  auto* elsewhere = new EquipmentGroup(nullptr, fab_, "G2");
-  Model().AddEquipmentGroup(elsewhere);
-  Model().AppendToList(elsewhere);
-  step2_->SetEquipmentGroup(elsewhere);
+  step2_->SetEquipmentGroup(AddGroup("G2"));
   BuildTool();
   Lot* batch_lot = StartedBatch({20, 20, 20}, kAll);
   const int32_t batch_id = batch_lot->GetId();

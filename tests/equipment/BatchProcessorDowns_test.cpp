@@ -20,22 +20,10 @@ class BatchProcessorDownsTest : public BatchTest {
   int State() { return manager_->GetEquipmentState(equipment_); }
 
   SimEvent* Planned(int id, int64_t latest, int threshold, int kind = DOWN_SD) {
-    SimEvent* ev = Tool().createEvent(PLAN_MACH_SCHEDULE_DOWN, Tool().GetSimTime(), &Tool());
-    SimEvent::DownDefinition definition;
-    definition.duration = 1200;
-    definition.downKind = kind;
-    ev->SetScheduledDownData(definition, id, nullptr, nullptr, Tool().GetSimTime(), latest,
-                             threshold, 0, "PM");
-    return ev;
+    return PlannedDownEvent(DownOf(kind, 1200), id, latest, threshold);
   }
   SimEvent* Unscheduled(int id, int64_t from, int64_t to) {
-    SimEvent* ev = Tool().createEvent(MACH_UNSCHEDULE_DOWN, Tool().GetSimTime(), &Tool());
-    SimEvent::DownDefinition definition;
-    definition.duration = 1200;
-    definition.downKind = DOWN_UD;
-    ev->SetUnscheduledDownData(definition, id, nullptr, nullptr, Tool().GetSimTime(), from, to,
-                               Tool().GetSimTime(), 0, 0, "FAIL");
-    return ev;
+    return UnscheduledDownEvent(DownOf(DOWN_UD, 1200), id, from, to, Tool().GetSimTime(), 0);
   }
   // Puts the event into the event list at `time`, for RunUntil to hand over.
   static void ScheduleAt(SimEvent* ev, int64_t time) {

@@ -68,21 +68,6 @@ class ChainProcessorTest : public MachineTest {
     }
   }
 
-  EquipmentGroup* AddGroup(const std::string& name) {
-    auto* group = new EquipmentGroup(nullptr, fab_, name);
-    Model().AddEquipmentGroup(group);
-    Model().AppendToList(group);
-    return group;
-  }
-  Equipment* AddEquipment(const std::string& name) {
-    auto* equipment = new Equipment(name);
-    equipment->SetProcessorType(0);
-    equipment->SetFab(fab_);
-    Model().AddEquipment(equipment);
-    Model().AppendToList(equipment);
-    return equipment;
-  }
-
   // Process time 600 s on the step's member; intervals by member.
   void SetTimes(const std::vector<double>& intervals) {
     tables_.clear();

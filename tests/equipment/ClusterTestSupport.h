@@ -60,9 +60,7 @@ class ClusterToolTest : public ClusterTestBase {
   void SetUp() override {
     MachineTest::SetUp();
     equipment_->SetProcessorType(4);
-    group2_ = new EquipmentGroup(nullptr, fab_, "G2");
-    Model().AddEquipmentGroup(group2_);
-    Model().AppendToList(group2_);
+    group2_ = AddGroup("G2");
     c1_ = AddChamber("C1", 1);
     c2_ = AddChamber("C2", 2);
     c5_ = AddChamber("C5", 5);

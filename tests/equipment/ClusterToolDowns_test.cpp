@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "MachineTestSupport.h"
+#include "ClusterTestSupport.h"
 #include "equipment/ClusterProcessor.h"
 #include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
@@ -23,14 +23,12 @@ namespace {
 // E1 as a cluster tool with chambers C1, C2 and C5 (positions 1, 2, 5): all
 // three in G1, C1 and C2 also in G2. The wildcard recipe runs on all three
 // at 1.0 and on C1 and C2 at 0.5.
-class ClusterToolDownsTest : public MachineTest {
+class ClusterToolDownsTest : public ClusterTestBase {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     equipment_->SetProcessorType(4);
-    group2_ = new EquipmentGroup(nullptr, fab_, "G2");
-    Model().AddEquipmentGroup(group2_);
-    Model().AppendToList(group2_);
+    group2_ = AddGroup("G2");
     c1_ = AddChamber("C1", 1);
     c2_ = AddChamber("C2", 2);
     c5_ = AddChamber("C5", 5);
@@ -45,43 +43,29 @@ class ClusterToolDownsTest : public MachineTest {
     taken_.clear();
     MachineTest::TearDown();
   }
-  Chamber* AddChamber(const std::string& name, int position) {
-    auto* chamber = new Chamber(name, equipment_, position);
-    equipment_->SetChamber(chamber);
-    Model().AddChamber(chamber);
-    Model().AppendToList(chamber);
-    return chamber;
-  }
   ClusterTool& BuildTool(int processor_type = 4) {
     equipment_->SetProcessorType(processor_type);
     Build();
-    FactoryState& factory = *FactoryState::Get();
-    factory.RemoveEquipmentFromGroup(nullptr, equipment_, group_);
-    for (Chamber* chamber : {c1_, c2_, c5_}) factory.AddEquipmentToGroup(chamber, equipment_, group_);
-    for (Chamber* chamber : {c1_, c2_}) factory.AddEquipmentToGroup(chamber, equipment_, group2_);
+    FactoryState::Get()->RemoveEquipmentFromGroup(nullptr, equipment_, group_);
+    JoinGroup({c1_, c2_, c5_}, group_);
+    JoinGroup({c1_, c2_}, group2_);
     return Tool();
   }
-  ClusterTool& Tool() { return static_cast<ClusterTool&>(BuiltMachine()); }
   int State() { return manager_->GetEquipmentState(equipment_); }
 
-  // Down events addressed to the tool; a null chamber is the whole tool.
+  // Down events addressed to the tool, 600 s long; a null chamber is the
+  // whole tool.
   SimEvent* Planned(Chamber* chamber, int id, int kind, int64_t latest = 0, int threshold = 0) {
-    SimEvent* ev = Tool().createEvent(PLAN_MACH_SCHEDULE_DOWN, Tool().GetSimTime(), &Tool());
-    ev->SetScheduledDownData(Definition(chamber, kind), id, nullptr, nullptr, Tool().GetSimTime(),
-                             latest, threshold, 0, "PM");
-    return ev;
+    return PlannedDownEvent(DownOf(kind, 600, chamber), id, latest, threshold);
   }
   SimEvent* Unscheduled(Chamber* chamber, int id, int kind, int64_t latest = 0,
                         int threshold = 0) {
-    SimEvent* ev = Tool().createEvent(MACH_UNSCHEDULE_DOWN, Tool().GetSimTime(), &Tool());
-    ev->SetUnscheduledDownData(Definition(chamber, kind), id, nullptr, nullptr,
-                               Tool().GetSimTime(), kStart - kDay, kStart + 30 * kDay, latest,
-                               threshold, 0, "FAIL");
-    return ev;
+    return UnscheduledDownEvent(DownOf(kind, 600, chamber), id, kStart - kDay, kStart + 30 * kDay,
+                           latest, threshold);
   }
   SimEvent* Down(Chamber* chamber, int id, int kind, OperatorGroup* operators = nullptr) {
     SimEvent* ev = Tool().createEvent(MACH_DOWN_EVENT, Tool().GetSimTime(), &Tool());
-    SimEvent::DownDefinition definition = Definition(chamber, kind);
+    SimEvent::DownDefinition definition = DownOf(kind, 600, chamber);
     definition.group = operators;
     definition.operatorQuantity = operators != nullptr ? 1 : 0;
     ev->SetMachDownData(definition, id, nullptr, 300, Tool().GetSimTime(), "REPAIR");
@@ -91,19 +75,6 @@ class ClusterToolDownsTest : public MachineTest {
     SimEvent* ev = Tool().createEvent(MACH_UP_EVENT, Tool().GetSimTime(), &Tool());
     ev->SetMachUpData(id, nullptr, chamber, 300, kind, "REPAIR");
     return ev;
-  }
-  static SimEvent::DownDefinition Definition(Chamber* chamber, int kind) {
-    SimEvent::DownDefinition definition;
-    definition.chamber = chamber;
-    definition.duration = 600;
-    definition.downKind = kind;
-    return definition;
-  }
-  // Hands the event to the tool at `time`, outside the event loop.
-  void Hand(SimEvent* ev, int64_t time) {
-    ev->time = time;
-    Tool().setSimTime(time);
-    Tool().handleEvent(ev);
   }
   // The events of the type addressed to the tool, as (time, chamber name or
   // "-"), oldest first. The event list is emptied into a side list the

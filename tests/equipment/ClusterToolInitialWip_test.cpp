@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineTestSupport.h"
+#include "ClusterTestSupport.h"
 #include "equipment/BatchClusterProcessor.h"
 #include "equipment/ClusterTool.h"
 #include "factory/EquipmentState.h"
@@ -22,16 +22,12 @@ namespace {
 // E1 with chambers C1, C2 and C5 (positions 1, 2, 5), all in G1. RC1, the
 // recipe of step S1, runs on all three at 1.0 and on C1 and C2 at 0.5; a
 // full lot takes 600 s to process, 300 s between lots.
-class ClusterInitialWipTest : public MachineTest {
+class ClusterInitialWipTest : public ClusterTestBase {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     for (const auto& [name, position] : {std::pair{"C1", 1}, {"C2", 2}, {"C5", 5}}) {
-      auto* chamber = new Chamber(name, equipment_, position);
-      equipment_->SetChamber(chamber);
-      Model().AddChamber(chamber);
-      Model().AppendToList(chamber);
-      chambers_.push_back(chamber);
+      chambers_.push_back(AddChamber(name, position));
     }
     recipe_ = Model().FindOrAddRecipe("RC1");
     step1_->SetRecipe(recipe_);
@@ -50,12 +46,10 @@ class ClusterInitialWipTest : public MachineTest {
   ClusterTool& BuildTool(int processor_type) {
     equipment_->SetProcessorType(processor_type);
     Build();
-    FactoryState& factory = *FactoryState::Get();
-    factory.RemoveEquipmentFromGroup(nullptr, equipment_, group_);
-    for (Chamber* chamber : chambers_) factory.AddEquipmentToGroup(chamber, equipment_, group_);
+    FactoryState::Get()->RemoveEquipmentFromGroup(nullptr, equipment_, group_);
+    JoinGroup(chambers_, group_);
     return Tool();
   }
-  ClusterTool& Tool() { return static_cast<ClusterTool&>(BuiltMachine()); }
   BatchClusterProcessor& Batches() { return static_cast<BatchClusterProcessor&>(Tool()); }
 
   // A lot of `wafers` in process on E1 since `start`, handed to the tool.
@@ -78,20 +72,7 @@ class ClusterInitialWipTest : public MachineTest {
     Tool().LoadInitialWip({group_});
   }
 
-  // The events of the type in the event list, by time (the list keeps them).
-  static std::vector<int64_t> EventTimes(uint32_t type) {
-    std::vector<int64_t> times;
-    std::vector<SimEvent*> all;
-    while (!PriorityQ::isEmpty()) all.push_back(PriorityQ::removeTop());
-    for (SimEvent* ev : all) {
-      if (ev->type == type) times.push_back(ev->time);
-      PriorityQ::insert(ev);
-    }
-    return times;
-  }
-
   std::vector<Chamber*> chambers_;
-  Recipe* recipe_ = nullptr;
   std::vector<std::unique_ptr<WipLot>> rows_;
 };
 
@@ -272,9 +253,7 @@ TEST_F(BatchClusterInitialWipTest, ARowWithoutAnOpenBatchOpensOne) {
   equipment_->SetCapacity(2);
   BuildTool(5);
   Step* other = AddStep("S3", "STAGE_C");
-  auto* elsewhere = new EquipmentGroup(nullptr, fab_, "G9");
-  Model().AddEquipmentGroup(elsewhere);
-  Model().AppendToList(elsewhere);
+  EquipmentGroup* elsewhere = AddGroup("G9");
   other->SetEquipmentGroup(elsewhere);
   other->SetRecipe(recipe_);
   other->SetBatchSetup(step1_->GetBatchSetup());

@@ -26,19 +26,11 @@ class MachineDownsTest : public MachineTest {
   // A planned (62) or unscheduled (63) down of E1 that may wait while the
   // queue holds `threshold` lots, until `latest`.
   SimEvent* Down(int type, int id, int64_t latest, int threshold) {
-    Machine& machine = BuiltMachine();
-    SimEvent* ev = machine.createEvent(type, machine.GetSimTime(), &machine);
-    SimEvent::DownDefinition definition;
-    definition.duration = 1200;
-    definition.downKind = type == PLAN_MACH_SCHEDULE_DOWN ? DOWN_SD : DOWN_UD;
     if (type == PLAN_MACH_SCHEDULE_DOWN) {
-      ev->SetScheduledDownData(definition, id, nullptr, nullptr, machine.GetSimTime(), latest,
-                               threshold, 0, "PM");
-    } else {
-      ev->SetUnscheduledDownData(definition, id, nullptr, nullptr, machine.GetSimTime(),
-                                 kStart + 10, kStart + 20, latest, threshold, 0, "FAIL");
+      return PlannedDownEvent(DownOf(DOWN_SD, 1200), id, latest, threshold);
     }
-    return ev;
+    return UnscheduledDownEvent(DownOf(DOWN_UD, 1200), id, kStart + 10, kStart + 20, latest,
+                                threshold);
   }
   SimEvent* Up(int id, int64_t delay, const UnscheduledDown* rule) {
     Machine& machine = BuiltMachine();

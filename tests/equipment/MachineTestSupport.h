@@ -16,6 +16,7 @@
 #include "factory/FactoryState.h"
 #include "kernel/PriorityQ.h"
 #include "kernel/run/ManufManager.h"
+#include "model/Chamber.h"
 #include "model/Equipment.h"
 #include "model/EquipmentTime.h"
 #include "model/RandomVariable.h"
@@ -43,14 +44,8 @@ class MachineTest : public testing::Test {
     SetConfig("");
 
     fab_ = Model().FindOrAddFab("FAB");
-    group_ = new EquipmentGroup(nullptr, fab_, "G1");
-    Model().AddEquipmentGroup(group_);
-    Model().AppendToList(group_);
-    equipment_ = new Equipment("E1");
-    equipment_->SetProcessorType(0);
-    equipment_->SetFab(fab_);
-    Model().AddEquipment(equipment_);
-    Model().AppendToList(equipment_);
+    group_ = AddGroup("G1");
+    equipment_ = AddEquipment("E1");
     route_ = new Route("R1", fab_);
     Model().AddRoute(route_);
     Model().AppendToList(route_);
@@ -80,6 +75,21 @@ class MachineTest : public testing::Test {
     Model().SetModelConfig(std::move(config));
   }
 
+  EquipmentGroup* AddGroup(const std::string& name) {
+    auto* group = new EquipmentGroup(nullptr, fab_, name);
+    Model().AddEquipmentGroup(group);
+    Model().AppendToList(group);
+    return group;
+  }
+  // An equipment of FAB, a unit tool unless another processor type is asked.
+  Equipment* AddEquipment(const std::string& name, int processor_type = 0) {
+    auto* equipment = new Equipment(name);
+    equipment->SetProcessorType(processor_type);
+    equipment->SetFab(fab_);
+    Model().AddEquipment(equipment);
+    Model().AppendToList(equipment);
+    return equipment;
+  }
   Step* AddStep(const std::string& name, const std::string& stage) {
     auto* step = new Step(name, route_);
     step->SetStepType(Step::kInRoute);
@@ -189,6 +199,44 @@ class MachineTest : public testing::Test {
     reticle_needs_.reset(needs);
     step->SetReticleNeeds(needs);
   }
+  // ---- Down announcements to the built machine, made at its time.
+  // A down of the kind lasting `duration` seconds, on the chamber (null: the
+  // whole tool).
+  static SimEvent::DownDefinition DownOf(int kind, int64_t duration, Chamber* chamber = nullptr) {
+    SimEvent::DownDefinition definition;
+    definition.chamber = chamber;
+    definition.duration = duration;
+    definition.downKind = kind;
+    return definition;
+  }
+  // A planned down that may wait while the queue holds `threshold` lots,
+  // until `latest`.
+  SimEvent* PlannedDownEvent(const SimEvent::DownDefinition& definition, int id, int64_t latest,
+                        int threshold) {
+    Machine& machine = BuiltMachine();
+    SimEvent* ev = machine.createEvent(PLAN_MACH_SCHEDULE_DOWN, machine.GetSimTime(), &machine);
+    ev->SetScheduledDownData(definition, id, nullptr, nullptr, machine.GetSimTime(), latest,
+                             threshold, 0, "PM");
+    return ev;
+  }
+  // An unscheduled down of a rule in force from `from` to `to`, that may
+  // wait as a planned one does.
+  SimEvent* UnscheduledDownEvent(const SimEvent::DownDefinition& definition, int id, int64_t from,
+                            int64_t to, int64_t latest, int threshold) {
+    Machine& machine = BuiltMachine();
+    SimEvent* ev = machine.createEvent(MACH_UNSCHEDULE_DOWN, machine.GetSimTime(), &machine);
+    ev->SetUnscheduledDownData(definition, id, nullptr, nullptr, machine.GetSimTime(), from, to,
+                               latest, threshold, 0, "FAIL");
+    return ev;
+  }
+  // Hands the event to the built machine at `time`, outside the event loop.
+  void Hand(SimEvent* ev, int64_t time) {
+    Machine& machine = BuiltMachine();
+    ev->time = time;
+    machine.setSimTime(time);
+    machine.handleEvent(ev);
+  }
+
   // Records of the type, oldest first.
   static std::vector<const StatRecord*> RecordsOfType(StatEventType type) {
     std::vector<const StatRecord*> found;

@@ -21,28 +21,10 @@ class UnitProcessorDownsTest : public MachineTest {
   int State() { return manager_->GetEquipmentState(equipment_); }
 
   SimEvent* Planned(int id, int64_t latest, int threshold) {
-    SimEvent* ev = Unit().createEvent(PLAN_MACH_SCHEDULE_DOWN, Unit().GetSimTime(), &Unit());
-    SimEvent::DownDefinition definition;
-    definition.duration = 1200;
-    definition.downKind = DOWN_SD;
-    ev->SetScheduledDownData(definition, id, nullptr, nullptr, Unit().GetSimTime(), latest,
-                             threshold, 0, "PM");
-    return ev;
+    return PlannedDownEvent(DownOf(DOWN_SD, 1200), id, latest, threshold);
   }
   SimEvent* Unscheduled(int id, int64_t from, int64_t to) {
-    SimEvent* ev = Unit().createEvent(MACH_UNSCHEDULE_DOWN, Unit().GetSimTime(), &Unit());
-    SimEvent::DownDefinition definition;
-    definition.duration = 1200;
-    definition.downKind = DOWN_UD;
-    ev->SetUnscheduledDownData(definition, id, nullptr, nullptr, Unit().GetSimTime(), from, to,
-                               Unit().GetSimTime(), 0, 0, "FAIL");
-    return ev;
-  }
-  // Hands the event to the tool at `time`, outside the event loop.
-  void Hand(SimEvent* ev, int64_t time) {
-    ev->time = time;
-    Unit().setSimTime(time);
-    Unit().handleEvent(ev);
+    return UnscheduledDownEvent(DownOf(DOWN_UD, 1200), id, from, to, Unit().GetSimTime(), 0);
   }
   // The queued events of the type addressed to the tool, as (time, down id);
   // the queue is emptied.
