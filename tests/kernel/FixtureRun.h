@@ -1,11 +1,13 @@
 #pragma once
 // A whole run of a fixture model (tests/fixtures/<name>) from a scratch
 // copy, as the program runs it: the exit code and what it printed. The run
-// state is reset before and after.
+// state is reset before and after. Helpers read a lot's rows of the run's
+// statistics.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
@@ -20,4 +22,23 @@ inline FixtureRunResult runFixtureModel(const std::string& fixture, const Scratc
   const FixtureRunResult result = runProgramIn(folder.Path());
   resetRunState(folder.Path());
   return result;
+}
+
+// The lot's row of the run's stat_lot.csv; a test failure when there is none.
+inline CsvRow lotRowIn(const ScratchFolder& folder, const std::string& lot) {
+  for (const CsvRow& row : csvRows(folder.Read("stat_lot.csv"))) {
+    if (row.at("LotID") == lot) return row;
+  }
+  ADD_FAILURE() << "no row for " << lot;
+  return {};
+}
+
+// "step:wafers" of each step the lot finished, in the order of the run's
+// stat_lotevent.csv.
+inline std::vector<std::string> stepsRunIn(const ScratchFolder& folder, const std::string& lot) {
+  std::vector<std::string> steps;
+  for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) {
+    if (row.at("LotID") == lot) steps.push_back(row.at("Step") + ":" + row.at("WaferQty"));
+  }
+  return steps;
 }

@@ -9,22 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
-#include "../support/RunStateReset.h"
+#include "FixtureRun.h"
 #include "KernelTestSupport.h"
 
 namespace flow_control_run_test {
 
 namespace {
-
-const std::filesystem::path kFixture =
-    std::filesystem::path(ZELMORIA_FIXTURES) / "flow_control_run";
 
 // "dd/mm/yyyy hh:mm:ss" as a key that sorts by time.
 std::string TimeKey(const std::string& t) {
@@ -42,10 +38,7 @@ size_t CountLines(const std::string& text, const std::string& start) {
 
 TEST(FlowControlRunTest, WindowsKanbansPushPullAndBanksTakeEffect) {
   ScratchFolder folder;
-  std::filesystem::copy(kFixture, folder.Path(), std::filesystem::copy_options::recursive);
-  resetRunState(folder.Path());
-  const StopResult run = runProgramIn(folder.Path());
-  resetRunState(folder.Path());
+  const FixtureRunResult run = runFixtureModel("flow_control_run", folder);
   ASSERT_EQ(run.code, 0) << run.output;
 
   // Per lot, from the start of processing at 20 to the unload at 30: the

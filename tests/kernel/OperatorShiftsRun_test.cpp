@@ -6,27 +6,20 @@
 // none is lost.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
-#include "../support/RunStateReset.h"
+#include "FixtureRun.h"
 #include "KernelTestSupport.h"
 
 namespace operator_shifts_run_test {
 
 namespace {
 
-const std::filesystem::path kFixture =
-    std::filesystem::path(ZELMORIA_FIXTURES) / "operator_shifts_run";
-
 TEST(OperatorShiftsRunTest, LithoLotsLoadOnlyWhenTheShiftHasOperatorsAndNoneIsLost) {
   ScratchFolder folder;
-  std::filesystem::copy(kFixture, folder.Path(), std::filesystem::copy_options::recursive);
-  resetRunState(folder.Path());
-  const StopResult run = runProgramIn(folder.Path());
-  resetRunState(folder.Path());
+  const FixtureRunResult run = runFixtureModel("operator_shifts_run", folder);
   ASSERT_EQ(run.code, 0) << run.output;
 
   // One row per daily period for the one group, the operators busy every day.

@@ -29,21 +29,9 @@ class ReworkSplitRunTest : public testing::Test {
     output_ = run.output;
   }
 
-  // The lot's row of stat_lot.csv.
-  Row LotRow(const std::string& lot) const {
-    for (const Row& row : csvRows(folder_.Read("stat_lot.csv"))) {
-      if (row.at("LotID") == lot) return row;
-    }
-    ADD_FAILURE() << "no row for " << lot;
-    return {};
-  }
-  // "step:wafers" of each step the lot finished, in the order of the file.
+  Row LotRow(const std::string& lot) const { return lotRowIn(folder_, lot); }
   std::vector<std::string> StepsRun(const std::string& lot) const {
-    std::vector<std::string> steps;
-    for (const Row& row : csvRows(folder_.Read("stat_lotevent.csv"))) {
-      if (row.at("LotID") == lot) steps.push_back(row.at("Step") + ":" + row.at("WaferQty"));
-    }
-    return steps;
+    return stepsRunIn(folder_, lot);
   }
 
   ScratchFolder folder_;
