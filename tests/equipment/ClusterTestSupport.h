@@ -34,6 +34,20 @@ class ClusterTestBase : public MachineTest {
   }
   ClusterTool& Tool() { return static_cast<ClusterTool&>(BuiltMachine()); }
 
+  // The chambers of most cluster tests: C1, C2 and C5 at positions 1, 2 and
+  // 5, and a second group G2. Once built, JoinLayoutGroups puts all three in
+  // G1 and C1, C2 in G2.
+  void AddChamberLayout() {
+    group2_ = AddGroup("G2");
+    c1_ = AddChamber("C1", 1);
+    c2_ = AddChamber("C2", 2);
+    c5_ = AddChamber("C5", 5);
+  }
+  void JoinLayoutGroups() {
+    JoinGroup({c1_, c2_, c5_}, group_);
+    JoinGroup({c1_, c2_}, group2_);
+  }
+
   // The live events of the type in the event list, by time (the list keeps
   // them).
   static std::vector<int64_t> EventTimes(uint32_t type) {
@@ -48,6 +62,10 @@ class ClusterTestBase : public MachineTest {
   }
 
   Recipe* recipe_ = nullptr;
+  EquipmentGroup* group2_ = nullptr;
+  Chamber* c1_ = nullptr;
+  Chamber* c2_ = nullptr;
+  Chamber* c5_ = nullptr;
 };
 
 // E1 as a cluster tool (processor type 4) with chambers C1, C2 and C5 at
@@ -60,10 +78,7 @@ class ClusterToolTest : public ClusterTestBase {
   void SetUp() override {
     MachineTest::SetUp();
     equipment_->SetProcessorType(4);
-    group2_ = AddGroup("G2");
-    c1_ = AddChamber("C1", 1);
-    c2_ = AddChamber("C2", 2);
-    c5_ = AddChamber("C5", 5);
+    AddChamberLayout();
     recipe_ = Model().FindOrAddRecipe("RC1");
     step1_->SetRecipe(recipe_);
     step2_->SetRecipe(recipe_);
@@ -77,8 +92,7 @@ class ClusterToolTest : public ClusterTestBase {
   // Builds the run with the chambers in their groups.
   ClusterTool& BuildTool() {
     Build();
-    JoinGroup({c1_, c2_, c5_}, group_);
-    JoinGroup({c1_, c2_}, group2_);
+    JoinLayoutGroups();
     return Tool();
   }
 
@@ -99,11 +113,6 @@ class ClusterToolTest : public ClusterTestBase {
     return count;
   }
   bool GroupWoken() const { return manager_->GetMachineSet(group_->GetId())->inEndOfStep(); }
-
-  EquipmentGroup* group2_ = nullptr;
-  Chamber* c1_ = nullptr;
-  Chamber* c2_ = nullptr;
-  Chamber* c5_ = nullptr;
 };
 
 // A cluster tool for the tests of lots in process: E1 (processor type 4)

@@ -28,10 +28,7 @@ class ClusterToolDownsTest : public ClusterTestBase {
   void SetUp() override {
     MachineTest::SetUp();
     equipment_->SetProcessorType(4);
-    group2_ = AddGroup("G2");
-    c1_ = AddChamber("C1", 1);
-    c2_ = AddChamber("C2", 2);
-    c5_ = AddChamber("C5", 5);
+    AddChamberLayout();
     step1_->SetRecipe(Model().FindOrAddRecipe("RC1"));
     Recipe* any = Model().GetDefaultRecipe();
     equipment_->AddOperatingMode(any, 204800, 1.0);  // C1, C2, C5
@@ -47,8 +44,7 @@ class ClusterToolDownsTest : public ClusterTestBase {
     equipment_->SetProcessorType(processor_type);
     Build();
     FactoryState::Get()->RemoveEquipmentFromGroup(nullptr, equipment_, group_);
-    JoinGroup({c1_, c2_, c5_}, group_);
-    JoinGroup({c1_, c2_}, group2_);
+    JoinLayoutGroups();
     return Tool();
   }
   int State() { return manager_->GetEquipmentState(equipment_); }
@@ -107,10 +103,6 @@ class ClusterToolDownsTest : public ClusterTestBase {
 
   using Timed = std::vector<std::pair<int64_t, std::string>>;
   std::vector<SimEvent*> taken_;
-  EquipmentGroup* group2_ = nullptr;
-  Chamber* c1_ = nullptr;
-  Chamber* c2_ = nullptr;
-  Chamber* c5_ = nullptr;
 };
 
 const ChamberMask kC1 = ChamberMask::FromText("1");
