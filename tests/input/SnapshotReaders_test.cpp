@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
+#include "LotTablesTestSupport.h"
 #include "input/SnapshotEqReader.h"
 #include "input/SnapshotWipReader.h"
 #include "model/Equipment.h"
@@ -26,15 +25,10 @@ const char* const kHeader =
 
 // Route R1 of product P: A, and B whose route step b has the alternatives
 // S1, S2 and S3. Product Q is made only in fab F2. Equipment E1 exists.
-class SnapshotReadersTest : public ProcessFlowTest {
+class SnapshotReadersTest : public LotTablesTest {
  protected:
   void SetUp() override {
-    ProcessFlowTest::SetUp();
-    std::tie(start_, end_) = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n"
-             "FAB,P,R1,G,\nF2,Q,R2,G,\n");
-    ProductReader::Read(Model());
+    LotTablesTest::SetUp();
     AddFlow("process_flow.csv",
             Header({"ROUTE", "STEP", "SUB_STEP", "ALTERNATIVE_NO", "EQPT_GROUP_NAME", "RECIPE"}) +
                 "\nR1,A,,,G1,rA\nR1,B,b,S1,G1,r1\nR1,B,b,S2,G2,r2\nR1,B,b,S3,G1,r3\n"
@@ -53,13 +47,10 @@ class SnapshotReadersTest : public ProcessFlowTest {
     AddTable(TABLE_SNAPSHOT_EQ, "snapshot_eq.csv", "FAB,EQPT_ID,SETUP,IDLE_START_TIME\n" + rows);
     return Run([] { SnapshotEqReader::Read(Model()); });
   }
-  int64_t At(const std::string& date) const { return Model().ParseDateTime(date); }
   Step* Alternative(int index) const {
     return FindStep(RouteNamed("R1"), "B", "b")->ViewSubSteps().at(index);
   }
 
-  int64_t start_ = 0;
-  int64_t end_ = 0;
   Equipment* e1_ = nullptr;
 };
 

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
+#include "LotTablesTestSupport.h"
 #include "model/Equipment.h"
 #include "model/GroupMembership.h"
 #include "model/Product.h"
@@ -54,15 +53,10 @@ const char* const kWipColumns[] = {
 // Route R1: A (G1), B with route step b and its alternatives 1 (G1) and 2
 // (G2), C (G2); rework route RW: X (G1). Product P is made on R1 in FAB,
 // product Q only in fab F2. E1 belongs to G1, E2 to G2, E12 to both.
-class WipReaderTest : public ProcessFlowTest {
+class WipReaderTest : public LotTablesTest {
  protected:
   void SetUp() override {
-    ProcessFlowTest::SetUp();
-    std::tie(start_, end_) = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n"
-             "FAB,P,R1,G,\nF2,Q,R2,G,\n");
-    ProductReader::Read(Model());
+    LotTablesTest::SetUp();
     AddFlow("process_flow.csv",
             Header({"ROUTE", "STEP", "SUB_STEP", "ALTERNATIVE_NO", "EQPT_GROUP_NAME", "RECIPE"}) +
                 "\nR1,A,,,G1,rA\nR1,B,b,1,G1,rB1\nR1,B,b,2,G2,rB2\nR1,C,,,G2,rC\nRW,X,,,G1,rX\n");
@@ -110,14 +104,10 @@ class WipReaderTest : public ProcessFlowTest {
     return Run([] { WipReader::Read(Model()); });
   }
 
-  int64_t At(const std::string& date) const { return Model().ParseDateTime(date); }
-
   Step* StepOf(const std::string& step, const std::string& sub_step = kNoSubStep) const {
     return FindStep(r1_, step, sub_step);
   }
 
-  int64_t start_ = 0;
-  int64_t end_ = 0;
   Route* r1_ = nullptr;
 };
 
