@@ -8,17 +8,13 @@
 #include <tuple>
 
 #include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
 
 class LotTablesTest : public ProcessFlowTest {
  protected:
   void SetUp() override {
     ProcessFlowTest::SetUp();
     std::tie(start_, end_) = SetRunWindow("01/01/2020 00:00:00", "01/02/2020 00:00:00");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n"
-             "FAB,P,R1,G,\nF2,Q,R2,G,\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB,P,R1,G,\nF2,Q,R2,G,\n");
   }
 
   int64_t At(const std::string& date) const { return Model().ParseDateTime(date); }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
-#include "input/ProductReader.h"
 #include "model/Fab.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
@@ -24,10 +23,7 @@ class ProductChainReaderTest : public ReaderTest {
   void SetUp() override {
     ReaderTest::SetUp();
     Model().CreateDefaultObjects();
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n"
-             "FAB1,P1,R1,G,1\nFAB1,P2,R2,G,1\nFAB1,P3,R3,G,1\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB1,P1,R1,G,1\nFAB1,P2,R2,G,1\nFAB1,P3,R3,G,1\n");
   }
   static RunResult ReadChains() {
     return Run([] { ProductChainReader::Read(Model()); });

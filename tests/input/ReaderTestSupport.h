@@ -15,6 +15,7 @@
 #include <tuple>
 #include <utility>
 
+#include "input/ProductReader.h"
 #include "kernel/RunStop.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
@@ -82,6 +83,13 @@ class ReaderTest : public ::testing::Test {
   // Writes a file and lists it for the table.
   void AddTable(TableId table, const std::string& name, const std::string& text) const {
     Model().AddTableFile(table, WriteFile(name, text));
+  }
+  // Reads a product table of the rows (FAB, PRODUCT, ROUTE, PRODUCT_GROUP,
+  // TARGET_CYCLE_TIME_IN_DAYS) into the store.
+  void ReadProductRows(const std::string& rows, const std::string& name = "product.csv") const {
+    AddTable(TABLE_PRODUCT, name,
+             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n" + rows);
+    ProductReader::Read(Model());
   }
   // Lists a file of tests/fixtures/<case>/ for the table.
   static void AddFixtureTable(TableId table, const std::string& relative) {

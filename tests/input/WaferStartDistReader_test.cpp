@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
 #include "model/Distribution.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
@@ -37,9 +36,7 @@ class WaferStartDistReaderTest : public ProcessFlowTest {
     ProcessFlowTest::SetUp();
     window_ = SetRunWindow("01/01/2018 00:00:00", "31/01/2018 00:00:00");
     Model().FindOrAddFab("FAB2");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\nFAB,P,R1,G,\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB,P,R1,G,\n");
     AddFlow("process_flow.csv", Header({"ROUTE", "STEP", "EQPT_GROUP_NAME", "RECIPE"}) +
                                     "\nR1,A,G1,rA\nR1,B,G2,rB\n");
     ASSERT_EQ(ReadFlow().code, -1);

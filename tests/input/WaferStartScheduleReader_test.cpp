@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
 #include "model/WaferStart.h"
@@ -23,9 +22,7 @@ class WaferStartScheduleReaderTest : public ProcessFlowTest {
  protected:
   void SetUp() override {
     ProcessFlowTest::SetUp();
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\nFAB,P,R1,G,\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB,P,R1,G,\n");
     AddFlow("process_flow.csv", Header({"ROUTE", "STEP", "EQPT_GROUP_NAME", "RECIPE"}) +
                                     "\nR1,A,G1,rA\nR1,B,G2,rB\n");
     ASSERT_EQ(ReadFlow().code, -1);
@@ -125,10 +122,7 @@ TEST_F(WaferStartScheduleReaderTest, DateThatCannotBeReadStopsNamingRowColumnAnd
 // A target cycle time so long that start plus target leaves 64 bits: the
 // row is refused instead of getting a wrapped due date.
 TEST_F(WaferStartScheduleReaderTest, DueDateBeyondSixtyFourBitsRefusesTheRow) {
-  AddTable(TABLE_PRODUCT, "far.csv",
-           "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\n"
-           "FAB,FAR,R1,G,106751991166143\n");
-  ProductReader::Read(Model());
+  ReadProductRows("FAB,FAR,R1,G,106751991166143\n", "far.csv");
   ASSERT_GT(Model().FindProduct("FAR")->GetTargetCycleTime(), 9223372036000000000);
   AddTable(TABLE_WAFER_START_SCHEDULE, "w.csv",
            "FAB,LOT_ID,LOT_TYPE,PRODUCT,START_TIME,LOT_SIZE,DUE_DATE,PRIORITY\n"

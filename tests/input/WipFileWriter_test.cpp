@@ -10,7 +10,6 @@
 #include <string>
 
 #include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
 #include "model/Equipment.h"
 #include "model/Product.h"
 #include "model/StepFinder.h"
@@ -31,9 +30,7 @@ class WipFileWriterTest : public ProcessFlowTest {
   void SetUp() override {
     ProcessFlowTest::SetUp();
     SetRunWindow("01/03/2025 00:00:00", "01/04/2025 00:00:00");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\nFAB,P,R1,G,\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB,P,R1,G,\n");
     AddFlow("process_flow.csv",
             Header({"ROUTE", "STEP", "SUB_STEP", "EQPT_GROUP_NAME", "RECIPE"}) +
                 "\nR1,A,,G1,rA\nR1,B,b,G2,rB\n");

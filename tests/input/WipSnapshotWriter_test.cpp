@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ProcessFlowTestSupport.h"
-#include "input/ProductReader.h"
 #include "input/SnapshotEqReader.h"
 #include "input/SnapshotWipReader.h"
 #include "model/Equipment.h"
@@ -37,9 +36,7 @@ class WipSnapshotWriterTest : public ProcessFlowTest {
   void SetUp() override {
     ProcessFlowTest::SetUp();
     SetRunWindow("01/03/2025 00:00:00", "01/04/2025 00:00:00");
-    AddTable(TABLE_PRODUCT, "product.csv",
-             "FAB,PRODUCT,ROUTE,PRODUCT_GROUP,TARGET_CYCLE_TIME_IN_DAYS\nFAB,P,R1,G,\n");
-    ProductReader::Read(Model());
+    ReadProductRows("FAB,P,R1,G,\n");
     AddFlow("process_flow.csv",
             Header({"ROUTE", "STEP", "SUB_STEP", "ALTERNATIVE_NO", "EQPT_GROUP_NAME", "RECIPE"}) +
                 "\nR1,A,,,G1,rA\nR1,B,b,S1,G1,r1\nR1,B,b,S2,G2,r2\n");
