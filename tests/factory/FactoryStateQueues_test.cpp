@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/FreshModelStore.h"
 #include "FactoryStateTestAccess.h"
 #include "factory/FactoryState.h"
 #include "factory/QueueLot.h"
@@ -19,7 +20,6 @@
 #include "model/EquipmentGroup.h"
 #include "model/Kanban.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/OutputSwitches.h"
 #include "model/Product.h"
@@ -45,12 +45,7 @@ constexpr int64_t kNow = 86400;  // 1970-01-02 00:00:00
 class FactoryStateQueuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(0);
-    config->SetEndTime(10 * kNow);
-    Model().SetModelConfig(std::move(config));
+    freshModelStore(0, 10 * kNow);
     route_ = Add(new Route("R1", nullptr), &ModelData::AddRoute);
     g0_ = Add(new EquipmentGroup(nullptr, nullptr, "G0"), &ModelData::AddEquipmentGroup);
     g1_ = Add(new EquipmentGroup(nullptr, nullptr, "G1"), &ModelData::AddEquipmentGroup);

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "../support/FreshModelStore.h"
 #include "model/DedicationEntry.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Recipe.h"
@@ -28,12 +28,7 @@ namespace {
 class DedicationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(0);
-    config->SetEndTime(1000);
-    Model().SetModelConfig(std::move(config));
+    freshModelStore(0, 1000);
     route_ = Add(new Route("R1", nullptr), &ModelData::AddRoute);
     group_ = Add(new EquipmentGroup(nullptr, nullptr, "G1"), &ModelData::AddEquipmentGroup);
     e1_ = Add(new Equipment("E1"), &ModelData::AddEquipment);

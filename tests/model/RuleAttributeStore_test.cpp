@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "../support/FreshModelStore.h"
 #include "model/Equipment.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Recipe.h"
@@ -28,12 +28,7 @@ namespace {
 class RuleAttributeStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(0);
-    config->SetEndTime(1000);
-    Model().SetModelConfig(std::move(config));
+    freshModelStore(0, 1000);
     route_ = new Route("R1", nullptr);
     Model().AddRoute(route_);
     recipe_ = new Recipe("RC");
