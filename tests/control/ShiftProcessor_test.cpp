@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../equipment/MachineTestSupport.h"
+#include "../support/OperatorRecords.h"
 #include "kernel/RunStop.h"
 #include "model/Distribution.h"
 #include "model/OperatorGroup.h"
@@ -26,18 +27,13 @@ constexpr int64_t kBreak = kShiftStart + 3600;
 class ShiftProcessorTest : public MachineTest {
  protected:
   Shift* AddShift(const std::string& name, int64_t start, int64_t end) {
-    auto* shift = new Shift(name, start, end);
-    Model().AddShift(shift);
-    Model().AppendToList(shift);
-    return shift;
+    return addShift(name, start, end);
   }
   // The shift DAY of the given length from kShiftStart with OPS's 5
   // operators and one break of 40 % at kBreak of a constant duration.
   void AddDayShift(int64_t length, double break_seconds) {
     shift_ = AddShift("DAY", kShiftStart, kShiftStart + length);
-    ops_ = new OperatorGroup("OPS", 0);
-    Model().AddOperatorGroup(ops_);
-    Model().AppendToList(ops_);
+    ops_ = addOperatorGroup("OPS");
     ops_->AddShift(shift_, 5, 1.0);
     shift_->AddOperatorGroup(ops_);
     variables_.push_back(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OperatorRecords.h"
 #include "MachineTestSupport.h"
 #include "control/MachineSet.h"
 #include "equipment/ClusterTool.h"
@@ -179,12 +180,8 @@ class ClusterPhaseTest : public ClusterTestBase {
   // An operator group assigned to every phase of E1 in a shift of its own,
   // on duty with `operators` free.
   OperatorGroup* StaffedGroup(int operators) {
-    auto* shift = new Shift("A", kStart, kStart + 30 * kDay);
-    Model().AddShift(shift);
-    Model().AppendToList(shift);
-    auto* group = new OperatorGroup("OPS");
-    Model().AddOperatorGroup(group);
-    Model().AppendToList(group);
+    Shift* shift = addShift("A", kStart, kStart + 30 * kDay);
+    OperatorGroup* group = addOperatorGroup("OPS");
     group->AddShift(shift, operators, 0.0);
     shift->AddOperatorGroup(group);
     for (int activity : {OPERATOR_LOAD, OPERATOR_UNLOAD, OPERATOR_PROCESS}) {

@@ -2,6 +2,7 @@
 // records, operator bookings and reticles.
 #include <string>
 
+#include "../support/OperatorRecords.h"
 #include "MachineTestSupport.h"
 #include "kernel/RunStop.h"
 #include "model/Kanban.h"
@@ -117,9 +118,7 @@ TEST_F(MachineResourcesTest, TrialTakeAndReturnLeaveTheCountsAsTheyWere) {
 }
 
 TEST_F(MachineResourcesTest, OperatorReleaseOnlyForARealGroup) {
-  auto* group = new OperatorGroup("OPS");
-  Model().AddOperatorGroup(group);
-  Model().AppendToList(group);
+  OperatorGroup* group = addOperatorGroup("OPS");
   ManufManager& manager = Build();
   Machine& machine = BuiltMachine();
   Lot* lot = NewLot("L", step1_);

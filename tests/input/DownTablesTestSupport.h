@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../support/OperatorRecords.h"
 #include "ReaderTestSupport.h"
 #include "model/Chamber.h"
 #include "model/Distribution.h"
@@ -22,9 +23,7 @@ class DownTableTest : public DayRunReaderTest {
     SetWarningFile(true);
     unit_ = AddTool("E1", 0);
     cluster_ = AddTool("K1", 4);
-    operators_ = new OperatorGroup("OPS", 0);
-    Model().AddOperatorGroup(operators_);
-    Model().AppendToList(operators_);
+    operators_ = addOperatorGroup("OPS");
   }
 
   static Equipment* AddTool(const std::string& name, int processor_type) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OperatorRecords.h"
 #include "ReaderTestSupport.h"
 #include "model/Equipment.h"
 #include "model/Operation.h"
@@ -34,15 +35,10 @@ class ModelCompletionTest : public ReaderTest {
     return equipment;
   }
   static Shift* AddShift(const std::string& name, int64_t start, int64_t end) {
-    auto* shift = new Shift(name, start, end);
-    Model().AddShift(shift);
-    Model().AppendToList(shift);
-    return shift;
+    return addShift(name, start, end);
   }
   static OperatorGroup* AddGroup(const std::string& name, Shift* shift) {
-    auto* group = new OperatorGroup(name, 0);
-    Model().AddOperatorGroup(group);
-    Model().AppendToList(group);
+    OperatorGroup* group = addOperatorGroup(name);
     if (shift != nullptr) Join(group, shift);
     return group;
   }

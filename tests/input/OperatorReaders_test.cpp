@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../support/OperatorRecords.h"
 #include "ReaderTestSupport.h"
 #include "input/EquipmentOperatorReader.h"
 #include "input/OperatorInfoReader.h"
@@ -63,10 +64,7 @@ class OperatorReadersTest : public ReaderTest {
     return names;
   }
   static OperatorGroup* AddGroup(const std::string& name) {
-    auto* group = new OperatorGroup(name, 0);
-    Model().AddOperatorGroup(group);
-    Model().AppendToList(group);
-    return group;
+    return addOperatorGroup(name);
   }
 
   static inline int64_t start_ = 0;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/OperatorRecords.h"
 #include "KernelTestSupport.h"
 #include "ManufManagerServicesFixture.h"
 #include "kernel/PriorityQ.h"
@@ -18,16 +19,10 @@ namespace {
 class OperatorsTest : public ManufManagerServicesTest {
  protected:
   Shift* AddShift(const std::string& name, int64_t start, int64_t end) {
-    auto* shift = new Shift(name, start, end);
-    Model().AddShift(shift);
-    Model().AppendToList(shift);
-    return shift;
+    return addShift(name, start, end);
   }
   OperatorGroup* AddOperatorGroup(const std::string& name) {
-    auto* group = new OperatorGroup(name);
-    Model().AddOperatorGroup(group);
-    Model().AppendToList(group);
-    return group;
+    return addOperatorGroup(name);
   }
   // The group works in the shift with that many operators.
   static void Staff(OperatorGroup* group, Shift* shift, int operators, double compliance = 0.0) {
