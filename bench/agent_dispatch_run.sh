@@ -8,13 +8,15 @@
 #
 #   bash bench/agent_dispatch_run.sh [runs] [model folder]
 #
-# Defaults: 3 runs, examples/minimal. Needs build/release/zelmoria; the
-# copies live in out/bench/dispatch-{rule,agent}.
+# Defaults: 3 runs, examples/minimal. Runs build/release/zelmoria, or the
+# program ZELMORIA names (another build, for a before-and-after); the copies
+# live in out/bench/dispatch-{rule,agent}.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-3}"
 source_model="$(cd "${2:-$root/examples/minimal}" && pwd)"
 tag="disp$$"
+program="${ZELMORIA:-$root/build/release/zelmoria}"
 
 prepare() {
   local work="$root/out/bench/$1"
@@ -45,7 +47,7 @@ run() {
       sleep 0.05
     done
   fi
-  /usr/bin/time -f "%e %U %S" -o time.txt "$root/build/release/zelmoria" "$work" >run.log 2>&1
+  /usr/bin/time -f "%e %U %S" -o time.txt "$program" "$work" >run.log 2>&1
   [ -n "$agent" ] && wait "$agent"
   read -r wall user sys <time.txt
   local agent_cpu=0
