@@ -114,8 +114,8 @@ class IpcChannel {
   // file when the buffer is full, at FlushLog and at the end of the run.
   virtual void WriteLog(const std::string& text);
   // Writes the buffered lines of "ipc.log" out; the agent wait calls it
-  // when it lets the simulation go on, so that the file holds every
-  // exchange of the waits before. Thread-safe.
+  // when the agent stops the run, so that the file holds every exchange of
+  // the waits before. Thread-safe.
   void FlushLog();
   // The same for the end of the process and the fatal-signal path: gives
   // up rather than wait when another thread holds the log.
