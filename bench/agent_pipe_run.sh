@@ -2,8 +2,12 @@
 # Runs the optimised simulator on two copies of a model folder, one with the
 # pipe interface off and one with it on beside the scripted agent of
 # scripts/agent_client.py (daily pauses, no decisions), and prints both wall
-# times and whether the statistics files agree. The pipe interface makes the
-# run keep the processed-lot history, which this measures.
+# and CPU times (CPU is the steadier figure on a busy machine) and whether
+# the statistics files agree. The pipe interface makes the run keep the
+# processed-lot history, which this measures. stat_lot.csv differs in the
+# rows of lots still in the fab at the end, by about a second: with the pipe
+# on, the agent's last daily pause falls on END_TIME and the run's clock
+# ends there, a little after the last event of the run without it.
 #
 #   bash bench/agent_pipe_run.sh [model folder] [simulated days] [runs]
 #
@@ -38,15 +42,16 @@ run() {
       --callback "${tag}cb" >agent.log 2>&1 &
     agent=$!
   fi
-  /usr/bin/time -f "%e" -o time.txt "$root/build/release/zelmoria" "$work" >run.log 2>&1
+  /usr/bin/time -f "%e %U %S" -o time.txt "$root/build/release/zelmoria" "$work" >run.log 2>&1
   [ -n "$agent" ] && wait "$agent"
-  cat time.txt
+  read -r wall user sys <time.txt
+  echo "${wall} s wall, $(echo "$user + $sys" | bc) s CPU"
 }
 
 off="$(prepare pipe-off)"
 on="$(prepare pipe-on)"
 for ((i = 1; i <= runs; i++)); do
-  echo "off: $(run "$off" off) s   on: $(run "$on" on) s"
+  echo "off: $(run "$off" off)   on: $(run "$on" on)"
 done
 for file in "$off"/stat_*.csv; do
   cmp -s "$file" "$on/$(basename "$file")" || echo "differs: $(basename "$file")"

@@ -6,12 +6,15 @@
 // simulation thread sees it: the wait notification to the agent, then the
 // agent's get_eq_queue_lot_list (N lots), set_eq_dispatch_decision taking
 // the queue in its order, and run_next_step, all served; the agent runs on
-// its own thread and reads and writes its JSON too.
+// its own thread and reads and writes its JSON too. The benchmark's CPU time
+// is the simulator's share; the counter agent_cpu_us is the agent's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -159,14 +162,25 @@ std::string Ask(const std::string& path, const std::string& text) {
   return reply;
 }
 
+// The CPU time of the calling thread, in microseconds.
+int64_t ThreadCpuMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // The agent: accepts each notification, acknowledges it, then decides.
-void RunAgent(platform::LocalServer& events, const std::string& server, std::atomic<bool>& done) {
+// `cpu_us` sums its CPU time from each accepted notification to its
+// run_next_step: the agent's share of a cycle, apart from the simulator's.
+void RunAgent(platform::LocalServer& events, const std::string& server, std::atomic<bool>& done,
+              std::atomic<int64_t>& cpu_us) {
   const std::string ok = ResponseHeader::ToText(MakeResponseHeader(""));
   while (!done) {
     platform::LocalSocket note;
     if (events.Accept(100, note, nullptr) != platform::LocalServer::AcceptResult::kAccepted) {
       continue;
     }
+    const int64_t cpu_start = ThreadCpuMicros();
     std::string text;
     note.ReadMessage(text, 20000, nullptr);
     note.WriteMessage(ok, 20000, nullptr);
@@ -183,6 +197,7 @@ void RunAgent(platform::LocalServer& events, const std::string& server, std::ato
     Ask(server, Request("set_eq_dispatch_decision", nlohmann::json::array(),
                         {{"eq_name", tool}, {"decision_list", rows}, {"max_callback_time", 0}}));
     Ask(server, Request("run_next_step", nlohmann::json::array()));
+    cpu_us += ThreadCpuMicros() - cpu_start;
   }
 }
 
@@ -191,7 +206,8 @@ void BM_DecisionCycle(benchmark::State& state) {
   platform::LocalServer events;
   events.Listen(factory.SocketPath("cb"), nullptr);
   std::atomic<bool> done{false};
-  std::thread agent([&] { RunAgent(events, factory.SocketPath("srv"), done); });
+  std::atomic<int64_t> agent_cpu_us{0};
+  std::thread agent([&] { RunAgent(events, factory.SocketPath("srv"), done, agent_cpu_us); });
   IpcChannel& channel = factory.Channel();
   for (auto _ : state) {
     if (!channel.SendSimuEvent(SIMU_EVENT_WAIT_DISPATCH_DECISION, "E0")) {
@@ -203,6 +219,9 @@ void BM_DecisionCycle(benchmark::State& state) {
   }
   done = true;
   agent.join();
+  // The simulator's share is the benchmark's CPU time (its own thread).
+  state.counters["agent_cpu_us"] = benchmark::Counter(
+      static_cast<double>(agent_cpu_us.load()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DecisionCycle)->Arg(50)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

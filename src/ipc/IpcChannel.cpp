@@ -9,6 +9,7 @@
 
 #include "model/ModelData.h"
 #include "platform/FilePath.h"
+#include "platform/LocalSocket.h"
 
 namespace {
 
@@ -125,6 +126,15 @@ void IpcChannel::WriteLog(const std::string& text) {
 void IpcChannel::FlushLog() {
   std::lock_guard<std::mutex> lock(LogMutex());
   if (log_.is_open()) log_.flush();
+  log_flushed_ms_ = platform::monotonicMs();
+}
+
+void IpcChannel::FlushLogEverySecond() {
+  const int64_t now = platform::monotonicMs();
+  std::lock_guard<std::mutex> lock(LogMutex());
+  if (now - log_flushed_ms_ < 1000) return;
+  if (log_.is_open()) log_.flush();
+  log_flushed_ms_ = now;
 }
 
 void IpcChannel::TryFlushLog() {

@@ -114,12 +114,17 @@ class IpcChannel {
   // file when the buffer is full, at FlushLog and at the end of the run.
   virtual void WriteLog(const std::string& text);
   // Writes the buffered lines of "ipc.log" out; the agent wait calls it
-  // when it lets the simulation go on, so that the file holds every
-  // exchange of the waits before. Thread-safe.
+  // when the agent stops the run, so that the file holds every exchange of
+  // the waits before. Thread-safe.
   void FlushLog();
   // The same for the end of the process and the fatal-signal path: gives
   // up rather than wait when another thread holds the log.
   void TryFlushLog();
+  // FlushLog when the last write-out is a second old or more: the agent
+  // wait calls it when it lets the simulation go on, so that while an agent
+  // drives the run the file is at most a second behind its last wait
+  // without one write per wait (a wait per dispatch decision).
+  void FlushLogEverySecond();
   // "send_fixed_interval_eg_state": the state of every equipment group on
   // the event socket; true when the agent accepted it.
   virtual bool SendFixedIntervalEgState();
@@ -230,4 +235,6 @@ class IpcChannel {
   // "ipc.log", kept open; the model folder it was opened in.
   std::ofstream log_;
   std::string log_folder_;
+  // The monotonic time of the last write-out (FlushLogEverySecond).
+  int64_t log_flushed_ms_ = 0;
 };

@@ -84,7 +84,7 @@ IpcChannel::ExchangeResult IpcChannel::Exchange(const std::string& name,
     return result;
   }
   std::string reply;
-  if (socket.ReadMessage(reply, io_timeout_ms_, &error) !=
+  if (socket.ReadReply(reply, io_timeout_ms_, &error) !=
       platform::LocalSocket::ReadResult::kMessage) {
     WriteLog("==IPC : no reply on " + pipe + ": " + error);
     return result;

@@ -20,7 +20,9 @@ namespace {
 using Answer = IpcChannel::RequestAnswer;
 // One command of the table: given the channel, the envelope and the parsed
 // message (for the commands whose own record reads its payload from it).
-using Serve = Answer (*)(IpcChannel&, const IpcRequest&, nlohmann::json&);
+// The envelope is read once, before the command is looked up; a command's
+// record takes it over and reads only its payload.
+using Serve = Answer (*)(IpcChannel&, IpcRequest&, nlohmann::json&);
 
 template <class Reply>
 Answer ReplyAnswer(const Reply& reply) {
@@ -34,29 +36,29 @@ std::string HeaderText(const CommandRefusal& refusal) {
 }
 
 template <auto Handler>
-Answer QueryWithParams(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
+Answer QueryWithParams(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
   return ReplyAnswer(Handler(channel, request.parameters_));
 }
 
 template <auto Handler>
-Answer QueryWithNothing(IpcChannel& channel, const IpcRequest&, nlohmann::json&) {
+Answer QueryWithNothing(IpcChannel& channel, IpcRequest&, nlohmann::json&) {
   return ReplyAnswer(Handler(channel));
 }
 
 template <class Record, auto Handler>
-Answer QueryWithRecord(IpcChannel& channel, const IpcRequest&, nlohmann::json& message) {
-  return ReplyAnswer(Handler(channel, Record::FromJson(message)));
+Answer QueryWithRecord(IpcChannel& channel, IpcRequest& request, nlohmann::json& message) {
+  return ReplyAnswer(Handler(channel, Record::FromJson(std::move(request), message)));
 }
 
 // The record is read whole before the handler runs, and the answer follows
 // the handler.
 template <class Record, auto Handler>
-Answer CommandWithRecord(IpcChannel& channel, const IpcRequest&, nlohmann::json& message) {
-  Record record = Record::FromJson(message);
+Answer CommandWithRecord(IpcChannel& channel, IpcRequest& request, nlohmann::json& message) {
+  Record record = Record::FromJson(std::move(request), message);
   return Answer{HeaderText(Handler(channel, std::move(record))), true};
 }
 
-Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
+Answer RunNextStep(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
   // Either way the wait ends: the agent let the run go on.
   if (request.parameters_.empty()) return Answer{HeaderText(std::nullopt), false};
   const std::string& text = request.parameters_.front();
@@ -69,13 +71,13 @@ Answer RunNextStep(IpcChannel& channel, const IpcRequest& request, nlohmann::jso
   return Answer{HeaderText(std::nullopt), false};
 }
 
-Answer StopSimulation(IpcChannel& channel, const IpcRequest&, nlohmann::json&) {
+Answer StopSimulation(IpcChannel& channel, IpcRequest&, nlohmann::json&) {
   channel.SetStopRequested();
   channel.SetRunStep(60);
   return Answer{HeaderText(std::nullopt), false};
 }
 
-Answer TakeSnapshot(IpcChannel& channel, const IpcRequest& request, nlohmann::json&) {
+Answer TakeSnapshot(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
   return Answer{HeaderText(take_snapshot_request(channel, request.parameters_)), true};
 }
 
@@ -157,10 +159,10 @@ IpcChannel::RequestAnswer IpcChannel::Unreadable(const std::string& command,
 IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
   std::string command;
   try {
-    // Parsed once: the envelope and the command's own record read the same
-    // message.
+    // Parsed once, and the envelope read once: the command's own record
+    // reads its payload from the same message.
     nlohmann::json message = message_reader::Parse(text);
-    const IpcRequest request = IpcRequest::ReadEnvelope(message);
+    IpcRequest request = IpcRequest::ReadEnvelope(message);
     command = request.command_name_;
     WriteLog("===RequestRecevied:" + command);
     for (const Command& entry : kCommands) {

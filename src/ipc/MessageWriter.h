@@ -12,6 +12,9 @@
 namespace message_writer {
 
 std::string Text(const nlohmann::json& value);
+// Appends a text as Text(nlohmann::json(text)) writes it, without building
+// the JSON value when there is nothing to escape or check.
+void AppendString(std::string& out, const std::string& text);
 
 // The JSON value of one row of a list: a record's object, or a plain text.
 template <class Row>

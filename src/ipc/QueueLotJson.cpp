@@ -40,19 +40,7 @@ void AppendValue(std::string& out, double value) {
 void AppendValue(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 void AppendValue(std::string& out, const std::string& text) {
-  // Names are plain ASCII almost always; anything to escape or check as
-  // UTF-8 goes through the message writer itself.
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-  });
-  if (!plain) {
-    out += message_writer::Text(nlohmann::json(text));
-    return;
-  }
-  out += '"';
-  out += text;
-  out += '"';
+  message_writer::AppendString(out, text);
 }
 
 template <class Value>

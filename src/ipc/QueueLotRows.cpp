@@ -44,7 +44,7 @@ bool IsAgentExemptStep(const Step* step) {
 }
 
 QueueLotRows::QueueLotRows(const ModelData& model, const FactoryState& factory)
-    : model_(model), factory_(factory) {}
+    : model_(model), factory_(factory), end_time_text_(FormatTimeUtc(model.GetEndTime())) {}
 
 void QueueLotRows::AppendCommon(QueueLot& table, const Lot& lot, const Step* step) const {
   // Two links at most: an alternative's route step, and that step's group.
@@ -94,7 +94,7 @@ void QueueLotRows::AppendQueued(QueueLot& table, const Lot& lot, const Lot& list
   table.lot_id_.push_back(listed.GetId());
   table.lot_name_.push_back(listed.GetName());
   table.wafer_qty_.push_back(lot.GetQuantity());
-  table.start_process_time_.push_back(FormatTimeUtc(model_.GetEndTime()));
+  table.start_process_time_.push_back(end_time_text_);
   if (equipment == nullptr) {
     table.setup_time_mins_.push_back(-1.0);
     table.process_time_mins_.push_back(-1.0);

@@ -6,6 +6,7 @@
 // The columns a producer does not fill stay empty: the queue lists fill 34
 // keys, the factory-wide list 44; neither fills complete_process_time nor
 // dispatching_score. A lot whose step is unknown gets empty step names.
+#include <string>
 #include <string_view>
 
 class Equipment;
@@ -51,4 +52,7 @@ class QueueLotRows {
 
   const ModelData& model_;
   const FactoryState& factory_;
+  // END_TIME's text, the start-process time of every queued lot: written
+  // once per list.
+  const std::string end_time_text_;
 };

@@ -29,13 +29,13 @@ struct RowListRequest : IpcRequest {
 
   static RowListRequest FromText(std::string text) {
     nlohmann::json message = message_reader::Parse(text);
-    return FromJson(message);
+    return FromJson(IpcRequest::ReadEnvelope(message), message);
   }
-  // The same from a message already parsed (the server parses each request
-  // once).
-  static RowListRequest FromJson(nlohmann::json& message) {
+  // The payload of a message already parsed whose envelope is read (the
+  // server reads both once).
+  static RowListRequest FromJson(IpcRequest envelope, nlohmann::json& message) {
     RowListRequest request;
-    static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
+    static_cast<IpcRequest&>(request) = std::move(envelope);
     request.rows_ = message_reader::Rows<Row>(message, Key, [](nlohmann::json& row) {
       return message_reader::Fields<Row>(row, Keys);
     });

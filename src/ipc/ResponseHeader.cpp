@@ -16,7 +16,16 @@ nlohmann::json ResponseHeader::ToJson(const ResponseHeader& header) {
 }
 
 std::string ResponseHeader::ToText(const ResponseHeader& header) {
-  return message_writer::Text(ToJson(header));
+  // Written straight, keys in ascending order as the writer orders them:
+  // every reply and acknowledgement begins with it.
+  std::string text = "{\"response_message\":";
+  message_writer::AppendString(text, header.response_message_);
+  text += ",\"response_timestamp\":";
+  message_writer::AppendString(text, header.response_timestamp_);
+  text += ",\"status_code\":";
+  message_writer::AppendString(text, header.status_code_);
+  text += '}';
+  return text;
 }
 
 ResponseHeader ResponseHeader::FromText(std::string text) {

@@ -1,5 +1,7 @@
 #include "ipc/register_eq_for_dispatch_request_Schema.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "ipc/MessageReader.h"
@@ -7,13 +9,13 @@
 register_eq_for_dispatch_request_Schema register_eq_for_dispatch_request_Schema::FromText(
     std::string text) {
   nlohmann::json message = message_reader::Parse(text);
-  return FromJson(message);
+  return FromJson(IpcRequest::ReadEnvelope(message), message);
 }
 
 register_eq_for_dispatch_request_Schema register_eq_for_dispatch_request_Schema::FromJson(
-    nlohmann::json& message) {
+    IpcRequest envelope, nlohmann::json& message) {
   register_eq_for_dispatch_request_Schema request;
-  static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
+  static_cast<IpcRequest&>(request) = std::move(envelope);
   request.eq_list_ = message_reader::TextList(message, "eq_list");
   return request;
 }

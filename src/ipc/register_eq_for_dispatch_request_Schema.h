@@ -12,6 +12,7 @@ struct register_eq_for_dispatch_request_Schema : IpcRequest {
 
   // Throws MessageReadError naming the key.
   static register_eq_for_dispatch_request_Schema FromText(std::string text);
-  // The same from a message already parsed (the server parses each request once).
-  static register_eq_for_dispatch_request_Schema FromJson(nlohmann::json& message);
+  // The payload of a message already parsed whose envelope is read (the
+  // server reads both once).
+  static register_eq_for_dispatch_request_Schema FromJson(IpcRequest envelope, nlohmann::json& message);
 };

@@ -1,5 +1,7 @@
 #include "ipc/set_eq_dispatch_decision_request_Schema.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "ipc/MessageReader.h"
@@ -7,13 +9,13 @@
 set_eq_dispatch_decision_request_Schema set_eq_dispatch_decision_request_Schema::FromText(
     std::string text) {
   nlohmann::json message = message_reader::Parse(text);
-  return FromJson(message);
+  return FromJson(IpcRequest::ReadEnvelope(message), message);
 }
 
 set_eq_dispatch_decision_request_Schema set_eq_dispatch_decision_request_Schema::FromJson(
-    nlohmann::json& message) {
+    IpcRequest envelope, nlohmann::json& message) {
   set_eq_dispatch_decision_request_Schema request;
-  static_cast<IpcRequest&>(request) = IpcRequest::ReadEnvelope(message);
+  static_cast<IpcRequest&>(request) = std::move(envelope);
   request.decision_list_ = message_reader::Rows<DispatchDecision>(
       message, "decision_list", message_reader::AllFields<DispatchDecision>);
   request.eq_name_ = message_reader::StrictText(message, "eq_name");

@@ -20,6 +20,7 @@ struct set_eq_dispatch_decision_request_Schema : IpcRequest {
   // max_callback_time takes a number only, whose whole seconds fit 64 bits.
   // Throws MessageReadError naming the key.
   static set_eq_dispatch_decision_request_Schema FromText(std::string text);
-  // The same from a message already parsed (the server parses each request once).
-  static set_eq_dispatch_decision_request_Schema FromJson(nlohmann::json& message);
+  // The payload of a message already parsed whose envelope is read (the
+  // server reads both once).
+  static set_eq_dispatch_decision_request_Schema FromJson(IpcRequest envelope, nlohmann::json& message);
 };

@@ -18,6 +18,7 @@ struct set_lot_dispatching_score_request_Schema : IpcRequest {
   // (sequence, batch_no); "max_callback_time" is read as for
   // set_eq_dispatch_decision. Throws MessageReadError naming the key.
   static set_lot_dispatching_score_request_Schema FromText(std::string text);
-  // The same from a message already parsed (the server parses each request once).
-  static set_lot_dispatching_score_request_Schema FromJson(nlohmann::json& message);
+  // The payload of a message already parsed whose envelope is read (the
+  // server reads both once).
+  static set_lot_dispatching_score_request_Schema FromJson(IpcRequest envelope, nlohmann::json& message);
 };

@@ -213,12 +213,25 @@ LocalSocket::ReadResult LocalSocket::ReadMessage(std::string& text, int timeout_
 
 LocalSocket::ReadResult LocalSocket::ReadMessage(std::string& text, uint32_t max_bytes,
                                                  int timeout_ms, std::string* error) {
+  return ReadFramed(text, max_bytes, timeout_ms, false, error);
+}
+
+LocalSocket::ReadResult LocalSocket::ReadReply(std::string& text, int timeout_ms,
+                                               std::string* error) {
+  return ReadFramed(text, kMaxMessageBytes, timeout_ms, true, error);
+}
+
+LocalSocket::ReadResult LocalSocket::ReadFramed(std::string& text, uint32_t max_bytes,
+                                                int timeout_ms, bool wait_first,
+                                                std::string* error) {
   text.clear();
   if (fd_ < 0) {
     setSocketError(error, "not connected");
     return ReadResult::kFailed;
   }
   const int64_t deadline = monotonicMs() + timeout_ms;
+  // A time-out here is left to the read below, which reports it.
+  if (wait_first) waitReady(fd_, POLLIN, deadline);
   // The length and the start of the text come in one read: most messages
   // are whole after it, which saves a call per message.
   constexpr size_t kFirstRead = 16 * 1024;

@@ -69,6 +69,10 @@ class LocalSocket {
   // Reads one message of at most max_bytes; a longer length is kTooLong.
   ReadResult ReadMessage(std::string& text, uint32_t max_bytes, int timeout_ms,
                          std::string* error);
+  // Reads the peer's answer to a message just written: it waits for the
+  // first bytes before reading, since a read at once would almost always
+  // find nothing and cost one more system call per exchange.
+  ReadResult ReadReply(std::string& text, int timeout_ms, std::string* error);
 
   // The user id of the peer (SO_PEERCRED); -1 when it cannot be read.
   int64_t PeerUid() const;
@@ -79,6 +83,10 @@ class LocalSocket {
   // the bytes read.
   ReadResult ReadSome(char* data, size_t size, size_t at_least, int64_t deadline_ms,
                       size_t& done, std::string* error);
+  // ReadMessage, waiting for the first bytes before the first read when
+  // `wait_first`.
+  ReadResult ReadFramed(std::string& text, uint32_t max_bytes, int timeout_ms, bool wait_first,
+                        std::string* error);
 
   int fd_ = -1;
 };

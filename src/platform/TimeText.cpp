@@ -9,10 +9,36 @@
 
 namespace {
 
+// Two digits of a field in 0..99.
+void putTwoDigits(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10);
+  at[1] = static_cast<char>('0' + value % 10);
+}
+
 std::string formatCalendar(const platform::CalendarTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  // Written digit by digit: every lot row and reply header of the agent
+  // channel holds such texts, and a formatted print costs several times
+  // more. Fields outside their usual range take the print's form.
+  const bool usual = t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 &&
+                     t.day >= 0 && t.day <= 99 && t.hour >= 0 && t.hour <= 99 &&
+                     t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99;
+  if (!usual) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+  }
+  std::string text(19, '-');
+  putTwoDigits(&text[0], t.year / 100);
+  putTwoDigits(&text[2], t.year % 100);
+  putTwoDigits(&text[5], t.month);
+  putTwoDigits(&text[8], t.day);
+  text[10] = 'T';
+  putTwoDigits(&text[11], t.hour);
+  text[13] = ':';
+  putTwoDigits(&text[14], t.minute);
+  text[16] = ':';
+  putTwoDigits(&text[17], t.second);
   return text;
 }
 

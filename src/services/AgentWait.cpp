@@ -62,8 +62,7 @@ void AgentWait::WaitIpcDecision(int32_t kind, const std::string& parameter) {
   }
   channel.WriteLog("==IPC : Continue Simulation, Now:" + time + ",Next Callback Time:" +
                    FormatSimTime(SaturatingAdd(now, channel.GetRunStep())) + "===");
-  // The wait's lines reach the file before the simulation goes on.
-  channel.FlushLog();
+  channel.FlushLogEverySecond();
 }
 
 bool AgentWait::TakeBranchSnapshot(int64_t time) {

@@ -5,22 +5,19 @@
 // whose decision deadlines are recorded.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
+#include "AgentFixtureSupport.h"
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
-#include "ipc/MachineAccess.h"
 #include "model/DedicationManager.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Fab.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Recipe.h"
@@ -29,41 +26,17 @@
 
 namespace agent_handler_fixture {
 
-constexpr int64_t kStart = 1704067200;         // 2024-01-01T00:00:00Z
-constexpr int64_t kNow = kStart + 86400;       // 2024-01-02T00:00:00Z
-constexpr int64_t kEnd = kStart + 10 * 86400;  // 2024-01-11T00:00:00Z
-
-class LoggingChannel : public IpcChannel {
- public:
-  void WriteLog(const std::string& text) override { lines.push_back(text); }
-  std::vector<std::string> lines;
-};
-
-class RecordingMachines : public MachineAccess {
- public:
-  void SetDecisionDeadline(int32_t equipment_id, int64_t time) override {
-    deadlines.emplace_back(equipment_id, time);
-  }
-  bool ChangeWaferStart(int32_t wafer_start_id) override {
-    moved_starts.push_back(wafer_start_id);
-    return accept_start_changes;
-  }
-  std::vector<std::pair<int32_t, int64_t>> deadlines;
-  std::vector<int32_t> moved_starts;
-  bool accept_start_changes = true;
-};
+using agent_fixture_support::kEnd;
+using agent_fixture_support::kNow;
+using agent_fixture_support::kStart;
+using LoggingChannel = agent_fixture_support::LogLinesChannel;
+using agent_fixture_support::RecordingMachines;
 
 class AgentHandlerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(kStart);
-    config->SetEndTime(kEnd);
-    Model().SetModelConfig(std::move(config));
     // With the pipe interface on, the channel opens "ipc.log" there.
-    Model().SetModelFolder(folder_.Path());
+    agent_fixture_support::ResetModel(folder_.Path());
     fab1_ = Model().FindOrAddFab("FAB1");
     fab2_ = Model().FindOrAddFab("FAB2");
   }

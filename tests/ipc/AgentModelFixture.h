@@ -4,26 +4,23 @@
 // (IpcChannel::AnswerRequest): each test asks as the agent would and reads
 // the reply's JSON.
 //
-// The model folder is a private temp folder (it receives "ipc.log"); the
-// pipe interface is on. Tests add their records, then StartFactory.
+// The model folder is a scratch folder (it receives "ipc.log"); the pipe
+// interface is on. Tests add their records, then StartFactory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "../stats/ScratchFolder.h"
+#include "AgentFixtureSupport.h"
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
 #include "model/DedicationManager.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/ProductGroup.h"
@@ -33,30 +30,21 @@
 
 namespace agent_model_fixture {
 
-constexpr int64_t kStart = 1704067200;  // 2024-01-01T00:00:00Z
-constexpr int64_t kEnd = kStart + 10 * 86400;
+using agent_fixture_support::kEnd;
+using agent_fixture_support::kStart;
 
 class TestChannel : public IpcChannel {};
 
 class AgentModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/agent_model_test_XXXXXX";
-    temp_ = ::mkdtemp(pattern);
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    Model().SetModelFolder(temp_);
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(kStart);
-    config->SetEndTime(kEnd);
-    Model().SetModelConfig(std::move(config));
+    agent_fixture_support::ResetModel(folder_.Path());
     Model().SetOption(OPTION_PIPE, true);
     Model().SetDedicationManager(std::make_unique<DedicationManager>(&Model()));
   }
   void TearDown() override {
     channel_.reset();
     ModelData::ResetForTests();
-    std::filesystem::remove_all(temp_);
   }
 
   static ModelData& Model() { return *ModelData::GetInstance(); }
@@ -170,13 +158,10 @@ class AgentModelTest : public ::testing::Test {
   }
   std::string Log() const {
     if (channel_) channel_->FlushLog();
-    std::ifstream in(temp_ + "/ipc.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return folder_.Read("ipc.log");
   }
 
-  std::string temp_;
+  ScratchFolder folder_;
   FactoryState state_;
   std::unique_ptr<TestChannel> channel_;
 

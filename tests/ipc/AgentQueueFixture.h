@@ -9,23 +9,18 @@
 // Product P1 of product group PG. The pipe interface is on.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "AgentFixtureSupport.h"
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
-#include "ipc/MachineAccess.h"
 #include "model/BatchSetup.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Fab.h"
 #include "model/Location.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/ProductGroup.h"
@@ -38,40 +33,16 @@
 
 namespace agent_queue_fixture {
 
-constexpr int64_t kStart = 1704067200;  // 2024-01-01T00:00:00Z
-constexpr int64_t kNow = kStart + 86400;
-constexpr int64_t kEnd = kStart + 10 * 86400;
-
-class LogChannel : public IpcChannel {
- public:
-  void WriteLog(const std::string& text) override { lines.push_back(text); }
-  std::vector<std::string> lines;
-};
-
-class RecordingMachines : public MachineAccess {
- public:
-  void SetDecisionDeadline(int32_t equipment_id, int64_t time) override {
-    deadline[equipment_id] = time;
-  }
-  void SetEmptyDecision(int32_t equipment_id, bool on) override { empty[equipment_id] = on; }
-  ChamberMask GetGroupChamberMask(int32_t equipment_id, const EquipmentGroup*) const override {
-    auto it = masks.find(equipment_id);
-    return it != masks.end() ? it->second : ChamberMask();
-  }
-  std::map<int32_t, int64_t> deadline;
-  std::map<int32_t, bool> empty;
-  std::map<int32_t, ChamberMask> masks;
-};
+using agent_fixture_support::kEnd;
+using agent_fixture_support::kNow;
+using agent_fixture_support::kStart;
+using LogChannel = agent_fixture_support::LogLinesChannel;
+using agent_fixture_support::RecordingMachines;
 
 class AgentHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelData::ResetForTests();
-    Model().CreateDefaultObjects();
-    auto config = std::make_unique<ModelConfig>();
-    config->SetStartTime(kStart);
-    config->SetEndTime(kEnd);
-    Model().SetModelConfig(std::move(config));
+    agent_fixture_support::ResetModel();
     fab_ = Model().FindOrAddFab("FAB");
     Model().AppendToList(fab_);
     auto* bay = new Location("BAY1");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ipc/MessageReadError.h"
+#include "ipc/MessageWriter.h"
 #include "platform/TimeText.h"
 
 namespace response_header_test {
@@ -19,6 +20,20 @@ TEST(ResponseHeaderTest, AcknowledgementIsThreeSortedStrings) {
   EXPECT_EQ(made.status_code_, "00");
   EXPECT_EQ(made.response_message_, "done");
   EXPECT_EQ(FormatTimeLocal(ParseTimeLocal(made.response_timestamp_)).size(), 19u);
+}
+
+// The header is written by hand: whatever its texts hold, it must read as
+// the message writer writes the same object.
+TEST(ResponseHeaderTest, WritesEveryTextAsTheMessageWriterDoes) {
+  const std::string messages[] = {
+      "", "plain", "say \"no\"", "back\\slash", "line\nend", "tab\there", "\x01",
+      "Gr\xc3\xbc\xc3\x9f", "bad \xff byte", "cut \xc3", "\x7f"};
+  for (const std::string& message : messages) {
+    const ResponseHeader header{"01", "2024-05-01T08:30:00", message};
+    EXPECT_EQ(ResponseHeader::ToText(header),
+              message_writer::Text(ResponseHeader::ToJson(header)))
+        << message;
+  }
 }
 
 TEST(ResponseHeaderTest, ReadsTheAgentsAnswer) {

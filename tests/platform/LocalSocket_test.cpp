@@ -112,6 +112,36 @@ TEST(LocalSocketTest, ReadsOneFramedMessageOrSaysWhyNot) {
   }
 }
 
+// A reply that waits before its first read ends the same ways, and takes a
+// reply that comes late.
+TEST(LocalSocketTest, AReplyIsReadLikeAnyMessageAndMayComeLate) {
+  using R = LocalSocket::ReadResult;
+  const ReadCase cases[] = {
+      {"whole message", Framed(5, "hello"), true, 0, R::kMessage, "hello"},
+      {"closed before a byte", "", true, 0, R::kClosed, ""},
+      {"body cut short", Framed(10, "abc"), true, 0, R::kTruncated, ""},
+      {"huge length", Framed(0xFFFFFFFFu, "x"), true, 0, R::kTooLong, ""},
+      {"peer stalls before a byte", "", false, 0, R::kTimedOut, ""},
+  };
+  for (const ReadCase& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    LocalSocket reader(fds[0]);
+    std::thread peer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()),
+                static_cast<ssize_t>(c.bytes.size()));
+      if (c.close_after) ::close(fds[1]);
+    });
+    std::string text = "old";
+    std::string error;
+    EXPECT_EQ(reader.ReadReply(text, 200, &error), c.expected) << c.name << ": " << error;
+    EXPECT_EQ(text, c.text) << c.name;
+    peer.join();
+    if (!c.close_after) ::close(fds[1]);
+  }
+}
+
 TEST(LocalSocketTest, ALargeMessageCrossesWhole) {
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);

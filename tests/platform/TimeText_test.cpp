@@ -23,6 +23,22 @@ TEST(TimeTextTest, FormatsUtcWhateverTheZone) {
   }
 }
 
+TEST(TimeTextTest, PadsShortYearsAndWritesLongOrNegativeOnesWhole) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-62135596800, "0001-01-01T00:00:00"},
+      {-62167219200, "0000-01-01T00:00:00"},
+      {-62198755200, "-001-01-01T00:00:00"},
+      {-30610224000, "1000-01-01T00:00:00"},
+      {253402300799, "9999-12-31T23:59:59"},
+      {253402300800, "10000-01-01T00:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatTimeUtc(c.seconds), c.text) << c.seconds;
+}
+
 TEST(TimeTextTest, ReadsFieldsLenientlyAndNormalises) {
   ScopedTimeZone zone;
   const int64_t may1 = ParseTimeUtc("2024-05-01T08:30:00");
