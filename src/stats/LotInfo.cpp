@@ -198,10 +198,8 @@ std::string JoinColumns(const std::array<const char*, N>& columns) {
 
 // A time cell that stays empty while the time is unset.
 void SetTimeCell(std::string& cell, int64_t time) {
-  if (time == 0)
-    cell.clear();
-  else
-    cell = TimeToString(time);
+  cell.clear();
+  if (time != 0) AppendTimeText(cell, time);
 }
 
 // Seconds summed over a lot's steps, as minutes.

@@ -17,6 +17,8 @@ int64_t TimeDiff(int64_t a, int64_t b);
 // "dd/mm/yyyy hh:mm:ss" in UTC, no time zone or daylight saving; 0 gives
 // "01/01/1970 00:00:00".
 std::string TimeToString(int64_t time);
+// The same text appended to out, which keeps its capacity from row to row.
+void AppendTimeText(std::string& out, int64_t time);
 
 std::string IntToString(int32_t value);
 std::string Int64ToString(int64_t value);
