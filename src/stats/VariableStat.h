@@ -40,7 +40,7 @@
 #include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SmallIdMap.h"
+#include "stats/LotIdTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -102,7 +102,7 @@ class VariableStatInfo {
   SampleAggregate<int64_t> process_times_;
   bool touched_ = false;  // writes a row this period even without lots
 
-  SmallIdMap<VariableLotInfo*> lots_;  // by lot id; records of the pool
+  LotIdTable<VariableLotInfo*> lots_;  // by lot id; records of the pool
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
