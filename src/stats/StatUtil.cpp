@@ -119,6 +119,8 @@ std::string DoubleToString(double value) {
   return std::string(text, result.ptr);
 }
 
+std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
+
 std::vector<std::string> SplitString(const std::string& text) { return SplitAt(text, '@'); }
 
 int64_t CalcSumInt(const std::vector<int32_t>& samples) { return SumOf<int64_t>(samples); }

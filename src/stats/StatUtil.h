@@ -25,6 +25,8 @@ std::string Int64ToString(int64_t value);
 // Fixed point with exactly two decimals ("2.00", "-0.50"), no exponent, no
 // grouping, independent of the locale.
 std::string DoubleToString(double value);
+// Seconds as minutes, with DoubleToString's two decimals.
+std::string MinutesText(double seconds);
 
 // The pieces between '@' separators: "3@12" gives 3 and 12, "@5" an empty
 // piece and 5, "3@" only 3, "" nothing. Keys are built as id '@' id.

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "ipc/ProductEgKpi.h"
+#include "stats/FlowRowCells.h"
 #include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
@@ -113,7 +114,7 @@ class VariableStatInfo {
 
 class VariableStat {
  public:
-  static constexpr size_t COLUMN_COUNT = 33;
+  static constexpr size_t COLUMN_COUNT = FlowRowCells::COUNT;
   // Appends per file, and the rows that make the buffer be appended at once.
   static constexpr int32_t APPENDS_PER_FILE = 200;
   static constexpr int32_t APPEND_ROWS = 5000;
