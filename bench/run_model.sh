@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the optimised simulator on a copy of a model folder and prints the wall
-# time, the simulated events per second and the peak memory.
+# time, the CPU time of all threads (user + sys), the simulated events per
+# second and the peak memory.
 #
 #   bash bench/run_model.sh [model folder] [simulated days] [stats off|all]
 #
@@ -32,13 +33,15 @@ python3 "$root/scripts/set_end_time.py" "$work" "$days" "${stats_flag[@]}"
 cd "$work"
 
 log="$work/run.log"
-/usr/bin/time -f "%e %M" -o "$work/time.txt" "$root/build/release/zelmoria" "$work" >"$log" 2>&1 || {
+/usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" "$root/build/release/zelmoria" "$work" >"$log" 2>&1 || {
   echo "run failed; see $log"; tail -5 "$log"; exit 1; }
-read -r wall peak_kb <"$work/time.txt"
+read -r wall peak_kb user_s sys_s <"$work/time.txt"
+cpu=$(awk -v u="$user_s" -v s="$sys_s" 'BEGIN { printf "%.2f", u + s }')
 events=$(sed -n 's/^number of events = \([0-9]*\).*/\1/p' "$log" | tail -1)
 events=${events:-0}
 rate=$(awk -v e="$events" -v w="$wall" 'BEGIN { printf "%.0f", (w > 0 ? e / w : 0) }')
 echo "model:            $name, $days simulated days, statistics ${stats:-as set}"
 echo "wall time:        $wall s"
+echo "CPU time:         $cpu s (user + sys, all threads)"
 echo "simulated events: $events ($rate per second)"
 echo "peak memory:      $((peak_kb / 1024)) MB"

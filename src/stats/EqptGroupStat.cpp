@@ -36,8 +36,6 @@ constexpr std::array<std::string_view, EqptGroupStat::COLUMN_COUNT> kEqptGroupCo
 
 constexpr std::string_view kEqptGroupTrace = "Trace Management [EqptGroupStat]: ";
 
-std::string SecondsAsMinutes(double seconds) { return DoubleToString(seconds / 60.0); }
-
 }  // namespace
 
 // ---- Group record
@@ -400,14 +398,14 @@ void EqptGroupStat::AppendRow(const EqptGroupStatInfo& g, const StatPeriod& peri
   c[7] = IntToString(g.completed_wafers_);
   c[8] = IntToString(g.scrapped_lots_);
   c[9] = IntToString(g.scrapped_wafers_);
-  c[10] = SecondsAsMinutes(static_cast<double>(g.cycle_times_.Total()));
-  c[11] = SecondsAsMinutes(g.cycle_times_.Mean());
-  c[12] = SecondsAsMinutes(g.cycle_times_.StdDev());
-  c[13] = SecondsAsMinutes(static_cast<double>(g.queue_times_.Total()));
-  c[14] = SecondsAsMinutes(g.queue_times_.Mean());
-  c[15] = SecondsAsMinutes(g.queue_times_.StdDev());
-  c[16] = SecondsAsMinutes(g.process_times_.Mean());
-  c[17] = SecondsAsMinutes(g.process_times_.StdDev());
+  c[10] = MinutesText(static_cast<double>(g.cycle_times_.Total()));
+  c[11] = MinutesText(g.cycle_times_.Mean());
+  c[12] = MinutesText(g.cycle_times_.StdDev());
+  c[13] = MinutesText(static_cast<double>(g.queue_times_.Total()));
+  c[14] = MinutesText(g.queue_times_.Mean());
+  c[15] = MinutesText(g.queue_times_.StdDev());
+  c[16] = MinutesText(g.process_times_.Mean());
+  c[17] = MinutesText(g.process_times_.StdDev());
   c[18] = "0.00";
   c[19] = "0.00";
   c[20] = DoubleToString(perSecond(static_cast<double>(g.lot_seconds_.Total())));
@@ -444,16 +442,16 @@ void EqptGroupStat::AppendRow(const EqptGroupStatInfo& g, const StatPeriod& peri
   c[51] = minutes(operation);
   c[52] = DoubleToString(g.prod_loss_minutes_);
   c[53] = DoubleToString(g.batch_efficiencies_.Mean());
-  c[54] = SecondsAsMinutes(static_cast<double>(g.travel_times_.Total()));
-  c[55] = SecondsAsMinutes(g.travel_times_.Mean());
+  c[54] = MinutesText(static_cast<double>(g.travel_times_.Total()));
+  c[55] = MinutesText(g.travel_times_.Mean());
   c[56] = minutes(g.nst_minutes_);
   c[57] = share(g.nst_minutes_);
-  c[58] = SecondsAsMinutes(g.interval_times_.Mean());
+  c[58] = MinutesText(g.interval_times_.Mean());
   c[59] = DoubleToString(utilisation);
   c[60] = DoubleToString(g.utilisations_.StdDev());
   c[61] = minutes(g.cr_minutes_);
   c[62] = share(g.cr_minutes_);
-  c[63] = SecondsAsMinutes(static_cast<double>(g.process_times_.Total()));
+  c[63] = MinutesText(static_cast<double>(g.process_times_.Total()));
 
   EgKpi& kpi = kpis_.emplace_back();
   kpi.eq_group_ = c[3];

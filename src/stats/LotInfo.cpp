@@ -198,10 +198,14 @@ std::string JoinColumns(const std::array<const char*, N>& columns) {
 
 // A time cell that stays empty while the time is unset.
 void SetTimeCell(std::string& cell, int64_t time) {
-  if (time == 0)
-    cell.clear();
-  else
-    cell = TimeToString(time);
+  cell.clear();
+  if (time != 0) AppendTimeText(cell, time);
+}
+
+// The time's text, 0 included, written into the cell's own buffer.
+void AssignTimeCell(std::string& cell, int64_t time) {
+  cell.clear();
+  AppendTimeText(cell, time);
 }
 
 // Seconds summed over a lot's steps, as minutes.
@@ -943,8 +947,8 @@ void LotInfo::FillLotCells(const LotStatInfo& lot, int32_t id) {
   cells[EV_ID] = IntToString(id);
   cells[EV_LOT_ID] = lot.lot_name_;
   cells[EV_PRODUCT] = lot.product_name_.Str();
-  cells[EV_FAB_START] = TimeToString(lot.fab_start_time_);
-  cells[EV_FAB_DUE_DATE] = TimeToString(lot.due_date_);
+  AssignTimeCell(cells[EV_FAB_START], lot.fab_start_time_);
+  AssignTimeCell(cells[EV_FAB_DUE_DATE], lot.due_date_);
   cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
   cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
   cells[EV_PARTIAL_COMPLETE] = lot.partial_complete_ ? "Y" : "N";
@@ -1106,9 +1110,9 @@ void LotInfo::WriteLotStatRow(const LotStatInfo& lot, int64_t time) {
   cells[LS_LOT_ID] = lot.lot_name_;
   cells[LS_ID] = "0";
   cells[LS_PRODUCT] = lot.product_name_.Str();
-  cells[LS_FAB_START] = TimeToString(lot.fab_start_time_);
+  AssignTimeCell(cells[LS_FAB_START], lot.fab_start_time_);
   if (completed)
-    cells[LS_COMPLETE] = TimeToString(completeTime);
+    AssignTimeCell(cells[LS_COMPLETE], completeTime);
   else
     cells[LS_COMPLETE].clear();
   cells[LS_FAB_CYCLE] = NonZeroCell(fabCycle);
@@ -1132,7 +1136,7 @@ void LotInfo::WriteLotStatRow(const LotStatInfo& lot, int64_t time) {
   cells[LS_START_WAFERS] = IntToString(lot.start_wafer_qty_);
   cells[LS_CURR_WAFERS] = IntToString(lot.curr_wafer_qty_);
   if (lot.due_date_ != 0)
-    cells[LS_DUE_DATE] = TimeToString(lot.due_date_);
+    AssignTimeCell(cells[LS_DUE_DATE], lot.due_date_);
   else
     cells[LS_DUE_DATE].clear();
   cells[LS_MASK_LAYER] = IntToString(lot.mask_layer_);
@@ -1237,7 +1241,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   SetNameCell(cells[EV_STAT_VAR_3], step.stat_var_names_[2]);
   SetNameCell(cells[EV_WORK_CENTER], step.work_center_name_);
   SetNameCell(cells[EV_RETICLE], step.reticle_name_);
-  cells[EV_FAB_START] = TimeToString(lot.fab_start_time_);
+  AssignTimeCell(cells[EV_FAB_START], lot.fab_start_time_);
   SetTimeCell(cells[EV_MOVE_OUT_PRE_OP], step.moveoutpreoptime_);
   SetTimeCell(cells[EV_ARRIVAL], step.arrival_time_);
   SetTimeCell(cells[EV_START_WAIT_OPERATOR], step.start_wait_operator_time_);
@@ -1261,7 +1265,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   cells[EV_HOLD] = step.hold_time_ > 0 ? "Y" : "N";
   cells[EV_TOTAL_HOLD_TIME] = DoubleToString(static_cast<double>(step.hold_time_) / 60.0);
   cells[EV_PRODUCT_EG].clear();
-  cells[EV_FAB_DUE_DATE] = TimeToString(lot.due_date_);
+  AssignTimeCell(cells[EV_FAB_DUE_DATE], lot.due_date_);
   AddLotEventRow(event_row_);
 }
 
@@ -1291,7 +1295,7 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
   if (wip_file_.IsOutputOn()) {
     std::array<std::string, WipRow::CELL_COUNT>& cells = wip_row_.cells_;
     cells[WIP_PERIOD] = IntToString(periodNumber);
-    cells[WIP_SNAPSHOT_TIME] = TimeToString(endTime + 1);
+    AssignTimeCell(cells[WIP_SNAPSHOT_TIME], endTime + 1);
     // The cells of one step record; texts as stored, "NULL" included.
     auto addStepRow = [&](int32_t id, const StepStatInfo& step, const char* hold) {
       cells[WIP_ID] = IntToString(id);

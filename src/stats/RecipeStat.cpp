@@ -204,11 +204,19 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
                                      const std::string& fabName, int32_t batchId) {
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
-  if (recipe.group_records_.find(eqptGroupId) == recipe.group_records_.end())
-    recipe.group_records_.emplace(eqptGroupId, RecipeEqptStatInfo(eqptGroupName, fabName, fabId));
-  std::map<int32_t, RecipeEqptStatInfo>& byFab = recipe.eqpt_records_[eqptId];
-  if (byFab.find(fabId) == byFab.end())
-    byFab.emplace(fabId, RecipeEqptStatInfo(eqptName, fabName, fabId));
+  if (!recipe.group_index_.Contains(eqptGroupId)) {
+    auto group = recipe.group_records_.emplace(eqptGroupId,
+                                               RecipeEqptStatInfo(eqptGroupName, fabName, fabId));
+    recipe.group_index_.Put(eqptGroupId, &group.first->second);
+  }
+  std::map<int32_t, RecipeEqptStatInfo>* const* indexed = recipe.eqpt_index_.Find(eqptId);
+  std::map<int32_t, RecipeEqptStatInfo>* byFab = indexed != nullptr ? *indexed : nullptr;
+  if (byFab == nullptr) {
+    byFab = &recipe.eqpt_records_[eqptId];
+    recipe.eqpt_index_.Put(eqptId, byFab);
+  }
+  if (byFab->find(fabId) == byFab->end())
+    byFab->emplace(fabId, RecipeEqptStatInfo(eqptName, fabName, fabId));
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
       ++*started;
@@ -245,11 +253,11 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     ReleaseLotEntry(entry);
   }
 
-  const auto eqpt = recipe->eqpt_records_.find(eqptId);
-  if (eqpt == recipe->eqpt_records_.end()) {
+  std::map<int32_t, RecipeEqptStatInfo>* const* eqpt = recipe->eqpt_index_.Find(eqptId);
+  if (eqpt == nullptr) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
                  std::to_string(eqptId) + "\n");
-  } else if (const auto record = eqpt->second.find(fabId); record == eqpt->second.end()) {
+  } else if (const auto record = (*eqpt)->find(fabId); record == (*eqpt)->end()) {
     consoleWrite(std::string(kRecipeUnloadTrace) +
                  "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
   } else {
@@ -257,12 +265,12 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                                  batchSize);
   }
 
-  const auto group = recipe->group_records_.find(eqptGroupId);
-  if (group == recipe->group_records_.end()) {
+  RecipeEqptStatInfo* const* group = recipe->group_index_.Find(eqptGroupId);
+  if (group == nullptr) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
   } else {
-    group->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
+    (*group)->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                                 batchSize);
   }
 }

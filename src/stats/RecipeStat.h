@@ -100,6 +100,11 @@ struct RecipeStatInfo {
   // first unload takes the count as its batch size.
   SmallIdMap<int32_t> batch_starts_;
   std::map<int32_t, RecipeFabStatInfo> fab_records_;
+  // The lot events' way to the records above: a node of a map keeps its
+  // address, and a search in a short vector costs less than a walk down the
+  // tree. The maps keep owning the records and give the files their order.
+  SmallIdMap<std::map<int32_t, RecipeEqptStatInfo>*> eqpt_index_;
+  SmallIdMap<RecipeEqptStatInfo*> group_index_;
 };
 
 class RecipeStat {

@@ -1,7 +1,11 @@
 #include "stats/StatUtil.h"
 
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "kernel/Console.h"
 #include "model/ReaderUtil.h"
@@ -54,7 +58,55 @@ int64_t TimeDiff(int64_t a, int64_t b) {
   return 0;
 }
 
-std::string TimeToString(int64_t time) { return FormatDateTime(time); }
+std::string TimeToString(int64_t time) {
+  std::string text;
+  AppendTimeText(text, time);
+  return text;
+}
+
+void AppendTimeText(std::string& out, int64_t time) {
+  // A row names the current time beside the lot's start and due dates, and
+  // these fall on few days: the date part is formatted once per day and kept
+  // per thread in a small table (by day number modulo its size), the clock
+  // part is written by hand. A midnight that does not read "00:00:00" (a
+  // clock with leap seconds) or cannot be formatted goes the general way.
+  constexpr int64_t kDay = 86400;
+  constexpr int64_t kFarOut = int64_t{1} << 50;  // beyond any calendar year
+  constexpr std::string_view kMidnight = "00:00:00";
+  struct DateText {
+    int64_t day = INT64_MIN;
+    std::string text;  // "dd/mm/yyyy "
+  };
+  constexpr size_t kDays = 64;
+  thread_local std::array<DateText, kDays> dates;
+  if (time < -kFarOut || time > kFarOut) {
+    out += FormatDateTime(time);
+    return;
+  }
+  const int64_t day = time / kDay - (time % kDay < 0 ? 1 : 0);
+  DateText& date = dates[static_cast<uint64_t>(day) % kDays];
+  if (date.day != day) {
+    std::string midnight = FormatDateTime(day * kDay);
+    if (!std::string_view(midnight).ends_with(kMidnight)) {
+      out += FormatDateTime(time);
+      return;
+    }
+    midnight.resize(midnight.size() - kMidnight.size());
+    date.text = std::move(midnight);
+    date.day = day;
+  }
+  const int64_t second = time - day * kDay;
+  const int parts[3] = {static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                        static_cast<int>(second % 60)};
+  char clock[8] = {};
+  for (int i = 0; i < 3; ++i) {
+    clock[i * 3] = static_cast<char>('0' + parts[i] / 10);
+    clock[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+    if (i < 2) clock[i * 3 + 2] = ':';
+  }
+  out += date.text;
+  out.append(clock, sizeof clock);
+}
 
 std::string IntToString(int32_t value) { return std::to_string(value); }
 
@@ -66,6 +118,8 @@ std::string DoubleToString(double value) {
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
   return std::string(text, result.ptr);
 }
+
+std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
 
 std::vector<std::string> SplitString(const std::string& text) { return SplitAt(text, '@'); }
 

@@ -17,12 +17,16 @@ int64_t TimeDiff(int64_t a, int64_t b);
 // "dd/mm/yyyy hh:mm:ss" in UTC, no time zone or daylight saving; 0 gives
 // "01/01/1970 00:00:00".
 std::string TimeToString(int64_t time);
+// The same text appended to out, which keeps its capacity from row to row.
+void AppendTimeText(std::string& out, int64_t time);
 
 std::string IntToString(int32_t value);
 std::string Int64ToString(int64_t value);
 // Fixed point with exactly two decimals ("2.00", "-0.50"), no exponent, no
 // grouping, independent of the locale.
 std::string DoubleToString(double value);
+// Seconds as minutes, with DoubleToString's two decimals.
+std::string MinutesText(double seconds);
 
 // The pieces between '@' separators: "3@12" gives 3 and 12, "@5" an empty
 // piece and 5, "3@" only 3, "" nothing. Keys are built as id '@' id.

@@ -6,43 +6,11 @@
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
+#include "stats/FlowRowCells.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatUtil.h"
 
 namespace {
-
-constexpr std::array<std::string_view, VariableStat::COLUMN_COUNT> kVariableColumns = {
-    "PeriodNumber",      "PeriodStartTime",
-    "PeriodEndTime",     "VariableName",
-    "StartedLots",       "StartedWafers",
-    "CompletedLots",     "CompletedWafers",
-    "TotalCycleTime",    "AvgCycleTime",
-    "StdDevCycleTime",   "TotalQueueTime",
-    "AvgQueueTime",      "StdDevQueueTime",
-    "TotalProcTime",     "AvgProcTime",
-    "StdDevProcessTime", "AvgWIPLots",
-    "AvgWIPWafers",      "StartWIPLots",
-    "StartWIPWafers",    "EndWIPLots",
-    "EndWIPWafers",      "ScrappedLots",
-    "ScrappedWafers",    "ScrappedCount",
-    "Fab",               "ArrivalLots",
-    "ArrivalWafers",     "SkippedLots",
-    "SkippedWafers",     "SplitWOMergeLots",
-    "CompletedMainProcessWafers"};
-
-// Cells of the row that the KPI rows repeat.
-enum VariableCell : size_t {
-  kCompletedLots = 6,
-  kCompletedWafers = 7,
-  kAvgCycle = 9,
-  kStdCycle = 10,
-  kAvgQueue = 12,
-  kStdQueue = 13,
-  kStartWipWafers = 20,
-  kEndWipWafers = 22,
-};
-
-std::string VariableMinutes(double seconds) { return DoubleToString(seconds / 60.0); }
 
 // The pieces of a name between its "|" separators; a "|" at the very end
 // opens no further piece. True with the two pieces when there are exactly
@@ -315,42 +283,36 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
 
 void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, int64_t shownStart,
                           int64_t shownEnd) {
-  const double length = static_cast<double>(period.length);
-  auto perSecond = [length](int64_t total) {
-    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
-  };
+  FlowRowFigures f;
+  f.period_number = period.number;
+  f.period_length = period.length;
+  f.shown_start = shownStart;
+  f.shown_end = shownEnd;
+  f.name = &v.GetName();
+  f.started_lots = v.started_lots_;
+  f.started_wafers = v.started_wafers_;
+  f.completed_lots = v.completed_lots_;
+  f.completed_wafers = v.completed_wafers_;
+  f.cycle_times = &v.cycle_times_;
+  f.queue_times = &v.queue_times_;
+  f.process_times = &v.process_times_;
+  f.wip_lot_seconds = v.wip_lot_seconds_;
+  f.wip_wafer_seconds = v.wip_wafer_seconds_;
+  f.start_wip_lots = v.start_wip_lots_;
+  f.start_wip_wafers = v.start_wip_wafers_;
+  f.end_wip_lots = v.end_wip_lots_;
+  f.end_wip_wafers = v.end_wip_wafers_;
+  f.scrapped_lots = v.scrapped_lots_;
+  f.scrapped_wafers = v.scrapped_wafers_;
+  f.scrap_count = v.scrap_count_;
+  f.arrival_lots = v.arrival_lots_;
+  f.arrival_wafers = v.arrival_wafers_;
+  f.skipped_lots = v.skipped_lots_;
+  f.skipped_wafers = v.skipped_wafers_;
+  f.split_wo_merge_lots = v.split_wo_merge_lots_;
+  f.main_process_wafers = v.main_process_wafers_;
   std::array<std::string, COLUMN_COUNT> cells;
-  cells[0] = IntToString(period.number);
-  cells[1] = TimeToString(shownStart);
-  cells[2] = TimeToString(shownEnd);
-  cells[3] = v.GetName();
-  cells[4] = IntToString(v.started_lots_);
-  cells[5] = IntToString(v.started_wafers_);
-  cells[kCompletedLots] = IntToString(v.completed_lots_);
-  cells[kCompletedWafers] = IntToString(v.completed_wafers_);
-  size_t at = 8;
-  for (const SampleAggregate<int64_t>* samples :
-       {&v.cycle_times_, &v.queue_times_, &v.process_times_}) {
-    cells[at++] = VariableMinutes(static_cast<double>(samples->Total()));
-    cells[at++] = VariableMinutes(samples->Mean());
-    cells[at++] = VariableMinutes(samples->StdDev());
-  }
-  cells[17] = perSecond(v.wip_lot_seconds_);
-  cells[18] = perSecond(v.wip_wafer_seconds_);
-  cells[19] = IntToString(v.start_wip_lots_);
-  cells[kStartWipWafers] = IntToString(v.start_wip_wafers_);
-  cells[21] = IntToString(v.end_wip_lots_);
-  cells[kEndWipWafers] = IntToString(v.end_wip_wafers_);
-  cells[23] = IntToString(v.scrapped_lots_);
-  cells[24] = IntToString(v.scrapped_wafers_);
-  cells[25] = IntToString(v.scrap_count_);
-  // cells[26], the fab, stays empty.
-  cells[27] = IntToString(v.arrival_lots_);
-  cells[28] = IntToString(v.arrival_wafers_);
-  cells[29] = IntToString(v.skipped_lots_);
-  cells[30] = IntToString(v.skipped_wafers_);
-  cells[31] = IntToString(v.split_wo_merge_lots_);
-  cells[32] = IntToString(v.main_process_wafers_);
+  FlowRowCells::Fill(f, cells.data());
 
   if (index_ == 3) {
     std::string_view product;
@@ -360,17 +322,17 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
       kpi.stat_var_name_ = v.GetName();
       kpi.product_ = product;
       kpi.eq_group_ = group;
-      kpi.period_number_ = cells[0];
+      kpi.period_number_ = cells[FlowRowCells::PERIOD_NUMBER];
       kpi.period_start_time_ = FormatTimeUtc(shownStart);
       kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-      kpi.avg_queue_time_ = cells[kAvgQueue];
-      kpi.std_queue_time_ = cells[kStdQueue];
-      kpi.avg_cycle_time_ = cells[kAvgCycle];
-      kpi.std_cycle_time_ = cells[kStdCycle];
-      kpi.completed_wafers_ = cells[kCompletedWafers];
-      kpi.completed_lot_count_ = cells[kCompletedLots];
-      kpi.start_wip_wafers_ = cells[kStartWipWafers];
-      kpi.end_wip_wafers_ = cells[kEndWipWafers];
+      kpi.avg_queue_time_ = cells[FlowRowCells::AVG_QUEUE];
+      kpi.std_queue_time_ = cells[FlowRowCells::STD_QUEUE];
+      kpi.avg_cycle_time_ = cells[FlowRowCells::AVG_CYCLE];
+      kpi.std_cycle_time_ = cells[FlowRowCells::STD_CYCLE];
+      kpi.completed_wafers_ = cells[FlowRowCells::COMPLETED_WAFERS];
+      kpi.completed_lot_count_ = cells[FlowRowCells::COMPLETED_LOTS];
+      kpi.start_wip_wafers_ = cells[FlowRowCells::START_WIP_WAFERS];
+      kpi.end_wip_wafers_ = cells[FlowRowCells::END_WIP_WAFERS];
     }
   }
 
@@ -386,7 +348,7 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
 
 void VariableStat::WriteHeader() {
   std::string line;
-  for (std::string_view column : kVariableColumns) {
+  for (std::string_view column : FlowRowCells::COLUMNS) {
     if (!line.empty()) line += ',';
     line += column;
   }

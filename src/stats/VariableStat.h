@@ -37,10 +37,11 @@
 #include <vector>
 
 #include "ipc/ProductEgKpi.h"
+#include "stats/FlowRowCells.h"
 #include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SmallIdMap.h"
+#include "stats/LotIdTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -102,7 +103,7 @@ class VariableStatInfo {
   SampleAggregate<int64_t> process_times_;
   bool touched_ = false;  // writes a row this period even without lots
 
-  SmallIdMap<VariableLotInfo*> lots_;  // by lot id; records of the pool
+  LotIdTable<VariableLotInfo*> lots_;  // by lot id; records of the pool
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
@@ -113,7 +114,7 @@ class VariableStatInfo {
 
 class VariableStat {
  public:
-  static constexpr size_t COLUMN_COUNT = 33;
+  static constexpr size_t COLUMN_COUNT = FlowRowCells::COUNT;
   // Appends per file, and the rows that make the buffer be appended at once.
   static constexpr int32_t APPENDS_PER_FILE = 200;
   static constexpr int32_t APPEND_ROWS = 5000;

@@ -7,31 +7,15 @@
 #include "ipc/IpcChannel.h"
 #include "kernel/Console.h"
 #include "platform/TimeText.h"
+#include "stats/FlowRowCells.h"
 #include "stats/StatUtil.h"
 
 namespace {
 
-constexpr std::array<std::string_view, WorkcenterStat::COLUMN_COUNT> kWorkcenterColumns = {
-    "PeriodNumber",      "PeriodStartTime",
-    "PeriodEndTime",     "VariableName",
-    "StartedLots",       "StartedWafers",
-    "CompletedLots",     "CompletedWafers",
-    "TotalCycleTime",    "AvgCycleTime",
-    "StdDevCycleTime",   "TotalQueueTime",
-    "AvgQueueTime",      "StdDevQueueTime",
-    "TotalProcTime",     "AvgProcTime",
-    "StdDevProcessTime", "AvgWIPLots",
-    "AvgWIPWafers",      "StartWIPLots",
-    "StartWIPWafers",    "EndWIPLots",
-    "EndWIPWafers",      "ScrappedLots",
-    "ScrappedWafers",    "ScrappedCount",
-    "Fab",               "ArrivalLots",
-    "ArrivalWafers",     "SkippedLots",
-    "SkippedWafers",     "SplitWOMergeLots",
-    "CompletedMainProcessWafers",
-    "CompletedMainProcessWafersNonOpt",
-    "SplitCount",        "HoldCount",
-    "AvgHoldDuration"};
+// The flow row's cells, then the work centre's own.
+constexpr std::array<std::string_view, WorkcenterStat::COLUMN_COUNT - FlowRowCells::COUNT>
+    kWorkcenterOwnColumns = {"CompletedMainProcessWafersNonOpt", "SplitCount", "HoldCount",
+                             "AvgHoldDuration"};
 
 constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkcenterEqptColumns = {
     "PeriodNumber",    "PeriodStartTime", "PeriodEndTime",    "Equipment",
@@ -39,8 +23,6 @@ constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkc
     "CompletedWafers", "TotalCycleTime",  "AvgCycleTime",     "StdDevCycleTime",
     "TotalQueueTime",  "AvgQueueTime",    "StdDevQueueTime",  "TotalProcTime",
     "AvgProcTime",     "StdDevProcessTime"};
-
-std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
 
 // Total, mean and standard deviation of second samples, in minutes.
 void AddMinuteCells(std::string& row, const SampleAggregate<int64_t>& samples) {
@@ -128,7 +110,8 @@ void WorkcenterStat::SetWorkcenterOutput(bool on) {
 }
 
 void WorkcenterStat::WriteHeader() {
-  workcenter_file_.WriteHeader(JoinColumnNames(kWorkcenterColumns));
+  workcenter_file_.WriteHeader(JoinColumnNames(FlowRowCells::COLUMNS) + ',' +
+                               JoinColumnNames(kWorkcenterOwnColumns));
 }
 
 void WorkcenterStat::WriteEqptHeader() {
@@ -358,45 +341,39 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
                                       int64_t simEnd) {
   const int64_t shownStart = period.start == statStart ? period.start : period.start + 1;
   const int64_t shownEnd = period.end == simEnd ? period.end : period.end + 1;
-  const double length = static_cast<double>(period.length);
-  auto perSecond = [length](int64_t total) {
-    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
-  };
   const double avgHold =
       c.hold_count_ >= 1 ? static_cast<double>(c.hold_seconds_) / c.hold_count_ : 0.0;
 
+  FlowRowFigures f;
+  f.period_number = period.number;
+  f.period_length = period.length;
+  f.shown_start = shownStart;
+  f.shown_end = shownEnd;
+  f.name = &c.GetName();
+  f.started_lots = t.started_lots;
+  f.started_wafers = t.started_wafers;
+  f.completed_lots = t.completed_lots;
+  f.completed_wafers = t.completed_wafers;
+  f.cycle_times = &t.cycle_times;
+  f.queue_times = &t.queue_times;
+  f.process_times = &t.process_times;
+  f.wip_lot_seconds = c.lot_seconds_;
+  f.wip_wafer_seconds = c.wafer_seconds_;
+  f.start_wip_lots = c.start_wip_lots_;
+  f.start_wip_wafers = c.start_wip_wafers_;
+  f.end_wip_lots = c.end_wip_lots_;
+  f.end_wip_wafers = c.end_wip_wafers_;
+  f.scrapped_lots = c.scrapped_lots_;
+  f.scrapped_wafers = c.scrapped_wafers_;
+  f.scrap_count = c.scrapped_count_;
+  f.arrival_lots = c.arrival_lots_;
+  f.arrival_wafers = c.arrival_wafers_;
+  f.skipped_lots = c.skipped_lots_;
+  f.skipped_wafers = c.skipped_wafers_;
+  f.split_wo_merge_lots = c.split_wo_merge_lots_;
+  f.main_process_wafers = c.main_process_wafers_;
   std::array<std::string, COLUMN_COUNT> cells;
-  cells[0] = IntToString(period.number);
-  cells[1] = TimeToString(shownStart);
-  cells[2] = TimeToString(shownEnd);
-  cells[3] = c.GetName();
-  cells[4] = IntToString(t.started_lots);
-  cells[5] = IntToString(t.started_wafers);
-  cells[6] = IntToString(t.completed_lots);
-  cells[7] = IntToString(t.completed_wafers);
-  size_t at = 8;
-  for (const SampleAggregate<int64_t>* samples :
-       {&t.cycle_times, &t.queue_times, &t.process_times}) {
-    cells[at++] = MinutesText(static_cast<double>(samples->Total()));
-    cells[at++] = MinutesText(samples->Mean());
-    cells[at++] = MinutesText(samples->StdDev());
-  }
-  cells[17] = perSecond(c.lot_seconds_);
-  cells[18] = perSecond(c.wafer_seconds_);
-  cells[19] = IntToString(c.start_wip_lots_);
-  cells[20] = IntToString(c.start_wip_wafers_);
-  cells[21] = IntToString(c.end_wip_lots_);
-  cells[22] = IntToString(c.end_wip_wafers_);
-  cells[23] = IntToString(c.scrapped_lots_);
-  cells[24] = IntToString(c.scrapped_wafers_);
-  cells[25] = IntToString(c.scrapped_count_);
-  // cells[26], the fab, stays empty.
-  cells[27] = IntToString(c.arrival_lots_);
-  cells[28] = IntToString(c.arrival_wafers_);
-  cells[29] = IntToString(c.skipped_lots_);
-  cells[30] = IntToString(c.skipped_wafers_);
-  cells[31] = IntToString(c.split_wo_merge_lots_);
-  cells[32] = IntToString(c.main_process_wafers_);
+  FlowRowCells::Fill(f, cells.data());
   cells[33] = IntToString(c.main_process_wafers_non_opt_);
   cells[34] = IntToString(c.split_count_ + c.split_wo_merge_lots_);
   cells[35] = IntToString(c.hold_count_);
@@ -410,24 +387,24 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
   workcenter_file_.AppendRow(row_);
 
   WorkcenterKpi& kpi = kpis_.emplace_back();
-  kpi.workcenter_ = cells[3];
-  kpi.period_number_ = cells[0];
+  kpi.workcenter_ = cells[FlowRowCells::NAME];
+  kpi.period_number_ = cells[FlowRowCells::PERIOD_NUMBER];
   kpi.period_start_time_ = FormatTimeUtc(shownStart);
   kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-  kpi.started_lot_count_ = cells[4];
-  kpi.started_wafers_ = cells[5];
-  kpi.avg_queue_time_ = cells[12];
-  kpi.std_queue_time_ = cells[13];
-  kpi.avg_cycle_time_ = cells[9];
-  kpi.std_cycle_time_ = cells[10];
-  kpi.completed_wafers_ = cells[7];
-  kpi.completed_lot_count_ = cells[6];
-  kpi.start_wip_wafers_ = cells[20];
-  kpi.end_wip_wafers_ = cells[22];
-  kpi.avg_wip_lots_ = cells[17];
-  kpi.avg_wip_wafers_ = cells[18];
-  kpi.arrival_lots_ = cells[27];
-  kpi.arrival_wafers_ = cells[28];
+  kpi.started_lot_count_ = cells[FlowRowCells::STARTED_LOTS];
+  kpi.started_wafers_ = cells[FlowRowCells::STARTED_WAFERS];
+  kpi.avg_queue_time_ = cells[FlowRowCells::AVG_QUEUE];
+  kpi.std_queue_time_ = cells[FlowRowCells::STD_QUEUE];
+  kpi.avg_cycle_time_ = cells[FlowRowCells::AVG_CYCLE];
+  kpi.std_cycle_time_ = cells[FlowRowCells::STD_CYCLE];
+  kpi.completed_wafers_ = cells[FlowRowCells::COMPLETED_WAFERS];
+  kpi.completed_lot_count_ = cells[FlowRowCells::COMPLETED_LOTS];
+  kpi.start_wip_wafers_ = cells[FlowRowCells::START_WIP_WAFERS];
+  kpi.end_wip_wafers_ = cells[FlowRowCells::END_WIP_WAFERS];
+  kpi.avg_wip_lots_ = cells[FlowRowCells::AVG_WIP_LOTS];
+  kpi.avg_wip_wafers_ = cells[FlowRowCells::AVG_WIP_WAFERS];
+  kpi.arrival_lots_ = cells[FlowRowCells::ARRIVAL_LOTS];
+  kpi.arrival_wafers_ = cells[FlowRowCells::ARRIVAL_WAFERS];
 }
 
 void WorkcenterStat::AppendToFile() {

@@ -28,7 +28,7 @@
 #include "stats/NumberedStatFile.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SmallIdMap.h"
+#include "stats/LotIdTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or a part split off it) in WIP at a work centre.
@@ -100,7 +100,7 @@ class WorkcenterStatInfo {
   int64_t lot_seconds_ = 0;
   int64_t wafer_seconds_ = 0;
 
-  SmallIdMap<WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
+  LotIdTable<WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
   // Parts split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<WorkcenterLotEntry*>> split_parts_;
   std::map<int32_t, std::unique_ptr<WorkcenterEqptStatInfo>> eqpts_;  // by equipment id

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ReaderUtil.h"
+
 namespace stat_util_test {
 
 namespace {
@@ -33,6 +35,21 @@ TEST(StatUtilTest, TextsOfNumbersAndTimes) {
       {TimeToString(1709272800), "01/03/2024 06:00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(StatUtilTest, TimeTextMatchesTheCalendarInAnyOrder) {
+  // The date part is kept per day: jumping between days, across midnight,
+  // before 1970 and far out must still give the calendar's text.
+  const int64_t times[] = {1709272800, 1709272799, 1709251200, 1709337599, 1709337600,
+                           0,          -1,         -86400,     -86401,     1709272800,
+                           253402300799, int64_t{1} << 51, -(int64_t{1} << 51)};
+  std::string appended = "x";
+  for (int64_t time : times) {
+    EXPECT_EQ(TimeToString(time), FormatDateTime(time)) << time;
+    appended.resize(1);
+    AppendTimeText(appended, time);
+    EXPECT_EQ(appended, "x" + FormatDateTime(time)) << time;
+  }
 }
 
 TEST(StatUtilTest, SplitStringReadsPiecesUpToEachAt) {

@@ -1,0 +1,71 @@
+#pragma once
+// The 33 leading cells of a flow row, shared by the statistic-variable and
+// the work-centre files: the period and name, starts and completions, cycle,
+// queue and process minutes, the average WIP over the period, the start and
+// end WIP, scraps, the (empty) fab, arrivals, skips, permanent splits and the
+// wafers completed at main steps. The work-centre file adds its own cells
+// after these.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "stats/SampleAggregate.h"
+
+struct FlowRowFigures {
+  int32_t period_number = 0;
+  int64_t period_length = 0;  // seconds the average WIP is taken over
+  int64_t shown_start = 0;
+  int64_t shown_end = 0;
+  const std::string* name = nullptr;
+  int32_t started_lots = 0;
+  int32_t started_wafers = 0;
+  int32_t completed_lots = 0;
+  int32_t completed_wafers = 0;
+  const SampleAggregate<int64_t>* cycle_times = nullptr;  // seconds
+  const SampleAggregate<int64_t>* queue_times = nullptr;
+  const SampleAggregate<int64_t>* process_times = nullptr;
+  int64_t wip_lot_seconds = 0;
+  int64_t wip_wafer_seconds = 0;
+  int32_t start_wip_lots = 0;
+  int32_t start_wip_wafers = 0;
+  int32_t end_wip_lots = 0;
+  int32_t end_wip_wafers = 0;
+  int32_t scrapped_lots = 0;
+  int32_t scrapped_wafers = 0;
+  int32_t scrap_count = 0;
+  int32_t arrival_lots = 0;
+  int32_t arrival_wafers = 0;
+  int32_t skipped_lots = 0;
+  int32_t skipped_wafers = 0;
+  int32_t split_wo_merge_lots = 0;
+  int32_t main_process_wafers = 0;
+};
+
+struct FlowRowCells {
+  static constexpr size_t COUNT = 33;
+  static const std::array<std::string_view, COUNT> COLUMNS;
+  // Cells that the KPI records repeat.
+  enum Cell : size_t {
+    PERIOD_NUMBER = 0,
+    NAME = 3,
+    STARTED_LOTS = 4,
+    STARTED_WAFERS = 5,
+    COMPLETED_LOTS = 6,
+    COMPLETED_WAFERS = 7,
+    AVG_CYCLE = 9,
+    STD_CYCLE = 10,
+    AVG_QUEUE = 12,
+    STD_QUEUE = 13,
+    AVG_WIP_LOTS = 17,
+    AVG_WIP_WAFERS = 18,
+    START_WIP_WAFERS = 20,
+    END_WIP_WAFERS = 22,
+    ARRIVAL_LOTS = 27,
+    ARRIVAL_WAFERS = 28,
+  };
+
+  // Fills cells[0] to cells[COUNT - 1]; the fab cell is left empty.
+  static void Fill(const FlowRowFigures& figures, std::string* cells);
+};
