@@ -10,6 +10,10 @@
 // packing. The order is exactly SimEvent::isLater's. A record's header keys
 // never change while it is scheduled.
 //
+// An entry takes 32 bytes and the array starts on a cache line, so the two
+// children of a slot (2k and 2k + 1) always share one line: a level of a
+// sift waits for one load from memory, not sometimes two.
+//
 // The order among events that compare as later both ways (types 43, 45, 80,
 // 83) is whatever these exact sift moves give, so they must not change.
 #include <cstdint>
@@ -18,7 +22,7 @@
 
 class PriorityQ {
  public:
-  struct Entry {
+  struct alignas(32) Entry {
     int64_t time;
     uint64_t rank;  // header keys packed by rankOf
     SimEvent* ev;
