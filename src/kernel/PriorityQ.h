@@ -57,6 +57,9 @@ class PriorityQ {
     return top;
   }
   static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
+  // The earliest event's time, read from the list's own entry (the record
+  // itself may be far from the cache); only while the list is not empty.
+  static int64_t topTime() { return heap_[1].time; }
   static bool isEmpty() { return count_ == 0; }
   static int32_t size() { return count_; }
   static int32_t capacity() { return capacity_; }
