@@ -92,8 +92,10 @@ void LPManager::run() {
     if (!target) simObjError("Invalid object ID");
     target->clock_ = ev->time;
     target->handleEvent(ev);
-    const SimEvent* next = PriorityQ::top();
-    if (!next || next->time > currentTime_) {
+    // The next record is read first thing in the next turn: fetch it now, so
+    // that the wait overlaps with the end-of-instant work and the sift.
+    if (const SimEvent* next = PriorityQ::top()) __builtin_prefetch(next);
+    if (PriorityQ::isEmpty() || PriorityQ::topTime() > currentTime_) {
       while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();
     }
     ++eventCount_;

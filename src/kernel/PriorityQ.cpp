@@ -1,13 +1,21 @@
 #include "kernel/PriorityQ.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "kernel/RunStop.h"
 
 namespace {
+constexpr size_t kCacheLine = 64;
+static_assert(sizeof(PriorityQ::Entry) * 2 == kCacheLine);
+
+// Zeroed and aligned to a cache line (see the header). n is a power of two
+// of at least 2, so the size is a whole number of lines.
 PriorityQ::Entry* newHeap(int32_t n) {
-  auto* h = static_cast<PriorityQ::Entry*>(std::calloc(static_cast<size_t>(n), sizeof(PriorityQ::Entry)));
+  const size_t bytes = static_cast<size_t>(n) * sizeof(PriorityQ::Entry);
+  auto* h = static_cast<PriorityQ::Entry*>(std::aligned_alloc(kCacheLine, bytes));
   if (!h) kernelError("Out of memory");
+  std::memset(static_cast<void*>(h), 0, bytes);
   return h;
 }
 }  // namespace

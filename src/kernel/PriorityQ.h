@@ -10,6 +10,10 @@
 // packing. The order is exactly SimEvent::isLater's. A record's header keys
 // never change while it is scheduled.
 //
+// An entry takes 32 bytes and the array starts on a cache line, so the two
+// children of a slot (2k and 2k + 1) always share one line: a level of a
+// sift waits for one load from memory, not sometimes two.
+//
 // The order among events that compare as later both ways (types 43, 45, 80,
 // 83) is whatever these exact sift moves give, so they must not change.
 #include <cstdint>
@@ -18,7 +22,7 @@
 
 class PriorityQ {
  public:
-  struct Entry {
+  struct alignas(32) Entry {
     int64_t time;
     uint64_t rank;  // header keys packed by rankOf
     SimEvent* ev;
@@ -53,6 +57,9 @@ class PriorityQ {
     return top;
   }
   static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
+  // The earliest event's time, read from the list's own entry (the record
+  // itself may be far from the cache); only while the list is not empty.
+  static int64_t topTime() { return heap_[1].time; }
   static bool isEmpty() { return count_ == 0; }
   static int32_t size() { return count_; }
   static int32_t capacity() { return capacity_; }

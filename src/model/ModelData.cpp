@@ -154,9 +154,18 @@ void ModelData::Append(std::vector<Record*>& list, Record* record) {
   list.push_back(record);
 }
 
-bool ModelData::GetOption(int option) const {
+bool ModelData::GetOtherOption(int option) const {
   auto it = options_.find(option);
   return it != options_.end() && it->second;
+}
+
+void ModelData::SetOption(int option, bool on) {
+  if (option >= 0 && option < kOptionBits) {
+    const uint32_t bit = uint32_t{1} << option;
+    option_bits_ = on ? option_bits_ | bit : option_bits_ & ~bit;
+    return;
+  }
+  options_[option] = on;
 }
 
 // --- registration ---------------------------------------------------------

@@ -174,8 +174,12 @@ class ModelData {
   ModelData& operator=(const ModelData&) = delete;
 
   // Option flags.
-  bool GetOption(int option) const;
-  void SetOption(int option, bool on) { options_[option] = on; }
+  // Read on hot paths: the named flags are bits of one word.
+  bool GetOption(int option) const {
+    if (option >= 0 && option < kOptionBits) return (option_bits_ >> option & 1u) != 0;
+    return GetOtherOption(option);
+  }
+  void SetOption(int option, bool on);
 
   // Registration. Null records are ignored.
   void AddProduct(Product* product);
@@ -1000,7 +1004,10 @@ class ModelData {
   std::vector<Workcenter*> workcenter_list_;
   std::vector<Workcenter*> workcenter_by_id_;
 
-  std::map<int, bool> options_;
+  static constexpr int kOptionBits = 32;
+  bool GetOtherOption(int option) const;
+  uint32_t option_bits_ = 0;
+  std::map<int, bool> options_;  // flags outside the word's range
 
   // Relations (see the fillers above). Vectors are indexed by the id of the
   // record named first and grow on demand.

@@ -1,7 +1,9 @@
 #include "model/RandomStream.h"
 
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "model/ModelData.h"
@@ -48,7 +50,16 @@ bool NextWord(const std::string& text, size_t& at, uint32_t& word) {
 bool RandomStream::Attach(ModelData& model, const std::string& scope, const std::string& name) {
   scope_ = scope;
   name_ = name;
-  return model.GetRandomStream(engine_, scope, name);
+  uint32_t seed = 0;
+  if (const std::string* saved = model.ReserveRandomStream(scope, name, seed)) {
+    auto loaded = std::make_unique<std::mt19937>();
+    LoadState(*loaded, *saved);
+    engine_ = std::move(loaded);
+    return true;
+  }
+  engine_.reset();
+  seed_ = seed;
+  return false;
 }
 
 void RandomStream::LoadState(std::mt19937& engine, const std::string& text) {

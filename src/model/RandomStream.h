@@ -16,7 +16,13 @@
 // master engine (one master output per attach, so two owners with the same
 // scope and name still get different seeds). An empty scope stands for
 // "Global".
+//
+// A seeded stream builds its engine (5 KB) only at its first draw: many
+// owners (an equipment's travel stream, most down streams) never draw, and
+// their engines would hold a good part of the run's memory. The draws are
+// the same as from an engine seeded at attaching.
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -30,7 +36,7 @@ class RandomStream {
   // Words of engine state in a saved state text.
   static constexpr int kStateWords = 624;
 
-  RandomStream() : engine_(kDefaultSeed) {}
+  RandomStream() = default;
 
   // Gives the stream its starting state (ModelData::GetRandomStream) and
   // remembers its key. True when a saved state was loaded, false when the
@@ -38,7 +44,10 @@ class RandomStream {
   bool Attach(ModelData& model, const std::string& scope, const std::string& name);
 
   // The engine that the distributions sample from.
-  std::mt19937& GetEngine() { return engine_; }
+  std::mt19937& GetEngine() {
+    if (engine_ == nullptr) Build();
+    return *engine_;
+  }
   const std::string& GetScope() const { return scope_; }
   const std::string& GetName() const { return name_; }
 
@@ -46,7 +55,7 @@ class RandomStream {
   using result_type = std::mt19937::result_type;
   static constexpr result_type min() { return std::mt19937::min(); }
   static constexpr result_type max() { return std::mt19937::max(); }
-  result_type operator()() { return engine_(); }
+  result_type operator()() { return GetEngine()(); }
 
   // Standard seeding: word 0 is the seed, word i = 1812433253 x (word i-1
   // XOR (word i-1 >> 30)) + i.
@@ -63,7 +72,10 @@ class RandomStream {
   static std::string SaveState(const std::mt19937& engine);
 
  private:
-  std::mt19937 engine_;
+  void Build() { engine_ = std::make_unique<std::mt19937>(seed_); }
+
+  std::unique_ptr<std::mt19937> engine_;  // null until the first draw
+  uint32_t seed_ = kDefaultSeed;
   std::string scope_;
   std::string name_;
 };

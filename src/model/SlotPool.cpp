@@ -21,11 +21,17 @@ std::size_t RoundUp(std::size_t size) {
   return (at_least + kAlign - 1) / kAlign * kAlign;
 }
 
-void* NewSlab() {
+// A pool's first slab is faulted in page by page: a huge page is resident
+// whole however few slots are used, and most pools (steps, operations of a
+// small flow) never fill one slab. A pool that needs a second slab is a
+// large one, and its further slabs ask for huge pages.
+void* NewSlab(bool huge) {
   void* slab = ::operator new(kSlabSize, std::align_val_t(kSlabSize));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Only advice: where huge pages are off, the slab is faulted in page by page.
-  madvise(slab, kSlabSize, MADV_HUGEPAGE);
+  if (huge) madvise(slab, kSlabSize, MADV_HUGEPAGE);
+#else
+  (void)huge;
 #endif
   return slab;
 }
@@ -69,7 +75,7 @@ void* SlotPool::Allocate(std::size_t size) {
     free_ = free_->next;
   } else {
     if (next_ == nullptr || static_cast<std::size_t>(end_ - next_) < slot_size_) {
-      char* slab = static_cast<char*>(NewSlab());
+      char* slab = static_cast<char*>(NewSlab(!slabs_.empty()));
       slabs_.push_back(slab);
       next_ = slab;
       end_ = slab + kSlabSize;

@@ -2,9 +2,9 @@
 // Fixed-size slots for the records a model load makes by the hundred
 // thousand (steps, random variables), behind their class's operator new and
 // delete. Slots are carved in order from large slabs, so a load touches few,
-// densely used pages, and on Linux the slabs ask for huge pages: first-touch
-// page faults, not the records' own work, are what a load of a large process
-// flow spends most on.
+// densely used pages, and on Linux a pool's slabs after its first ask for
+// huge pages: first-touch page faults, not the records' own work, are what a
+// load of a large process flow spends most on.
 //
 // Slots are never given back to the system: a freed slot goes to a free list
 // and is handed out again first, so the pool stays at the largest number of

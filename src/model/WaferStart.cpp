@@ -1,5 +1,7 @@
 #include "model/WaferStart.h"
 
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "model/EquipmentGroup.h"
@@ -32,7 +34,17 @@ WaferStart::WaferStart(Fab* fab, std::string lot_id, std::string lot_type, int64
       priority_(priority) {}
 
 void WaferStart::SetGroupValue(EquipmentGroup* group, double value) {
-  group_values_[group] = value;
+  Extra().group_values[group] = value;
+}
+
+const std::string& WaferStart::GetSourceRow() const {
+  static const std::string none;
+  return extra_ != nullptr ? extra_->source_row : none;
+}
+
+WaferStart::Extras& WaferStart::Extra() {
+  if (extra_ == nullptr) extra_ = std::make_unique<Extras>();
+  return *extra_;
 }
 
 int WaferStart::NextId() { return waferStartIds.Next(); }

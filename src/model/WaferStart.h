@@ -5,6 +5,7 @@
 // Every pointer it holds is non-owning.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,19 +66,26 @@ class WaferStart {
   void SetProduct(Product* product) { product_ = product; }
 
   // Planned scrap: a step keeps the first quantity planned for it.
-  void AddTargetScrap(Step* step, int quantity) { target_scrap_.Add(step, quantity); }
-  int GetTargetScrap(const Step* step) const { return target_scrap_.Get(step); }
-  std::vector<Step*> GetTargetScrapSteps() const { return target_scrap_.GetSteps(); }
+  void AddTargetScrap(Step* step, int quantity) { Extra().target_scrap.Add(step, quantity); }
+  int GetTargetScrap(const Step* step) const {
+    return extra_ != nullptr ? extra_->target_scrap.Get(step) : 0;
+  }
+  std::vector<Step*> GetTargetScrapSteps() const {
+    return extra_ != nullptr ? extra_->target_scrap.GetSteps() : std::vector<Step*>();
+  }
 
   // Per-group workload minimum of a rate-based entry; a later value for a
   // group replaces the earlier one.
   void SetGroupValue(EquipmentGroup* group, double value);
-  std::map<EquipmentGroup*, double, RecordIdLess> GetGroupValues() const { return group_values_; }
+  std::map<EquipmentGroup*, double, RecordIdLess> GetGroupValues() const {
+    return extra_ != nullptr ? extra_->group_values
+                             : std::map<EquipmentGroup*, double, RecordIdLess>();
+  }
 
   // Where a rate-based entry was read ("<path> line <n>"), for the messages
   // of the run about its releases; empty for other entries.
-  const std::string& GetSourceRow() const { return source_row_; }
-  void SetSourceRow(std::string where) { source_row_ = std::move(where); }
+  const std::string& GetSourceRow() const;
+  void SetSourceRow(std::string where) { Extra().source_row = std::move(where); }
 
   // Advances the WaferStart id counter and returns the new value without
   // creating a record.
@@ -101,8 +109,15 @@ class WaferStart {
   bool active_ = true;
   int wip_cap_ = kNoWipCap;
   ProductChain* product_chain_ = nullptr;
-  TargetScrapPlan target_scrap_;
-  std::map<EquipmentGroup*, double, RecordIdLess> group_values_;
   Product* product_ = nullptr;
-  std::string source_row_;
+
+  // What few entries have, kept apart: a schedule of tens of thousands of
+  // plain entries costs about half the memory without these in each one.
+  struct Extras {
+    TargetScrapPlan target_scrap;
+    std::map<EquipmentGroup*, double, RecordIdLess> group_values;
+    std::string source_row;  // "<path> line <n>" of a rate-based entry
+  };
+  Extras& Extra();  // made at the first write
+  std::unique_ptr<Extras> extra_;
 };

@@ -52,6 +52,20 @@ TEST_F(RandomStreamTest, EachStreamIsSeededWithTheMastersNextOutput) {
   EXPECT_EQ(first.GetName(), "EQ1");
 }
 
+// The engine is built at the first draw; attaching again after draws must
+// start over from the new seed, not go on with the engine already built.
+TEST_F(RandomStreamTest, AttachingAgainAfterDrawsStartsFromTheNewSeed) {
+  std::mt19937 master(5489u);
+  RandomStream stream;
+  stream.Attach(Model(), "Machine.DownDuration", "EQ1");
+  std::mt19937 expected_first(master());
+  EXPECT_EQ(stream(), expected_first());
+  EXPECT_EQ(stream(), expected_first());
+  stream.Attach(Model(), "Machine.DownDuration", "EQ1");
+  std::mt19937 expected_second(master());
+  EXPECT_EQ(stream(), expected_second());
+}
+
 TEST_F(RandomStreamTest, SameSeedGivesSameStreamsAndAnotherSeedChangesThem) {
   auto draws_with_seed = [](int32_t seed) {
     ModelData::ResetForTests();

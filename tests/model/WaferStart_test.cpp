@@ -40,6 +40,12 @@ TEST_F(WaferStartTest, Scheduled_EndsAtItsStartWithoutVariables) {
   EXPECT_EQ(start.GetProduct(), nullptr);
   EXPECT_TRUE(start.IsActive());
   EXPECT_EQ(start.GetWipCap(), 2147483647);
+  // Nothing planned, grouped or located: the parts few entries have read empty.
+  Step step("S1", nullptr);
+  EXPECT_EQ(start.GetTargetScrap(&step), 0);
+  EXPECT_TRUE(start.GetTargetScrapSteps().empty());
+  EXPECT_TRUE(start.GetGroupValues().empty());
+  EXPECT_EQ(start.GetSourceRow(), "");
   start.Deactivate();
   EXPECT_FALSE(start.IsActive());
 }
@@ -58,6 +64,9 @@ TEST_F(WaferStartTest, RateBased_HasNoDueDateAndSharesTheIdCounter) {
   EXPECT_EQ(start.GetPriority(), 9999);
   EXPECT_TRUE(start.IsActive());
   EXPECT_EQ(start.GetWipCap(), 2147483647);
+  start.SetSourceRow("wafer_start_dist.csv line 7");
+  EXPECT_EQ(start.GetSourceRow(), "wafer_start_dist.csv line 7");
+  EXPECT_EQ(first.GetSourceRow(), "");
 }
 
 TEST_F(WaferStartTest, TargetScrap_KeepsTheFirstQuantityOfAStep) {
