@@ -39,6 +39,7 @@
 #include "services/LotEventRegistry.h"
 #include "services/SignalGuard.h"
 #include "services/MachineStates.h"
+#include "services/GroupWakeSet.h"
 #include "model/RecordId.h"
 #include "kernel/TimeUnits.h"
 
@@ -328,7 +329,12 @@ void MachineSet::SignalEquipment() {
   // set) is not worked out here. The end-of-instant list is ordered by
   // object id, so the order of the requests plays no part; the chain
   // processors are told in the order their members come.
-  if (wake_version_ != factory.GetMembershipVersion()) RebuildWakeLists(factory);
+  // A new wake-up gives up the relay of the last one.
+  relay_at_ = nullptr;
+  if (wake_version_ != factory.GetMembershipVersion() ||
+      wake_flags_version_ != Equipment::QueueFlagsVersion()) {
+    RebuildWakeLists(factory);
+  }
   MachineStates& states = *services_.states;
   // A machine that dispatches from this group's queue and has nothing on
   // its pending lists can only be ready while that queue holds a lot: with
@@ -336,13 +342,6 @@ void MachineSet::SignalEquipment() {
   // wake-up of a large idle group costs a look at each mark, not a look at
   // each machine.
   const bool queue_empty = factory.ViewGroupQueue(group_).empty();
-  // The idle tools that wait for nothing but a lot of the group's queue are
-  // handed the wake-up one after the other (PassWake); with the agent's
-  // channel or a plug-in, lots may join the queue during the end of the
-  // instant, so each is registered now.
-  const bool relay_on = !model.GetOption(OPTION_PIPE) && !model.HasDispatchPlugin();
-  relay_.clear();
-  relay_at_ = 0;
   for (const WakeEntry& entry : wake_machines_) {
     const uint8_t mark = states.MarkOf(entry.equipment_id);
     if (mark == MachineStates::kWaiting && queue_empty && entry.shared &&
@@ -370,17 +369,52 @@ void MachineSet::SignalEquipment() {
     }
     if (states.IsReady(machine->getId())) {
       machine->SetSimTime(now);
-      if (relay_on && from_group_queue && !machine->HasPendingLots() &&
-          machine->MayRelayWake()) {
-        relay_.push_back(machine);
-      } else {
-        machine->requestEndOfStep();
-      }
+      machine->requestEndOfStep();
     } else if (queue_empty && entry.shared && !machine->HasPendingLots()) {
       states.SetWaiting(entry.equipment_id);
     }
   }
-  StartRelay(factory);
+  // The tracked members: the awake ones are looked at as above; the ready
+  // ones with nothing pending, and the waiting ones while the queue holds a
+  // lot, are handed the wake-up one after the other (PassWake).
+  if (!tracked_.empty()) {
+    GroupWakeSet& set = states.WakeSetOf(group_->GetId());
+    std::vector<uint32_t>& awake = set.Awake();
+    ready_ranks_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < awake.size(); ++i) {
+      const uint32_t rank = awake[i];
+      const WakeEntry& entry = tracked_[rank];
+      if (states.MarkOf(entry.equipment_id) == MachineStates::kAwake &&
+          !entry.machine->inEndOfStep()) {
+        Machine* machine = entry.machine;
+        machine->UpdateReadyBit(!queue_empty);
+        if (states.IsReady(machine->getId())) {
+          machine->SetSimTime(now);
+          if (!machine->HasPendingLots()) {
+            ready_ranks_.push_back(rank);
+          } else {
+            machine->requestEndOfStep();
+          }
+        } else if (queue_empty && !machine->HasPendingLots()) {
+          states.SetWaiting(entry.equipment_id);
+        }
+      }
+      if (states.MarkOf(entry.equipment_id) == MachineStates::kAwake) {
+        awake[kept++] = rank;
+      } else {
+        set.Unlist(rank);
+      }
+    }
+    awake.resize(kept);
+    if (!queue_empty) {
+      relay_bits_ = set.WaitingBits();
+    } else {
+      relay_bits_.assign(set.WaitingBits().size(), 0);
+    }
+    for (uint32_t rank : ready_ranks_) relay_bits_[rank / 64] |= uint64_t{1} << (rank % 64);
+    StartRelay(factory);
+  }
   for (ChainProcessor* chain : wake_chains_) {
     if (chain->inEndOfStep()) continue;
     if (services_.signals->CheckSignal(chain->getId(), now)) {
@@ -393,50 +427,81 @@ void MachineSet::SignalEquipment() {
 }
 
 void MachineSet::StartRelay(const FactoryState& factory) {
-  if (relay_.empty()) return;
-  const auto by_id = [](const Machine* a, const Machine* b) { return a->getId() < b->getId(); };
-  if (!std::is_sorted(relay_.begin(), relay_.end(), by_id)) {
-    std::sort(relay_.begin(), relay_.end(), by_id);
-  }
   relay_version_ = factory.GetMembershipVersion();
-  relay_.front()->SetWakeRelay(this);
-  relay_.front()->requestEndOfStep();
+  HandRelayOn(0);
+}
+
+void MachineSet::HandRelayOn(uint32_t from_rank) {
+  relay_at_ = nullptr;
+  MachineStates& states = *services_.states;
+  for (uint32_t rank = GroupWakeSet::NextBit(relay_bits_, from_rank); rank != GroupWakeSet::kNone;
+       rank = GroupWakeSet::NextBit(relay_bits_, rank + 1)) {
+    Machine* machine = tracked_[rank].machine;
+    if (!machine->inEndOfStep()) {
+      // A member is looked at when its turn comes (the queue holds a lot
+      // then): one no longer ready would find nothing to start.
+      machine->UpdateReadyBit(true);
+      if (!states.IsReady(machine->getId())) continue;
+      machine->SetSimTime(services_.factory->GetNow());
+      machine->requestEndOfStep();
+    }
+    // One registered already carries the relay on from its own turn.
+    relay_at_ = machine;
+    relay_rank_ = rank;
+    machine->SetWakeRelay(this);
+    return;
+  }
 }
 
 void MachineSet::PassWake(Machine* from) {
-  if (relay_at_ >= relay_.size() || relay_[relay_at_] != from) return;  // a relay given up
-  ++relay_at_;
+  if (relay_at_ == nullptr || relay_at_ != from) return;  // a relay given up
+  relay_at_ = nullptr;
   const FactoryState& factory = *services_.factory;
-  if (relay_at_ < relay_.size() && factory.GetMembershipVersion() != relay_version_) {
+  if (factory.GetMembershipVersion() != relay_version_) {
     // The group changed under the relay: the rest are registered as the
     // wake-up would have done (their ids are larger, so they keep their
     // turn).
-    for (; relay_at_ < relay_.size(); ++relay_at_) {
-      Machine* machine = relay_[relay_at_];
-      if (!machine->inEndOfStep()) machine->requestEndOfStep();
+    MachineStates& states = *services_.states;
+    for (uint32_t rank = GroupWakeSet::NextBit(relay_bits_, relay_rank_ + 1);
+         rank != GroupWakeSet::kNone; rank = GroupWakeSet::NextBit(relay_bits_, rank + 1)) {
+      Machine* machine = tracked_[rank].machine;
+      if (machine->inEndOfStep()) continue;
+      machine->UpdateReadyBit(true);
+      if (!states.IsReady(machine->getId())) continue;
+      machine->SetSimTime(factory.GetNow());
+      machine->requestEndOfStep();
     }
-  }
-  if (relay_at_ >= relay_.size() || factory.ViewGroupQueue(group_).empty()) {
-    relay_.clear();
-    relay_at_ = 0;
     return;
   }
-  Machine* next = relay_[relay_at_];
-  next->SetWakeRelay(this);
-  // One registered already carries the relay on from its own turn.
-  if (!next->inEndOfStep()) next->requestEndOfStep();
+  if (factory.ViewGroupQueue(group_).empty()) return;
+  HandRelayOn(relay_rank_ + 1);
 }
 
 void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   wake_version_ = factory.GetMembershipVersion();
+  wake_flags_version_ = Equipment::QueueFlagsVersion();
+  MachineStates& states = *services_.states;
+  for (const WakeEntry& entry : tracked_) states.Unwatch(entry.equipment_id, group_->GetId());
   wake_machines_.clear();
+  tracked_.clear();
   wake_chains_.clear();
+  // The idle tools that wait for nothing but a lot of the group's queue are
+  // handed the wake-up one after the other; with the agent's channel or a
+  // plug-in, lots may join the queue during the end of the instant, so each
+  // is registered at the wake-up.
+  const ModelData& model = *services_.model;
+  const bool relay_on = !model.GetOption(OPTION_PIPE) && !model.HasDispatchPlugin();
   const FactoryState::EquipmentList& members = factory.ViewGroupEquipment(group_);
   const auto add = [&](Equipment* equipment) {
     if (Machine* machine = services_.directory->GetMachine(equipment->GetId())) {
       // Only an equipment of this group alone may dispatch from its queue.
       const bool shared = factory.ViewEquipmentGroups(equipment).size() == 1;
-      wake_machines_.push_back({equipment->GetId(), machine, equipment, shared});
+      const WakeEntry entry{equipment->GetId(), machine, equipment, shared};
+      if (relay_on && shared && equipment->IsHomogeneous() && machine->MayRelayWake()) {
+        tracked_.push_back(entry);
+      } else {
+        wake_machines_.push_back(entry);
+      }
     }
     const LithoCluster* cluster = equipment->GetLithoCluster();
     if (cluster == nullptr) return;
@@ -451,6 +516,14 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   }
   for (Equipment* equipment : members) {
     if (!equipment->IsSchedulePolicy()) add(equipment);
+  }
+  std::sort(tracked_.begin(), tracked_.end(), [](const WakeEntry& a, const WakeEntry& b) {
+    return a.machine->getId() < b.machine->getId();
+  });
+  GroupWakeSet& set = states.WakeSetOf(group_->GetId());
+  set.Reset(static_cast<uint32_t>(tracked_.size()));
+  for (size_t rank = 0; rank < tracked_.size(); ++rank) {
+    states.Watch(tracked_[rank].equipment_id, group_->GetId(), static_cast<uint32_t>(rank));
   }
 }
 

@@ -111,13 +111,25 @@ class MachineSet : public SimObj, public WakeRelay {
   };
   void RebuildWakeLists(const FactoryState& factory);
   std::vector<WakeEntry> wake_machines_;
-  // The relay of the last wake-up (equipment/WakeRelay.h): its tools in
-  // object-id order, the one it waits for, and the membership it was made
-  // under.
+  // The members that dispatch from this group's queue alone and may hand a
+  // wake-up on (with the relay on): kept by their marks in the group's wake
+  // set (services/GroupWakeSet.h), ranked in object-id order, so that a
+  // wake-up looks at the awake ones and leaves the waiting ones to the
+  // relay. wake_machines_ holds the other members.
+  std::vector<WakeEntry> tracked_;
+  // The awake tracked members a wake-up found ready, by rank.
+  std::vector<uint32_t> ready_ranks_;
+  // The relay of the last wake-up (equipment/WakeRelay.h): the ranks it may
+  // still hand on to (the waiting members and the awake ready ones of the
+  // wake-up), the one it waits for and the membership it was made under.
+  // A waiting member is looked at when its turn comes.
   void StartRelay(const FactoryState& factory);
-  std::vector<Machine*> relay_;
-  size_t relay_at_ = 0;
+  void HandRelayOn(uint32_t from_rank);
+  std::vector<uint64_t> relay_bits_;
+  Machine* relay_at_ = nullptr;
+  uint32_t relay_rank_ = 0;
   uint64_t relay_version_ = 0;
   std::vector<ChainProcessor*> wake_chains_;
   uint64_t wake_version_ = UINT64_MAX;
+  uint64_t wake_flags_version_ = UINT64_MAX;  // Equipment::QueueFlagsVersion
 };

@@ -1055,6 +1055,17 @@ class FactoryState : public EquipmentStateView {
   // The group's equipment during EnqueueLot; kept to spare an allocation
   // per arrival.
   std::vector<Equipment*> enqueue_equipment_;
+  // What EnqueueLot needs of a group's members, kept per group id + 1 and
+  // made again when the membership or an equipment's queue flags change.
+  struct GroupQueueFacts {
+    uint64_t version = UINT64_MAX;
+    uint64_t flags_version = UINT64_MAX;
+    bool schedule_members = false;  // a member dispatches by schedule rows
+    // The members with queues of their own, in preference order.
+    std::vector<Equipment*> own_queue_members;
+  };
+  const GroupQueueFacts& QueueFactsOf(const EquipmentGroup* group);
+  std::vector<GroupQueueFacts> group_queue_facts_;
 
   // --- lots kept from a group by the agent ---
   using HoldKey = std::array<int32_t, 3>;  // route id, recipe id, group id

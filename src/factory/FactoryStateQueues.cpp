@@ -225,16 +225,9 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   // others keep a queue of their own. A group of shared-queue equipment
   // alone (every group of a fab without dedications) needs no walk over its
   // equipment at all.
-  const EquipmentList& members = ViewGroupEquipment(group);
-  const bool own_queues = std::any_of(members.begin(), members.end(),
-                                      [](const Equipment* e) { return !e->IsHomogeneous(); });
-  bool schedule_mode = false;
-  if (model_data_ != nullptr && model_data_->GetOption(OPTION_SCHEDULE_DISPATCH)) {
-    schedule_mode = std::any_of(members.begin(), members.end(),
-                                [](const Equipment* e) { return e->IsSchedulePolicy(); });
-  }
-  enqueue_equipment_.clear();
-  if (own_queues) AppendGroupEquipment(group, enqueue_equipment_);
+  const GroupQueueFacts& facts = QueueFactsOf(group);
+  const bool schedule_mode = facts.schedule_members && model_data_ != nullptr &&
+                             model_data_->GetOption(OPTION_SCHEDULE_DISPATCH);
 
   if (model_data_ != nullptr && step != nullptr) {
     for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {
@@ -243,8 +236,7 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   }
 
   const bool preempting = equipment != nullptr && equipment->IsPreemption();
-  for (Equipment* candidate : enqueue_equipment_) {
-    if (candidate->IsHomogeneous()) continue;
+  for (Equipment* candidate : facts.own_queue_members) {
     if (dedication_manager_ != nullptr && !dedication_manager_->IsAllowed(lot, candidate)) continue;
     if (!candidate->IsSchedulePolicy()) {
       if (schedule_mode) continue;
@@ -259,6 +251,29 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   RegisterPushPullWait(lot);
   if (!schedule_mode) SetDispatchClassFromRules(lot);
   UpdateLotFastEquipment(lot);
+}
+
+const FactoryState::GroupQueueFacts& FactoryState::QueueFactsOf(const EquipmentGroup* group) {
+  // Slot 0 serves a group without an id and is made again at every use.
+  const size_t slot = group->GetId() >= 0 ? static_cast<size_t>(group->GetId()) + 1 : 0;
+  if (slot >= group_queue_facts_.size()) group_queue_facts_.resize(slot + 1);
+  GroupQueueFacts& facts = group_queue_facts_[slot];
+  const uint64_t flags_version = Equipment::QueueFlagsVersion();
+  if (facts.version == membership_version_ && facts.flags_version == flags_version && slot != 0) {
+    return facts;
+  }
+  facts.version = membership_version_;
+  facts.flags_version = flags_version;
+  const EquipmentList& members = ViewGroupEquipment(group);
+  facts.schedule_members = std::any_of(members.begin(), members.end(),
+                                       [](const Equipment* e) { return e->IsSchedulePolicy(); });
+  facts.own_queue_members.clear();
+  enqueue_equipment_.clear();
+  AppendGroupEquipment(group, enqueue_equipment_);
+  for (Equipment* equipment : enqueue_equipment_) {
+    if (!equipment->IsHomogeneous()) facts.own_queue_members.push_back(equipment);
+  }
+  return facts;
 }
 
 bool FactoryState::TakeScheduleRow(Lot* lot, const Equipment* equipment) const {

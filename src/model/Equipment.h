@@ -346,7 +346,10 @@ class Equipment {
   TimedDispatchRules GetTimedDispatchRules() const { return timed_rules_; }
 
   bool IsSchedulePolicy() const { return schedule_policy_; }
-  void SetSchedulePolicy(bool on) { schedule_policy_ = on; }
+  void SetSchedulePolicy(bool on) {
+    schedule_policy_ = on;
+    ++queue_flags_version_;
+  }
   bool IsBatchPolicy() const { return batch_policy_; }
   void SetBatchPolicy(bool on) { batch_policy_ = on; }
   // Sets the virtual-batching flag with its lot count and start-time
@@ -363,12 +366,22 @@ class Equipment {
   void AddWorkcenter(Workcenter* workcenter);
   std::set<Workcenter*, RecordIdLess> GetWorkcenters() const { return workcenters_; }
   bool IsHomogeneous() const { return homogeneous_; }
-  void SetHomogeneous(bool on) { homogeneous_ = on; }
+  void SetHomogeneous(bool on) {
+    homogeneous_ = on;
+    ++queue_flags_version_;
+  }
   bool IsSelectFast() const { return select_fast_; }
   void SetSelectFast(bool on) { select_fast_ = on; }
   // 2 local dispatching, 1 dispatched by the agent, 0 paused for the agent.
   int GetDispatchMode() const { return dispatch_mode_; }
-  void SetDispatchMode(int mode) { dispatch_mode_ = mode; }
+  void SetDispatchMode(int mode) {
+    dispatch_mode_ = mode;
+    ++queue_flags_version_;
+  }
+  // Counts the changes of any equipment's schedule policy, shared-queue
+  // flag and dispatch mode, so that what is worked out from them per group
+  // can tell when it is stale.
+  static uint64_t QueueFlagsVersion() { return queue_flags_version_; }
   Setup* GetInitialSetup() const { return initial_setup_; }
   int64_t GetAvailableFrom() const { return available_from_; }
   void SetAvailableFrom(int64_t time) { available_from_ = time; }
@@ -467,6 +480,7 @@ class Equipment {
   int virtual_batch_lot_count_ = 0;
   int64_t virtual_batch_start_reduction_ = 0;
   bool schedule_policy_ = false;
+  inline static uint64_t queue_flags_version_ = 0;
   bool batch_policy_ = false;
   int processor_type_ = 0;
   int equipment_type_ = 1;

@@ -7,6 +7,38 @@
 void MachineStates::ResizeEquipment(size_t equipment) {
   equipment_state_.assign(equipment, EQUIPMENT_IDLE);
   quiet_.assign(equipment, 0);
+  watches_.assign(equipment, WatchEntry{});
+}
+
+GroupWakeSet& MachineStates::WakeSetOf(int32_t group_id) {
+  const size_t slot = group_id >= 0 ? static_cast<size_t>(group_id) : 0;
+  if (slot >= wake_sets_.size()) wake_sets_.resize(slot + 1);
+  return wake_sets_[slot];
+}
+
+void MachineStates::Watch(int32_t equipment_id, int32_t group_id, uint32_t rank) {
+  if (equipment_id < 0 || static_cast<size_t>(equipment_id) >= watches_.size() || group_id < 0) {
+    return;
+  }
+  watches_[static_cast<size_t>(equipment_id)] = WatchEntry{group_id, rank};
+  GroupWakeSet& set = WakeSetOf(group_id);
+  const uint8_t mark = quiet_[static_cast<size_t>(equipment_id)];
+  set.SetWaiting(rank, mark == kWaiting);
+  if (mark == kAwake) set.ListAwake(rank);
+}
+
+void MachineStates::Unwatch(int32_t equipment_id, int32_t group_id) {
+  if (equipment_id < 0 || static_cast<size_t>(equipment_id) >= watches_.size()) return;
+  WatchEntry& watch = watches_[static_cast<size_t>(equipment_id)];
+  if (watch.group == group_id) watch = WatchEntry{};
+}
+
+void MachineStates::NoteMark(int32_t equipment_id, uint8_t was, uint8_t mark) {
+  const WatchEntry& watch = watches_[static_cast<size_t>(equipment_id)];
+  GroupWakeSet& set = wake_sets_[static_cast<size_t>(watch.group)];
+  if (was == kWaiting) set.SetWaiting(watch.rank, false);
+  if (mark == kWaiting) set.SetWaiting(watch.rank, true);
+  if (mark == kAwake) set.ListAwake(watch.rank);
 }
 
 void MachineStates::SetEquipmentState(Equipment* equipment, int code, int64_t down_duration) {

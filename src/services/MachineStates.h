@@ -4,7 +4,10 @@
 // of every object and the group flag of every equipment group.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
+
+#include "services/GroupWakeSet.h"
 
 class Equipment;
 class FactoryState;
@@ -31,16 +34,8 @@ class MachineStates {
   // a lot put on a pending list, capacity given back, a new state code. A
   // missed clear would leave a tool idle, so the marks err on the awake
   // side. Ids outside the table are never quiet.
-  void SetQuiet(int32_t equipment_id) {
-    if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
-      quiet_[static_cast<size_t>(equipment_id)] = kQuiet;
-    }
-  }
-  void Wake(int32_t equipment_id) {
-    if (equipment_id >= 0 && static_cast<size_t>(equipment_id) < quiet_.size()) {
-      quiet_[static_cast<size_t>(equipment_id)] = kAwake;
-    }
-  }
+  void SetQuiet(int32_t equipment_id) { SetMark(equipment_id, kQuiet); }
+  void Wake(int32_t equipment_id) { SetMark(equipment_id, kAwake); }
   bool IsQuiet(int32_t equipment_id) const { return MarkOf(equipment_id) == kQuiet; }
 
   // The waiting mark: set by a group's wake-up on a machine with nothing on
@@ -50,7 +45,7 @@ class MachineStates {
   // quiet mark clear it (a lot put on a pending list among them); a quiet
   // machine stays quiet.
   void SetWaiting(int32_t equipment_id) {
-    if (MarkOf(equipment_id) == kAwake) quiet_[static_cast<size_t>(equipment_id)] = kWaiting;
+    if (MarkOf(equipment_id) == kAwake) SetMark(equipment_id, kWaiting);
   }
   bool IsWaiting(int32_t equipment_id) const { return MarkOf(equipment_id) == kWaiting; }
   // 0 awake, 1 quiet, 2 waiting; ids outside the table read awake.
@@ -62,6 +57,14 @@ class MachineStates {
   static constexpr uint8_t kAwake = 0;
   static constexpr uint8_t kQuiet = 1;
   static constexpr uint8_t kWaiting = 2;
+
+  // Watches: the marks of a watched equipment are kept in the wake set of
+  // its group (services/GroupWakeSet.h) under its rank there, from now on
+  // (its current mark is entered at once). One group at a time watches an
+  // equipment; Unwatch lets it go only while that group watches it.
+  GroupWakeSet& WakeSetOf(int32_t group_id);
+  void Watch(int32_t equipment_id, int32_t group_id, uint32_t rank);
+  void Unwatch(int32_t equipment_id, int32_t group_id);
 
   // The ready bit of an object: set while an equipment has lots to load,
   // process or unload, or queued lots it could start. Ids outside the table
@@ -77,9 +80,28 @@ class MachineStates {
   bool GetGroupFlag(int32_t group_id) const;
 
  private:
+  void SetMark(int32_t equipment_id, uint8_t mark) {
+    if (equipment_id < 0 || static_cast<size_t>(equipment_id) >= quiet_.size()) return;
+    uint8_t& slot = quiet_[static_cast<size_t>(equipment_id)];
+    if (slot == mark) return;
+    const uint8_t was = slot;
+    slot = mark;
+    if (watches_[static_cast<size_t>(equipment_id)].group >= 0) NoteMark(equipment_id, was, mark);
+  }
+  void NoteMark(int32_t equipment_id, uint8_t was, uint8_t mark);
+
+  struct WatchEntry {
+    int32_t group = -1;
+    uint32_t rank = 0;
+  };
+
   FactoryState& factory_;
   std::vector<uint8_t> equipment_state_;  // per equipment id
   std::vector<uint8_t> quiet_;            // per equipment id: its mark
   std::vector<bool> ready_;               // per object id
   std::vector<bool> group_flags_;         // per equipment-group id
+  std::vector<WatchEntry> watches_;       // per equipment id
+  // Per equipment-group id; a deque, so that a set stays in place while
+  // sets of further groups are added.
+  std::deque<GroupWakeSet> wake_sets_;
 };
