@@ -4,15 +4,13 @@
 // memory, and machines that record what the handlers set on them.
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "../support/FreshModelStore.h"
 #include "ipc/IpcChannel.h"
 #include "ipc/MachineAccess.h"
 #include "model/ChamberMask.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 
 namespace agent_fixture_support {
@@ -24,13 +22,8 @@ constexpr int64_t kEnd = kStart + 10 * 86400;  // 2024-01-11T00:00:00Z
 // A fresh model store with its default records and a run from kStart to
 // kEnd; `folder`, when given, is the model folder (it receives "ipc.log").
 inline ModelData& ResetModel(const std::string& folder = "") {
-  ModelData::ResetForTests();
+  freshModelStore(kStart, kEnd);
   ModelData& model = *ModelData::GetInstance();
-  model.CreateDefaultObjects();
-  auto config = std::make_unique<ModelConfig>();
-  config->SetStartTime(kStart);
-  config->SetEndTime(kEnd);
-  model.SetModelConfig(std::move(config));
   if (!folder.empty()) model.SetModelFolder(folder);
   return model;
 }
