@@ -236,13 +236,7 @@ void ClusterTool::ProcessMachineDown(SimEvent* ev) {
 
 void ClusterTool::ProcessMachineUp(SimEvent* ev) {
   const MachUpData& data = ev->as<MachUpData>();
-  services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
-  if (SimEvent* pending = PopPendingDown()) {
-    pending->time = GetSimTime();
-    schedule(pending);
-  } else {
-    ProcessLatestDownStartEvent();
-  }
+  BecomeIdleAfterUp();
   RecordDownPerGroup(*ev, nullptr, StatEventType::MACH_UP_EVENT, data.downKind, data.name,
                      WorkingChambersFactor(false));
   // A batch cluster tool never stopped producing.

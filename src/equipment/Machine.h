@@ -446,6 +446,10 @@ class Machine : public SimObj {
   // are kept until popped, oldest first (null when none).
   void QueuePendingDown(SimEvent* down) { pending_downs_.push_back(down); }
   SimEvent* PopPendingDown();
+  // The equipment comes up: idle, then the oldest down that waited for the
+  // up starts now; without one, a kept down whose latest start or queue
+  // threshold has come starts.
+  void BecomeIdleAfterUp();
   size_t CountPendingDowns() const { return pending_downs_.size(); }
   // Keeps the down (62 or 63) until the queue is short or its latest start
   // has come, when a POSTPONE_TO_IMMEDIATE_DOWN arrives. Another type prints

@@ -63,6 +63,16 @@ SimEvent* Machine::PopPendingDown() {
   return down;
 }
 
+void Machine::BecomeIdleAfterUp() {
+  services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
+  if (SimEvent* pending = PopPendingDown()) {
+    pending->time = GetSimTime();
+    schedule(pending);
+  } else {
+    ProcessLatestDownStartEvent();
+  }
+}
+
 void Machine::InsertLatestDown(SimEvent* down) {
   latest_downs_.push_back(down);
   int64_t latest = 0;
@@ -624,13 +634,7 @@ void Machine::ProcessMachDown(SimEvent* ev, bool records_idle_toggle) {
 void Machine::ProcessMachUp(SimEvent* ev, bool hold_production) {
   const MachUpData& data = ev->as<MachUpData>();
   if (hold_production) SetProductionAllowed(false);
-  services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);
-  if (SimEvent* pending = PopPendingDown()) {
-    pending->time = GetSimTime();
-    schedule(pending);
-  } else {
-    ProcessLatestDownStartEvent();
-  }
+  BecomeIdleAfterUp();
   const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
   if (groups.empty()) {
     RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_UP_EVENT,
