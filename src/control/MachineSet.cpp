@@ -543,15 +543,17 @@ void MachineSet::ScheduleToggleCheck() {
 
 void MachineSet::CheckToggle() {
   const int64_t now = GetSimTime();
-  auto* record = new StatRecord();
-  record->eqpt_fab_id_ = IdOrNone(group_->GetFab());
-  record->fab_id_ = IdOrNone(group_->GetFab());
-  record->eqpt_group_id_ = group_->GetId();
-  record->StampSystemTime();
-  record->type_ = StatEventType::TOGGLE_CHECK_EVENT;
-  record->time_ = now;
-  record->in_trace_window_ = services_.model->IsInTracePeriod(now);
-  TraceManager::GetInstance().SubmitStatRecord(record);
+  if (TraceManager::GetInstance().WantsRecord(StatEventType::TOGGLE_CHECK_EVENT)) {
+    auto* record = new StatRecord();
+    record->eqpt_fab_id_ = IdOrNone(group_->GetFab());
+    record->fab_id_ = IdOrNone(group_->GetFab());
+    record->eqpt_group_id_ = group_->GetId();
+    record->StampSystemTime();
+    record->type_ = StatEventType::TOGGLE_CHECK_EVENT;
+    record->time_ = now;
+    record->in_trace_window_ = services_.model->IsInTracePeriod(now);
+    TraceManager::GetInstance().SubmitStatRecord(record);
+  }
 
   FactoryState& factory = *services_.factory;
   const ModelData& model = *services_.model;
@@ -604,6 +606,7 @@ void MachineSet::CheckToggle() {
 // ---------------------------------------------------------------------------
 
 void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
+  if (!TraceManager::GetInstance().WantsRecord(type)) return;
   const ModelData& model = *services_.model;
   auto* r = new StatRecord();
   Machine::FillLotBlock(*r, lot);
@@ -629,6 +632,7 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
 
 void MachineSet::RecordKanbanRelease(const Lot* lot, const Kanban* kanban,
                                      int32_t free_slots) const {
+  if (!TraceManager::GetInstance().WantsRecord(StatEventType::RELEASE_KANBAN_EVENT)) return;
   const ModelData& model = *services_.model;
   auto* r = new StatRecord();
   r->lot_id_ = lot->GetId();

@@ -220,7 +220,16 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
                              const Chamber* chamber, const std::string& mask, const Shift* shift,
                              const OperatorGroup* operator_group, int32_t operator_count,
                              StatEventType type, int64_t time, const TimeWindow* extra) {
+  const StatRecordDemand::Need need = TraceManager::GetInstance().RecordNeed(type);
+  if (need == StatRecordDemand::Need::kNone) return;
   auto* r = new StatRecord();
+  if (need == StatRecordDemand::Need::kWaitKey) {
+    if (lot != nullptr) r->lot_id_ = lot->GetId();
+    r->down_id_ = reference_id;
+    r->batch_id_ = reference_int;
+    FinishRecord(r, type, time);
+    return;
+  }
   if (lot != nullptr) {
     FillLotRecord(*r, lot);
     r->lot_type_id_ = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
@@ -251,6 +260,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
 void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatEventType type,
                                     const std::string& mask, double value, double second_value,
                                     int64_t time, int32_t batch_count) {
+  if (!TraceManager::GetInstance().WantsRecord(type)) return;
   // Small times are placeholders of the callers for "now".
   if (time <= 60) time = GetSimTime();
   auto* r = new StatRecord();
@@ -290,6 +300,7 @@ void Machine::RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, 
     if (type == StatEventType::MACH_DOWN_EVENT) type = StatEventType::TOGGLE_START_IDLE_EVENT;
     if (type == StatEventType::MACH_UP_EVENT) type = StatEventType::TOGGLE_END_IDLE_EVENT;
   }
+  if (!TraceManager::GetInstance().WantsRecord(type)) return;
   auto* r = new StatRecord();
   r->down_id_ = down_id;
   FillEquipmentFields(*r, equipment);
@@ -303,6 +314,7 @@ void Machine::RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, 
 
 void Machine::RecordSetupEvent(const Recipe* recipe, StatEventType type,
                                const EquipmentCounter* counter, double value) {
+  if (!TraceManager::GetInstance().WantsRecord(type)) return;
   auto* r = new StatRecord();
   r->recipe_id_ = IdOrNone(recipe);
   const Equipment* equipment = counter != nullptr && counter->GetEquipment() != nullptr
@@ -319,7 +331,7 @@ void Machine::RecordSetupEvent(const Recipe* recipe, StatEventType type,
 
 void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban* kanban,
                                 int32_t free_slots) {
-  if (lot == nullptr) return;
+  if (lot == nullptr || !TraceManager::GetInstance().WantsRecord(type)) return;
   auto* r = new StatRecord();
   FillLotBlock(*r, lot);
   if (const Step* step = services_.model->GetStep(lot->GetStepId())) {
@@ -332,6 +344,7 @@ void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban
 }
 
 void Machine::RecordScrap(const Lot* lot, int32_t wafers) {
+  if (!TraceManager::GetInstance().WantsRecord(StatEventType::LOT_SCRAP_EVENT)) return;
   auto* r = new StatRecord();
   if (lot != nullptr) FillLotBlock(*r, lot);
   FillEquipmentFields(*r, equipment_);
@@ -342,6 +355,7 @@ void Machine::RecordScrap(const Lot* lot, int32_t wafers) {
 
 void Machine::RecordWorkload(const Lot* lot, double workload,
                              const EquipmentGroup* workload_group) {
+  if (!TraceManager::GetInstance().WantsRecord(StatEventType::REMOVE_WORKLOAD_EVENT)) return;
   auto* r = new StatRecord();
   if (lot != nullptr) FillLotBlock(*r, lot);
   FillEquipmentFields(*r, equipment_);

@@ -224,6 +224,7 @@ void TraceManager::FlushTraceFolders() {
 
 void TraceManager::Reset() {
   queue_.Reset();
+  demand_ = StatRecordDemand();
   {
     std::lock_guard<std::mutex> lock(finish_mutex_);
     simulation_finished_ = false;

@@ -13,6 +13,7 @@
 #include "stats/StatNameRegistry.h"
 #include "stats/StatQueue.h"
 #include "stats/StatRecord.h"
+#include "stats/StatRecordDemand.h"
 #include "stats/TraceFolderWriter.h"
 
 // The rows of the trace folders: a simulated time and texts that the caller
@@ -47,11 +48,24 @@ class TraceManager {
   // Simulation thread only. Takes ownership of the record. When this submit
   // hands records over and the statistics thread has meanwhile ended with a
   // failure, the trace is emptied and that failure is rethrown here, so that
-  // the run stops instead of queueing records nobody will read.
+  // the run stops instead of queueing records nobody will read. A record of
+  // a kind nobody wants (WantsRecord) is deleted at once.
   void SubmitStatRecord(StatRecord* record) {
+    if (!demand_.Wants(record->type_)) [[unlikely]] {
+      delete record;
+      return;
+    }
     if (queue_.Submit(record)) [[unlikely]] ReportConsumerFailure();
   }
   StatQueue& GetQueue() { return queue_; }
+
+  // Whether anybody reads records of this kind in this run; a writer asks
+  // before it fills a record. Every kind is wanted until the run sets the
+  // demand of its switched-on outputs (simulation thread, before the first
+  // record).
+  bool WantsRecord(StatEventType type) const { return demand_.Wants(type); }
+  StatRecordDemand::Need RecordNeed(StatEventType type) const { return demand_.NeedOf(type); }
+  void SetRecordDemand(const StatRecordDemand& demand) { demand_ = demand; }
 
   // Set by the entry routine once the simulation has ended; read by the
   // statistics thread. Both under the finish mutex, which is never held
@@ -107,8 +121,9 @@ class TraceManager {
   static constexpr const char* TRACE_LOTQUEUE_HEADER = "EquipmentGroupID,LotID(s;)";
 
   // Back to the state at creation: queued records deleted, flag, registry,
-  // model folder and buffers cleared. Only while no statistics thread runs
-  // (tests, and the entry routine before it starts the thread).
+  // model folder and buffers cleared, every record kind wanted. Only while
+  // no statistics thread runs (tests, and the entry routine before it starts
+  // the thread).
   void Reset();
 
  private:
@@ -131,6 +146,7 @@ class TraceManager {
   TraceFolderWriter trace_lotattribute_{"trace_lotattribute"};
 
   StatQueue queue_;
+  StatRecordDemand demand_;
   std::mutex finish_mutex_;
   bool simulation_finished_ = false;  // under finish_mutex_
 };
