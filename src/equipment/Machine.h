@@ -764,9 +764,10 @@ class Machine : public SimObj {
   SimEvent* RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
-  // The lot's fields of lot and process records (a fresh record): the
-  // step-bound part from record_cache_, then what changes at the step.
-  void FillLotRecord(StatRecord& record, const Lot* lot);
+  // A new lot or process record with the lot's fields: a copy of the part
+  // kept in record_cache_ for its product, route, lot type and step, then
+  // the lot's own fields and what changes at the step.
+  StatRecord* NewLotRecord(const Lot* lot);
   void FillStepFields(StatRecord& record, const Lot* lot) const;
   void FillLotMoment(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,

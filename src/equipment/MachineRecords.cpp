@@ -39,9 +39,6 @@
 
 namespace {
 
-// The operator group that stands for "no operator" in the tables.
-constexpr const char* kNoOperatorGroupName = "DEFAULT_NO_VALUE";
-
 // Processor types of the batch equipment models.
 bool IsBatchProcessor(const Equipment* equipment) {
   return equipment->GetProcessorType() == 3 || equipment->GetProcessorType() == 5;
@@ -147,10 +144,10 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
-void Machine::FillLotRecord(StatRecord& r, const Lot* lot) {
-  const LotRecordCache::Key key{lot->GetId(), lot->GetStepId(), lot->GetProductId(),
-                                lot->GetRouteId(),
-                                services_.model->GetLotNumber(*lot, LOT_TYPE_NAME)};
+StatRecord* Machine::NewLotRecord(const Lot* lot) {
+  const ModelData& model = *services_.model;
+  const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
+                                model.GetLotNumber(*lot, LOT_TYPE_NAME)};
   const StatRecord* kept = record_cache_.Find(key);
   if (kept == nullptr) {
     StatRecord& fresh = record_cache_.Store(key);
@@ -158,12 +155,16 @@ void Machine::FillLotRecord(StatRecord& r, const Lot* lot) {
     FillStepFields(fresh, lot);
     kept = &fresh;
   }
-  r = *kept;
-  // What may change while the lot stays at its step.
-  r.wafer_qty_ = lot->GetQuantity();
-  r.total_wafer_qty_ = lot->GetWaferCount();
-  r.product_chain_id_ = lot->GetProductChainId();
-  FillLotMoment(r, lot);
+  auto* r = new StatRecord(*kept);
+  // The lot's own fields, and what may change while the lot stays at its
+  // step.
+  r->lot_id_ = lot->GetId();
+  r->lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
+  r->wafer_qty_ = lot->GetQuantity();
+  r->total_wafer_qty_ = lot->GetWaferCount();
+  r->product_chain_id_ = lot->GetProductChainId();
+  FillLotMoment(*r, lot);
+  return r;
 }
 
 void Machine::FillLotMoment(StatRecord& r, const Lot* lot) const {
@@ -222,24 +223,27 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
                              StatEventType type, int64_t time, const TimeWindow* extra) {
   const StatRecordDemand::Need need = TraceManager::GetInstance().RecordNeed(type);
   if (need == StatRecordDemand::Need::kNone) return;
-  auto* r = new StatRecord();
   if (need == StatRecordDemand::Need::kWaitKey) {
-    if (lot != nullptr) r->lot_id_ = lot->GetId();
-    r->down_id_ = reference_id;
-    r->batch_id_ = reference_int;
-    FinishRecord(r, type, time);
+    auto* key = new StatRecord();
+    if (lot != nullptr) key->lot_id_ = lot->GetId();
+    key->down_id_ = reference_id;
+    key->batch_id_ = reference_int;
+    FinishRecord(key, type, time);
     return;
   }
+  StatRecord* r;
   if (lot != nullptr) {
-    FillLotRecord(*r, lot);
+    r = NewLotRecord(lot);
     r->lot_type_id_ = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
     r->lot_weight_ = lot->GetStatisticsWeight();
+  } else {
+    r = new StatRecord();
   }
   r->down_id_ = reference_id;
   r->batch_id_ = reference_int;
   r->parent_lot_id_ = parent_lot_id;
   FillEquipmentFields(*r, equipment);
-  if (operator_group != nullptr && operator_group->GetName() != kNoOperatorGroupName) {
+  if (operator_group != nullptr && !operator_group->IsNoOperator()) {
     r->operator_group_id_ = operator_group->GetId();
     r->remaining_operator_qty_ = services_.operators->GetOperatorAvailable(operator_group);
     r->operator_qty_ = operator_count;
@@ -263,8 +267,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   if (!TraceManager::GetInstance().WantsRecord(type)) return;
   // Small times are placeholders of the callers for "now".
   if (time <= 60) time = GetSimTime();
-  auto* r = new StatRecord();
-  if (lot != nullptr) FillLotRecord(*r, lot);
+  StatRecord* r = lot != nullptr ? NewLotRecord(lot) : new StatRecord();
   r->shift_id_ = -1;
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;

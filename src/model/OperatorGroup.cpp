@@ -10,7 +10,10 @@ IdCounter operatorGroupIds;
 }
 
 OperatorGroup::OperatorGroup(std::string name, int compliance_score)
-    : id_(NextId()), name_(std::move(name)), compliance_score_(compliance_score) {}
+    : id_(NextId()),
+      name_(std::move(name)),
+      no_operator_(name_ == kNoOperatorName),
+      compliance_score_(compliance_score) {}
 
 int OperatorGroup::NextId() { return operatorGroupIds.Next(); }
 

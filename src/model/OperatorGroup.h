@@ -13,8 +13,14 @@ class OperatorGroup {
  public:
   explicit OperatorGroup(std::string name, int compliance_score = 0);
 
+  // The name of the group that stands for "no operator" in the tables.
+  static constexpr const char* kNoOperatorName = "DEFAULT_NO_VALUE";
+
   int GetId() const { return id_; }
   const std::string& GetName() const { return name_; }
+  // Whether this group stands for "no operator" (by its name, which never
+  // changes), so that hot paths need not compare names.
+  bool IsNoOperator() const { return no_operator_; }
   int GetComplianceScore() const { return compliance_score_; }
   void SetComplianceScore(int value) { compliance_score_ = value; }
 
@@ -38,6 +44,7 @@ class OperatorGroup {
  private:
   int id_;
   std::string name_;
+  bool no_operator_;
   int compliance_score_;
   std::map<const Shift*, int, RecordIdLess> operators_by_shift_;
   std::map<const Shift*, double, RecordIdLess> compliance_by_shift_;
