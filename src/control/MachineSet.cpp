@@ -608,21 +608,30 @@ void MachineSet::CheckToggle() {
 void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
   if (!TraceManager::GetInstance().WantsRecord(type)) return;
   const ModelData& model = *services_.model;
-  auto* r = new StatRecord();
-  Machine::FillLotBlock(*r, lot);
+  const int32_t lot_type = model.GetLotNumber(*lot, LOT_TYPE_NAME);
+  const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
+                                lot_type};
+  const StatRecord* kept = record_cache_.Find(key);
+  if (kept == nullptr) {
+    StatRecord& fresh = record_cache_.Store(key);
+    Machine::FillLotBlock(fresh, lot);
+    fresh.lot_type_id_ = lot_type;
+    if (const Step* step = model.GetStep(lot->GetStepId())) {
+      fresh.mask_layer_ = step->GetMaskLayer();
+      fresh.work_center_id_ = IdOrNone(step->GetWorkcenter());
+      fresh.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
+    }
+    fresh.eqpt_group_id_ = group_->GetId();
+    fresh.operator_group_id_ = -1;
+    fresh.operator_qty_ = -1;
+    fresh.remaining_operator_qty_ = -1;
+    kept = &fresh;
+  }
+  auto* r = new StatRecord(*kept);
+  Machine::FillLotOwnFields(*r, lot, model);
   r->parent_lot_id_ = ParentIdOf(lot);
-  r->lot_type_id_ = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   r->lot_weight_ = lot->GetStatisticsWeight();
   r->fab_due_date_ = lot->GetDueDate();
-  if (const Step* step = model.GetStep(lot->GetStepId())) {
-    r->mask_layer_ = step->GetMaskLayer();
-    r->work_center_id_ = IdOrNone(step->GetWorkcenter());
-    r->next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
-  }
-  r->eqpt_group_id_ = group_->GetId();
-  r->operator_group_id_ = -1;
-  r->operator_qty_ = -1;
-  r->remaining_operator_qty_ = -1;
   r->StampSystemTime();
   r->type_ = type;
   r->time_ = time;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "equipment/DispatchPlugin.h"
+#include "equipment/LotRecordCache.h"
 #include "equipment/WakeRelay.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
@@ -132,4 +133,7 @@ class MachineSet : public SimObj, public WakeRelay {
   std::vector<ChainProcessor*> wake_chains_;
   uint64_t wake_version_ = UINT64_MAX;
   uint64_t wake_flags_version_ = UINT64_MAX;  // Equipment::QueueFlagsVersion
+  // The step-bound part of the group's lot records (arrivals, holds); a
+  // cache, so the const record writers may fill it.
+  mutable LotRecordCache record_cache_;
 };

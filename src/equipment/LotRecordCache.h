@@ -4,9 +4,10 @@
 // options, work centres and statistic-variable values, the product's and the
 // route's fields, filled by model lookups. A lot writes about ten records
 // per step, mostly at the equipment that works on it, and the lots at one
-// equipment mostly share product and step; an equipment keeps that part for
-// the last few (product, route, lot type, step) it wrote and copies it
-// instead of looking it all up again. The model's steps do not change
+// equipment or group mostly share product and step; an equipment (and a
+// group, for its arrivals and holds) keeps that part for the last few
+// (product, route, lot type, step) it wrote and copies it instead of looking
+// it all up again. The model's steps do not change
 // during a run, so a kept part stays right for the whole run; the writer
 // sets the lot's own fields on every copy.
 #include <array>

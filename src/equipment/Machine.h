@@ -258,6 +258,10 @@ class Machine : public SimObj {
   // The lot's own fields every lot record carries: ids, quantities, product,
   // fab, and its step with the group steps above it, lowest first.
   static void FillLotBlock(StatRecord& record, const Lot* lot);
+  // Of those, the ones that belong to the lot itself rather than to its
+  // product, route and step: what a record copied from a kept step part
+  // (LotRecordCache) still needs.
+  static void FillLotOwnFields(StatRecord& record, const Lot* lot, const ModelData& model);
   // A lot's event on an equipment. Operator fields only for an operator
   // group other than "DEFAULT_NO_VALUE"; the extra record is a time window.
   void RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,

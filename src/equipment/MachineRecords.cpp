@@ -96,15 +96,19 @@ void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
   }
 }
 
-void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
-  const ModelData& model = *ModelData::GetInstance();
+void Machine::FillLotOwnFields(StatRecord& r, const Lot* lot, const ModelData& model) {
   r.lot_id_ = lot->GetId();
   r.lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
-  r.product_id_ = lot->GetProductId();
-  r.route_id_ = lot->GetRouteId();
   r.wafer_qty_ = lot->GetQuantity();
   r.total_wafer_qty_ = lot->GetWaferCount();
   r.product_chain_id_ = lot->GetProductChainId();
+}
+
+void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
+  const ModelData& model = *ModelData::GetInstance();
+  FillLotOwnFields(r, lot, model);
+  r.product_id_ = lot->GetProductId();
+  r.route_id_ = lot->GetRouteId();
   if (const Route* route = model.RouteAt(lot->GetRouteId())) {
     r.fab_id_ = IdOrNone(route->GetFab());
   }
@@ -156,13 +160,7 @@ StatRecord* Machine::NewLotRecord(const Lot* lot) {
     kept = &fresh;
   }
   auto* r = new StatRecord(*kept);
-  // The lot's own fields, and what may change while the lot stays at its
-  // step.
-  r->lot_id_ = lot->GetId();
-  r->lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
-  r->wafer_qty_ = lot->GetQuantity();
-  r->total_wafer_qty_ = lot->GetWaferCount();
-  r->product_chain_id_ = lot->GetProductChainId();
+  FillLotOwnFields(*r, lot, model);
   FillLotMoment(*r, lot);
   return r;
 }

@@ -76,6 +76,35 @@ TEST_F(MachineSetTest, ArrivalQueuesTheLotAndAHeldLotJoinsAtItsHoldEnd) {
   EXPECT_EQ(Set().GetEventCounts().Get(LOT_END_HOLD_EVENT), 1);
 }
 
+TEST_F(MachineSetTest, ArrivalsOfLotsOfOneProductAndStepCarryEachLotsOwnFields) {
+  // The group keeps the step part of its records; each record still names
+  // its own lot, in turn and after the lot has moved on a step.
+  Build();
+  Model().RegisterLotName("L1", LOT_NAME);
+  Lot* first = NewLot("L1", step1_);
+  Lot* second = NewLot("L2", step1_);
+  second->SetQuantity(7);
+  second->SetDueDate(kStart + kDay);
+  const struct {
+    Lot* lot;
+    const Step* step;
+  } arrivals[] = {{first, step1_}, {second, step1_}, {first, step2_}, {second, step1_}};
+  int64_t time = kStart;
+  for (const auto& a : arrivals) {
+    a.lot->SetStepId(a.step->GetId());
+    Arrive(a.lot, time += 10, 0);
+    const StatRecord& r = *Records().back();
+    EXPECT_EQ(r.lot_id_, a.lot->GetId());
+    EXPECT_EQ(r.lot_name_id_, a.lot == first ? 0 : -1);
+    EXPECT_EQ(r.wafer_qty_, a.lot->GetQuantity());
+    EXPECT_EQ(r.fab_due_date_, a.lot->GetDueDate());
+    EXPECT_EQ(r.step_id_, a.step->GetId());
+    EXPECT_EQ(r.stage_id_, a.step->GetStage()->GetId());
+    EXPECT_EQ(r.eqpt_group_id_, group_->GetId());
+    EXPECT_EQ(r.time_, time);
+  }
+}
+
 TEST_F(MachineSetTest, CancelledArrivalAndMergeReturnChangeOnlyWhatTheyShould) {
   Build();
   Lot* cancelled = NewLot("L1", step1_);

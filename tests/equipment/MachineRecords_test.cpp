@@ -1,6 +1,7 @@
 // The statistics records a machine writes: the type names, the type
 // changes of toggle downs, the lot block, operator and reticle fields and
 // the time of process records.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "model/OperatorGroup.h"
 #include "model/Reticle.h"
 #include "model/Shift.h"
+#include "model/OutputSwitches.h"
 #include "stats/StatEventType.h"
+#include "stats/StatRecordDemand.h"
 
 namespace machine_records_test {
 
@@ -209,6 +212,91 @@ TEST_F(MachineRecordsTest, ScrapKanbanWorkloadAndCounterRecords) {
   EXPECT_EQ(LastRecord().counter_name_, "");
   EXPECT_EQ(LastRecord().counter_value_, 7.0);
   EXPECT_EQ(LastRecord().eqpt_id_, equipment_->GetId());
+}
+
+TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
+  Lot* lot = NewLot("L1", step1_);
+  auto* operators = new OperatorGroup("OP");
+  Model().AddOperatorGroup(operators);
+  Machine& machine = BuiltMachine();
+  const auto lotEvent = [&](StatEventType type) {
+    machine.RecordLotEvent(6, 9, lot, -1, equipment_, nullptr, Machine::kNoChamberMask, nullptr,
+                           operators, 2, type, kStart + 500, nullptr);
+  };
+  using Writer = std::function<void()>;
+  const Writer consumeOperator = [&] { lotEvent(StatEventType::CONSUME_OPERATOR_EVENT); };
+  const Writer releaseOperator = [&] { lotEvent(StatEventType::RELEASE_OPERATOR_EVENT); };
+  const Writer startLoad = [&] { lotEvent(StatEventType::LOT_START_LOAD_EVENT); };
+  const Writer consumeReticle = [&] { lotEvent(StatEventType::CONSUME_RETICLE_EVENT); };
+  const Writer windowCritical = [&] { lotEvent(StatEventType::TIME_WINDOW_CRITICAL_EVENT); };
+  const Writer down = [&] {
+    machine.RecordEquipmentEvent(17, equipment_, group_->GetId(), nullptr,
+                                 StatEventType::MACH_DOWN_EVENT, 1, "PM", -1.0);
+  };
+  const Writer setup = [&] {
+    machine.RecordSetupEvent(nullptr, StatEventType::MACH_START_SETUP_EVENT, nullptr, 1.0);
+  };
+  const Writer counter = [&] {
+    machine.RecordSetupEvent(nullptr, StatEventType::INCREASE_COUNTER_EVENT, nullptr, 1.0);
+  };
+  const Writer process = [&] {
+    machine.RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT,
+                                  Machine::kNoChamberMask, 1.0, 0.0, kStart + 500, 0);
+  };
+  const Writer workload = [&] { machine.RecordWorkload(lot, 2.5, group_); };
+  constexpr int kNone = -1;
+  using N = StatRecordDemand::Need;
+  const struct {
+    int output;
+    const Writer* write;
+    N arrives;
+  } cases[] = {
+      {kNone, &startLoad, N::kWhole},
+      {kNone, &process, N::kWhole},
+      {kNone, &consumeOperator, N::kWaitKey},
+      {kNone, &releaseOperator, N::kNone},
+      {kNone, &consumeReticle, N::kNone},
+      {kNone, &down, N::kNone},
+      {kNone, &workload, N::kNone},
+      {SWITCH_STAT_EQPT, &down, N::kWhole},
+      {SWITCH_STAT_EQPT, &setup, N::kWhole},
+      {SWITCH_STAT_EQPT, &counter, N::kNone},
+      {SWITCH_STAT_EQPT, &releaseOperator, N::kNone},
+      {SWITCH_STAT_OPTGROUP, &consumeOperator, N::kWhole},
+      {SWITCH_STAT_OPTGROUP, &releaseOperator, N::kWhole},
+      {SWITCH_STAT_OPTGROUP, &down, N::kWhole},
+      {SWITCH_STAT_OPTGROUP, &setup, N::kNone},
+      {SWITCH_STAT_TIMEWINDOW, &windowCritical, N::kWhole},
+      {SWITCH_STAT_LOT, &windowCritical, N::kNone},
+  };
+  for (const auto& c : cases) {
+    StatManager::ResetForTests(folder_.Path());
+    StatManager& stats = StatManager::GetInstance();
+    if (c.output != kNone) stats.EnableOutput(static_cast<uint32_t>(c.output));
+    TraceManager& trace = TraceManager::GetInstance();
+    trace.Reset();
+    trace.SetRecordDemand(StatRecordDemand::Of(stats));
+    (*c.write)();
+    const size_t index = static_cast<size_t>(&c - cases);
+    if (c.arrives == N::kNone) {
+      EXPECT_TRUE(Records().empty()) << index;
+      continue;
+    }
+    ASSERT_EQ(Records().size(), 1u) << index;
+    const StatRecord& r = *Records().front();
+    EXPECT_EQ(r.time_, kStart + 500) << index;
+    if (c.arrives == N::kWaitKey) {
+      // The key of the wait it ends, nothing of the lot's step.
+      EXPECT_EQ(r.lot_id_, lot->GetId());
+      EXPECT_EQ(r.batch_id_, 9);
+      EXPECT_EQ(r.down_id_, 6);
+      EXPECT_EQ(r.step_id_, -1);
+      EXPECT_EQ(r.operator_group_id_, -1);
+    } else if (r.lot_id_ != -1) {
+      EXPECT_EQ(r.step_id_, step1_->GetId()) << index;
+    }
+  }
+  StatManager::ResetForTests(folder_.Path());
 }
 
 }  // namespace

@@ -57,7 +57,6 @@
 #include "stats/RollingStat.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
-#include "stats/StatRecordDemand.h"
 #include "stats/TraceManager.h"
 #include "model/RecordId.h"
 #include "kernel/TimeUnits.h"
@@ -417,11 +416,7 @@ void ManufManager::TraceEquipmentLots() const {
 // ---------------------------------------------------------------------------
 
 void ManufManager::RegisterModelObjects() {
-  StatManager& stats = StatManager::GetInstance();
-  stats.SwitchOutputs(*ModelData::GetInstance());
-  // The outputs stay as switched for the whole run: from here on the record
-  // writers build only the kinds of record something reads.
-  TraceManager::GetInstance().SetRecordDemand(StatRecordDemand::Of(stats));
+  StatManager::GetInstance().SwitchOutputs(*ModelData::GetInstance());
   RegisterStatistics();
 }
 

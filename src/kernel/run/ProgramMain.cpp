@@ -19,6 +19,7 @@
 #include "platform/FatalSignals.h"
 #include "stats/StatManager.h"
 #include "stats/StatRecord.h"
+#include "stats/StatRecordDemand.h"
 #include "stats/TraceManager.h"
 
 namespace {
@@ -80,6 +81,9 @@ int runModel(const std::string& outputFolder) {
 
   ManufManager manager;
   manager.Build();
+  // The outputs are switched now and stay so for the run: from here on the
+  // record writers build only the kinds of record something reads.
+  trace.SetRecordDemand(StatRecordDemand::Of(stats));
 
   IpcChannel::Init(IpcChannel::Instance(), model, FactoryState::Get(), &manager);
   // Lots released from here on register their names during the run, while
