@@ -45,11 +45,6 @@ bool IsMachineEventType(int type) {
 // Earliest first by the kernel's total order of events.
 bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isLater(b, a); }
 
-const std::string& NoChamberMaskText() {
-  static const std::string mask(Machine::kNoChamberMask);
-  return mask;
-}
-
 }  // namespace
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
@@ -256,7 +251,7 @@ namespace {
 const std::string& MaskOf(const std::map<const Lot*, std::string, RecordIdLess>& masks,
                           const Lot* lot) {
   auto it = masks.find(lot);
-  return it == masks.end() ? NoChamberMaskText() : it->second;
+  return it == masks.end() ? Machine::kNoChamberMask : it->second;
 }
 
 }  // namespace

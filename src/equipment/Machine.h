@@ -25,6 +25,7 @@
 
 #include "equipment/LotRecordCache.h"
 #include "equipment/DispatchPlugin.h"
+#include "equipment/LotListSnapshot.h"
 #include "equipment/LotPendingEvents.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
@@ -59,8 +60,10 @@ class WipLot;
 
 class Machine : public SimObj {
  public:
-  // The chamber mask of work that concerns no chamber.
-  static constexpr const char* kNoChamberMask = "000000000000000000";
+  // The chamber mask of work that concerns no chamber. A string object, not
+  // a literal: the record writers and pending lists take masks by reference,
+  // and a literal would build a temporary string for every record.
+  inline static const std::string kNoChamberMask{"000000000000000000"};
 
   // What an event handler did with the event it was given.
   enum class EventFate {
@@ -632,7 +635,9 @@ class Machine : public SimObj {
   }
   void SendLotOnward(Lot* lot, int64_t time) { services_.mover->SendLotOnward(*this, lot, time); }
   void LeaveFactory(Lot* lot) { services_.mover->LeaveFactory(*this, lot); }
-  NextSteps ChooseNextSteps(Lot* lot) { return services_.mover->ChooseNextSteps(*this, lot); }
+  void ChooseNextSteps(Lot* lot, NextSteps& next) {
+    services_.mover->ChooseNextSteps(*this, lot, next);
+  }
   std::vector<const Step*> CheckSplitMerge(Lot* lot) {
     return services_.mover->CheckSplitMerge(*this, lot);
   }
@@ -642,8 +647,8 @@ class Machine : public SimObj {
   Step* FindNextStep(const Route* route, const Step* step, const std::string& lot_name) {
     return services_.mover->FindNextStep(*this, route, step, lot_name);
   }
-  std::vector<const Step*> ExpandAlternatives(const Route* route, const Step* step) {
-    return services_.mover->ExpandAlternatives(*this, route, step);
+  void ExpandAlternatives(const Route* route, const Step* step, std::vector<const Step*>& steps) {
+    services_.mover->ExpandAlternatives(*this, route, step, steps);
   }
   void SplitLot(Lot* lot) { services_.mover->SplitLot(*this, lot); }
   void ReleaseWorkload(Lot* lot) { services_.mover->ReleaseWorkload(*this, lot); }
@@ -729,6 +734,8 @@ class Machine : public SimObj {
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;
   std::vector<Lot*> pending_unload_lots_;
+  // Buffers of the walks over the pending lists, whose steps take lots off.
+  LotListSnapshot::Pool pending_walks_;
   LotMaskMap unload_masks_;
   LotMaskMap load_masks_;
   LotMaskMap process_masks_;
