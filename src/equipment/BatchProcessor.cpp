@@ -435,7 +435,7 @@ void BatchProcessor::RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group,
 void BatchProcessor::StartPendingLoads() {
   if (pending_load_lots_.empty()) return;
   ModelData* model = services_.model;
-  const LotListSnapshot waiting(pending_walks_, pending_load_lots_);
+  LotListSnapshot waiting(pending_walk_, pending_load_lots_);
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
         model->GetOperatorGroupsForLoad(services_.operators->ViewActiveShifts(), equipment_),
@@ -536,7 +536,7 @@ void BatchProcessor::StartPendingProcesses() {
   ModelData* model = services_.model;
   FactoryState* factory = services_.factory;
   const ProcessTimeQuery times(*model);
-  const LotListSnapshot waiting(pending_walks_, pending_process_lots_);
+  LotListSnapshot waiting(pending_walk_, pending_process_lots_);
   for (Lot* batch_lot : waiting) {
     if (!IsSetupDone(batch_lot)) continue;
     OperatorGroup* group = FindOperatorGroup(
@@ -608,7 +608,7 @@ void BatchProcessor::StartPendingProcesses() {
 void BatchProcessor::StartPendingUnloads() {
   if (pending_unload_lots_.empty()) return;
   ModelData* model = services_.model;
-  const LotListSnapshot waiting(pending_walks_, pending_unload_lots_);
+  LotListSnapshot waiting(pending_walk_, pending_unload_lots_);
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
         model->GetOperatorGroupsForUnload(services_.operators->ViewActiveShifts(), equipment_),

@@ -257,7 +257,8 @@ class Machine : public SimObj {
   // fields at the record's defaults.
   // The groups a step's lots are queued in: its sub-steps' groups, else the
   // group of its first member, else its own.
-  static void CollectStepGroups(const Step* step, std::set<int32_t>& group_ids);
+  // Appends to group_ids, which may then hold an id more than once.
+  static void CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids);
   // The lot's own fields every lot record carries: ids, quantities, product,
   // fab, and its step with the group steps above it, lowest first.
   static void FillLotBlock(StatRecord& record, const Lot* lot);
@@ -734,12 +735,20 @@ class Machine : public SimObj {
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;
   std::vector<Lot*> pending_unload_lots_;
-  // Buffers of the walks over the pending lists, whose steps take lots off.
-  LotListSnapshot::Pool pending_walks_;
+  // The copy walked over by the walks of the pending lists, whose steps
+  // take lots off.
+  std::vector<Lot*> pending_walk_;
   LotMaskMap unload_masks_;
   LotMaskMap load_masks_;
   LotMaskMap process_masks_;
-  std::set<const Lot*, RecordIdLess> setup_done_lots_;
+  // The lots whose setup is done, sorted by id: a few at a time, and each
+  // setup adds one, so a kept vector spares a tree node per setup.
+  std::vector<const Lot*> setup_done_lots_;
+  // Kept for their memory: SignalRelatedWindows' result and work list, and
+  // SignalDispatch's group ids.
+  std::vector<TimeWindow*> related_windows_;
+  std::vector<TimeWindow*> window_work_list_;
+  std::vector<int32_t> signal_group_ids_;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
@@ -769,6 +778,9 @@ class Machine : public SimObj {
   // the lot for the new rate and mask; the new event, or null when only the
   // mask changed.
   SimEvent* RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask);
+  // Signals the groups of every window related to the seeds (linked, or
+  // ending where one starts), by window id.
+  void SignalRelatedWindows(const std::vector<TimeWindow*>& seeds);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // The lot's fields of lot and process records (a fresh record): the

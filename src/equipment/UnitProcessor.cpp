@@ -349,7 +349,7 @@ void UnitProcessor::Record(const Lot* lot, StatEventType type, const OperatorGro
 
 void UnitProcessor::StartPendingLoads() {
   if (pending_load_lots_.empty()) return;
-  const LotListSnapshot lots(pending_walks_, pending_load_lots_);
+  LotListSnapshot lots(pending_walk_, pending_load_lots_);
   for (Lot* lot : lots) {
     OperatorChoice choice;
     if (!ChooseOperatorGroup(Activity::kLoad, choice)) continue;
@@ -417,7 +417,7 @@ void UnitProcessor::StartPendingProcesses() {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   const ProcessTimeQuery times(model);
-  const LotListSnapshot lots(pending_walks_, pending_process_lots_);
+  LotListSnapshot lots(pending_walk_, pending_process_lots_);
   for (Lot* lot : lots) {
     if (!IsSetupDone(lot)) continue;
     OperatorChoice choice;
@@ -530,7 +530,7 @@ void UnitProcessor::CompleteProcess(SimEvent* ev) {
 
 void UnitProcessor::StartPendingUnloads() {
   if (pending_unload_lots_.empty()) return;
-  const LotListSnapshot lots(pending_walks_, pending_unload_lots_);
+  LotListSnapshot lots(pending_walk_, pending_unload_lots_);
   for (Lot* lot : lots) {
     OperatorChoice choice;
     if (!ChooseOperatorGroup(Activity::kUnload, choice)) continue;
