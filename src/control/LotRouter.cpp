@@ -17,6 +17,7 @@
 #include "control/MachineSet.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
+#include "kernel/BorrowedVector.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimEvent.h"
@@ -395,7 +396,7 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
 
   // Skipped steps are walked one by one; a step seen twice means the data
   // closed the route into a loop, which ends the walk.
-  std::set<int> skipped;
+  BorrowedVector<int> skipped(skipped_step_ids_);
   while (next != nullptr) {
     if (!SkipStepBySampling(machine, lot, route, next)) {
       const int position = next->GetPosition();
@@ -408,9 +409,10 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
         }
       }
       if (const auto* windows = lot->ViewTimeWindowEntries()) {
-        std::vector<int> window_ids;
-        for (const auto& [window_id, entry_time] : *windows) window_ids.push_back(window_id);
-        for (int window_id : window_ids) {
+        // A copy: ending a window changes the lot's entries.
+        BorrowedVector<int> window_ids(open_window_ids_);
+        for (const auto& [window_id, entry_time] : *windows) window_ids->push_back(window_id);
+        for (int window_id : *window_ids) {
           const TimeWindow* window = model.GetTimeWindow(window_id);
           if (window == nullptr || window->GetEndStep() == nullptr) continue;
           if (!result.rework_started && window->GetEndStep()->GetPosition() >= position) continue;
@@ -431,7 +433,8 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
       }
       return;
     }
-    if (!skipped.insert(next->GetId()).second) break;
+    if (std::find(skipped->begin(), skipped->end(), next->GetId()) != skipped->end()) break;
+    skipped->push_back(next->GetId());
     next = FindNextStep(machine, route, next, lot->GetName());
     if (BankLot(machine, lot, machine.GetSimTime())) {
       result.banked = true;

@@ -78,4 +78,8 @@ class LotRouter final : public LotMover {
   // ExpandAlternatives' chosen alternative members; nothing it calls comes
   // back into it.
   std::vector<const Step*> alternative_members_;
+  // ChooseNextSteps' work lists, lent out per call: the lot's open window
+  // ids, and the steps skipped so far.
+  std::vector<int> open_window_ids_;
+  std::vector<int> skipped_step_ids_;
 };
