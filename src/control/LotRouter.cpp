@@ -17,6 +17,7 @@
 #include "control/MachineSet.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
+#include "kernel/BorrowedVector.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimEvent.h"
@@ -198,7 +199,16 @@ void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
 bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
-  NextSteps next = ChooseNextSteps(machine, lot);
+  // A move may come back in here (a lot moved on by what this one sets
+  // off): each level fills a buffer of its own.
+  if (moves_under_way_ == move_choices_.size()) move_choices_.emplace_back();
+  NextSteps& next = move_choices_[moves_under_way_];
+  struct Level {
+    size_t& depth;
+    explicit Level(size_t& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(moves_under_way_);
+  ChooseNextSteps(machine, lot, next);
   if (next.banked) return false;
   if (lot->GetQuantity() <= 0) return true;
 
@@ -233,10 +243,10 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
     }
 
     if (target != nullptr) {
-      steps = ExpandAlternatives(machine, return_route, target);
+      ExpandAlternatives(machine, return_route, target, steps);
       rework_return = true;
     } else if (chain_step != nullptr) {
-      steps = ExpandAlternatives(machine, chain_route, chain_step);
+      ExpandAlternatives(machine, chain_route, chain_step, steps);
       machine.RecordLotEvent(-1, -1, lot, -1, machine.GetEquipment(), nullptr,
                              Machine::kNoChamberMask, nullptr, nullptr, 0,
                              StatEventType::END_PRODUCT_CHAIN, time, nullptr);
@@ -337,21 +347,22 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
   return false;
 }
 
-LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
+void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
   ModelData& model = *services_.model;
-  NextSteps result;
+  result.steps.clear();
+  result.rework_started = false;
+  result.banked = false;
   const Route* route = model.GetRoute(lot->GetRouteId());
   result.route = route;
   const Step* current = model.GetStep(lot->GetStepId());
-  if (current == nullptr) return result;
+  if (current == nullptr) return;
 
   // A lot that rejoined its queue unprocessed goes back to its own step.
   if (lot->GetRejoin() != 0) {
     result.steps.push_back(current);
-    return result;
+    return;
   }
-  result.steps = CheckSplitMerge(machine, lot);
-  if (!result.steps.empty()) return result;
+  if (TakeSplitMerge(machine, lot, result.steps)) return;
 
   const StepRework rework = current->GetRework();
   bool start_rework = false;
@@ -385,7 +396,7 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
 
   // Skipped steps are walked one by one; a step seen twice means the data
   // closed the route into a loop, which ends the walk.
-  std::set<int> skipped;
+  BorrowedVector<int> skipped(skipped_step_ids_);
   while (next != nullptr) {
     if (!SkipStepBySampling(machine, lot, route, next)) {
       const int position = next->GetPosition();
@@ -398,9 +409,10 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
         }
       }
       if (const auto* windows = lot->ViewTimeWindowEntries()) {
-        std::vector<int> window_ids;
-        for (const auto& [window_id, entry_time] : *windows) window_ids.push_back(window_id);
-        for (int window_id : window_ids) {
+        // A copy: ending a window changes the lot's entries.
+        BorrowedVector<int> window_ids(open_window_ids_);
+        for (const auto& [window_id, entry_time] : *windows) window_ids->push_back(window_id);
+        for (int window_id : *window_ids) {
           const TimeWindow* window = model.GetTimeWindow(window_id);
           if (window == nullptr || window->GetEndStep() == nullptr) continue;
           if (!result.rework_started && window->GetEndStep()->GetPosition() >= position) continue;
@@ -414,25 +426,33 @@ LotRouter::NextSteps LotRouter::ChooseNextSteps(Machine& machine, Lot* lot) {
           machine.EndTimeWindows(lot, false);
         }
       }
-      result.steps = ExpandAlternatives(machine, route, next);
+      ExpandAlternatives(machine, route, next, result.steps);
       if (lot->GetEndStepId() >= 0) {
         const Step* last = TopStepOf(model.GetStep(lot->GetLastStepId()));
         if (last != nullptr && last->GetId() == lot->GetEndStepId()) result.steps.clear();
       }
-      return result;
+      return;
     }
-    if (!skipped.insert(next->GetId()).second) break;
+    if (std::find(skipped->begin(), skipped->end(), next->GetId()) != skipped->end()) break;
+    skipped->push_back(next->GetId());
     next = FindNextStep(machine, route, next, lot->GetName());
     if (BankLot(machine, lot, machine.GetSimTime())) {
       result.banked = true;
       result.steps.clear();
-      return result;
+      return;
     }
-    result.steps = CheckSplitMerge(machine, lot);
-    if (!result.steps.empty()) return result;
+    if (TakeSplitMerge(machine, lot, result.steps)) return;
   }
   result.steps.clear();
-  return result;
+}
+
+bool LotRouter::TakeSplitMerge(Machine& machine, Lot* lot, std::vector<const Step*>& steps) {
+  // Most lots have no merge due: the empty answer costs nothing, and the
+  // step list keeps its memory.
+  const std::vector<const Step*> merge = CheckSplitMerge(machine, lot);
+  if (merge.empty()) return false;
+  steps.assign(merge.begin(), merge.end());
+  return true;
 }
 
 std::vector<const Step*> LotRouter::CheckSplitMerge(Machine& machine, Lot* lot) {
@@ -557,10 +577,12 @@ Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const S
   return next;
 }
 
-std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const Route* route,
-                                                       const Step* step) {
+void LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const Step* step,
+                                   std::vector<const Step*>& result) {
   ModelData& model = *services_.model;
-  std::vector<const Step*> chosen;
+  std::vector<const Step*>& chosen = alternative_members_;
+  chosen.clear();
+  result.clear();
   if (step->GetStepType() == Step::kAlternativeGroup) {
     RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
     const double u = DrawUniform(stream.GetEngine());
@@ -584,7 +606,6 @@ std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const R
     chosen.push_back(step);
   }
 
-  std::vector<const Step*> result;
   for (const Step* candidate_of : chosen) {
     const std::vector<Step*>& subs = candidate_of->ViewSubSteps();
     RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
@@ -607,7 +628,6 @@ std::vector<const Step*> LotRouter::ExpandAlternatives(Machine& machine, const R
       break;
     }
   }
-  return result;
 }
 
 // ---------------------------------------------------------------------------

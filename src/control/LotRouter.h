@@ -8,6 +8,7 @@
 // decision, so that every route's decisions form their own reproducible
 // sequence.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class LotRouter final : public LotMover {
   // released as leaving, its rule attributes and user values go, and it is
   // removed as by RemoveLotFromFactory.
   void LeaveFactory(Machine& machine, Lot* lot) override;
-  NextSteps ChooseNextSteps(Machine& machine, Lot* lot) override;
+  void ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& next) override;
   // An open temporary split whose merge is due: empty, or [merge step].
   std::vector<const Step*> CheckSplitMerge(Machine& machine, Lot* lot) override;
   // True when the step is skipped (sampling rate or flow modification).
@@ -55,8 +56,8 @@ class LotRouter final : public LotMover {
   static Step* FindNextStep(RouteStreams& streams, const Route* route, const Step* step,
                             const std::string& lot_name);
   // The steps a lot at step goes to: alternative members and sub-steps.
-  std::vector<const Step*> ExpandAlternatives(Machine& machine, const Route* route,
-                                              const Step* step) override;
+  void ExpandAlternatives(Machine& machine, const Route* route, const Step* step,
+                          std::vector<const Step*>& steps) override;
   // When the lot starts its step: the step's split rule may split it.
   void SplitLot(Machine& machine, Lot* lot) override;
   // After processing: the lot's workload leaves its product's workload group.
@@ -66,5 +67,19 @@ class LotRouter final : public LotMover {
   void RemoveLotFromFactory(Machine& machine, Lot* lot) override;
 
  private:
+  // CheckSplitMerge into steps; false, steps untouched, when no merge is due.
+  bool TakeSplitMerge(Machine& machine, Lot* lot, std::vector<const Step*>& steps);
+
   const RunServices& services_;
+  // The step choices of the moves under way, one per nesting level, kept
+  // for the memory of their step lists: every lot move fills one.
+  std::deque<NextSteps> move_choices_;
+  size_t moves_under_way_ = 0;
+  // ExpandAlternatives' chosen alternative members; nothing it calls comes
+  // back into it.
+  std::vector<const Step*> alternative_members_;
+  // ChooseNextSteps' work lists, lent out per call: the lot's open window
+  // ids, and the steps skipped so far.
+  std::vector<int> open_window_ids_;
+  std::vector<int> skipped_step_ids_;
 };

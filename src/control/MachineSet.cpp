@@ -295,8 +295,10 @@ void MachineSet::ReleaseLotKanbans(Lot* lot) {
 }
 
 void MachineSet::SignalKanbanStartGroups(const Kanban* kanban, int64_t time) {
-  std::set<int32_t> group_ids;
+  std::vector<int32_t> group_ids;
   Machine::CollectStepGroups(kanban->GetStartStep(), group_ids);
+  std::sort(group_ids.begin(), group_ids.end());
+  group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
   for (int32_t id : group_ids) {
     MachineSet* set = services_.directory->GetMachineSet(id);
     if (set == nullptr || !services_.signals->CheckSignal(set->getId(), time)) continue;

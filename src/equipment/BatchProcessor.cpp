@@ -30,12 +30,6 @@ namespace {
 
 enum OperatorActivity : int { kLoad = 0, kProcess = 1, kUnload = 2 };
 
-const std::string& NoMask() {
-  static const std::string mask(Machine::kNoChamberMask);
-  return mask;
-}
-
-
 }  // namespace
 
 BatchProcessor::BatchProcessor(Equipment* equipment, const RunServices& services)
@@ -166,7 +160,7 @@ void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
   const int64_t now = GetSimTime();
   for (Lot* member : batch->ViewLots()) {
     RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::MACH_INTERVAL_COMPLETE_EVENT,
-                          NoMask(), 1.0, batch_lot->GetRemainingFraction(), now, passes);
+                          kNoChamberMask, 1.0, batch_lot->GetRemainingFraction(), now, passes);
     HookLotCompleteInterval(member);
   }
   if (equipment_->IsSchedulePolicy()) {
@@ -188,12 +182,12 @@ void BatchProcessor::OnProcessComplete(SimEvent* ev) {
     const int passes = GetBatchPasses(batch_lot);
     for (Lot* member : batch->ViewLots()) {
       RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_COMPLETE_PROCESS_EVENT,
-                            NoMask(), 1.0, member->GetRemainingFraction(), now, passes);
+                            kNoChamberMask, 1.0, member->GetRemainingFraction(), now, passes);
       EndTimeWindows(member, false);
       ReleaseLotKanbans(member, false);
       CompleteLotProcess(member);
     }
-    AddPendingUnloadLot(batch_lot, NoMask());
+    AddPendingUnloadLot(batch_lot, kNoChamberMask);
     HeldEntry(batch_lot)->processed = true;
   }
   if (equipment_->GetBatchWaitByEarliestArrival() == 0) {
@@ -221,7 +215,7 @@ void BatchProcessor::OnLoadComplete(SimEvent* ev) {
                        shift, group, equipment_->GetOperatorNeed(group).load_quantity,
                        StatEventType::LOT_COMPLETE_LOAD_EVENT, ev->time, nullptr);
       }
-      AddPendingProcessLot(batch_lot, NoMask());
+      AddPendingProcessLot(batch_lot, kNoChamberMask);
     }
   }
   ForgetBatchEvent(batch_lot, ev);
@@ -404,7 +398,7 @@ void BatchProcessor::CommitBatch(Lot* batch_lot) {
     ConsumeStepKanbans(member);
     RegisterLotStart(member);
   }
-  AddPendingLoadLot(batch_lot, NoMask());
+  AddPendingLoadLot(batch_lot, kNoChamberMask);
   ConsumeCapacity();
 }
 
@@ -441,7 +435,7 @@ void BatchProcessor::RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group,
 void BatchProcessor::StartPendingLoads() {
   if (pending_load_lots_.empty()) return;
   ModelData* model = services_.model;
-  const std::vector<Lot*> waiting = pending_load_lots_;
+  LotListSnapshot waiting(pending_walk_, pending_load_lots_);
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
         model->GetOperatorGroupsForLoad(services_.operators->ViewActiveShifts(), equipment_),
@@ -468,7 +462,7 @@ void BatchProcessor::StartBatchLoad(Lot* batch_lot, OperatorGroup* group, Shift*
   if (need.load_time < Equipment::kUnlimited) load_time = static_cast<double>(need.load_time);
 
   SimEvent* load = createEvent(LOT_COMPLETE_LOAD_EVENT, now + SecondsOf(load_time), this);
-  load->SetLoadData(group, batch_lot, kNoChamberMask);
+  load->SetLoadData(group, batch_lot, kNoChamberMask.c_str());
   schedule(load);
   SimEvent* release = ScheduleOperatorRelease(
       -1, batch_lot, group, shift, equipment_,
@@ -523,12 +517,12 @@ SimEvent* BatchProcessor::StartBatchSetup(Lot* batch_lot, Setup* setup, int64_t 
 SimEvent* BatchProcessor::BeginBatchProcess(Batch* batch, Lot* batch_lot, int64_t start,
                                             int64_t process_end, int passes) {
   SimEvent* complete = createEvent(LOT_COMPLETE_PROCESS_EVENT, process_end, this);
-  complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask);
+  complete->SetLotProcessData(batch_lot, nullptr, 0.0, kNoChamberMask.c_str());
   schedule(complete);
   InsertProcessEvent(complete);
   for (Lot* member : batch->ViewLots()) {
     RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_START_PROCESS_EVENT,
-                          NoMask(), 1.0, batch_lot->GetRemainingFraction(), start, passes);
+                          kNoChamberMask, 1.0, batch_lot->GetRemainingFraction(), start, passes);
     member->SetEquipmentState(Lot::STATE_PROCESSING);
     member->SetStateEquipmentId(equipment_->GetId());
     StartLotProcess(member, start);
@@ -542,7 +536,7 @@ void BatchProcessor::StartPendingProcesses() {
   ModelData* model = services_.model;
   FactoryState* factory = services_.factory;
   const ProcessTimeQuery times(*model);
-  const std::vector<Lot*> waiting = pending_process_lots_;
+  LotListSnapshot waiting(pending_walk_, pending_process_lots_);
   for (Lot* batch_lot : waiting) {
     if (!IsSetupDone(batch_lot)) continue;
     OperatorGroup* group = FindOperatorGroup(
@@ -598,7 +592,7 @@ void BatchProcessor::StartPendingProcesses() {
     const int64_t interval_end =
         std::min(process_end, now + passes * static_cast<int64_t>(d));
     SimEvent* interval = createEvent(MACH_INTERVAL_COMPLETE_EVENT, interval_end, this);
-    interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask);
+    interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask.c_str());
     schedule(interval);
     factory->SetEquipmentFreeTime(equipment_, interval_end, false);
 
@@ -614,7 +608,7 @@ void BatchProcessor::StartPendingProcesses() {
 void BatchProcessor::StartPendingUnloads() {
   if (pending_unload_lots_.empty()) return;
   ModelData* model = services_.model;
-  const std::vector<Lot*> waiting = pending_unload_lots_;
+  LotListSnapshot waiting(pending_walk_, pending_unload_lots_);
   for (Lot* batch_lot : waiting) {
     OperatorGroup* group = FindOperatorGroup(
         model->GetOperatorGroupsForUnload(services_.operators->ViewActiveShifts(), equipment_),

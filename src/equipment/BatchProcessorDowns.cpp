@@ -19,7 +19,7 @@ void BatchProcessor::StartDown(const SimEvent& down) {
   // Batches done with processing leave at once, without operators.
   OperatorGroup* none = services_.model->GetDefaultOperatorGroup();
   Shift* shift = services_.operators->GetOperatorShift(none);
-  const std::vector<Lot*> unloading = pending_unload_lots_;
+  LotListSnapshot unloading(pending_walk_, pending_unload_lots_);
   for (Lot* batch_lot : unloading) {
     ScheduleBatchUnload(batch_lot, none, shift, GetSimTime());
     RemovePendingUnloadLot(batch_lot);

@@ -181,7 +181,7 @@ void BatchProcessor::StartInitialWipBatch(Batch* batch, Lot* batch_lot, Equipmen
   SimEvent* complete = BeginBatchProcess(batch, batch_lot, start, process_end, passes);
 
   SimEvent* interval = createEvent(MACH_INTERVAL_COMPLETE_EVENT, interval_end, this);
-  interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask);
+  interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask.c_str());
   schedule(interval);
   AddLotPendingEvent(batch_lot, complete);
   AddLotPendingEvent(batch_lot, interval);

@@ -375,7 +375,7 @@ void ChainProcessor::StartLot(Lot* queued, Machine* machine, int place, int reti
 
   SimEvent* interval_end = NewEvent(MACH_INTERVAL_COMPLETE_EVENT, now + std::min(process, interval),
                                     this);
-  interval_end->SetIntervalData(lot, nullptr, 0.0, Machine::kNoChamberMask);
+  interval_end->SetIntervalData(lot, nullptr, 0.0, Machine::kNoChamberMask.c_str());
   schedule(interval_end);
   free_ = 0;
 }
@@ -399,7 +399,7 @@ SimEvent* ChainProcessor::StartStepProcessing(Lot* lot, Equipment* equipment, in
   machine->StartTimeWindows(lot);
   machine->ConsumeStepKanbans(lot);
   SimEvent* ev = NewEvent(LOT_COMPLETE_PROCESS_EVENT, end, this);
-  ev->SetLotProcessData(lot, nullptr, 0.0, Machine::kNoChamberMask);
+  ev->SetLotProcessData(lot, nullptr, 0.0, Machine::kNoChamberMask.c_str());
   schedule(ev);
   return ev;
 }

@@ -358,8 +358,6 @@ class ClusterTool : public Machine {
   // Opens the chambers of the mask after a position check.
   void OpenChambers(const std::string& mask);
 
-  // kNoChamberMask as a string, built once.
-  static const std::string& NoMask();
   // The text of the occupied chambers, written into occupied_text_.
   const std::string& OccupiedText();
 

@@ -203,7 +203,7 @@ void ClusterTool::FinishUnloadsForDown() {
   const int64_t now = GetSimTime();
   OperatorChoice none;
   none.group = services_.model->GetDefaultOperatorGroup();
-  const std::vector<Lot*> unloading = pending_unload_lots_;
+  LotListSnapshot unloading(pending_walk_, pending_unload_lots_);
   for (Lot* lot : unloading) {
     ScheduleUnloadEnd(lot, none, now);
     RemovePendingUnloadLot(lot);

@@ -59,16 +59,12 @@ void ClusterTool::RecordLot(const Lot* lot, int32_t batch_id, StatEventType type
 void ClusterTool::RecordBooking(const Lot* lot, int32_t batch_id, const OperatorChoice& choice,
                                 const SimEvent* release) {
   const int64_t now = GetSimTime();
-  RecordLot(lot, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, NoMask(), choice, now);
+  RecordLot(lot, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, kNoChamberMask, choice, now);
   if (release == nullptr) {
-    RecordLot(lot, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, NoMask(), choice, now);
+    RecordLot(lot, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, kNoChamberMask, choice, now);
   }
 }
 
-const std::string& ClusterTool::NoMask() {
-  static const std::string text(kNoChamberMask);
-  return text;
-}
 
 const std::string& ClusterTool::OccupiedText() {
   char text[ChamberMask::kTextSize];
@@ -253,13 +249,13 @@ void ClusterTool::StartProcess(Lot* lot, const OperatorChoice& choice, double fa
   SimEvent* release = ScheduleOperatorRelease(batch_id, lot, choice.group, choice.shift,
                                               equipment_, release_time, choice.count, 0);
   SimEvent* interval_event = ScheduleIntervalEnd(lot, interval_end, factor, chambers);
-  RecordLot(named, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, NoMask(), choice, now);
+  RecordLot(named, batch_id, StatEventType::CONSUME_OPERATOR_EVENT, kNoChamberMask, choice, now);
   AddLotPendingEvent(lot, interval_event);
   AddLotPendingEvent(lot, completion);
   if (release != nullptr) {
     AddLotPendingEvent(lot, release);
   } else {
-    RecordLot(named, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, NoMask(), choice, now);
+    RecordLot(named, batch_id, StatEventType::RELEASE_OPERATOR_EVENT, kNoChamberMask, choice, now);
   }
   RemoveSetupDone(lot);
   RemovePendingProcessLot(lot);
@@ -342,7 +338,7 @@ void ClusterTool::ScheduleUnloadEnd(Lot* lot, const OperatorChoice& choice, int6
   OperatorChoice no_count = choice;
   no_count.count = 0;
   const auto unloading = [&](Lot* unloaded, int32_t batch_id) {
-    RecordLot(unloaded, batch_id, StatEventType::LOT_START_UNLOAD_EVENT, NoMask(), no_count,
+    RecordLot(unloaded, batch_id, StatEventType::LOT_START_UNLOAD_EVENT, kNoChamberMask, no_count,
               now);
     unloaded->SetEquipmentState(Lot::STATE_UNLOADING);
     unloaded->SetStateEquipmentId(equipment_->GetId());

@@ -78,11 +78,11 @@ void ClusterTool::ProcessSetupComplete(SimEvent* ev) {
       if (Batch* batch = BatchOf(lot)) {
         for (Lot* member : batch->ViewLots()) {
           RecordLot(member, lot->GetId(), StatEventType::MACH_COMPLETE_SETUP_EVENT,
-                    NoMask(), none, GetSimTime());
+                    kNoChamberMask, none, GetSimTime());
         }
       }
     } else {
-      RecordLot(lot, -1, StatEventType::MACH_COMPLETE_SETUP_EVENT, NoMask(), none,
+      RecordLot(lot, -1, StatEventType::MACH_COMPLETE_SETUP_EVENT, kNoChamberMask, none,
                 GetSimTime());
     }
   }
@@ -162,7 +162,7 @@ void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
     ReturnReticle(lot);
     SignalDispatch(nullptr, services_.model->GetReticle(lot->GetReticleId()), nullptr, nullptr,
                    now);
-    RecordLot(lot, -1, StatEventType::RELEASE_RETICLE_EVENT, NoMask(), OperatorChoice(),
+    RecordLot(lot, -1, StatEventType::RELEASE_RETICLE_EVENT, kNoChamberMask, OperatorChoice(),
               now);
     EndTimeWindows(lot, false);
     CompleteLotProcess(lot);
@@ -195,7 +195,7 @@ void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
       ReturnReticle(back);
       SignalDispatch(nullptr, services_.model->GetReticle(back->GetReticleId()), nullptr,
                      nullptr, now);
-      RecordLot(back, -1, StatEventType::RELEASE_RETICLE_EVENT, NoMask(), OperatorChoice(),
+      RecordLot(back, -1, StatEventType::RELEASE_RETICLE_EVENT, kNoChamberMask, OperatorChoice(),
                 now);
     }
   };
@@ -243,7 +243,7 @@ void ClusterTool::ProcessOperatorRelease(SimEvent* ev) {
       named = batch != nullptr ? batch->GetFirstLot() : nullptr;
       batch_id = lot->GetId();
     }
-    RecordLotEvent(down_id, batch_id, named, -1, equipment_, nullptr, NoMask(), choice.shift,
+    RecordLotEvent(down_id, batch_id, named, -1, equipment_, nullptr, kNoChamberMask, choice.shift,
                    choice.group, choice.count, StatEventType::RELEASE_OPERATOR_EVENT, now,
                    nullptr);
     if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(choice.group)) {

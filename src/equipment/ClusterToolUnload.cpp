@@ -50,7 +50,7 @@ void ClusterTool::FinishUnload(Lot* lot, int32_t batch_id, const std::string& ma
   }
   if (step != nullptr && !model.ViewTimeWindowsStartingAt(step).empty()) {
     for (TimeWindow* window : model.ViewTimeWindowsStartingAt(step)) {
-      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, NoMask(), nullptr, nullptr, 0,
+      RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_START_MVOUT, now, window);
     }
     ScheduleTimeWindowExpiries(lot);
@@ -72,7 +72,7 @@ void ClusterTool::FinishUnload(Lot* lot, int32_t batch_id, const std::string& ma
 void ClusterTool::ProcessBankEnd(SimEvent* ev) {
   Lot* lot = ev->as<LotHoldData>().lot;
   const int64_t now = GetSimTime();
-  RecordLot(lot, -1, StatEventType::LOT_END_BANK_EVENT, NoMask(), OperatorChoice(), now);
+  RecordLot(lot, -1, StatEventType::LOT_END_BANK_EVENT, kNoChamberMask, OperatorChoice(), now);
   if (MoveLotToNextStep(lot, now)) LeaveFactoryFrom(lot, RuleRemoval::kNone);
 }
 

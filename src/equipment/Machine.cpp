@@ -1,4 +1,5 @@
 #include "equipment/Machine.h"
+#include "kernel/BorrowedVector.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -44,11 +45,6 @@ bool IsMachineEventType(int type) {
 
 // Earliest first by the kernel's total order of events.
 bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isLater(b, a); }
-
-const std::string& NoChamberMaskText() {
-  static const std::string mask(Machine::kNoChamberMask);
-  return mask;
-}
 
 }  // namespace
 
@@ -256,7 +252,7 @@ namespace {
 const std::string& MaskOf(const std::map<const Lot*, std::string, RecordIdLess>& masks,
                           const Lot* lot) {
   auto it = masks.find(lot);
-  return it == masks.end() ? NoChamberMaskText() : it->second;
+  return it == masks.end() ? Machine::kNoChamberMask : it->second;
 }
 
 }  // namespace
@@ -279,12 +275,23 @@ void Machine::EraseProcessChamberMask(const Lot* lot) { process_masks_.erase(lot
 
 void Machine::EraseUnloadChamberMask(const Lot* lot) { unload_masks_.erase(lot); }
 
-bool Machine::IsSetupDone(const Lot* lot) const { return setup_done_lots_.count(lot) != 0; }
+bool Machine::IsSetupDone(const Lot* lot) const {
+  return std::binary_search(setup_done_lots_.begin(), setup_done_lots_.end(), lot,
+                            RecordIdLess());
+}
 
-void Machine::RemoveSetupDone(const Lot* lot) { setup_done_lots_.erase(lot); }
+void Machine::RemoveSetupDone(const Lot* lot) {
+  const auto at =
+      std::lower_bound(setup_done_lots_.begin(), setup_done_lots_.end(), lot, RecordIdLess());
+  if (at != setup_done_lots_.end() && !RecordIdLess()(lot, *at)) setup_done_lots_.erase(at);
+}
 
 void Machine::SetCurrentSetup(Lot* lot, Setup* setup) {
-  if (lot != nullptr) setup_done_lots_.insert(lot);
+  if (lot != nullptr) {
+    const auto at =
+        std::lower_bound(setup_done_lots_.begin(), setup_done_lots_.end(), lot, RecordIdLess());
+    if (at == setup_done_lots_.end() || RecordIdLess()(lot, *at)) setup_done_lots_.insert(at, lot);
+  }
   current_setup_ = setup;
   if (setup != nullptr) {
     services_.factory->InitEquipmentSetup(equipment_, setup->GetId(),
@@ -326,11 +333,11 @@ void Machine::UpdateReadyBit(bool queue_holds_lots) {
 
 void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
 
-void Machine::CollectStepGroups(const Step* step, std::set<int32_t>& group_ids) {
+void Machine::CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids) {
   if (step == nullptr) return;
   const auto add = [&group_ids](const Step* s) {
     if (s != nullptr && s->GetEquipmentGroup() != nullptr) {
-      group_ids.insert(s->GetEquipmentGroup()->GetId());
+      group_ids.push_back(s->GetEquipmentGroup()->GetId());
     }
   };
   if (!step->ViewSubSteps().empty()) {
@@ -359,21 +366,25 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
     return;
   }
 
-  std::set<int32_t> group_ids;
+  // Each group once, by id.
+  BorrowedVector<int32_t> borrowed(signal_group_ids_);
+  std::vector<int32_t>& group_ids = *borrowed;
   if (operator_group != nullptr && operator_group != model.GetDefaultOperatorGroup()) {
     for (const EquipmentGroup* group : model.GetGroupsOfOperatorGroup(operator_group)) {
-      group_ids.insert(group->GetId());
+      group_ids.push_back(group->GetId());
     }
   }
   if (reticle != nullptr) {
     for (const EquipmentGroup* group : model.GetGroupsOfReticle(reticle)) {
-      group_ids.insert(group->GetId());
+      group_ids.push_back(group->GetId());
     }
   }
   if (kanban != nullptr) CollectStepGroups(kanban->GetStartStep(), group_ids);
   if (window != nullptr) {
-    for (const Step* step : window->GetSteps()) CollectStepGroups(step, group_ids);
+    for (const Step* step : window->ViewSteps()) CollectStepGroups(step, group_ids);
   }
+  std::sort(group_ids.begin(), group_ids.end());
+  group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
 
   const int64_t at = std::max(now, time);
   for (int32_t id : group_ids) {

@@ -25,6 +25,7 @@
 
 #include "equipment/LotRecordCache.h"
 #include "equipment/DispatchPlugin.h"
+#include "equipment/LotListSnapshot.h"
 #include "equipment/LotPendingEvents.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
@@ -59,8 +60,10 @@ class WipLot;
 
 class Machine : public SimObj {
  public:
-  // The chamber mask of work that concerns no chamber.
-  static constexpr const char* kNoChamberMask = "000000000000000000";
+  // The chamber mask of work that concerns no chamber. A string object, not
+  // a literal: the record writers and pending lists take masks by reference,
+  // and a literal would build a temporary string for every record.
+  inline static const std::string kNoChamberMask{"000000000000000000"};
 
   // What an event handler did with the event it was given.
   enum class EventFate {
@@ -254,7 +257,8 @@ class Machine : public SimObj {
   // fields at the record's defaults.
   // The groups a step's lots are queued in: its sub-steps' groups, else the
   // group of its first member, else its own.
-  static void CollectStepGroups(const Step* step, std::set<int32_t>& group_ids);
+  // Appends to group_ids, which may then hold an id more than once.
+  static void CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids);
   // The lot's own fields every lot record carries: ids, quantities, product,
   // fab, and its step with the group steps above it, lowest first.
   static void FillLotBlock(StatRecord& record, const Lot* lot);
@@ -636,7 +640,9 @@ class Machine : public SimObj {
   }
   void SendLotOnward(Lot* lot, int64_t time) { services_.mover->SendLotOnward(*this, lot, time); }
   void LeaveFactory(Lot* lot) { services_.mover->LeaveFactory(*this, lot); }
-  NextSteps ChooseNextSteps(Lot* lot) { return services_.mover->ChooseNextSteps(*this, lot); }
+  void ChooseNextSteps(Lot* lot, NextSteps& next) {
+    services_.mover->ChooseNextSteps(*this, lot, next);
+  }
   std::vector<const Step*> CheckSplitMerge(Lot* lot) {
     return services_.mover->CheckSplitMerge(*this, lot);
   }
@@ -646,8 +652,8 @@ class Machine : public SimObj {
   Step* FindNextStep(const Route* route, const Step* step, const std::string& lot_name) {
     return services_.mover->FindNextStep(*this, route, step, lot_name);
   }
-  std::vector<const Step*> ExpandAlternatives(const Route* route, const Step* step) {
-    return services_.mover->ExpandAlternatives(*this, route, step);
+  void ExpandAlternatives(const Route* route, const Step* step, std::vector<const Step*>& steps) {
+    services_.mover->ExpandAlternatives(*this, route, step, steps);
   }
   void SplitLot(Lot* lot) { services_.mover->SplitLot(*this, lot); }
   void ReleaseWorkload(Lot* lot) { services_.mover->ReleaseWorkload(*this, lot); }
@@ -733,10 +739,20 @@ class Machine : public SimObj {
   std::vector<Lot*> pending_load_lots_;
   std::vector<Lot*> pending_process_lots_;
   std::vector<Lot*> pending_unload_lots_;
+  // The copy walked over by the walks of the pending lists, whose steps
+  // take lots off.
+  std::vector<Lot*> pending_walk_;
   LotMaskMap unload_masks_;
   LotMaskMap load_masks_;
   LotMaskMap process_masks_;
-  std::set<const Lot*, RecordIdLess> setup_done_lots_;
+  // The lots whose setup is done, sorted by id: a few at a time, and each
+  // setup adds one, so a kept vector spares a tree node per setup.
+  std::vector<const Lot*> setup_done_lots_;
+  // Kept for their memory: SignalRelatedWindows' result and work list, and
+  // SignalDispatch's group ids.
+  std::vector<TimeWindow*> related_windows_;
+  std::vector<TimeWindow*> window_work_list_;
+  std::vector<int32_t> signal_group_ids_;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
@@ -766,6 +782,9 @@ class Machine : public SimObj {
   // the lot for the new rate and mask; the new event, or null when only the
   // mask changed.
   SimEvent* RetimeProcessEvent(SimEvent* ev, double rate, const std::string& mask);
+  // Signals the groups of every window related to the seeds (linked, or
+  // ending where one starts), by window id.
+  void SignalRelatedWindows(const std::vector<TimeWindow*>& seeds);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // A new lot or process record with the lot's fields: a copy of the part

@@ -158,7 +158,7 @@ void Machine::SignalBlockedWindowExpiries() {
   bool signal = false;
   for (const Lot* lot : *queue) {
     if (lot->GetMismatchTime() != now) continue;
-    const std::map<int, int64_t>* entries = lot->ViewTimeWindowEntries();
+    const Lot::TimeWindowEntries* entries = lot->ViewTimeWindowEntries();
     if (entries == nullptr) continue;
     for (const auto& [window_id, entered] : *entries) {
       const TimeWindow* window = model.GetTimeWindow(window_id);

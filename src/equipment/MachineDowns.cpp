@@ -620,7 +620,7 @@ void Machine::ProcessMachDown(SimEvent* ev, bool records_idle_toggle) {
   SetCurrentSetupOnly(nullptr);
   if (services_.downs != nullptr) services_.downs->AddPendingDown(equipment_, ev);
   if (data.downKind == DOWN_TG && !records_idle_toggle) return;
-  const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
+  const FactoryState::GroupSet& groups = services_.factory->ViewEquipmentGroups(equipment_);
   if (groups.empty()) {
     RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_DOWN_EVENT,
                          data.downKind, data.name, -1.0);
@@ -635,7 +635,7 @@ void Machine::ProcessMachUp(SimEvent* ev, bool hold_production) {
   const MachUpData& data = ev->as<MachUpData>();
   if (hold_production) SetProductionAllowed(false);
   BecomeIdleAfterUp();
-  const std::vector<EquipmentGroup*> groups = services_.factory->GetEquipmentGroups(equipment_);
+  const FactoryState::GroupSet& groups = services_.factory->ViewEquipmentGroups(equipment_);
   if (groups.empty()) {
     RecordEquipmentEvent(ev->GetDownId(), equipment_, -1, nullptr, StatEventType::MACH_UP_EVENT,
                          data.downKind, data.name, 1.0);

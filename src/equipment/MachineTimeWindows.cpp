@@ -1,9 +1,10 @@
 // Machine: time windows (limits on the time between two steps) opened and
 // closed by the lots of the equipment, and their expiry events.
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "equipment/Machine.h"
+#include "kernel/BorrowedVector.h"
 #include "factory/FactoryState.h"
 #include "kernel/SimEvent.h"
 #include "model/Equipment.h"
@@ -38,15 +39,21 @@ std::vector<TimeWindow*> OpenWindows(const Lot* lot) {
 }
 
 // The windows reachable from the seeds through linked windows and through
-// the windows that end at a reached window's start step, each once, by id.
-std::set<TimeWindow*, RecordIdLess> CollectRelatedWindows(const std::vector<TimeWindow*>& seeds) {
+// the windows that end at a reached window's start step, each once, by id,
+// into reached; todo is a work list. A window links to a handful of others,
+// so a reached window is looked up by a walk over the few reached so far.
+void CollectRelatedWindows(const std::vector<TimeWindow*>& seeds,
+                           std::vector<TimeWindow*>& reached, std::vector<TimeWindow*>& todo) {
   ModelData* model = ModelData::GetInstance();
-  std::set<TimeWindow*, RecordIdLess> reached;
-  std::vector<TimeWindow*> todo(seeds.begin(), seeds.end());
+  reached.clear();
+  todo.assign(seeds.begin(), seeds.end());
   while (!todo.empty()) {
     TimeWindow* window = todo.back();
     todo.pop_back();
-    if (window == nullptr || !reached.insert(window).second) continue;
+    if (window == nullptr || std::find(reached.begin(), reached.end(), window) != reached.end()) {
+      continue;
+    }
+    reached.push_back(window);
     for (TimeWindow* linked : window->ViewLinkedWindows()) todo.push_back(linked);
     if (window->GetStartStep() != nullptr) {
       for (TimeWindow* before : model->ViewTimeWindowsEndingAt(window->GetStartStep())) {
@@ -54,10 +61,19 @@ std::set<TimeWindow*, RecordIdLess> CollectRelatedWindows(const std::vector<Time
       }
     }
   }
-  return reached;
+  std::sort(reached.begin(), reached.end(), RecordIdLess());
 }
 
 }  // namespace
+
+void Machine::SignalRelatedWindows(const std::vector<TimeWindow*>& seeds) {
+  BorrowedVector<TimeWindow*> reached(related_windows_);
+  BorrowedVector<TimeWindow*> todo(window_work_list_);
+  CollectRelatedWindows(seeds, *reached, *todo);
+  for (TimeWindow* window : *reached) {
+    SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
+  }
+}
 
 void Machine::RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                                 int32_t parent_lot_id) {
@@ -106,8 +122,7 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
   ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW) || !lot->HasTimeWindowEntries()) return;
   const Step* step = WindowStep(lot);
-  const std::vector<TimeWindow*> ending =
-      step != nullptr ? model->GetTimeWindowsEndingAt(step) : std::vector<TimeWindow*>();
+  const std::vector<TimeWindow*>& ending = model->ViewTimeWindowsEndingAt(step);
   if (!ending.empty()) {
     // Every window ending here is recorded, also one the lot did not open.
     for (TimeWindow* window : ending) {
@@ -115,9 +130,7 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
       RecordWindowEvent(lot, window, StatEventType::END_TIME_WINDOW_EVENT, -1);
       services_.lot_events->CancelLotEventsFor(lot, window);
     }
-    for (TimeWindow* window : CollectRelatedWindows(ending)) {
-      SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
-    }
+    SignalRelatedWindows(ending);
   } else if (leaving) {
     for (TimeWindow* window : OpenWindows(lot)) {
       lot->RemoveTimeWindow(window->GetId());
@@ -155,9 +168,7 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
   } else if (level == 3 && services_.model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     HookLotCompleteInterval(lot);
     services_.factory->UpdateTimeWindowBins(FactoryState::EquipmentSet{equipment_});
-    for (TimeWindow* related : CollectRelatedWindows(OpenWindows(lot))) {
-      SignalDispatch(nullptr, nullptr, nullptr, related, GetSimTime());
-    }
+    SignalRelatedWindows(OpenWindows(lot));
   }
   services_.lot_events->CancelLotEvent(lot, ev);
 }

@@ -349,7 +349,7 @@ void UnitProcessor::Record(const Lot* lot, StatEventType type, const OperatorGro
 
 void UnitProcessor::StartPendingLoads() {
   if (pending_load_lots_.empty()) return;
-  const std::vector<Lot*> lots = pending_load_lots_;
+  LotListSnapshot lots(pending_walk_, pending_load_lots_);
   for (Lot* lot : lots) {
     OperatorChoice choice;
     if (!ChooseOperatorGroup(Activity::kLoad, choice)) continue;
@@ -371,7 +371,7 @@ void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
   Record(lot, StatEventType::LOT_START_LOAD_EVENT, choice.group, choice.shift, choice.count, now);
 
   SimEvent* loaded = createEvent(LOT_COMPLETE_LOAD_EVENT, now + SecondsOf(load_time), this);
-  loaded->SetLoadData(choice.group, lot, kNoChamberMask);
+  loaded->SetLoadData(choice.group, lot, kNoChamberMask.c_str());
   schedule(loaded);
 
   SimEvent* release =
@@ -417,7 +417,7 @@ void UnitProcessor::StartPendingProcesses() {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   const ProcessTimeQuery times(model);
-  const std::vector<Lot*> lots = pending_process_lots_;
+  LotListSnapshot lots(pending_walk_, pending_process_lots_);
   for (Lot* lot : lots) {
     if (!IsSetupDone(lot)) continue;
     OperatorChoice choice;
@@ -463,7 +463,7 @@ void UnitProcessor::StartPendingProcesses() {
 SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_t end) {
   const int64_t now = GetSimTime();
   SimEvent* ev = createEvent(LOT_COMPLETE_PROCESS_EVENT, end, this);
-  ev->SetLotProcessData(lot, nullptr, 0.0, kNoChamberMask);
+  ev->SetLotProcessData(lot, nullptr, 0.0, kNoChamberMask.c_str());
   schedule(ev);
   InsertProcessEvent(ev);
   RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT, kNoChamberMask, 1.0,
@@ -478,7 +478,7 @@ SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_
 
 SimEvent* UnitProcessor::ScheduleIntervalComplete(Lot* lot, int64_t time) {
   SimEvent* ev = createEvent(MACH_INTERVAL_COMPLETE_EVENT, time, this);
-  ev->SetIntervalData(lot, nullptr, 0.0, kNoChamberMask);
+  ev->SetIntervalData(lot, nullptr, 0.0, kNoChamberMask.c_str());
   schedule(ev);
   services_.factory->SetEquipmentFreeTime(equipment_, time, false);
   return ev;
@@ -530,7 +530,7 @@ void UnitProcessor::CompleteProcess(SimEvent* ev) {
 
 void UnitProcessor::StartPendingUnloads() {
   if (pending_unload_lots_.empty()) return;
-  const std::vector<Lot*> lots = pending_unload_lots_;
+  LotListSnapshot lots(pending_walk_, pending_unload_lots_);
   for (Lot* lot : lots) {
     OperatorChoice choice;
     if (!ChooseOperatorGroup(Activity::kUnload, choice)) continue;

@@ -24,7 +24,7 @@
 void UnitProcessor::StartDown(const SimEvent& down) {
   const int64_t now = GetSimTime();
   // Lots done with processing leave at once, without operators.
-  const std::vector<Lot*> unloading = pending_unload_lots_;
+  LotListSnapshot unloading(pending_walk_, pending_unload_lots_);
   for (Lot* lot : unloading) {
     ScheduleUnloadComplete(lot, OperatorChoice{}, now);
     RemovePendingUnloadLot(lot);

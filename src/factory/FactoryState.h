@@ -998,7 +998,7 @@ class FactoryState : public EquipmentStateView {
   LotList* ListAt(ListKind kind, int32_t index);
   const LotList* ListAt(ListKind kind, int32_t index) const;
   // Puts the lot at either end of the list and records the node; ignored
-  // for a list outside the tables.
+  // for a list outside the tables. Reuses a spare node when there is one.
   void InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front);
   // Removes the lot's first occurrence in the list; false when it is not
   // there.
@@ -1006,7 +1006,8 @@ class FactoryState : public EquipmentStateView {
   // Removes every occurrence.
   void EraseAllFromList(ListKind kind, int32_t index, const Lot* lot);
   bool ListHolds(ListKind kind, int32_t index, const Lot* lot) const;
-  // Forgets the slot of the node and erases the node from its list.
+  // Forgets the slot of the node and moves the node from its list to the
+  // spare nodes.
   void EraseSlot(std::vector<ListSlot>& slots, size_t at);
   // The queue a shared-queue or own-queue equipment dispatches from; null
   // only for a shared-queue equipment in no group when `none_if_no_group`,
@@ -1050,6 +1051,10 @@ class FactoryState : public EquipmentStateView {
   // Per lot id: its nodes in the lists of ListKind, its queueing equipment
   // and its fast equipment. A destroyed lot's entry is released.
   std::vector<LotPlaces> lot_places_;
+  // Nodes taken out of the indexed lists, kept for the next insertion: lots
+  // move between queues at every step, and a node spliced from here costs
+  // no allocation. Its value is stale until it is reused.
+  LotList spare_nodes_;
   // Lot id -> the pull indices of the wait lists it was put into.
   LotIdMap<std::vector<int32_t>> lot_pushpull_index_;
   // The group's equipment during EnqueueLot; kept to spare an allocation

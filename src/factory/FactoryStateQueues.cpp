@@ -110,13 +110,21 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
   LotList* list = ListAt(kind, index);
   LotPlaces* places = PlacesFor(lot);
   if (list == nullptr || places == nullptr) return;
-  const LotList::iterator node = list->insert(at_front ? list->begin() : list->end(), lot);
+  const LotList::iterator at = at_front ? list->begin() : list->end();
+  LotList::iterator node;
+  if (spare_nodes_.empty()) {
+    node = list->insert(at, lot);
+  } else {
+    node = spare_nodes_.begin();
+    *node = lot;
+    list->splice(at, spare_nodes_, node);
+  }
   places->slots.push_back(ListSlot{node, index, kind});
 }
 
 void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
   LotList* list = ListAt(slots[at].kind, slots[at].index);
-  list->erase(slots[at].node);
+  spare_nodes_.splice(spare_nodes_.end(), *list, slots[at].node);
   slots[at] = slots.back();
   slots.pop_back();
 }

@@ -333,7 +333,7 @@ void SimulatorModelAPI::GetWindowsToLotStep(Lot* lot, std::vector<int>& window_i
 }
 
 void SimulatorModelAPI::GetLotTimeWindowEntries(Lot* lot, std::map<int, int64_t>& entries) {
-  const std::map<int, int64_t>* own = lot != nullptr ? lot->ViewTimeWindowEntries() : nullptr;
+  const Lot::TimeWindowEntries* own = lot != nullptr ? lot->ViewTimeWindowEntries() : nullptr;
   if (own == nullptr) return;
   for (const auto& [window_id, time] : *own) entries[window_id] = time;
 }

@@ -21,6 +21,38 @@ template <class T>
 void EraseAll(std::vector<T>& list, const T& value) {
   list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
+
+template <class Pairs>
+auto LowerBoundById(Pairs& pairs, int id) {
+  return std::lower_bound(pairs.begin(), pairs.end(), id,
+                          [](const auto& pair, int key) { return pair.first < key; });
+}
+
+// The value of the id; null when absent.
+template <class Pairs>
+auto* FindById(Pairs& pairs, int id) {
+  const auto at = LowerBoundById(pairs, id);
+  return at != pairs.end() && at->first == id ? &at->second : nullptr;
+}
+
+template <class Pairs, class Value>
+void PutById(Pairs& pairs, int id, Value value) {
+  const auto at = LowerBoundById(pairs, id);
+  if (at != pairs.end() && at->first == id) {
+    at->second = value;
+  } else {
+    pairs.insert(at, {id, value});
+  }
+}
+
+// True when the id was there.
+template <class Pairs>
+bool EraseById(Pairs& pairs, int id) {
+  const auto at = LowerBoundById(pairs, id);
+  if (at == pairs.end() || at->first != id) return false;
+  pairs.erase(at);
+  return true;
+}
 }  // namespace
 
 struct Lot::ReworkData {
@@ -39,10 +71,13 @@ struct Lot::SplitData {
   std::map<int, uint8_t> state;
 };
 
+// Entry times and priorities are (window id, value) pairs sorted by id: a
+// lot enters and leaves windows every few steps, and a vector keeps its
+// memory where a map would allocate a node at each entry.
 struct Lot::TimeWindowData {
-  std::map<int, int64_t> entry;
+  TimeWindowEntries entry;
   std::map<int, std::set<int>> kinds;
-  std::map<int, int> priority;
+  std::vector<std::pair<int, int>> priority;
 };
 
 struct Lot::KanbanData {
@@ -388,16 +423,16 @@ bool Lot::HasReworkId(int id) const {
 
 void Lot::SetTimeWindowEntry(int window_id, int64_t time, int priority) {
   TimeWindowData& windows = TimeWindows();
-  windows.entry[window_id] = time;
-  windows.priority[window_id] = priority;
+  PutById(windows.entry, window_id, time);
+  PutById(windows.priority, window_id, priority);
 }
 
 void Lot::AddTimeWindow(int window_id, int kind, int priority) {
   TimeWindowData& windows = TimeWindows();
   windows.kinds[window_id].insert(kind);
-  auto it = windows.priority.find(window_id);
-  const int current = it == windows.priority.end() ? 0 : it->second;
-  if (priority < current) windows.priority[window_id] = priority;
+  const int* found = FindById(windows.priority, window_id);
+  const int current = found == nullptr ? 0 : *found;
+  if (priority < current) PutById(windows.priority, window_id, priority);
 }
 
 bool Lot::HasTimeWindowKind(int window_id, int kind) const {
@@ -407,8 +442,9 @@ bool Lot::HasTimeWindowKind(int window_id, int kind) const {
 }
 
 int64_t Lot::GetTimeWindowEntryTime(int window_id) const {
-  return time_windows_.ptr == nullptr ? kNoEntryTime
-                                      : ValueOr(&time_windows_.ptr->entry, window_id, kNoEntryTime);
+  if (time_windows_.ptr == nullptr) return kNoEntryTime;
+  const int64_t* entered = FindById(time_windows_.ptr->entry, window_id);
+  return entered == nullptr ? kNoEntryTime : *entered;
 }
 
 int Lot::GetMinTimeWindowPriority() const {
@@ -423,16 +459,16 @@ int Lot::GetMinTimeWindowPriority() const {
 void Lot::RemoveTimeWindow(int window_id) {
   if (time_windows_.ptr == nullptr) return;
   TimeWindowData& windows = *time_windows_.ptr;
-  if (windows.entry.erase(window_id) == 0) return;
+  if (!EraseById(windows.entry, window_id)) return;
   windows.kinds.erase(window_id);
-  windows.priority.erase(window_id);
+  EraseById(windows.priority, window_id);
 }
 
 bool Lot::HasTimeWindowEntries() const {
   return time_windows_.ptr != nullptr && !time_windows_.ptr->entry.empty();
 }
 
-const std::map<int, int64_t>* Lot::ViewTimeWindowEntries() const {
+const Lot::TimeWindowEntries* Lot::ViewTimeWindowEntries() const {
   return time_windows_.ptr != nullptr ? &time_windows_.ptr->entry : nullptr;
 }
 

@@ -307,9 +307,11 @@ class Lot {
   // Forgets a window the lot has entered; a window without entry time stays.
   void RemoveTimeWindow(int window_id);
   bool HasTimeWindowEntries() const;
-  // Window id -> entry time of every window the lot has entered; null when
-  // none. Read-only, valid until the lot's windows change.
-  const std::map<int, int64_t>* ViewTimeWindowEntries() const;
+  // (window id, entry time) of every window the lot has entered, ascending
+  // window id; null when none. Read-only, valid until the lot's windows
+  // change.
+  using TimeWindowEntries = std::vector<std::pair<int, int64_t>>;
+  const TimeWindowEntries* ViewTimeWindowEntries() const;
   bool HasTimeWindowKinds() const;
 
   // Kanbans.

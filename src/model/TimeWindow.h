@@ -30,8 +30,8 @@ class TimeWindow {
   Step* GetEndStep() const { return end_step_; }
   int64_t GetTimeConstraint() const { return time_constraint_; }
   int GetPriority() const { return priority_; }
-  std::vector<int64_t> GetTriggerTimes() const { return trigger_times_; }
-  std::vector<int> GetTriggerPriorities() const { return trigger_priorities_; }
+  const std::vector<int64_t>& GetTriggerTimes() const { return trigger_times_; }
+  const std::vector<int>& GetTriggerPriorities() const { return trigger_priorities_; }
   // The time constraint for an index outside the trigger times.
   int64_t GetTriggerTime(int index) const;
   // kNoTriggerPriority for an index outside the trigger priorities.

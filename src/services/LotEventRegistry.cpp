@@ -29,6 +29,22 @@ bool CancelAll(std::vector<EventRef>& events) {
 
 }  // namespace
 
+LotEventRegistry::LotEventList& LotEventRegistry::EntryOf(LotEventTable& table, const Lot* lot) {
+  const auto found = table.find(lot);
+  if (found != table.end()) return found->second;
+  if (spare_entries_.empty()) return table[lot];
+  LotEventTable::node_type spare = std::move(spare_entries_.back());
+  spare_entries_.pop_back();
+  spare.key() = lot;
+  return table.insert(std::move(spare)).position->second;
+}
+
+void LotEventRegistry::DropEntry(LotEventTable& table, LotEventTable::iterator entry) {
+  LotEventTable::node_type node = table.extract(entry);
+  node.mapped().clear();
+  spare_entries_.push_back(std::move(node));
+}
+
 LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) {
   switch (type) {
     case LOT_TO_MACHSET_EVENT:
@@ -49,7 +65,7 @@ const LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) 
 void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr || lot == nullptr || ev == nullptr) return;
-  LotEventList& events = (*table)[lot];
+  LotEventList& events = EntryOf(*table, lot);
   DropDead(events);
   events.emplace_back(ev);
 }
@@ -68,7 +84,7 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
                                 return !ref.isLive() || ref.get() == ev;
                               }),
                events.end());
-  if (events.empty()) table->erase(entry);
+  if (events.empty()) DropEntry(*table, entry);
 }
 
 bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
@@ -79,7 +95,7 @@ bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   const bool any = CancelAll(entry->second);
   // Arrivals and hold ends stay listed until their handlers unregister
   // them; batch-size expiries are forgotten at once.
-  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) table->erase(entry);
+  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) DropEntry(*table, entry);
   return any;
 }
 
@@ -116,7 +132,7 @@ void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
 
 void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   if (lot == nullptr || ev == nullptr) return;
-  LotEventList& events = watched_events_[lot];
+  LotEventList& events = EntryOf(watched_events_, lot);
   DropDead(events);
   for (const EventRef& ref : events) {
     if (ref.get() == ev) return;
@@ -135,7 +151,7 @@ void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
     events.erase(it);
     break;
   }
-  if (events.empty()) watched_events_.erase(entry);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
@@ -154,7 +170,7 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
                                 return true;
                               }),
                events.end());
-  if (events.empty()) watched_events_.erase(entry);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
@@ -171,7 +187,7 @@ void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
       if (ev->type == LOT_TO_MACHSET_EVENT) ev->as<LotToMachSetData>().lot = nullptr;
       if (ev->type == LOT_END_HOLD_EVENT) ev->as<LotHoldData>().lot = nullptr;
     }
-    table->erase(entry);
+    DropEntry(*table, entry);
   }
 }
 

@@ -67,9 +67,19 @@ class LotEventRegistry {
   LotEventTable* PendingTable(int type);
   const LotEventTable* PendingTable(int type) const;
 
+  // The entry of the lot in the table, made when absent from a spare entry
+  // if there is one.
+  LotEventList& EntryOf(LotEventTable& table, const Lot* lot);
+  // Takes the entry out of the table and keeps it, emptied, as a spare.
+  void DropEntry(LotEventTable& table, LotEventTable::iterator entry);
+
   FactoryState& factory_;
   LotEventTable pending_machset_events_;  // type 22
   LotEventTable pending_hold_events_;     // type 70
   LotEventTable pending_batch_events_;    // type 43
   LotEventTable watched_events_;          // type 44, each event once
+  // Entries taken out of the tables, their lists emptied but their memory
+  // kept: a lot gets and loses an entry at every move, and a reused one
+  // costs no allocation for its node or its list.
+  std::vector<LotEventTable::node_type> spare_entries_;
 };

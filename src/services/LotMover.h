@@ -34,14 +34,16 @@ class LotMover {
   virtual bool MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) = 0;
   virtual void SendLotOnward(Machine& machine, Lot* lot, int64_t time) = 0;
   virtual void LeaveFactory(Machine& machine, Lot* lot) = 0;
-  virtual NextSteps ChooseNextSteps(Machine& machine, Lot* lot) = 0;
+  // Fills next, whose step list is emptied first (its memory is kept).
+  virtual void ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& next) = 0;
   virtual std::vector<const Step*> CheckSplitMerge(Machine& machine, Lot* lot) = 0;
   virtual bool SkipStepBySampling(Machine& machine, Lot* lot, const Route* route,
                                   const Step* step) = 0;
   virtual Step* FindNextStep(Machine& machine, const Route* route, const Step* step,
                              const std::string& lot_name) = 0;
-  virtual std::vector<const Step*> ExpandAlternatives(Machine& machine, const Route* route,
-                                                      const Step* step) = 0;
+  // Fills steps, emptied first.
+  virtual void ExpandAlternatives(Machine& machine, const Route* route, const Step* step,
+                                  std::vector<const Step*>& steps) = 0;
   virtual void SplitLot(Machine& machine, Lot* lot) = 0;
   virtual void ReleaseWorkload(Machine& machine, Lot* lot) = 0;
   virtual void RemoveLotFromFactory(Machine& machine, Lot* lot) = 0;

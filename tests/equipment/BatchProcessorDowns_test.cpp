@@ -129,7 +129,7 @@ TEST_F(BatchProcessorDownsTest, AnUnscheduledDownSendsTheBatchInProcessBackAndUn
   Lot* running = Tool().GetHeldBatchLots().back();
   ASSERT_EQ(Tool().GetBatchLots(running), std::vector<Lot*>{second});
   SimEvent* late_rejoin = Tool().createEvent(LOT_REJOIN_QUEUE_EVENT, t0 + 3700, &Tool());
-  late_rejoin->SetRejoinData(running, 1, Machine::kNoChamberMask);
+  late_rejoin->SetRejoinData(running, 1, Machine::kNoChamberMask.c_str());
 
   const int64_t down_at = t0 + 3700;
   ScheduleAt(Unscheduled(9, t0, t0 + kDay), down_at);

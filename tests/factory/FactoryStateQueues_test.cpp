@@ -473,6 +473,43 @@ TEST_F(FactoryStateQueuesTest, ALotPutBackIntoAnEquipmentQueueLeavesEveryQueueOn
   }
 }
 
+// The nodes a lot leaves behind are reused by the next insertions, into any
+// kind of list: each list must read as if every node were new, and a lot
+// that leaves must take out its own node, not one it handed on.
+TEST_F(FactoryStateQueuesTest, ListsBuiltOfReusedNodesKeepTheirOrder) {
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  Lot* c = NewLot("C");
+  for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+  state_.WithdrawLot(b);  // five nodes spare: group, work centre, three equipment
+
+  Lot* d = NewLot("D");
+  Lot* e = NewLot("E");
+  d->SetRejoin(1, e_[0]->GetId());
+  state_.EnqueueLot(d, g0_, nullptr);  // at the front
+  state_.EnqueueLot(e, g0_, nullptr);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D A C E ");
+  EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "A C D E ");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "D A C E ") << i;
+
+  state_.WithdrawLot(a);
+  state_.WithdrawLot(e);
+  state_.AddLotToEquipment(c, e_[0]);
+  state_.AddLotToEquipment(d, e_[0]);
+  state_.AddProcessingLot(d, e_[0]);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D C ");
+  EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "C D ");
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[0])), "C D ");
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "D ");
+
+  state_.WithdrawLot(d);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "C ") << i;
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C ");
+  state_.RemoveLotFromEquipment(c, e_[0]);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[0])), "D ");
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "D ");
+}
+
 // --- held and processing lots
 // --------------------------------------------------
 

@@ -80,6 +80,53 @@ TEST_F(LotEventsTest, BatchExpiriesAreForgottenWhenCancelled) {
   EXPECT_FALSE(manager.CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
 }
 
+// The entry a lot gives up is kept and serves the next lot that gets one,
+// in any table: it must come without the events it held, or the next lot
+// would stay listed after its own event is unregistered.
+TEST_F(LotEventsTest, AnEntryGivenUpServesTheNextLotWithoutItsEvents) {
+  struct Case {
+    const char* name;
+    int type;  // of the first lot's event
+    void (*give_up)(ManufManager&, Lot*, SimEvent*);
+  };
+  const Case cases[] = {
+      {"batch expiry cancelled", BATCH_SIZE_EXPIRE_EVENT,
+       [](ManufManager& m, Lot* lot, SimEvent*) { m.CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT); }},
+      {"arrival forgotten", LOT_TO_MACHSET_EVENT,
+       [](ManufManager& m, Lot* lot, SimEvent*) { m.ForgetLotEvents(lot); }},
+      {"hold end unregistered", LOT_END_HOLD_EVENT,
+       [](ManufManager& m, Lot* lot, SimEvent* ev) { m.UnregisterLotEvent(lot, ev); }},
+  };
+  ManufManager& manager = Manager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lot* first = NewLot(std::string("A") + c.name);
+    Lot* next = NewLot(std::string("B") + c.name);
+    SimEvent* old_event = NewEvent(c.type, 10);
+    manager.RegisterLotEvent(first, old_event, c.type);
+    c.give_up(manager, first, old_event);
+    EXPECT_FALSE(manager.HasPendingLotEvents(first, c.type));
+
+    SimEvent* arrival = NewEvent(LOT_TO_MACHSET_EVENT, 20);
+    manager.RegisterLotEvent(next, arrival, LOT_TO_MACHSET_EVENT);
+    EXPECT_TRUE(manager.HasPendingLotEvents(next, LOT_TO_MACHSET_EVENT));
+    EXPECT_FALSE(manager.HasPendingLotEvents(first, c.type));
+    manager.UnregisterLotEvent(next, arrival);
+    EXPECT_FALSE(manager.HasPendingLotEvents(next, LOT_TO_MACHSET_EVENT));
+    EXPECT_FALSE(manager.CancelLotEvents(next, LOT_TO_MACHSET_EVENT));
+    EXPECT_FALSE(arrival->isCancelled());
+
+    // The first lot gets an entry again, and only its new event is in it.
+    SimEvent* again = NewEvent(LOT_END_HOLD_EVENT, 30);
+    manager.RegisterLotEvent(first, again, LOT_END_HOLD_EVENT);
+    EXPECT_TRUE(manager.CancelLotEvents(first, LOT_END_HOLD_EVENT));
+    EXPECT_TRUE(again->isCancelled());
+    manager.UnregisterLotEvent(first, again);
+    EXPECT_FALSE(manager.HasPendingLotEvents(first, LOT_END_HOLD_EVENT));
+    for (SimEvent* ev : {old_event, arrival, again}) recorder_.free_event(ev, ev->type);
+  }
+}
+
 // An event that fired and went back to its pool is never reached through
 // the lists again, even when its handler did not unregister it and its
 // record already carries a new event.

@@ -497,6 +497,26 @@ TEST_F(LotTest, TimeWindows_EntryKindsAndPriority) {
   EXPECT_EQ(lot->GetMinTimeWindowPriority(), -1);
 }
 
+// The entries are walked in window-id order whatever order the lot entered
+// them in (the records of windows ended together follow it); entering a
+// window again replaces its time.
+TEST_F(LotTest, TimeWindows_EntriesAreViewedByWindowId) {
+  LotPtr lot = NewLot();
+  EXPECT_EQ(lot->ViewTimeWindowEntries(), nullptr);
+  lot->SetTimeWindowEntry(5, 500, 1);
+  lot->SetTimeWindowEntry(2, 200, 1);
+  lot->SetTimeWindowEntry(9, 900, 1);
+  lot->SetTimeWindowEntry(2, 250, 1);
+  using Entries = Lot::TimeWindowEntries;
+  ASSERT_NE(lot->ViewTimeWindowEntries(), nullptr);
+  EXPECT_EQ(*lot->ViewTimeWindowEntries(), (Entries{{2, 250}, {5, 500}, {9, 900}}));
+  lot->RemoveTimeWindow(5);
+  lot->SetTimeWindowEntry(7, 700, 1);
+  EXPECT_EQ(*lot->ViewTimeWindowEntries(), (Entries{{2, 250}, {7, 700}, {9, 900}}));
+  EXPECT_EQ(lot->GetTimeWindowEntryTime(7), 700);
+  EXPECT_EQ(lot->GetTimeWindowEntryTime(5), INT64_MAX);
+}
+
 TEST_F(LotTest, Kanbans_ByIdNameAndWaitingList) {
   LotPtr lot = NewLot();
   lot->AddKanban(1, "K1", 10);
