@@ -120,12 +120,15 @@ class FactoryState : public EquipmentStateView {
 
   // Moves the clock forward to time. An equal time changes nothing; an
   // earlier one prints "FSM simulation time flow backwards <time>:<now>,<caller>"
-  // and stops the run. Called at every event.
-  void AdvanceTime(int64_t time, std::string_view caller) {
+  // and stops the run. Called at every event: the caller's name (anything a
+  // string_view is made from) is read only on that way out, so that an
+  // event need not load the caller's name from memory.
+  template <class Name>
+  void AdvanceTime(int64_t time, const Name& caller) {
     if (time > now_) {
       now_ = time;
     } else if (time < now_) {
-      StopTimeBackwards(time, caller);
+      StopTimeBackwards(time, std::string_view(caller));
     }
   }
   // 0 until the first AdvanceTime.

@@ -406,7 +406,13 @@ class Lot {
   KanbanData& Kanbans();
   LocalData& Local();
 
+  // The id and what a queue ranking compares come first, within 32 bytes:
+  // a comparison reads one cache line of each lot, not two.
   int id_;
+  int priority_ = kDefaultPriority;
+  int64_t arrival_time_ = -1;
+  int64_t due_date_;
+  int rejoin_ = 0;
   int root_id_;
   int product_id_;
   int route_id_;
@@ -422,11 +428,9 @@ class Lot {
   std::string lot_type_;
   mutable int name_number_ = -1;
   mutable int type_number_ = -1;
-  int priority_ = kDefaultPriority;
   int rule_attribute_priority_ = kDefaultPriority;
   int product_chain_id_ = -1;
   int litho_chain_marker_ = -1;
-  int rejoin_ = 0;
   int rejoin_equipment_id_ = -1;
   int64_t mismatch_time_ = -1;
   bool mismatch_ = false;
@@ -442,8 +446,6 @@ class Lot {
   bool is_child_ = false;
   Lot* parent_ = nullptr;
   int64_t release_time_;
-  int64_t due_date_;
-  int64_t arrival_time_ = -1;
   int64_t second_due_date_;
   int64_t third_due_date_;
   int64_t stage_entry_time_ = 0;

@@ -24,8 +24,10 @@ class EventFrame {
   // `last` becomes the event's time, the factory clock follows (clock_owner
   // names the object when the clock would go back), signals of this instant
   // are suspended and the type is counted when counts are kept.
-  template <class BackwardText>
-  void Accept(const SimEvent& ev, int64_t& last, std::string_view clock_owner,
+  // clock_owner is anything a string_view is made from; it is read only when
+  // the clock would go back.
+  template <class Name, class BackwardText>
+  void Accept(const SimEvent& ev, int64_t& last, const Name& clock_owner,
               EventCounts* counts, BackwardText&& backward_text) {
     if (ev.time < last) failureStop(backward_text());
     last = ev.time;
