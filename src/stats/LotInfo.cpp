@@ -5,6 +5,7 @@
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
+#include "stats/StatNameKind.h"
 #include "stats/StatUtil.h"
 #include "kernel/TimeUnits.h"
 
@@ -327,7 +328,7 @@ void LotInfo::InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view l
 // ---------------------------------------------------------------- steps
 
 void LotInfo::SetNextEqptGroupInfo(
-    int32_t lotId, int32_t /*routeId*/, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
+    int32_t lotId, int32_t routeId, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
     int32_t subStepId, int32_t altStepId, int32_t recipeId,
     const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId, int32_t maskLayer,
     std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
@@ -341,9 +342,17 @@ void LotInfo::SetNextEqptGroupInfo(
   if (lot == nullptr) return;
   lot->step_state_ = LotStatInfo::STEP_WAITING;
 
+  StepTargetIds ids;
+  ids.route = routeId;
+  ids.step = stepId;
+  ids.sub_step = subStepId;
+  ids.alt_step = altStepId;
+  ids.work_center = workCenterId;
+  ids.stat_var_values = statVarValueIds;
   StepStatInfo* step = AcquireStepTarget(
       eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
+      ids);
   step->stage_name_ = Name(stageName);
   step->work_center_id_ = workCenterId;
   step->moveoutpreoptime_ = moveOutTime;
@@ -720,9 +729,15 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
     lot->curr_wafer_qty_ = waferQty;
 
     // The stage, the work-centre id and the sequence number stay unset.
+    // The route and the variable values come without their ids.
+    StepTargetIds ids;
+    ids.step = stepId;
+    ids.sub_step = subStepId;
+    ids.alt_step = altStepId;
     StepStatInfo* step = AcquireStepTarget(
         eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
+        ids);
     step->moveoutpreoptime_ = time;
     step->arrival_time_ = time;
     lot->pending_steps_.Put(altStepId, step);
@@ -1034,17 +1049,22 @@ StepStatInfo* LotInfo::AcquireStepTarget(
     std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
     std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
     std::string_view productEgName, std::string_view workCenterName, int32_t eqptGroupId,
-    int32_t recipeId, int32_t waferQty) {
+    int32_t recipeId, int32_t waferQty, const StepTargetIds& ids) {
   StepStatInfo* step = AcquireStepStatInfo();
-  step->route_name_ = Name(routeName);
-  step->step_name_ = Name(stepName);
-  step->sub_step_name_ = Name(subStepName);
-  step->alt_step_name_ = Name(altStepName);
-  step->eqpt_group_name_ = Name(eqptGroupName);
-  step->recipe_name_ = Name(recipeName);
-  step->stat_var_names_ = {Name(statVar1Name), Name(statVar2Name), Name(statVar3Name)};
-  step->product_eg_name_ = Name(productEgName);
-  step->work_center_name_ = Name(workCenterName);
+  // A lot is sent somewhere at every step: the names are found by their
+  // registry ids, which no other name can crowd out of the pool's memo.
+  const std::array<int32_t, 4>& values = ids.stat_var_values;
+  step->route_name_ = NameAt(STAT_NAME_ROUTE, ids.route, routeName);
+  step->step_name_ = NameAt(STAT_NAME_STEP, ids.step, stepName);
+  step->sub_step_name_ = NameAt(STAT_NAME_STEP, ids.sub_step, subStepName);
+  step->alt_step_name_ = NameAt(STAT_NAME_STEP, ids.alt_step, altStepName);
+  step->eqpt_group_name_ = NameAt(STAT_NAME_EQPT_GROUP, eqptGroupId, eqptGroupName);
+  step->recipe_name_ = NameAt(STAT_NAME_RECIPE, recipeId, recipeName);
+  step->stat_var_names_ = {NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[0], statVar1Name),
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[1], statVar2Name),
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[2], statVar3Name)};
+  step->product_eg_name_ = NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[3], productEgName);
+  step->work_center_name_ = NameAt(STAT_NAME_WORK_CENTER, ids.work_center, workCenterName);
   step->eqpt_group_id_ = eqptGroupId;
   step->recipe_id_ = recipeId;
   step->wafer_qty_ = waferQty;
