@@ -1,6 +1,7 @@
 #include "stats/LotInfo.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
@@ -1245,48 +1246,66 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // A row that the file would discard is not built.
   if (!lot_event_file_.IsOutputOn()) return;
 
-  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
-  cells[EV_ID] = IntToString(lot.split_off_parts_);
-  cells[EV_LOT_ID] = lot.lot_name_;
-  cells[EV_PRODUCT] = lot.product_name_.Str();
-  cells[EV_ROUTE] = step.route_name_.Str();
-  cells[EV_STEP] = step.step_name_.Str();
-  cells[EV_SUB_STEP] = step.sub_step_name_.Str();
-  cells[EV_ALT_STEP] = step.alt_step_name_.Str();
-  SetNameCell(cells[EV_EQPT_GROUP], step.eqpt_group_name_);
-  SetNameCell(cells[EV_EQUIPMENT], step.eqpt_name_);
-  SetNameCell(cells[EV_RECIPE], step.recipe_name_);
-  SetNameCell(cells[EV_STAT_VAR_1], step.stat_var_names_[0]);
-  SetNameCell(cells[EV_STAT_VAR_2], step.stat_var_names_[1]);
-  SetNameCell(cells[EV_STAT_VAR_3], step.stat_var_names_[2]);
-  SetNameCell(cells[EV_WORK_CENTER], step.work_center_name_);
-  SetNameCell(cells[EV_RETICLE], step.reticle_name_);
-  AssignTimeCell(cells[EV_FAB_START], lot.fab_start_time_);
-  SetTimeCell(cells[EV_MOVE_OUT_PRE_OP], step.moveoutpreoptime_);
-  SetTimeCell(cells[EV_ARRIVAL], step.arrival_time_);
-  SetTimeCell(cells[EV_START_WAIT_OPERATOR], step.start_wait_operator_time_);
-  SetTimeCell(cells[EV_START_LOAD], step.startloadtime_);
-  SetTimeCell(cells[EV_START_PROCESS], step.stack_process_time_);
-  SetTimeCell(cells[EV_COMPLETE_PROCESS], step.complete_process_time_);
+  // A row for every finished step: the cells go straight into the file's
+  // buffer, in column order, with no text of their own on the way.
+  StatOutputFile& file = lot_event_file_;
+  auto text = [&file](std::string_view cell) { file.AddCell(cell); };
+  auto name = [&file](const StatText& cell) {
+    file.AddCell(cell.IsNull() ? std::string_view() : std::string_view(cell.Str()));
+  };
+  auto number = [&file](int32_t value) {
+    char digits[16];
+    file.AddCell(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+  };
+  auto time = [&file](int64_t value) {  // empty while unset
+    std::string& out = file.StartCell();
+    if (value != 0) AppendTimeText(out, value);
+  };
+  auto flag = [&file](bool on) { file.AddCell(on ? "Y" : "N"); };
+
+  number(lot.split_off_parts_);                 // EV_ID
+  text(lot.lot_name_);                          // EV_LOT_ID
+  text(lot.product_name_.Str());                // EV_PRODUCT
+  text(step.route_name_.Str());                 // EV_ROUTE
+  text(step.step_name_.Str());                  // EV_STEP
+  text(step.sub_step_name_.Str());              // EV_SUB_STEP
+  text(step.alt_step_name_.Str());              // EV_ALT_STEP
+  name(step.eqpt_group_name_);                  // EV_EQPT_GROUP
+  name(step.eqpt_name_);                        // EV_EQUIPMENT
+  name(step.recipe_name_);                      // EV_RECIPE
+  name(step.stat_var_names_[0]);                // EV_STAT_VAR_1
+  name(step.stat_var_names_[1]);                // EV_STAT_VAR_2
+  name(step.stat_var_names_[2]);                // EV_STAT_VAR_3
+  name(step.work_center_name_);                 // EV_WORK_CENTER
+  name(step.reticle_name_);                     // EV_RETICLE
+  AppendTimeText(file.StartCell(), lot.fab_start_time_);  // EV_FAB_START, 0 included
+  time(step.moveoutpreoptime_);                 // EV_MOVE_OUT_PRE_OP
+  time(step.arrival_time_);                     // EV_ARRIVAL
+  time(step.start_wait_operator_time_);         // EV_START_WAIT_OPERATOR
+  time(step.startloadtime_);                    // EV_START_LOAD
+  time(step.stack_process_time_);               // EV_START_PROCESS
+  time(step.complete_process_time_);            // EV_COMPLETE_PROCESS
   // A partial completion's row shows how far processing got.
-  SetTimeCell(cells[EV_COMPLETE_UNLOAD], step.complete_unload_time_ != 0
-                                             ? step.complete_unload_time_
-                                         : lot.partial_complete_ ? step.complete_process_time_
-                                                                 : 0);
-  SetTimeCell(cells[EV_SCRAPPED], lot.scrap_time_);
-  cells[EV_WAFER_QTY] = IntToString(step.wafer_qty_);
-  cells[EV_KANBAN] = KanbanCell(lot);
-  SetTimeCell(cells[EV_TW_EXPIRY], ShownExpiry(lot));
-  cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
-  cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
-  cells[EV_STEP_SEQ_NR] = IntToString(step.step_seq_nr_);
-  cells[EV_PARTIAL_COMPLETE] = lot.partial_complete_ ? "Y" : "N";
-  SetNameCell(cells[EV_STAGE], step.stage_name_);
-  cells[EV_HOLD] = step.hold_time_ > 0 ? "Y" : "N";
-  cells[EV_TOTAL_HOLD_TIME] = DoubleToString(static_cast<double>(step.hold_time_) / 60.0);
-  cells[EV_PRODUCT_EG].clear();
-  AssignTimeCell(cells[EV_FAB_DUE_DATE], lot.due_date_);
-  AddLotEventRow(event_row_);
+  time(step.complete_unload_time_ != 0 ? step.complete_unload_time_
+       : lot.partial_complete_         ? step.complete_process_time_
+                                       : 0);  // EV_COMPLETE_UNLOAD
+  time(lot.scrap_time_);                        // EV_SCRAPPED
+  number(step.wafer_qty_);                      // EV_WAFER_QTY
+  if (lot.kanban_names_.empty())
+    text({});                                   // EV_KANBAN
+  else
+    text(KanbanCell(lot));
+  time(ShownExpiry(lot));                       // EV_TW_EXPIRY
+  text(lot.lot_type_name_.Str());               // EV_LOT_TYPE
+  flag(lot.earliest_start_);                    // EV_EARLIEST_START
+  number(step.step_seq_nr_);                    // EV_STEP_SEQ_NR
+  flag(lot.partial_complete_);                  // EV_PARTIAL_COMPLETE
+  name(step.stage_name_);                       // EV_STAGE
+  flag(step.hold_time_ > 0);                    // EV_HOLD
+  text(DoubleToString(static_cast<double>(step.hold_time_) / 60.0));  // EV_TOTAL_HOLD_TIME
+  text({});                                     // EV_PRODUCT_EG
+  AppendTimeText(file.StartCell(), lot.due_date_);  // EV_FAB_DUE_DATE, 0 included
+  file.EndRow();
 }
 
 // ---------------------------------------------------------------- WIP file
