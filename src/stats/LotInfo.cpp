@@ -513,7 +513,7 @@ void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
 
 void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
                                   std::string_view reticleName, int64_t time,
-                                  int32_t earliestStartFlag) {
+                                  int32_t earliestStartFlag, int32_t eqptId, int32_t reticleId) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] Set Start Process Info : Lotid cannot be found in the list: ");
@@ -521,8 +521,8 @@ void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
   lot->step_state_ = LotStatInfo::STEP_PROCESSING;
   if (StepStatInfo* step = lot->curstepinfo_) {
     step->stack_process_time_ = time;
-    step->eqpt_name_ = Name(eqptName);
-    step->reticle_name_ = Name(reticleName);
+    step->eqpt_name_ = NameAt(STAT_NAME_EQUIPMENT, eqptId, eqptName);
+    step->reticle_name_ = NameAt(STAT_NAME_RETICLE, reticleId, reticleName);
   } else {
     SayLot(
         "Trace Management [Lot Info]: Start Process Time: Cur Arrival Step is undefined for "

@@ -119,8 +119,11 @@ class LotInfo {
   void SetStartLoadTime(int32_t lotId, int64_t time);
   void SetCompleteLoadTime(int32_t lotId, int64_t time);
   // earliestStartFlag 1 marks the lot's process start as an earliest start.
+  // eqptId and reticleId: the registry ids the names were read under, which
+  // let the name pool find them by id; -1 when the caller has none.
   void SetStartProcessInfo(int32_t lotId, std::string_view eqptName, std::string_view reticleName,
-                           int64_t time, int32_t earliestStartFlag);
+                           int64_t time, int32_t earliestStartFlag, int32_t eqptId = -1,
+                           int32_t reticleId = -1);
   void SetCompleteIntervalTime(int32_t lotId, int64_t time);
   void SetCompleteProcessTime(int32_t lotId, int64_t time);
   void SetPartialCompleteInfo(int32_t lotId, int64_t time);

@@ -143,7 +143,8 @@ void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
   const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
   stats_.GetLotInfo()->SetStartProcessInfo(r.lot_id_, eqptName,
                                            stats_.GetName(STAT_NAME_RETICLE, r.reticle_id_),
-                                           clamped, r.dispatch_filter_);
+                                           clamped, r.dispatch_filter_, r.eqpt_id_,
+                                           r.reticle_id_);
   if (stats_.IsEqptOutputOn()) {
     const StatChamberIds chambers = r.GetChambers();
     stats_.GetEqptStat()->SetStartProcessLotInfo(r.eqpt_id_, r.lot_id_, r.batch_id_, r.recipe_id_,

@@ -115,10 +115,16 @@ std::string IntToString(int32_t value) { return std::to_string(value); }
 std::string Int64ToString(int64_t value) { return std::to_string(value); }
 
 std::string DoubleToString(double value) {
+  std::string text;
+  AppendDoubleText(text, value);
+  return text;
+}
+
+void AppendDoubleText(std::string& out, double value) {
   // The largest double has 309 integral digits.
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
 }
 
 std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }
