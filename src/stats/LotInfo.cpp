@@ -1,10 +1,12 @@
 #include "stats/LotInfo.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
+#include "stats/StatNameKind.h"
 #include "stats/StatUtil.h"
 #include "kernel/TimeUnits.h"
 
@@ -327,7 +329,7 @@ void LotInfo::InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view l
 // ---------------------------------------------------------------- steps
 
 void LotInfo::SetNextEqptGroupInfo(
-    int32_t lotId, int32_t /*routeId*/, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
+    int32_t lotId, int32_t routeId, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
     int32_t subStepId, int32_t altStepId, int32_t recipeId,
     const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId, int32_t maskLayer,
     std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
@@ -341,9 +343,17 @@ void LotInfo::SetNextEqptGroupInfo(
   if (lot == nullptr) return;
   lot->step_state_ = LotStatInfo::STEP_WAITING;
 
+  StepTargetIds ids;
+  ids.route = routeId;
+  ids.step = stepId;
+  ids.sub_step = subStepId;
+  ids.alt_step = altStepId;
+  ids.work_center = workCenterId;
+  ids.stat_var_values = statVarValueIds;
   StepStatInfo* step = AcquireStepTarget(
       eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
+      ids);
   step->stage_name_ = Name(stageName);
   step->work_center_id_ = workCenterId;
   step->moveoutpreoptime_ = moveOutTime;
@@ -503,7 +513,7 @@ void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
 
 void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
                                   std::string_view reticleName, int64_t time,
-                                  int32_t earliestStartFlag) {
+                                  int32_t earliestStartFlag, int32_t eqptId, int32_t reticleId) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] Set Start Process Info : Lotid cannot be found in the list: ");
@@ -511,8 +521,8 @@ void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
   lot->step_state_ = LotStatInfo::STEP_PROCESSING;
   if (StepStatInfo* step = lot->curstepinfo_) {
     step->stack_process_time_ = time;
-    step->eqpt_name_ = Name(eqptName);
-    step->reticle_name_ = Name(reticleName);
+    step->eqpt_name_ = NameAt(STAT_NAME_EQUIPMENT, eqptId, eqptName);
+    step->reticle_name_ = NameAt(STAT_NAME_RETICLE, reticleId, reticleName);
   } else {
     SayLot(
         "Trace Management [Lot Info]: Start Process Time: Cur Arrival Step is undefined for "
@@ -720,9 +730,15 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
     lot->curr_wafer_qty_ = waferQty;
 
     // The stage, the work-centre id and the sequence number stay unset.
+    // The route and the variable values come without their ids.
+    StepTargetIds ids;
+    ids.step = stepId;
+    ids.sub_step = subStepId;
+    ids.alt_step = altStepId;
     StepStatInfo* step = AcquireStepTarget(
         eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty);
+        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
+        ids);
     step->moveoutpreoptime_ = time;
     step->arrival_time_ = time;
     lot->pending_steps_.Put(altStepId, step);
@@ -1034,17 +1050,22 @@ StepStatInfo* LotInfo::AcquireStepTarget(
     std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
     std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
     std::string_view productEgName, std::string_view workCenterName, int32_t eqptGroupId,
-    int32_t recipeId, int32_t waferQty) {
+    int32_t recipeId, int32_t waferQty, const StepTargetIds& ids) {
   StepStatInfo* step = AcquireStepStatInfo();
-  step->route_name_ = Name(routeName);
-  step->step_name_ = Name(stepName);
-  step->sub_step_name_ = Name(subStepName);
-  step->alt_step_name_ = Name(altStepName);
-  step->eqpt_group_name_ = Name(eqptGroupName);
-  step->recipe_name_ = Name(recipeName);
-  step->stat_var_names_ = {Name(statVar1Name), Name(statVar2Name), Name(statVar3Name)};
-  step->product_eg_name_ = Name(productEgName);
-  step->work_center_name_ = Name(workCenterName);
+  // A lot is sent somewhere at every step: the names are found by their
+  // registry ids, which no other name can crowd out of the pool's memo.
+  const std::array<int32_t, 4>& values = ids.stat_var_values;
+  step->route_name_ = NameAt(STAT_NAME_ROUTE, ids.route, routeName);
+  step->step_name_ = NameAt(STAT_NAME_STEP, ids.step, stepName);
+  step->sub_step_name_ = NameAt(STAT_NAME_STEP, ids.sub_step, subStepName);
+  step->alt_step_name_ = NameAt(STAT_NAME_STEP, ids.alt_step, altStepName);
+  step->eqpt_group_name_ = NameAt(STAT_NAME_EQPT_GROUP, eqptGroupId, eqptGroupName);
+  step->recipe_name_ = NameAt(STAT_NAME_RECIPE, recipeId, recipeName);
+  step->stat_var_names_ = {NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[0], statVar1Name),
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[1], statVar2Name),
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[2], statVar3Name)};
+  step->product_eg_name_ = NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[3], productEgName);
+  step->work_center_name_ = NameAt(STAT_NAME_WORK_CENTER, ids.work_center, workCenterName);
   step->eqpt_group_id_ = eqptGroupId;
   step->recipe_id_ = recipeId;
   step->wafer_qty_ = waferQty;
@@ -1225,48 +1246,66 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // A row that the file would discard is not built.
   if (!lot_event_file_.IsOutputOn()) return;
 
-  std::array<std::string, LotEventRow::CELL_COUNT>& cells = event_row_.cells_;
-  cells[EV_ID] = IntToString(lot.split_off_parts_);
-  cells[EV_LOT_ID] = lot.lot_name_;
-  cells[EV_PRODUCT] = lot.product_name_.Str();
-  cells[EV_ROUTE] = step.route_name_.Str();
-  cells[EV_STEP] = step.step_name_.Str();
-  cells[EV_SUB_STEP] = step.sub_step_name_.Str();
-  cells[EV_ALT_STEP] = step.alt_step_name_.Str();
-  SetNameCell(cells[EV_EQPT_GROUP], step.eqpt_group_name_);
-  SetNameCell(cells[EV_EQUIPMENT], step.eqpt_name_);
-  SetNameCell(cells[EV_RECIPE], step.recipe_name_);
-  SetNameCell(cells[EV_STAT_VAR_1], step.stat_var_names_[0]);
-  SetNameCell(cells[EV_STAT_VAR_2], step.stat_var_names_[1]);
-  SetNameCell(cells[EV_STAT_VAR_3], step.stat_var_names_[2]);
-  SetNameCell(cells[EV_WORK_CENTER], step.work_center_name_);
-  SetNameCell(cells[EV_RETICLE], step.reticle_name_);
-  AssignTimeCell(cells[EV_FAB_START], lot.fab_start_time_);
-  SetTimeCell(cells[EV_MOVE_OUT_PRE_OP], step.moveoutpreoptime_);
-  SetTimeCell(cells[EV_ARRIVAL], step.arrival_time_);
-  SetTimeCell(cells[EV_START_WAIT_OPERATOR], step.start_wait_operator_time_);
-  SetTimeCell(cells[EV_START_LOAD], step.startloadtime_);
-  SetTimeCell(cells[EV_START_PROCESS], step.stack_process_time_);
-  SetTimeCell(cells[EV_COMPLETE_PROCESS], step.complete_process_time_);
+  // A row for every finished step: the cells go straight into the file's
+  // buffer, in column order, with no text of their own on the way.
+  StatOutputFile& file = lot_event_file_;
+  auto text = [&file](std::string_view cell) { file.AddCell(cell); };
+  auto name = [&file](const StatText& cell) {
+    file.AddCell(cell.IsNull() ? std::string_view() : std::string_view(cell.Str()));
+  };
+  auto number = [&file](int32_t value) {
+    char digits[16];
+    file.AddCell(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+  };
+  auto time = [&file](int64_t value) {  // empty while unset
+    std::string& out = file.StartCell();
+    if (value != 0) AppendTimeText(out, value);
+  };
+  auto flag = [&file](bool on) { file.AddCell(on ? "Y" : "N"); };
+
+  number(lot.split_off_parts_);                 // EV_ID
+  text(lot.lot_name_);                          // EV_LOT_ID
+  text(lot.product_name_.Str());                // EV_PRODUCT
+  text(step.route_name_.Str());                 // EV_ROUTE
+  text(step.step_name_.Str());                  // EV_STEP
+  text(step.sub_step_name_.Str());              // EV_SUB_STEP
+  text(step.alt_step_name_.Str());              // EV_ALT_STEP
+  name(step.eqpt_group_name_);                  // EV_EQPT_GROUP
+  name(step.eqpt_name_);                        // EV_EQUIPMENT
+  name(step.recipe_name_);                      // EV_RECIPE
+  name(step.stat_var_names_[0]);                // EV_STAT_VAR_1
+  name(step.stat_var_names_[1]);                // EV_STAT_VAR_2
+  name(step.stat_var_names_[2]);                // EV_STAT_VAR_3
+  name(step.work_center_name_);                 // EV_WORK_CENTER
+  name(step.reticle_name_);                     // EV_RETICLE
+  AppendTimeText(file.StartCell(), lot.fab_start_time_);  // EV_FAB_START, 0 included
+  time(step.moveoutpreoptime_);                 // EV_MOVE_OUT_PRE_OP
+  time(step.arrival_time_);                     // EV_ARRIVAL
+  time(step.start_wait_operator_time_);         // EV_START_WAIT_OPERATOR
+  time(step.startloadtime_);                    // EV_START_LOAD
+  time(step.stack_process_time_);               // EV_START_PROCESS
+  time(step.complete_process_time_);            // EV_COMPLETE_PROCESS
   // A partial completion's row shows how far processing got.
-  SetTimeCell(cells[EV_COMPLETE_UNLOAD], step.complete_unload_time_ != 0
-                                             ? step.complete_unload_time_
-                                         : lot.partial_complete_ ? step.complete_process_time_
-                                                                 : 0);
-  SetTimeCell(cells[EV_SCRAPPED], lot.scrap_time_);
-  cells[EV_WAFER_QTY] = IntToString(step.wafer_qty_);
-  cells[EV_KANBAN] = KanbanCell(lot);
-  SetTimeCell(cells[EV_TW_EXPIRY], ShownExpiry(lot));
-  cells[EV_LOT_TYPE] = lot.lot_type_name_.Str();
-  cells[EV_EARLIEST_START] = lot.earliest_start_ ? "Y" : "N";
-  cells[EV_STEP_SEQ_NR] = IntToString(step.step_seq_nr_);
-  cells[EV_PARTIAL_COMPLETE] = lot.partial_complete_ ? "Y" : "N";
-  SetNameCell(cells[EV_STAGE], step.stage_name_);
-  cells[EV_HOLD] = step.hold_time_ > 0 ? "Y" : "N";
-  cells[EV_TOTAL_HOLD_TIME] = DoubleToString(static_cast<double>(step.hold_time_) / 60.0);
-  cells[EV_PRODUCT_EG].clear();
-  AssignTimeCell(cells[EV_FAB_DUE_DATE], lot.due_date_);
-  AddLotEventRow(event_row_);
+  time(step.complete_unload_time_ != 0 ? step.complete_unload_time_
+       : lot.partial_complete_         ? step.complete_process_time_
+                                       : 0);  // EV_COMPLETE_UNLOAD
+  time(lot.scrap_time_);                        // EV_SCRAPPED
+  number(step.wafer_qty_);                      // EV_WAFER_QTY
+  if (lot.kanban_names_.empty())
+    text({});                                   // EV_KANBAN
+  else
+    text(KanbanCell(lot));
+  time(ShownExpiry(lot));                       // EV_TW_EXPIRY
+  text(lot.lot_type_name_.Str());               // EV_LOT_TYPE
+  flag(lot.earliest_start_);                    // EV_EARLIEST_START
+  number(step.step_seq_nr_);                    // EV_STEP_SEQ_NR
+  flag(lot.partial_complete_);                  // EV_PARTIAL_COMPLETE
+  name(step.stage_name_);                       // EV_STAGE
+  flag(step.hold_time_ > 0);                    // EV_HOLD
+  text(DoubleToString(static_cast<double>(step.hold_time_) / 60.0));  // EV_TOTAL_HOLD_TIME
+  text({});                                     // EV_PRODUCT_EG
+  AppendTimeText(file.StartCell(), lot.due_date_);  // EV_FAB_DUE_DATE, 0 included
+  file.EndRow();
 }
 
 // ---------------------------------------------------------------- WIP file

@@ -119,8 +119,11 @@ class LotInfo {
   void SetStartLoadTime(int32_t lotId, int64_t time);
   void SetCompleteLoadTime(int32_t lotId, int64_t time);
   // earliestStartFlag 1 marks the lot's process start as an earliest start.
+  // eqptId and reticleId: the registry ids the names were read under, which
+  // let the name pool find them by id; -1 when the caller has none.
   void SetStartProcessInfo(int32_t lotId, std::string_view eqptName, std::string_view reticleName,
-                           int64_t time, int32_t earliestStartFlag);
+                           int64_t time, int32_t earliestStartFlag, int32_t eqptId = -1,
+                           int32_t reticleId = -1);
   void SetCompleteIntervalTime(int32_t lotId, int64_t time);
   void SetCompleteProcessTime(int32_t lotId, int64_t time);
   void SetPartialCompleteInfo(int32_t lotId, int64_t time);
@@ -248,6 +251,20 @@ class LotInfo {
   // As FindLot; a lot not found prints the missing text followed by lotId.
   LotStatInfo* FindLotOrSay(int32_t lotId, int32_t secondLotId, const char* missing) const;
   StatText Name(std::string_view text) { return names_.Intern(text); }
+  // A name read from the statistics registry under (kind, id).
+  StatText NameAt(int32_t kind, int32_t id, std::string_view text) {
+    return names_.InternAt(kind, id, text);
+  }
+  // The registry ids of the names a step record is sent to, -1 where the
+  // caller has none.
+  struct StepTargetIds {
+    int32_t route = -1;
+    int32_t step = -1;
+    int32_t sub_step = -1;
+    int32_t alt_step = -1;
+    int32_t work_center = -1;
+    std::array<int32_t, 4> stat_var_values = {-1, -1, -1, -1};
+  };
   // Keeps lot_by_id_ in step with lots_ (null: the lot is gone). Ids
   // outside 0 to INDEXED_LOT_LIMIT are found in lots_ alone.
   static constexpr int32_t INDEXED_LOT_LIMIT = int32_t{1} << 24;
@@ -261,7 +278,7 @@ class LotInfo {
                                   std::string_view statVar1Name, std::string_view statVar2Name,
                                   std::string_view statVar3Name, std::string_view productEgName,
                                   std::string_view workCenterName, int32_t eqptGroupId,
-                                  int32_t recipeId, int32_t waferQty);
+                                  int32_t recipeId, int32_t waferQty, const StepTargetIds& ids);
   // Gives back the records a lot references and empties its step maps.
   void ReleaseLotSteps(LotStatInfo& lot);
   // The lot's kanbans in the order taken, joined by "|".

@@ -114,7 +114,7 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
   const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
   const StepStatInfo* step = lot != nullptr ? lot->curstepinfo_ : nullptr;
   if (stats_.IsEqptOutputOn()) {
-    const std::vector<int32_t> chambers = r.GetChambers();
+    const StatChamberIds chambers = r.GetChambers();
     const int64_t clamped = stats_.ClampedTime(r);
     stats_.GetEqptStat()->SetStartLoadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                            chambers, clamped, r.recipe_id_,
@@ -143,9 +143,10 @@ void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
   const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
   stats_.GetLotInfo()->SetStartProcessInfo(r.lot_id_, eqptName,
                                            stats_.GetName(STAT_NAME_RETICLE, r.reticle_id_),
-                                           clamped, r.dispatch_filter_);
+                                           clamped, r.dispatch_filter_, r.eqpt_id_,
+                                           r.reticle_id_);
   if (stats_.IsEqptOutputOn()) {
-    const std::vector<int32_t> chambers = r.GetChambers();
+    const StatChamberIds chambers = r.GetChambers();
     stats_.GetEqptStat()->SetStartProcessLotInfo(r.eqpt_id_, r.lot_id_, r.batch_id_, r.recipe_id_,
                                                  chambers, clamped, false, r.thp_, r.wafer_qty_,
                                                  r.batch_wl_type_, r.max_lot_in_batch_);
@@ -165,7 +166,7 @@ void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
 void LotStepHandler::SetPartialCompleteLot(const StatRecord& r) {
   stats_.GetLotInfo()->SetPartialCompleteInfo(r.lot_id_, r.time_);
   if (!stats_.IsEqptOutputOn()) return;
-  const std::vector<int32_t> chambers = r.GetChambers();
+  const StatChamberIds chambers = r.GetChambers();
   stats_.GetEqptStat()->SetPartialCompleteLot(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                               chambers, r.time_, r.thp_);
   stats_.GetEqptGroupStat()->SetPartialCompleteLot(r.eqpt_group_id_, r.lot_id_, r.time_);
@@ -182,7 +183,7 @@ void LotStepHandler::SetCompleteIntervalTime(const StatRecord& r) {
 void LotStepHandler::SetCompleteProcessTime(const StatRecord& r) {
   stats_.GetLotInfo()->SetCompleteProcessTime(r.lot_id_, r.time_);
   if (stats_.IsEqptOutputOn()) {
-    const std::vector<int32_t> chambers = r.GetChambers();
+    const StatChamberIds chambers = r.GetChambers();
     stats_.GetEqptStat()->SetCompleteProcessLotInfo(r.eqpt_id_, r.lot_id_, chambers, r.time_,
                                                     r.thp_, r.wafer_qty_);
     stats_.GetEqptGroupStat()->SetCompletedLoadTime(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_,

@@ -1,6 +1,7 @@
 #include "stats/RecipeStat.h"
 
 #include <array>
+#include <charconv>
 
 #include "kernel/Console.h"
 #include "stats/StatUtil.h"
@@ -43,31 +44,38 @@ std::string JoinRecipeColumns(const std::array<std::string_view, N>& columns) {
   return line;
 }
 
-void AddRecipeCell(std::string& row, std::string_view text) {
-  if (!row.empty()) row += ',';
-  row += text;
+// Cells go straight into the file's buffer: the equipment file has a row per
+// recipe, tool and period, the largest file of a run after the lot events.
+void AddRecipeCell(StatOutputFile& file, std::string_view text) { file.AddCell(text); }
+
+void AddRecipeNumber(StatOutputFile& file, int64_t value) {
+  char digits[24];
+  file.AddCell(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+}
+
+void AddRecipeFigure(StatOutputFile& file, double value) {
+  AppendDoubleText(file.StartCell(), value);
 }
 
 // Total, mean and standard deviation of second samples, in minutes.
-void AddRecipeTimeCells(std::string& row, const SampleAggregate<int64_t>& samples) {
-  AddRecipeCell(row, DoubleToString(static_cast<double>(samples.Total()) / 60.0));
-  AddRecipeCell(row, DoubleToString(samples.Mean() / 60.0));
-  AddRecipeCell(row, DoubleToString(samples.StdDev() / 60.0));
+void AddRecipeTimeCells(StatOutputFile& file, const SampleAggregate<int64_t>& samples) {
+  AddRecipeFigure(file, static_cast<double>(samples.Total()) / 60.0);
+  AddRecipeFigure(file, samples.Mean() / 60.0);
+  AddRecipeFigure(file, samples.StdDev() / 60.0);
 }
 
 // Batch sizes, then the wafers an hour (hourUnit: seconds of the mean
 // interval time taken as an hour) of a full lot per interval, times the
 // largest batch.
-void AddRecipeBatchAndUphCells(std::string& row, const SampleAggregate<int32_t>& batchSizes,
-                      const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
-  AddRecipeCell(row, DoubleToString(batchSizes.Mean()));
-  AddRecipeCell(row, DoubleToString(batchSizes.StdDev()));
-  AddRecipeCell(row, IntToString(batchSizes.Max()));
-  AddRecipeCell(row, Int64ToString(batchSizes.Count()));
+void AddRecipeBatchAndUphCells(StatOutputFile& file, const SampleAggregate<int32_t>& batchSizes,
+                               const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
+  AddRecipeFigure(file, batchSizes.Mean());
+  AddRecipeFigure(file, batchSizes.StdDev());
+  AddRecipeNumber(file, batchSizes.Max());
+  AddRecipeNumber(file, batchSizes.Count());
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
-  AddRecipeCell(row,
-                DoubleToString(hours > 0.0 ? kRecipeFullLotWafers * lotsPerInterval / hours : 0.0));
+  AddRecipeFigure(file, hours > 0.0 ? kRecipeFullLotWafers * lotsPerInterval / hours : 0.0);
 }
 
 }  // namespace
@@ -466,53 +474,52 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
 
 void RecipeStat::ProcessEqptRecipe(const std::string& recipeName,
                                    const RecipeEqptStatInfo& record, bool groupFile) {
-  row_.clear();
-  AddRecipeCell(row_, IntToString(last_period_.number));
-  AddRecipeCell(row_, shown_start_);
-  AddRecipeCell(row_, shown_end_);
-  AddRecipeCell(row_, recipeName);
-  AddRecipeCell(row_, record.name_);
-  AddRecipeCell(row_, IntToString(record.completed_lots_));
-  AddRecipeCell(row_, IntToString(record.completed_wafers_));
-  AddRecipeTimeCells(row_, record.cycle_times_);
-  AddRecipeTimeCells(row_, record.queue_times_);
-  AddRecipeTimeCells(row_, record.process_times_);
+  StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
+  if (!file.IsOutputOn()) return;
+  AddRecipeNumber(file, last_period_.number);
+  AddRecipeCell(file, shown_start_);
+  AddRecipeCell(file, shown_end_);
+  AddRecipeCell(file, recipeName);
+  AddRecipeCell(file, record.name_);
+  AddRecipeNumber(file, record.completed_lots_);
+  AddRecipeNumber(file, record.completed_wafers_);
+  AddRecipeTimeCells(file, record.cycle_times_);
+  AddRecipeTimeCells(file, record.queue_times_);
+  AddRecipeTimeCells(file, record.process_times_);
   // The group file has always read its interval times a minute as an hour.
-  AddRecipeBatchAndUphCells(row_, record.batch_sizes_, record.interval_times_,
+  AddRecipeBatchAndUphCells(file, record.batch_sizes_, record.interval_times_,
                             groupFile ? 60.0 : 3600.0);
-  AddRecipeCell(row_, record.fab_name_);
-  if (groupFile)
-    AddEqptGroupRecipeRow(row_);
-  else
-    AddEqptRecipeRow(row_);
+  AddRecipeCell(file, record.fab_name_);
+  file.EndRow();
 }
 
 void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId,
                                 const RecipeFabStatInfo& fab, const FabSamples& samples) {
+  StatOutputFile& file = recipe_file_;
+  if (!file.IsOutputOn()) return;
   const double length = static_cast<double>(last_period_.length);
   auto perSecond = [length](int64_t total) {
-    return DoubleToString(length > 0.0 ? static_cast<double>(total) / length : 0.0);
+    return length > 0.0 ? static_cast<double>(total) / length : 0.0;
   };
-  row_.clear();
-  AddRecipeCell(row_, IntToString(last_period_.number));
-  AddRecipeCell(row_, shown_start_);
-  AddRecipeCell(row_, shown_end_);
-  AddRecipeCell(row_, recipe.name_);
-  AddRecipeCell(row_, IntToString(fab.completed_lots_));
-  AddRecipeCell(row_, IntToString(fab.completed_wafers_));
-  AddRecipeTimeCells(row_, samples.cycle_times);
-  AddRecipeTimeCells(row_, samples.queue_times);
-  AddRecipeTimeCells(row_, samples.process_times);
-  AddRecipeBatchAndUphCells(row_, samples.batch_sizes, samples.interval_times, 3600.0);
-  AddRecipeCell(row_, recipe.fab_names_.at(fabId));
-  AddRecipeCell(row_, IntToString(fab.arrival_lots_));
-  AddRecipeCell(row_, IntToString(fab.arrival_wafers_));
-  AddRecipeCell(row_, IntToString(fab.start_wip_lots_));
-  AddRecipeCell(row_, IntToString(fab.start_wip_wafers_));
-  AddRecipeCell(row_, IntToString(fab.end_wip_lots_));
-  AddRecipeCell(row_, IntToString(fab.end_wip_wafers_));
-  AddRecipeCell(row_, perSecond(fab.lot_seconds_));
-  AddRecipeCell(row_, perSecond(fab.wafer_seconds_));
-  AddRecipeCell(row_, recipe.work_center_);
-  AddRecipeRow(row_);
+  AddRecipeNumber(file, last_period_.number);
+  AddRecipeCell(file, shown_start_);
+  AddRecipeCell(file, shown_end_);
+  AddRecipeCell(file, recipe.name_);
+  AddRecipeNumber(file, fab.completed_lots_);
+  AddRecipeNumber(file, fab.completed_wafers_);
+  AddRecipeTimeCells(file, samples.cycle_times);
+  AddRecipeTimeCells(file, samples.queue_times);
+  AddRecipeTimeCells(file, samples.process_times);
+  AddRecipeBatchAndUphCells(file, samples.batch_sizes, samples.interval_times, 3600.0);
+  AddRecipeCell(file, recipe.fab_names_.at(fabId));
+  AddRecipeNumber(file, fab.arrival_lots_);
+  AddRecipeNumber(file, fab.arrival_wafers_);
+  AddRecipeNumber(file, fab.start_wip_lots_);
+  AddRecipeNumber(file, fab.start_wip_wafers_);
+  AddRecipeNumber(file, fab.end_wip_lots_);
+  AddRecipeNumber(file, fab.end_wip_wafers_);
+  AddRecipeFigure(file, perSecond(fab.lot_seconds_));
+  AddRecipeFigure(file, perSecond(fab.wafer_seconds_));
+  AddRecipeCell(file, recipe.work_center_);
+  file.EndRow();
 }

@@ -214,7 +214,6 @@ class RecipeStat {
   StatOutputFile eqptgroup_recipe_file_;
   StatOutputFile recipe_file_;
   std::vector<FabSamples> fab_samples_;  // of the recipe at its period end; reused
-  std::string row_;                      // the row being built; reused
   // The bounds the rows of the period being closed show.
   std::string shown_start_;
   std::string shown_end_;

@@ -1,5 +1,6 @@
 #include "stats/RollingStat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -144,19 +145,24 @@ void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double r
   products_[productId] = {productGroupId, rawProcessTime, nonOptionalSteps, returnProduct};
 }
 
+RollingStat::LotEntry* RollingStat::FindEntry(int32_t key) const {
+  LotEntry* const* entry = lots_.Find(key);
+  return entry != nullptr ? *entry : nullptr;
+}
+
 const RollingStat::LotRecord* RollingStat::FindLot(int32_t key) const {
-  const LotEntry* entry = lots_.Find(key);
+  const LotEntry* entry = FindEntry(key);
   return entry != nullptr ? &entry->lot : nullptr;
 }
 
 const RollingStat::StepRecord* RollingStat::FindOpenStep(int32_t key) const {
-  const LotEntry* entry = lots_.Find(key);
+  const LotEntry* entry = FindEntry(key);
   return entry != nullptr && entry->has_step ? &entry->step : nullptr;
 }
 
 size_t RollingStat::GetOpenStepCount() const {
   size_t count = 0;
-  for (const auto& [key, entry] : lots_) count += entry.has_step ? 1 : 0;
+  for (const auto& [key, entry] : lots_) count += entry->has_step ? 1 : 0;
   return count;
 }
 
@@ -166,12 +172,12 @@ void RollingStat::InsertLot(const StatRecord& r) {
   if (!output_on_) return;
   int32_t key = RollingLotKey(r);
   if (r.type_ == StatEventType::PERMANENT_LOT_SPLIT_EVENT) {
-    if (LotEntry* parent = lots_.Find(r.parent_lot_id_)) parent->lot.wafers -= r.wafer_qty_;
+    if (LotEntry* parent = FindEntry(r.parent_lot_id_)) parent->lot.wafers -= r.wafer_qty_;
     key = r.lot_id_;
   }
   if (lots_.Contains(key)) return;
-  LotEntry entry;
-  LotRecord& lot = entry.lot;
+  LotEntry* entry = entry_pool_.Acquire();
+  LotRecord& lot = entry->lot;
   lot.release_time = r.time_;
   lot.due_date = r.fab_due_date_;
   lot.product_id = r.product_id_;
@@ -184,7 +190,7 @@ void RollingStat::InsertLot(const StatRecord& r) {
 
 void RollingStat::UpdateLot(const StatRecord& r) {
   if (!output_on_) return;
-  LotEntry* entry = lots_.Find(RollingLotKey(r));
+  LotEntry* entry = FindEntry(RollingLotKey(r));
   if (entry == nullptr) return;
   entry->lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
   if (entry->has_step) {
@@ -205,7 +211,7 @@ void RollingStat::UpdateLot(const StatRecord& r) {
 
 void RollingStat::SetStartProcessLot(const StatRecord& r) {
   if (!output_on_) return;
-  LotEntry* entry = lots_.Find(r.lot_id_);
+  LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
   StepRecord& step = entry->step;
   step.process_start = r.time_;
@@ -218,7 +224,7 @@ void RollingStat::SetStartProcessLot(const StatRecord& r) {
 
 void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   if (!output_on_) return;
-  LotEntry* entry = lots_.Find(r.lot_id_);
+  LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
   StepRecord& step = entry->step;
   LotRecord& lot = entry->lot;
@@ -236,13 +242,14 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
 void RollingStat::SetCompletedLot(const StatRecord& r) {
   if (!output_on_) return;
   const int32_t key = RollingLotKey(r);
-  LotEntry* entry = lots_.Find(key);
+  LotEntry* entry = FindEntry(key);
   if (entry == nullptr) return;
   // A lot that leaves mid-step (scrapped, destroyed) takes its open step
   // along: nothing is kept for lots no longer in the fab.
   entry->lot.end_time = r.time_;
   if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->lot);
   lots_.Erase(key);
+  entry_pool_.Release(entry);
 }
 
 // ---- Hourly tick
@@ -329,8 +336,12 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
 
   // Lots in the fab, in ascending key: the group a row names and every sum
   // come out the same on every run.
-  for (const auto& [key, entry] : lots_) {
-    const LotRecord& lot = entry.lot;
+  walk_.clear();
+  for (const auto& [key, entry] : lots_) walk_.emplace_back(key, entry);
+  std::sort(walk_.begin(), walk_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, entry] : walk_) {
+    const LotRecord& lot = entry->lot;
     if (lot.release_time > t) continue;
     AddWip(lot, t, FiguresOf(lot.product_id));
     AddWip(lot, t, fab);

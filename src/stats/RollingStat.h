@@ -27,7 +27,8 @@
 
 #include "ipc/FabKpi.h"
 #include "ipc/ProductKpi.h"
-#include "stats/SmallIdMap.h"
+#include "stats/LotIdTable.h"
+#include "stats/RecyclingPool.h"
 #include "stats/StatRecord.h"
 
 class StatManager;
@@ -123,6 +124,14 @@ class RollingStat {
     LotRecord lot;
     StepRecord step;
     bool has_step = false;
+    // Kept by the entry pool.
+    bool pool_in_use = false;
+    size_t pool_slot = 0;
+    void Reset() {
+      lot = LotRecord();
+      step = StepRecord();
+      has_step = false;
+    }
   };
   // The figures of one product, or of the fab, in one window.
   struct Figures {
@@ -158,6 +167,8 @@ class RollingStat {
   void AddWip(const LotRecord& lot, int64_t time, Figures& f) const;
   Figures& FiguresOf(int32_t productId);
   void AppendStatCells(const Figures& f, std::vector<std::string>& cells) const;
+  // Null when no lot is in under key.
+  LotEntry* FindEntry(int32_t key) const;
 
   const StatManager* manager_;
   std::string product_path_;
@@ -166,7 +177,13 @@ class RollingStat {
   int32_t fab_id_ = -1;
   bool output_on_ = false;
   int32_t period_number_ = -1;
-  SmallIdMap<LotEntry> lots_;                   // by lot key, ascending
+  // The lots in the fab by lot key. Thousands are in at once, and every
+  // lot move looks its lot up while lots leave from anywhere among them: a
+  // hash table with pooled entries neither searches nor shifts them. The
+  // hourly walk sorts them by key into walk_.
+  LotIdTable<LotEntry*> lots_;
+  RecyclingPool<LotEntry> entry_pool_;
+  std::vector<std::pair<int32_t, const LotEntry*>> walk_;  // reused
   std::vector<StepRecord> moves_;               // in the order their processing ended
   std::vector<LotRecord> completed_;            // in the order the lots left
   std::map<int32_t, Figures> product_figures_;  // by product id; entries stay

@@ -381,7 +381,7 @@ void StatManager::FinishRun(int64_t endTime) {
 void StatManager::SetStartMachDownTime(const StatRecord& r) {
   const std::string& kindName = GetName(STAT_NAME_DOWN_KIND, r.down_type_);
   const int64_t time = ClampedTime(r);
-  const std::vector<int32_t> chambers = r.GetChambers();
+  const StatChamberIds chambers = r.GetChambers();
   if (!chambers.empty()) {
     for (int32_t chamber : chambers) {
       std::vector<int32_t>& downs = open_chamber_downs_[chamber];
@@ -405,7 +405,7 @@ void StatManager::SetStartMachDownTime(const StatRecord& r) {
 void StatManager::SetEndMachDownTime(const StatRecord& r) {
   const std::string& kindName = GetName(STAT_NAME_DOWN_KIND, r.down_type_);
   const int64_t time = ClampedTime(r);
-  const std::vector<int32_t> chambers = r.GetChambers();
+  const StatChamberIds chambers = r.GetChambers();
   if (!chambers.empty()) {
     for (int32_t chamber : chambers) {
       const auto open = open_chamber_downs_.find(chamber);
@@ -430,7 +430,7 @@ void StatManager::SetEndMachDownTime(const StatRecord& r) {
 
 void StatManager::HandleConsumeExtraChamberRecord(const StatRecord& r) {
   if (!eqpt_output_on_) return;
-  const std::vector<int32_t> chambers = r.GetChambers();
+  const StatChamberIds chambers = r.GetChambers();
   if (chambers.empty()) {
     consolePrintf(
         "HandleConsumeExtraChamberRecord: No chamber being defined for equipment: %s For Lot "
@@ -512,25 +512,25 @@ void StatManager::SetReleaseOperator(const StatRecord& r) {
 
 // ---- Last event times
 
-StatManager::WaitKey StatManager::WaitKeyOf(const StatRecord& r) {
+WaitStartTable::Key StatManager::WaitKeyOf(const StatRecord& r) {
   if (r.batch_id_ != -1) return {-1, r.batch_id_, -1};
   return {r.lot_id_, -1, r.down_id_};
 }
 
 void StatManager::NoteLastEventTime(const StatRecord& r) {
-  last_event_times_[WaitKeyOf(r)] = r.time_;
+  last_event_times_.Note(WaitKeyOf(r), r.time_);
 }
 
 int64_t StatManager::GetLastEventTime(const StatRecord& r) const {
-  const auto it = last_event_times_.find(WaitKeyOf(r));
-  return it == last_event_times_.end() ? 0 : it->second;
+  const int64_t* time = last_event_times_.Find(WaitKeyOf(r));
+  return time == nullptr ? 0 : *time;
 }
 
-void StatManager::ClearLastEventTime(const StatRecord& r) { last_event_times_.erase(WaitKeyOf(r)); }
+void StatManager::ClearLastEventTime(const StatRecord& r) { last_event_times_.Erase(WaitKeyOf(r)); }
 
 std::vector<std::string> StatManager::GetLastEventKeys() const {
   std::vector<std::string> keys;
-  for (const auto& [key, time] : last_event_times_) {
+  for (const WaitStartTable::Key& key : last_event_times_.Keys()) {
     if (key.batch != -1)
       keys.push_back("," + IntToString(key.batch) + ",");
     else

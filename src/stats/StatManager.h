@@ -32,6 +32,7 @@
 
 #include "stats/StatNameRegistry.h"
 #include "stats/StatRecord.h"
+#include "stats/WaitStartTable.h"
 
 class EqptGroupStat;
 class EqptStat;
@@ -256,15 +257,9 @@ class StatManager {
   StageStat* GetStageStat() const { return stage_stat_.get(); }
 
  private:
-  // The key of the last-event map: (-1, batch, -1) for a batch, (lot, -1,
+  // The key of the last-event table: (-1, batch, -1) for a batch, (lot, -1,
   // down) otherwise. The batch field tells the two kinds apart.
-  struct WaitKey {
-    int32_t lot;
-    int32_t batch;
-    int32_t down;
-    auto operator<=>(const WaitKey&) const = default;
-  };
-  static WaitKey WaitKeyOf(const StatRecord& record);
+  static WaitStartTable::Key WaitKeyOf(const StatRecord& record);
 
   explicit StatManager(const std::string& outputFolder);
   void SwitchOutput(uint32_t number, bool on);
@@ -303,7 +298,7 @@ class StatManager {
   std::unique_ptr<LotTypeStat> lot_type_stat_;
   std::unique_ptr<KanbanStat> kanban_stat_;
   std::unique_ptr<StageStat> stage_stat_;
-  std::map<WaitKey, int64_t> last_event_times_;
+  WaitStartTable last_event_times_;
   std::unique_ptr<LotStepHandler> lot_step_handler_;
   std::unique_ptr<LotLifeHandler> lot_life_handler_;
   StatNameRegistry name_registry_;

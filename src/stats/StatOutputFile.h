@@ -53,6 +53,14 @@ class StatOutputFile {
     buffer_ += text;
     row_open_ = true;
   }
+  // Starts a cell and hands out the buffer for its text, so that a number or
+  // a time is written in place: only appending to it is allowed. The caller
+  // has checked that the output is on.
+  std::string& StartCell() {
+    if (row_open_) buffer_ += ',';
+    row_open_ = true;
+    return buffer_;
+  }
   void EndRow();
   // One whole row, the cells already joined by ","; the line end is added.
   void AppendRow(std::string_view cells);

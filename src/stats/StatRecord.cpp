@@ -20,10 +20,10 @@ void StatRecord::StampSystemTime() {
   system_time_ = platform::wallClockSeconds() - g_programStartTime.load(std::memory_order_relaxed);
 }
 
-std::vector<int32_t> StatRecord::GetChambers() const {
-  std::vector<int32_t> chambers;
+StatChamberIds StatRecord::GetChambers() const {
+  StatChamberIds chambers;
   for (int32_t id : chamber_ids_) {
-    if (id != -1) chambers.push_back(id);
+    if (id != -1) chambers.Add(id);
   }
   return chambers;
 }

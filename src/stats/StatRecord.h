@@ -11,6 +11,7 @@
 // would otherwise contend on the allocator for every record.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,23 @@
 #include "stats/StatRecordPool.h"
 
 constexpr int STAT_RECORD_CHAMBER_COUNT = 18;
+
+// The chamber ids a record has set, packed in slot order, held by value: the
+// collectors read them for most equipment records, and a vector would cost
+// the statistics thread an allocation each time.
+class StatChamberIds {
+ public:
+  void Add(int32_t id) { ids_[count_++] = id; }
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  const int32_t* begin() const { return ids_.data(); }
+  const int32_t* end() const { return ids_.data() + count_; }
+  operator std::span<const int32_t>() const { return {ids_.data(), count_}; }
+
+ private:
+  std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> ids_{};
+  size_t count_ = 0;
+};
 
 class StatRecord final {
  public:
@@ -35,9 +53,8 @@ class StatRecord final {
   static bool IsInTraceWindow(int64_t time, int64_t traceStart, int64_t traceEnd) {
     return traceStart <= time && time <= traceEnd;
   }
-  // The chamber ids that are set (not -1), in slot order; empty for a record
-  // without chambers, which allocates nothing.
-  std::vector<int32_t> GetChambers() const;
+  // The chamber ids that are set (not -1), in slot order.
+  StatChamberIds GetChambers() const;
   // The lot that groups, recipes, work centres and statistic-variable values
   // count: the parent of a split-off part, else the lot itself.
   int32_t GetRootLotId() const { return parent_lot_id_ != -1 ? parent_lot_id_ : lot_id_; }

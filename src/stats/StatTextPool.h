@@ -24,7 +24,8 @@ class StatText {
 
   const std::string& Str() const { return *text_; }
   // Exactly "NULL": never filled in (or filled with that text).
-  bool IsNull() const { return *text_ == "NULL"; }
+  // Every name cell of a row asks this: the length is looked at first.
+  bool IsNull() const { return text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0; }
 
   static StatText Null() { return StatText(); }
   static StatText Empty();
@@ -57,7 +58,24 @@ class StatTextPool {
     slot = MemoSlot{text.data(), copy};
     return StatText(copy);
   }
+  // As Intern, for a caller that knows the (space, id) its text was read
+  // under (a registry kind and an entry): the copy is remembered in a table
+  // indexed by id, which no other text can take over. A hit still compares
+  // the characters, so a name replaced under the same id is looked up anew.
+  // Spaces and ids out of the table's range take Intern's way.
+  StatText InternAt(int space, int32_t id, std::string_view text) {
+    if (space >= 0 && space < ID_SPACES && id >= 0 &&
+        static_cast<size_t>(id) < by_id_[space].size()) {
+      const std::string* copy = by_id_[space][static_cast<size_t>(id)];
+      if (copy != nullptr && *copy == text) return StatText(copy);
+    }
+    return InternAtSlow(space, id, text);
+  }
   size_t Size() const { return texts_.size(); }
+
+  static constexpr int ID_SPACES = 32;
+  // Ids from 0 up to this limit are remembered; larger ones take Intern's way.
+  static constexpr int32_t ID_LIMIT = int32_t{1} << 20;
 
  private:
   // Enough slots for every name of a full-size model (thousands of steps and
@@ -74,6 +92,7 @@ class StatTextPool {
            (MEMO_SLOTS - 1);
   }
   const std::string* InternSlow(std::string_view text);
+  StatText InternAtSlow(int space, int32_t id, std::string_view text);
 
   struct Hash {
     using is_transparent = void;
@@ -81,4 +100,5 @@ class StatTextPool {
   };
   std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
+  std::vector<const std::string*> by_id_[ID_SPACES];
 };

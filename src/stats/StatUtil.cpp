@@ -67,8 +67,10 @@ std::string TimeToString(int64_t time) {
 void AppendTimeText(std::string& out, int64_t time) {
   // A row names the current time beside the lot's start and due dates, and
   // these fall on few days: the date part is formatted once per day and kept
-  // per thread in a small table (by day number modulo its size), the clock
-  // part is written by hand. A midnight that does not read "00:00:00" (a
+  // per thread in a table by day number modulo its size. The table spans
+  // close to three years, so that a lot's start day, its due day and today
+  // seldom share a slot (at two months, every row evicted its own dates).
+  // The clock part is written by hand. A midnight that does not read "00:00:00" (a
   // clock with leap seconds) or cannot be formatted goes the general way.
   constexpr int64_t kDay = 86400;
   constexpr int64_t kFarOut = int64_t{1} << 50;  // beyond any calendar year
@@ -77,7 +79,7 @@ void AppendTimeText(std::string& out, int64_t time) {
     int64_t day = INT64_MIN;
     std::string text;  // "dd/mm/yyyy "
   };
-  constexpr size_t kDays = 64;
+  constexpr size_t kDays = 1024;
   thread_local std::array<DateText, kDays> dates;
   if (time < -kFarOut || time > kFarOut) {
     out += FormatDateTime(time);
@@ -113,10 +115,16 @@ std::string IntToString(int32_t value) { return std::to_string(value); }
 std::string Int64ToString(int64_t value) { return std::to_string(value); }
 
 std::string DoubleToString(double value) {
+  std::string text;
+  AppendDoubleText(text, value);
+  return text;
+}
+
+void AppendDoubleText(std::string& out, double value) {
   // The largest double has 309 integral digits.
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
 }
 
 std::string MinutesText(double seconds) { return DoubleToString(seconds / 60.0); }

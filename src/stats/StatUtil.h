@@ -25,6 +25,8 @@ std::string Int64ToString(int64_t value);
 // Fixed point with exactly two decimals ("2.00", "-0.50"), no exponent, no
 // grouping, independent of the locale.
 std::string DoubleToString(double value);
+// The same text appended to out.
+void AppendDoubleText(std::string& out, double value);
 // Seconds as minutes, with DoubleToString's two decimals.
 std::string MinutesText(double seconds);
 

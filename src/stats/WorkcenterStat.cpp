@@ -157,10 +157,14 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
   if (center == nullptr) return;
   WorkcenterLotEntry* const* entry = center->lots_.Find(lotId);
   if (entry == nullptr) return;
-  std::unique_ptr<WorkcenterEqptStatInfo>& eqpt = center->eqpts_[eqptId];
-  if (!eqpt) eqpt = std::make_unique<WorkcenterEqptStatInfo>(eqptName);
-  ++eqpt->started_lots_;
-  eqpt->started_wafers_ += (*entry)->wafers;
+  std::unique_ptr<WorkcenterEqptStatInfo>* found = center->eqpts_.Find(eqptId);
+  if (found == nullptr) {
+    center->eqpts_.Put(eqptId, std::make_unique<WorkcenterEqptStatInfo>(eqptName));
+    found = center->eqpts_.Find(eqptId);
+  }
+  WorkcenterEqptStatInfo& eqpt = **found;
+  ++eqpt.started_lots_;
+  eqpt.started_wafers_ += (*entry)->wafers;
   if (holdSeconds > 0) {
     ++center->hold_count_;
     center->hold_seconds_ += holdSeconds;
@@ -180,9 +184,8 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
     center->main_process_wafers_ += waferQty;
     if (!optionalStep) center->main_process_wafers_non_opt_ += waferQty;
   }
-  const auto eqpt = center->eqpts_.find(eqptId);
-  if (eqpt != center->eqpts_.end()) {
-    WorkcenterEqptStatInfo& record = *eqpt->second;
+  if (const std::unique_ptr<WorkcenterEqptStatInfo>* eqpt = center->eqpts_.Find(eqptId)) {
+    WorkcenterEqptStatInfo& record = **eqpt;
     ++record.completed_lots_;
     record.completed_wafers_ += entry->wafers;
     record.process_times_.Add(processTime);

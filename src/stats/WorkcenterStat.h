@@ -28,6 +28,7 @@
 #include "stats/NumberedStatFile.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
 #include "stats/StatPeriod.h"
 
@@ -103,7 +104,10 @@ class WorkcenterStatInfo {
   LotIdTable<WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
   // Parts split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<WorkcenterLotEntry*>> split_parts_;
-  std::map<int32_t, std::unique_ptr<WorkcenterEqptStatInfo>> eqpts_;  // by equipment id
+  // By equipment id, in ascending id. A work centre's tools are a few dozen
+  // at most and every load start and unload looks one up: a sorted vector
+  // reads them from one block.
+  SmallIdMap<std::unique_ptr<WorkcenterEqptStatInfo>> eqpts_;
 
  private:
   std::string name_;

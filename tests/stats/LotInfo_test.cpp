@@ -847,6 +847,39 @@ TEST(StatTextPoolTest, TextRewrittenInPlaceGetsItsOwnCopy) {
   EXPECT_EQ(pool.Size(), 3u);
 }
 
+// Texts remembered by (space, id): a name replaced under the same id, the
+// same id in another space, and ids or spaces outside the table each give
+// the text they were called with, and equal texts still share one copy.
+TEST(StatTextPoolTest, TextsByIdFollowTheirCurrentName) {
+  StatTextPool pool;
+  struct Case {
+    const char* what;
+    int space;
+    int32_t id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"first name of step 5", 3, 5, "S5"},
+      {"same again", 3, 5, "S5"},
+      {"step 5 renamed", 3, 5, "S5b"},
+      {"renamed to the same length", 3, 5, "S5c"},
+      {"id 5 in another space", 7, 5, "R5"},
+      {"step 4, below a filled slot", 3, 4, "S4"},
+      {"step 5 after its neighbour", 3, 5, "S5c"},
+      {"negative id", 3, -1, "NULL"},
+      {"id past the table", 3, StatTextPool::ID_LIMIT, "far"},
+      {"space past the table", StatTextPool::ID_SPACES, 5, "odd"},
+      {"negative space", -1, 5, "neg"},
+      {"a text seen by id, asked by another id", 7, 9, "S4"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;  // a buffer of its own, as a registry's
+    const StatText got = pool.InternAt(c.space, c.id, text);
+    EXPECT_EQ(got.Str(), c.text) << c.what;
+    EXPECT_EQ(&got.Str(), &pool.Intern(c.text).Str()) << c.what;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lot file, completion, end of run

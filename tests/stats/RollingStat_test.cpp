@@ -422,6 +422,25 @@ TEST_F(RollingStatTest, AStepFollowsItsLotThroughProcessingAndLeavesWithIt) {
   EXPECT_EQ(Rolling().GetLotCount(), 0u);
 }
 
+// A lot that leaves mid-process hands its entry to the next lot released:
+// the newcomer starts with no step and none of the leaver's times.
+TEST_F(RollingStatTest, ALotReleasedAfterAnotherLeftStartsClean) {
+  Release(1, kStart);
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 10, 1));
+  Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 20, 1));
+  Complete(1, kStart + 30);
+  Release(2, kStart + 40);
+  EXPECT_EQ(Rolling().FindLot(1), nullptr);
+  EXPECT_EQ(Rolling().FindOpenStep(2), nullptr);
+  const RollingStat::LotRecord* lot = Rolling().FindLot(2);
+  ASSERT_NE(lot, nullptr);
+  EXPECT_FALSE(lot->in_process);
+  EXPECT_EQ(lot->process_start, 0);
+  EXPECT_EQ(lot->end_time, 0);
+  EXPECT_EQ(lot->release_time, kStart + 40);
+  EXPECT_EQ(Rolling().GetLotCount(), 1u);
+}
+
 // Lots of one product carrying different groups: the WIP pass visits them
 // in ascending key, so the row names the group of the highest key whatever
 // the release order; moves and completions then name theirs.
