@@ -282,8 +282,9 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
     // Not a comparison of two empty runs.
     EXPECT_LT(fed[1], fed[0]) << "output " << output;
     // The route switch has no statistics of its own.
-    if (output != kNoOutput && output != SWITCH_STAT_ROUTE)
+    if (output != kNoOutput && output != SWITCH_STAT_ROUTE) {
       EXPECT_FALSE(files[0].empty()) << "output " << output;
+    }
   }
 }
 

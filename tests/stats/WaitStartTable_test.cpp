@@ -52,7 +52,9 @@ TEST(WaitStartTableTest, AnswersLikeAnOrderedMap) {
         const auto it = expected.find(key);
         ASSERT_EQ(found != nullptr, it != expected.end())
             << key.lot << "," << key.batch << "," << key.down;
-        if (found != nullptr) EXPECT_EQ(*found, it->second);
+        if (found != nullptr) {
+          EXPECT_EQ(*found, it->second);
+        }
       }
     }
     ASSERT_EQ(table.Size(), expected.size());
