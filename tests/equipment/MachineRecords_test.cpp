@@ -253,7 +253,7 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
   } cases[] = {
       {kNone, &startLoad, N::kWhole},
       {kNone, &process, N::kWhole},
-      {kNone, &consumeOperator, N::kWaitKey},
+      {kNone, &consumeOperator, N::kNone},
       {kNone, &releaseOperator, N::kNone},
       {kNone, &consumeReticle, N::kNone},
       {kNone, &down, N::kNone},

@@ -191,9 +191,10 @@ TEST_F(StatRecordDemandTest, TheOutputsSwitchedOnChooseTheKindsBuilt) {
       {SWITCH_STAT_EQPT_TRACE, T::LOT_WAIT_RETICLE_EVENT, Need::kWhole},
       {SWITCH_STAT_EQPT, T::MACH_UP_EVENT, Need::kWhole},
       {SWITCH_STAT_LOT, T::MACH_DOWN_EVENT, Need::kNone},
-      // Operator kinds: a take without the operator output only ends the
-      // wait it closes; a down's start opens such a wait.
-      {kNoOutput, T::CONSUME_OPERATOR_EVENT, Need::kWaitKey},
+      // Operator kinds: without the operator output no wait is noted, so a
+      // take has none to end; with it a down's start opens such a wait.
+      {kNoOutput, T::CONSUME_OPERATOR_EVENT, Need::kNone},
+      {SWITCH_STAT_EQPT, T::CONSUME_OPERATOR_EVENT, Need::kNone},
       {kNoOutput, T::RELEASE_OPERATOR_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT, T::SHIFT_START_EVENT, Need::kNone},
       {SWITCH_STAT_OPTGROUP, T::CONSUME_OPERATOR_EVENT, Need::kWhole},
