@@ -58,9 +58,11 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_ROLLING_PERIOD_END:
       return Need::kWhole;
     // Only the equipment statistics read these (and only they print about
-    // them).
+    // them). A setup's start and end only open and close the equipment's
+    // wait interval: its equipment, setup and time are all they need.
     case A::ACTION_SETUP_START:
     case A::ACTION_SETUP_END:
+      return equipment ? Need::kKey : Need::kNone;
     case A::ACTION_WAIT_RETICLE:
     case A::ACTION_EQPT_SHIFT_START:
     case A::ACTION_EQPT_SHIFT_END:
