@@ -221,11 +221,17 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
                              StatEventType type, int64_t time, const TimeWindow* extra) {
   const StatRecordDemand::Need need = TraceManager::GetInstance().RecordNeed(type);
   if (need == StatRecordDemand::Need::kNone) return;
-  if (need == StatRecordDemand::Need::kWaitKey) {
+  if (need == StatRecordDemand::Need::kKey) {
     auto* key = new StatRecord();
-    if (lot != nullptr) key->lot_id_ = lot->GetId();
+    if (lot != nullptr) {
+      key->lot_id_ = lot->GetId();
+      // As the whole record carries it: the setup of the lot's step.
+      if (const Step* step = services_.model->GetStep(lot->GetStepId()))
+        key->setup_id_ = IdOrNone(step->GetSetup());
+    }
     key->down_id_ = reference_id;
     key->batch_id_ = reference_int;
+    key->eqpt_id_ = IdOrNone(equipment);
     FinishRecord(key, type, time);
     return;
   }

@@ -217,6 +217,7 @@ void StatManager::SwitchOutput(uint32_t number, bool on) {
       break;
     }
     case SWITCH_STAT_OPTGROUP:
+      operator_waits_on_ = on;
       opt_group_stat_->SetOutput(on);
       if (on) opt_group_stat_->WriteHeader();
       break;
@@ -518,6 +519,9 @@ WaitStartTable::Key StatManager::WaitKeyOf(const StatRecord& r) {
 }
 
 void StatManager::NoteLastEventTime(const StatRecord& r) {
+  // Only the operator groups' wait samples read the notes: without their
+  // output a note would be kept for nothing until the take that forgets it.
+  if (!operator_waits_on_) return;
   last_event_times_.Note(WaitKeyOf(r), r.time_);
 }
 
@@ -526,7 +530,9 @@ int64_t StatManager::GetLastEventTime(const StatRecord& r) const {
   return time == nullptr ? 0 : *time;
 }
 
-void StatManager::ClearLastEventTime(const StatRecord& r) { last_event_times_.Erase(WaitKeyOf(r)); }
+void StatManager::ClearLastEventTime(const StatRecord& r) {
+  if (operator_waits_on_) last_event_times_.Erase(WaitKeyOf(r));
+}
 
 std::vector<std::string> StatManager::GetLastEventKeys() const {
   std::vector<std::string> keys;

@@ -179,7 +179,8 @@ class StatManager {
   // ---- The moment from which a lot, a batch or a down waits for operators
 
   // Keyed by the batch, or by lot and down when the record has no batch; a
-  // batch and a lot with the same number never share a key.
+  // batch and a lot with the same number never share a key. Noted only
+  // while the operator-group output is on, the one reader of the notes.
   void NoteLastEventTime(const StatRecord& record);
   // 0 when nothing is noted.
   int64_t GetLastEventTime(const StatRecord& record) const;
@@ -309,6 +310,7 @@ class StatManager {
   bool variable_output_on_[3] = {};   // outputs 10, 11, 12
   bool recipe_output_on_ = false;     // outputs 7, 8, 9
   bool time_window_output_on_ = false;  // output 15
+  bool operator_waits_on_ = false;    // output 13: the wait notes' one reader
   bool kanban_output_on_ = false;     // no output sets it
   bool stage_output_on_ = false;      // no output sets it
 

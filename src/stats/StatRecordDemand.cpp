@@ -57,16 +57,12 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_FAB_PERIOD_END:
     case A::ACTION_ROLLING_PERIOD_END:
       return Need::kWhole;
-    // Ends the operator wait that queue, load, process and down-start
-    // records note, which only the operator groups read; without their
-    // output it still forgets the note, or the notes of every lot and batch
-    // would pile up for the rest of the run.
-    case A::ACTION_CONSUME_OPERATOR:
-      return operators ? Need::kWhole : Need::kWaitKey;
     // Only the equipment statistics read these (and only they print about
-    // them).
+    // them). A setup's start and end only open and close the equipment's
+    // wait interval: its equipment, setup and time are all they need.
     case A::ACTION_SETUP_START:
     case A::ACTION_SETUP_END:
+      return equipment ? Need::kKey : Need::kNone;
     case A::ACTION_WAIT_RETICLE:
     case A::ACTION_EQPT_SHIFT_START:
     case A::ACTION_EQPT_SHIFT_END:
@@ -78,6 +74,10 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_DOWN_START:
     case A::ACTION_DOWN_END:
       return Whole(equipment || operators);
+    // A take also ends the operator wait that queue, load, process and
+    // down-start records note; the notes are kept only for the operator
+    // groups.
+    case A::ACTION_CONSUME_OPERATOR:
     case A::ACTION_SHIFT_START:
     case A::ACTION_SHIFT_END:
     case A::ACTION_BREAK_START:

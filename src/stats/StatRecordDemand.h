@@ -20,9 +20,10 @@ class StatRecordDemand {
   // How much of a record of one kind is read.
   enum class Need : uint8_t {
     kNone,
-    // Only the key of the operator wait it ends (lot, batch, down) and its
-    // time: the wait bookkeeping forgets the key, nothing else reads it.
-    kWaitKey,
+    // Only the record's keys and time: lot, batch, down, equipment and
+    // setup. Its handler reads nothing else, so the writer leaves the rest
+    // of the record, the costly part, unfilled.
+    kKey,
     kWhole,
   };
 

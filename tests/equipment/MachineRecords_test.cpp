@@ -9,6 +9,7 @@
 #include "model/Chamber.h"
 #include "model/OperatorGroup.h"
 #include "model/Reticle.h"
+#include "model/Setup.h"
 #include "model/Shift.h"
 #include "model/OutputSwitches.h"
 #include "stats/StatEventType.h"
@@ -215,6 +216,7 @@ TEST_F(MachineRecordsTest, ScrapKanbanWorkloadAndCounterRecords) {
 }
 
 TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
+  step1_->SetSetup(Model().FindOrAddSetup("SU1"));
   Lot* lot = NewLot("L1", step1_);
   auto* operators = new OperatorGroup("OP");
   Model().AddOperatorGroup(operators);
@@ -227,6 +229,7 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
   const Writer consumeOperator = [&] { lotEvent(StatEventType::CONSUME_OPERATOR_EVENT); };
   const Writer releaseOperator = [&] { lotEvent(StatEventType::RELEASE_OPERATOR_EVENT); };
   const Writer startLoad = [&] { lotEvent(StatEventType::LOT_START_LOAD_EVENT); };
+  const Writer lotSetup = [&] { lotEvent(StatEventType::MACH_COMPLETE_SETUP_EVENT); };
   const Writer consumeReticle = [&] { lotEvent(StatEventType::CONSUME_RETICLE_EVENT); };
   const Writer windowCritical = [&] { lotEvent(StatEventType::TIME_WINDOW_CRITICAL_EVENT); };
   const Writer down = [&] {
@@ -253,7 +256,10 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
   } cases[] = {
       {kNone, &startLoad, N::kWhole},
       {kNone, &process, N::kWhole},
-      {kNone, &consumeOperator, N::kWaitKey},
+      {kNone, &consumeOperator, N::kNone},
+      {kNone, &lotSetup, N::kNone},
+      {SWITCH_STAT_EQPT, &lotSetup, N::kKey},
+      {SWITCH_STAT_EQPTGROUP, &lotSetup, N::kKey},
       {kNone, &releaseOperator, N::kNone},
       {kNone, &consumeReticle, N::kNone},
       {kNone, &down, N::kNone},
@@ -266,6 +272,7 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
       {SWITCH_STAT_OPTGROUP, &releaseOperator, N::kWhole},
       {SWITCH_STAT_OPTGROUP, &down, N::kWhole},
       {SWITCH_STAT_OPTGROUP, &setup, N::kNone},
+      {SWITCH_STAT_OPTGROUP, &lotSetup, N::kNone},
       {SWITCH_STAT_TIMEWINDOW, &windowCritical, N::kWhole},
       {SWITCH_STAT_LOT, &windowCritical, N::kNone},
   };
@@ -285,11 +292,14 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
     ASSERT_EQ(Records().size(), 1u) << index;
     const StatRecord& r = *Records().front();
     EXPECT_EQ(r.time_, kStart + 500) << index;
-    if (c.arrives == N::kWaitKey) {
-      // The key of the wait it ends, nothing of the lot's step.
+    if (c.arrives == N::kKey) {
+      // The keys, with the setup of the lot's step as the whole record
+      // has it, and nothing else of the step or the operators.
       EXPECT_EQ(r.lot_id_, lot->GetId());
       EXPECT_EQ(r.batch_id_, 9);
       EXPECT_EQ(r.down_id_, 6);
+      EXPECT_EQ(r.eqpt_id_, equipment_->GetId());
+      EXPECT_EQ(r.setup_id_, step1_->GetSetup()->GetId());
       EXPECT_EQ(r.step_id_, -1);
       EXPECT_EQ(r.operator_group_id_, -1);
     } else if (r.lot_id_ != -1) {

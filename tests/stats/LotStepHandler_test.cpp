@@ -67,7 +67,8 @@ class LotStepHandlerTest : public testing::Test {
 
   void EnableAll() {
     for (uint32_t number : {SWITCH_STAT_EQPT, SWITCH_STAT_RECIPE, SWITCH_STAT_WORKCENTER,
-                            SWITCH_STAT_VARIABLE_1, SWITCH_STAT_VARIABLE_2, SWITCH_STAT_VARIABLE_3})
+                            SWITCH_STAT_VARIABLE_1, SWITCH_STAT_VARIABLE_2, SWITCH_STAT_VARIABLE_3,
+                            SWITCH_STAT_OPTGROUP})
       stats_.EnableOutput(number);
   }
 
@@ -235,7 +236,9 @@ TEST_F(LotStepHandlerTest, ALotTakingTheSecondOfThreeAlternativesLeavesTheOtherT
     ASSERT_NE(lot.curstepinfo_, nullptr);
     EXPECT_EQ(lot.curstepinfo_->eqpt_group_id_, GroupId(2));
     EXPECT_TRUE(lot.pending_steps_.Empty());
-    EXPECT_EQ(stats_.GetLastEventKeys(), (std::vector<std::string>{"12,-1,-1"}));
+    // The wait is noted only for the operator output.
+    EXPECT_EQ(stats_.GetLastEventKeys(),
+              outputsOn ? std::vector<std::string>{"12,-1,-1"} : std::vector<std::string>{});
     if (!outputsOn) {
       // Nothing was withdrawn: the collectors were never told.
       for (int k = 1; k <= 3; ++k) EXPECT_TRUE(ValuesHeld(k));
@@ -276,6 +279,7 @@ TEST_F(LotStepHandlerTest, AnEndOfQueueForAnUnknownLotOnlyNotesItsWait) {
 // ---- Operator waits
 
 TEST_F(LotStepHandlerTest, QueueLoadAndProcessEndsNoteTheMomentOperatorsAreAwaitedFrom) {
+  stats_.EnableOutput(SWITCH_STAT_OPTGROUP);
   Move(1, kStart + 100);
   Arrive(1, kStart + 200);
   const StatRecord queueEnd = Record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 1, kStart + 300);

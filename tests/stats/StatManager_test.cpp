@@ -601,6 +601,7 @@ TEST_F(StatManagerTest, ADownBeforeTheStatisticsStartIsReportedAtTheStart) {
 }
 
 TEST_F(StatManagerTest, OperatorsTakenForADownWaitFromItsStart) {
+  stats_.EnableOutput(SWITCH_STAT_OPTGROUP);
   StartOperatorShift();
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 4, kStart + 100));
   stats_.SetConsumeOperator(OperatorRecord(-1, -1, 4, kStart + 160, 1));
@@ -718,6 +719,7 @@ TEST_F(StatManagerTest, EquipmentHandlersWaitForTheEquipmentOutput) {
 // ---- Operators
 
 TEST_F(StatManagerTest, OperatorsTakenAfterAQueueEndGiveOneWaitSample) {
+  stats_.EnableOutput(SWITCH_STAT_OPTGROUP);
   StartOperatorShift();
   StatRecord queueEnd;
   queueEnd.type_ = StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT;
@@ -739,6 +741,7 @@ TEST_F(StatManagerTest, OperatorsTakenAfterAQueueEndGiveOneWaitSample) {
 }
 
 TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
+  stats_.EnableOutput(SWITCH_STAT_OPTGROUP);
   StartOperatorShift();
   struct Case {
     const char* name;
@@ -758,6 +761,7 @@ TEST_F(StatManagerTest, AnOperatorRecordWithoutOperatorsStillUsesUpTheWait) {
 }
 
 TEST_F(StatManagerTest, BatchAndLotWaitKeysNeverMeet) {
+  stats_.EnableOutput(SWITCH_STAT_OPTGROUP);
   const StatRecord lot7 = OperatorRecord(7, -1, -1, kStart + 10, 1);
   const StatRecord lot7Down3 = OperatorRecord(7, -1, 3, kStart + 20, 1);
   const StatRecord batch7 = OperatorRecord(12, 7, -1, kStart + 30, 1);
@@ -774,6 +778,17 @@ TEST_F(StatManagerTest, BatchAndLotWaitKeysNeverMeet) {
   stats_.ClearLastEventTime(batch7);
   EXPECT_EQ(stats_.GetLastEventTime(batch7), 0);
   EXPECT_EQ(stats_.GetLastEventTime(lot7), kStart + 10);
+}
+
+// Nothing reads the notes without the operator output: none is kept, or
+// each lot and batch would leave one for the rest of the run.
+TEST_F(StatManagerTest, WithoutTheOperatorOutputNoWaitIsNoted) {
+  StartOperatorShift();
+  const StatRecord queueEnd = OperatorRecord(12, -1, -1, kStart + 10, 0);
+  stats_.NoteLastEventTime(queueEnd);
+  stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 4, kStart + 20));
+  EXPECT_TRUE(stats_.GetLastEventKeys().empty());
+  EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
 }
 
 TEST_F(StatManagerTest, ShiftsAndBreaksReachTheOperatorGroups) {

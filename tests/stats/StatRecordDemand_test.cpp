@@ -187,13 +187,18 @@ TEST_F(StatRecordDemandTest, TheOutputsSwitchedOnChooseTheKindsBuilt) {
       {kNoOutput, T::START_DISPATCH_CALC_EVENT, Need::kNone},
       {kNoOutput, T::MACH_DOWN_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT, T::START_DISPATCH_CALC_EVENT, Need::kWhole},
-      {SWITCH_STAT_EQPTGROUP, T::MACH_START_SETUP_EVENT, Need::kWhole},
+      // A setup's start and end: only its equipment, setup and time.
+      {SWITCH_STAT_EQPTGROUP, T::MACH_START_SETUP_EVENT, Need::kKey},
+      {SWITCH_STAT_EQPT, T::MACH_COMPLETE_SETUP_EVENT, Need::kKey},
+      {SWITCH_STAT_EQPT_TRACE, T::MACH_START_SETUP_EVENT, Need::kKey},
+      {SWITCH_STAT_OPTGROUP, T::MACH_START_SETUP_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT_TRACE, T::LOT_WAIT_RETICLE_EVENT, Need::kWhole},
       {SWITCH_STAT_EQPT, T::MACH_UP_EVENT, Need::kWhole},
       {SWITCH_STAT_LOT, T::MACH_DOWN_EVENT, Need::kNone},
-      // Operator kinds: a take without the operator output only ends the
-      // wait it closes; a down's start opens such a wait.
-      {kNoOutput, T::CONSUME_OPERATOR_EVENT, Need::kWaitKey},
+      // Operator kinds: without the operator output no wait is noted, so a
+      // take has none to end; with it a down's start opens such a wait.
+      {kNoOutput, T::CONSUME_OPERATOR_EVENT, Need::kNone},
+      {SWITCH_STAT_EQPT, T::CONSUME_OPERATOR_EVENT, Need::kNone},
       {kNoOutput, T::RELEASE_OPERATOR_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT, T::SHIFT_START_EVENT, Need::kNone},
       {SWITCH_STAT_OPTGROUP, T::CONSUME_OPERATOR_EVENT, Need::kWhole},
@@ -213,7 +218,7 @@ TEST_F(StatRecordDemandTest, TheOutputsSwitchedOnChooseTheKindsBuilt) {
   }
 }
 
-TEST_F(StatRecordDemandTest, WithEveryOutputOnEveryHandledKindIsWantedWhole) {
+TEST_F(StatRecordDemandTest, WithEveryOutputOnEveryHandledKindIsWantedWholeOrByKey) {
   ScratchFolder out;
   StatManager& stats = Fresh(out.Path(), kNoOutput);
   for (uint32_t number = 0; number < StatManager::STAT_OUTPUT_COUNT; ++number)
@@ -228,7 +233,9 @@ TEST_F(StatRecordDemandTest, WithEveryOutputOnEveryHandledKindIsWantedWhole) {
                          action == StatAction::ACTION_ENGINEERING_DOWN ||
                          action == StatAction::ACTION_LOT_MERGE ||
                          action == StatAction::ACTION_NST_DOWN;
-    EXPECT_EQ(demand.NeedOf(type), ignored ? Need::kNone : Need::kWhole)
+    const bool keyed =
+        action == StatAction::ACTION_SETUP_START || action == StatAction::ACTION_SETUP_END;
+    EXPECT_EQ(demand.NeedOf(type), ignored ? Need::kNone : keyed ? Need::kKey : Need::kWhole)
         << StatEventTypeName(type);
   }
 }
@@ -257,13 +264,15 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
         switch (demand.NeedOf(type)) {
           case Need::kNone:
             continue;
-          case Need::kWaitKey: {
+          case Need::kKey: {
             StatRecord key;
             key.type_ = type;
             key.time_ = time;
             key.lot_id_ = whole.lot_id_;
             key.batch_id_ = whole.batch_id_;
             key.down_id_ = whole.down_id_;
+            key.eqpt_id_ = whole.eqpt_id_;
+            key.setup_id_ = whole.setup_id_;
             stats.ProcessStatRecord(key);
             break;
           }

@@ -1,7 +1,11 @@
 #include "kernel/run/StatWriterThread.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "stats/StatManager.h"
 #include "stats/StatQueue.h"
+#include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
 
 void StatWriterThread::Start() {
@@ -57,6 +61,20 @@ int StatWriterThread::Run() {
   return 0;
 }
 
+namespace {
+
+// The record's first cache lines: the type and the ids that every handler
+// reads sit there.
+inline void PrefetchRecord(const StatRecord* record) {
+  if (record == nullptr) return;
+  constexpr size_t kLine = 64;
+  constexpr size_t kLines = std::min<size_t>(4, (sizeof(StatRecord) + kLine - 1) / kLine);
+  const char* bytes = reinterpret_cast<const char*>(record);
+  for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLine, 0, 3);
+}
+
+}  // namespace
+
 void StatWriterThread::DrainOnce() {
   StatQueue& queue = trace_.GetQueue();
   // The names first: the batch's records may use them.
@@ -69,6 +87,10 @@ void StatWriterThread::DrainOnce() {
   try {
     for (; next < drain.size(); ++next) {
       if (stop_requested_.load(std::memory_order_relaxed)) break;
+      // The records were written on the simulation thread's core: the first
+      // touch of each misses the cache. Ask for the next one while this one
+      // is handled.
+      if (next + 1 < drain.size()) PrefetchRecord(drain[next + 1]);
       if (StatRecord* record = drain[next]) stats_.ProcessStatRecord(*record);
       delete drain[next];
     }
