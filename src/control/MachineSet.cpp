@@ -613,9 +613,7 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   const int32_t lot_type = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
-  const StatRecord* kept = record_cache_.Find(key);
-  if (kept == nullptr) {
-    StatRecord& fresh = record_cache_.Store(key);
+  auto* r = record_cache_.NewCopy(key, [&](StatRecord& fresh) {
     Machine::FillLotBlock(fresh, lot);
     fresh.lot_type_id_ = lot_type;
     if (const Step* step = model.GetStep(lot->GetStepId())) {
@@ -627,9 +625,7 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
     fresh.operator_group_id_ = -1;
     fresh.operator_qty_ = -1;
     fresh.remaining_operator_qty_ = -1;
-    kept = &fresh;
-  }
-  auto* r = new StatRecord(*kept);
+  });
   Machine::FillLotOwnFields(*r, lot, model);
   r->parent_lot_id_ = ParentIdOf(lot);
   r->lot_weight_ = lot->GetStatisticsWeight();

@@ -36,6 +36,18 @@ class LotRecordCache {
     }
     return nullptr;
   }
+  // A new record copied from the kept part for key; fill(record) makes the
+  // part on first use. The caller sets the lot's own fields on the copy.
+  template <class Fill>
+  StatRecord* NewCopy(const Key& key, Fill&& fill) {
+    const StatRecord* kept = Find(key);
+    if (kept == nullptr) {
+      StatRecord& fresh = Store(key);
+      fill(fresh);
+      kept = &fresh;
+    }
+    return new StatRecord(*kept);
+  }
   // A fresh record to fill for key, replacing the oldest entry.
   StatRecord& Store(const Key& key) {
     if (!records_) records_ = std::make_unique<std::array<StatRecord, ENTRIES>>();

@@ -152,14 +152,10 @@ StatRecord* Machine::NewLotRecord(const Lot* lot) {
   const ModelData& model = *services_.model;
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 model.GetLotNumber(*lot, LOT_TYPE_NAME)};
-  const StatRecord* kept = record_cache_.Find(key);
-  if (kept == nullptr) {
-    StatRecord& fresh = record_cache_.Store(key);
+  StatRecord* r = record_cache_.NewCopy(key, [&](StatRecord& fresh) {
     FillLotBlock(fresh, lot);
     FillStepFields(fresh, lot);
-    kept = &fresh;
-  }
-  auto* r = new StatRecord(*kept);
+  });
   FillLotOwnFields(*r, lot, model);
   FillLotMoment(*r, lot);
   return r;
