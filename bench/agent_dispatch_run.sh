@@ -13,6 +13,7 @@
 # live in out/bench/dispatch-{rule,agent}.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 runs="${1:-3}"
 source_model="$(cd "${2:-$root/examples/minimal}" && pwd)"
 tag="disp$$"
@@ -20,10 +21,7 @@ program="${ZELMORIA:-$root/build/release/zelmoria}"
 
 prepare() {
   local work="$root/out/bench/$1"
-  rm -rf "$work"
-  mkdir -p "$(dirname "$work")"
-  cp -r "$source_model" "$work"
-  chmod -R u+w "$work"
+  model_copy "$source_model" "$work"
   if [ "$1" = dispatch-agent ]; then
     printf 'NAMED_PIPE_SERVER,%s\nNAMED_PIPE_CLIENT_STAT,%s\nNAMED_PIPE_CLIENT_CALLBACK,%s\nNAMED_PIPE_TIMEOUT_MINUTE,1\n' \
       "${tag}srv" "${tag}stat" "${tag}cb" >>"$work/model_config.csv"

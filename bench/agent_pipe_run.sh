@@ -15,6 +15,7 @@
 # build/release/zelmoria; the copies live in out/bench/pipe-{off,on}.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 source_model="$(cd "${1:-$root/../shared/models/smt2020-hvlm}" && pwd)"
 days="${2:-30}"
 runs="${3:-1}"
@@ -22,11 +23,7 @@ tag="pipe$$"
 
 prepare() {
   local work="$root/out/bench/$1"
-  rm -rf "$work"
-  mkdir -p "$(dirname "$work")"
-  cp -r "$source_model" "$work"
-  chmod -R u+w "$work"
-  python3 "$root/scripts/set_end_time.py" "$work" "$days" >/dev/null
+  model_copy "$source_model" "$work" "$days" 2>/dev/null
   if [ "$1" = pipe-on ]; then
     printf 'NAMED_PIPE_SERVER,%s\nNAMED_PIPE_CLIENT_STAT,%s\nNAMED_PIPE_CLIENT_CALLBACK,%s\nNAMED_PIPE_TIMEOUT_MINUTE,1\n' \
       "${tag}srv" "${tag}stat" "${tag}cb" >>"$work/model_config.csv"

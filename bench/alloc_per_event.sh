@@ -12,6 +12,7 @@
 # (BUILD=folder picks another optimised build); runs in out/bench/alloc.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 model="${1:-$root/../shared/models/smt2020-hvlm}"
 short="${2:-10}"
 long="${3:-20}"
@@ -23,11 +24,7 @@ cmake --build "$build" --target alloc_count >/dev/null
 
 declare -A allocs events
 for days in "$short" "$long"; do
-  rm -rf "$out/$days"
-  mkdir -p "$out"
-  cp -r "$model" "$out/$days"
-  chmod -R u+w "$out/$days"
-  python3 "$root/scripts/set_end_time.py" "$out/$days" "$days" >/dev/null
+  model_copy "$model" "$out/$days" "$days" 2>/dev/null
   (cd "$out/$days" && "$build/bench/alloc_count" "$out/$days" >"$out/$days.log" 2>&1 </dev/null)
   read -r _ a _ e < <(grep '^allocations ' "$out/$days.log")
   allocs[$days]=$a

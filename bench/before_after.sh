@@ -27,6 +27,7 @@
 # build/compare-tree; runs in out/bench/before_after.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 
 commit=967ea27
 days=90
@@ -68,10 +69,7 @@ declare -A binary=([base]="$root/build/compare-base/zelmoria" [tree]="$root/buil
 
 # One prepared copy; each run gets a fresh copy of it, so no run reads what
 # an earlier one wrote.
-rm -rf "$out/input"
-cp -r "$model" "$out/input"
-chmod -R u+w "$out/input"
-python3 "$root/scripts/set_end_time.py" "$out/input" "$days" "${stats_off[@]}" >/dev/null
+model_copy "$model" "$out/input" "$days" "${stats_off[@]}" 2>/dev/null
 
 echo "base: $(git -C "$root" rev-parse --short "$sha"), tree: working tree; $days days, $runs runs each"
 printf '%-5s %3s %9s %9s %12s %9s\n' side run cpu_s wall_s events/s peak_MB

@@ -12,6 +12,7 @@
 # count is the one the run prints at its end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 source_model="${1:-$root/../shared/models/smt2020-hvlm}"
 days="${2:-90}"
 stats="${3:-}"
@@ -22,14 +23,10 @@ work="$root/out/bench/$name"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/release" --target zelmoria >/dev/null
 
-rm -rf "$work"
-mkdir -p "$(dirname "$work")"
-cp -r "$source_model" "$work"
-chmod -R u+w "$work"
 stats_flag=()
 [ "$stats" = off ] && stats_flag=(--stats-off)
 [ "$stats" = all ] && stats_flag=(--stats-all)
-python3 "$root/scripts/set_end_time.py" "$work" "$days" "${stats_flag[@]}"
+model_copy "$source_model" "$work" "$days" "${stats_flag[@]}" 2>&1
 cd "$work"
 
 log="$work/run.log"

@@ -42,6 +42,7 @@
 # Exit status: 0 identical, 1 differences, 2 could not compare.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
 
 commit=HEAD
 days=30
@@ -191,9 +192,7 @@ PY
 prepare() {  # name, source folder -> prints the prepared input folder
   local dir="$out/$1"
   rm -rf "$dir"
-  mkdir -p "$dir"
-  cp -r "$2" "$dir/input"
-  chmod -R u+w "$dir/input"
+  model_copy "$2" "$dir/input"
   echo "$dir/input"
 }
 
