@@ -4,7 +4,7 @@
 # alternating (base, tree, base, tree, ...), so that a change of the machine's
 # load falls on both alike.
 #
-#   bash bench/before_after.sh [COMMIT] [--days N] [--runs N] [--model FOLDER] [--stats-off]
+#   bash bench/before_after.sh [COMMIT] [--days N] [--runs N] [--model FOLDER] [--stats-off|--stats-all]
 #
 #   COMMIT        the binary to compare with (default 967ea27, the commit
 #                 before the lot step was made cheap)
@@ -13,6 +13,7 @@
 #   --model DIR   the model (default ../shared/models/smt2020-hvlm beside
 #                 the project folder); it is copied, never changed
 #   --stats-off   every statistics output switched off in the copy
+#   --stats-all   every statistics output switched on in the copy
 #   --build-only  builds both binaries (at the same time) and stops
 #   JOBS=N        environment: build jobs (default 4)
 #
@@ -33,14 +34,14 @@ commit=967ea27
 days=90
 runs=3
 model="$root/../shared/models/smt2020-hvlm"
-stats_off=()
+stats_flag=()
 build_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --days) days="${2:?--days needs a number}"; shift 2 ;;
     --runs) runs="${2:?--runs needs a number}"; shift 2 ;;
     --model) model="${2:?--model needs a folder}"; shift 2 ;;
-    --stats-off) stats_off=(--stats-off); shift ;;
+    --stats-off | --stats-all) stats_flag=("$1"); shift ;;
     --build-only) build_only=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
@@ -69,7 +70,7 @@ declare -A binary=([base]="$root/build/compare-base/zelmoria" [tree]="$root/buil
 
 # One prepared copy; each run gets a fresh copy of it, so no run reads what
 # an earlier one wrote.
-model_copy "$model" "$out/input" "$days" "${stats_off[@]}" 2>/dev/null
+model_copy "$model" "$out/input" "$days" "${stats_flag[@]}" 2>/dev/null
 
 echo "base: $(git -C "$root" rev-parse --short "$sha"), tree: working tree; $days days, $runs runs each"
 printf '%-5s %3s %9s %9s %12s %9s\n' side run cpu_s wall_s events/s peak_MB
