@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "StatTestObjects.h"
 #include "model/ModelData.h"
 #include "model/OutputSwitches.h"
 #include "stats/EqptGroupStat.h"
@@ -25,20 +26,10 @@ namespace lot_life_handler_test {
 
 namespace {
 
-constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
+using namespace stat_test_objects;
 constexpr int64_t kEnd = kStart + 30 * 86400;
-constexpr int32_t kLot = 12;
 constexpr int32_t kLotName = 3;  // the lot's number in the lot-name dictionary
-constexpr int32_t kFab = 0;
-constexpr int32_t kProduct = 1;
-constexpr int32_t kLotType = 2;
 constexpr int32_t kProductGroup = 4;
-constexpr int32_t kEqpt = 7;
-constexpr int32_t kGroup = 8;
-constexpr int32_t kWorkCenter = 9;
-constexpr int32_t kWindow = 5;
-constexpr int32_t kKanban = 6;
-constexpr int32_t kWafers = 25;
 
 // The process-wide manager, rebuilt for every test with an empty output
 // folder, the names of the lot's product, fab, lot type and groups, one
@@ -51,15 +42,8 @@ class LotLifeHandlerTest : public testing::Test {
     StatManager::ResetForTests(out_.Path());
     stats_.Initialize(kStart, kEnd, false, false);
     stats_.SetName(STAT_NAME_LOT, kLotName, "LOT12");
-    stats_.SetName(STAT_NAME_FAB, kFab, "FAB1");
-    stats_.SetName(STAT_NAME_PRODUCT, kProduct, "P1");
-    stats_.SetName(STAT_NAME_LOT_TYPE, kLotType, "Production");
     stats_.SetName(STAT_NAME_PRODUCT_GROUP, kProductGroup, "PG");
-    stats_.SetName(STAT_NAME_EQUIPMENT, kEqpt, "EQ7");
-    stats_.SetName(STAT_NAME_KANBAN, kKanban, "KB6");
-    stats_.RegisterEqptGroup(kGroup, "EG8", "FAB1");
-    stats_.RegisterEquipment(kEqpt, kFab, {});
-    stats_.RegisterTimeWindow(kWindow, "TW5", "R1", "S1", "", "S3", "", 3600);
+    NameAndRegister(stats_);
     for (int32_t value : {51, 61, 62, 71})
       stats_.RegisterStatVariableValue(value, "V" + std::to_string(value), "");
     for (uint32_t number : {SWITCH_STAT_LOT, SWITCH_STAT_PRODUCT, SWITCH_STAT_EQPT,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "StatTestObjects.h"
 #include "model/ModelData.h"
 #include "model/OutputSwitches.h"
 #include "stats/EqptGroupStat.h"
@@ -34,21 +35,10 @@ namespace stat_manager_dispatch_test {
 
 namespace {
 
-constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
+using namespace stat_test_objects;
 constexpr int64_t kEnd = kStart + 30 * 86400;
 constexpr int64_t kDay = 86400;
-constexpr int32_t kLot = 12;
-constexpr int32_t kFab = 0;
-constexpr int32_t kProduct = 1;
-constexpr int32_t kLotType = 2;
-constexpr int32_t kEqpt = 7;
-constexpr int32_t kGroup = 8;
-constexpr int32_t kOperatorGroup = 3;
-constexpr int32_t kWindow = 5;
-constexpr int32_t kKanban = 6;
-constexpr int32_t kWorkCenter = 9;
 constexpr int32_t kRecipe = 10;
-constexpr int32_t kWafers = 25;
 
 // The process-wide manager with every output on (the kanban and stage
 // statistics too), one equipment, group, operator group, time window and
@@ -73,16 +63,7 @@ class StatManagerDispatchTest : public testing::Test {
     ModelData::ResetForTests();
     StatManager::ResetForTests(out_.Path());
     stats_.Initialize(kStart, kEnd, false, false);
-    stats_.SetName(STAT_NAME_FAB, kFab, "FAB1");
-    stats_.SetName(STAT_NAME_PRODUCT, kProduct, "P1");
-    stats_.SetName(STAT_NAME_LOT_TYPE, kLotType, "Production");
-    stats_.SetName(STAT_NAME_EQUIPMENT, kEqpt, "EQ7");
-    stats_.SetName(STAT_NAME_KANBAN, kKanban, "KB6");
-    stats_.RegisterFab(kFab, "FAB1");
-    stats_.RegisterLotType(kLotType, "Production");
-    stats_.RegisterEqptGroup(kGroup, "EG8", "FAB1");
-    stats_.RegisterEquipment(kEqpt, kFab, {});
-    stats_.RegisterTimeWindow(kWindow, "TW5", "R1", "S1", "", "S3", "", 3600);
+    NameAndRegister(stats_);
   }
 
   // A record of lot kLot that names every registered object.

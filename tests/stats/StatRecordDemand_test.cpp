@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "StatTestObjects.h"
 #include "model/ModelData.h"
 #include "model/OutputSwitches.h"
 #include "stats/StatAction.h"
@@ -24,17 +25,8 @@ namespace {
 using Need = StatRecordDemand::Need;
 using T = StatEventType;
 
-constexpr int64_t kStart = 1704067200;  // 2024-01-01 00:00:00 UTC
+using namespace stat_test_objects;
 constexpr int64_t kEnd = kStart + 10 * 86400;
-constexpr int32_t kLot = 12;
-constexpr int32_t kFab = 0;
-constexpr int32_t kProduct = 1;
-constexpr int32_t kLotType = 2;
-constexpr int32_t kOperatorGroup = 3;
-constexpr int32_t kEqpt = 7;
-constexpr int32_t kGroup = 8;
-constexpr int32_t kWindow = 5;
-constexpr int32_t kKanban = 6;
 constexpr int32_t kChamber = 40;
 constexpr int32_t kNoOutput = -1;
 
@@ -52,18 +44,9 @@ class StatRecordDemandTest : public testing::Test {
     StatManager::ResetForTests(folder);
     StatManager& stats = StatManager::GetInstance();
     stats.Initialize(kStart, kEnd, false, false);
-    stats.SetName(STAT_NAME_FAB, kFab, "FAB1");
-    stats.SetName(STAT_NAME_PRODUCT, kProduct, "P1");
-    stats.SetName(STAT_NAME_LOT_TYPE, kLotType, "Production");
-    stats.SetName(STAT_NAME_EQUIPMENT, kEqpt, "EQ7");
     stats.SetName(STAT_NAME_CHAMBER, kChamber, "EQ7_CH1");
     stats.SetName(STAT_NAME_OPERATOR_GROUP, kOperatorGroup, "OP3");
-    stats.SetName(STAT_NAME_KANBAN, kKanban, "KB6");
-    stats.RegisterFab(kFab, "FAB1");
-    stats.RegisterLotType(kLotType, "Production");
-    stats.RegisterEqptGroup(kGroup, "EG8", "FAB1");
-    stats.RegisterEquipment(kEqpt, kFab, {kChamber});
-    stats.RegisterTimeWindow(kWindow, "TW5", "R1", "S1", "", "S3", "", 3600);
+    NameAndRegister(stats, {kChamber});
     if (output != kNoOutput) stats.EnableOutput(static_cast<uint32_t>(output));
     return stats;
   }
