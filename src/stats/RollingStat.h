@@ -191,15 +191,16 @@ class RollingStat {
     MoveWindow moves;
     void Reset();
   };
-  struct LotEntry {
-    LotRecord lot;
-    StepRecord step;
-    bool has_step = false;
-    // The figures of the lot's product, kept by product_figures_.
-    Figures* figures = nullptr;
+  // What the hourly walk reads comes first, within two cache lines.
+  struct alignas(64) LotEntry {
     // Kept by the lot table.
     int32_t wip_key = -1;
     bool pool_in_use = false;
+    bool has_step = false;
+    // The figures of the lot's product, kept by product_figures_.
+    Figures* figures = nullptr;
+    LotRecord lot;
+    StepRecord step;
     size_t pool_slot = 0;
     void Reset() {
       lot = LotRecord();

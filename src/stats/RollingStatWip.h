@@ -13,7 +13,8 @@
 //
 // Entry provides what RecyclingPool asks for, plus `int32_t wip_key`, the
 // key it was taken for. The pool keeps every released entry, so a stale
-// place always points at a live object.
+// place always points at a live object. A walk reads the first two cache
+// lines of each entry: what it needs should sit there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,7 @@ class RollingStatWip {
  private:
   using Place = std::pair<int32_t, Entry*>;
   static constexpr size_t kStaleSlack = 64;
+  static constexpr size_t kPrefetchAhead = 8;
 
   static bool IsLive(const Place& place) {
     return place.second->pool_in_use && place.second->wip_key == place.first;
@@ -92,6 +94,13 @@ class RollingStatWip {
   void Compact(Visit&& visit) {
     size_t kept = 0;
     for (size_t i = 0; i < order_.size(); ++i) {
+      // The entries lie scattered and an hour of other records has pushed
+      // them out of the cache: ask for those a few places ahead early.
+      if (i + kPrefetchAhead < order_.size()) {
+        const char* ahead = reinterpret_cast<const char*>(order_[i + kPrefetchAhead].second);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
       if (!IsLive(order_[i])) continue;
       if (kept != i) order_[kept] = order_[i];
       visit(order_[kept].first, *order_[kept].second);
