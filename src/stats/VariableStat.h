@@ -103,7 +103,11 @@ class VariableStatInfo {
   SampleAggregate<int64_t> process_times_;
   bool touched_ = false;  // writes a row this period even without lots
 
-  LotIdTable<VariableLotInfo*> lots_;  // by lot id; records of the pool
+  int32_t lot_count_ = 0;  // lots here, wherever their records are found
+  // Lots here whose record is not found through the collector's table by
+  // lot id, which holds a lot's place at one value only: by lot id; records
+  // of the pool.
+  LotIdTable<VariableLotInfo*> lots_;
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
@@ -176,6 +180,8 @@ class VariableStat {
   // folder/stat_variable_<index + 1>_<number>.csv.
   std::string GetPath(int32_t fileNumber) const;
   bool HoldsLot(int32_t valueId, int32_t lotId) const;
+  // The record of the lot at the value, or null.
+  const VariableLotInfo* FindLotRecord(int32_t valueId, int32_t lotId) const;
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
@@ -187,9 +193,19 @@ class VariableStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  // Where a lot is, by lot id: a value and the lot's record there.
+  struct LotPlace {
+    VariableStatInfo* value = nullptr;
+    VariableLotInfo* record = nullptr;
+  };
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
+  VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const;
+  // The lot comes to the value, which does not hold it yet.
+  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record);
+  // The lot, which the value holds, leaves it.
+  void EraseAt(VariableStatInfo& value, int32_t lotId);
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
   void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
@@ -205,6 +221,11 @@ class VariableStat {
   std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
   IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
+  // By lot id, for every lot at a value: the records of the lot steps are
+  // found here in one read of a short dense table, where the values' own
+  // lot maps, one per value and thousands of values, were scattered over
+  // memory. A lot at a second value at once goes into that value's map.
+  std::vector<LotPlace> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
   std::vector<ProductEgKpi> kpis_;
