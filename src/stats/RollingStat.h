@@ -212,7 +212,7 @@ class RollingStat {
 
   void AddWip(const LotRecord& lot, int64_t time, Figures& f) const;
   Figures& FiguresOf(int32_t productId);
-  // A move joins the window, or leaves it.
+  // A move joins the window.
   void AddMove(const StepRecord& move, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);

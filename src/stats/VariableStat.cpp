@@ -93,41 +93,6 @@ const VariableLotInfo* VariableStat::FindLotRecord(int32_t valueId, int32_t lotI
   return value != nullptr ? FindAt(*value, lotId) : nullptr;
 }
 
-VariableLotInfo* VariableStat::FindAt(const VariableStatInfo& value, int32_t lotId) const {
-  if (IdIndex<VariableLotInfo>::Indexable(lotId) && static_cast<size_t>(lotId) < places_.size()) {
-    const LotPlace& place = places_[static_cast<size_t>(lotId)];
-    if (place.value == &value) return place.record;
-  }
-  VariableLotInfo* const* found = value.lots_.Find(lotId);
-  return found != nullptr ? *found : nullptr;
-}
-
-void VariableStat::PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record) {
-  ++value.lot_count_;
-  if (IdIndex<VariableLotInfo>::Indexable(lotId)) {
-    const auto slot = static_cast<size_t>(lotId);
-    if (slot >= places_.size()) places_.resize(slot + 1);
-    LotPlace& place = places_[slot];
-    if (place.value == nullptr) {
-      place = {&value, record};
-      return;
-    }
-  }
-  value.lots_.Put(lotId, record);
-}
-
-void VariableStat::EraseAt(VariableStatInfo& value, int32_t lotId) {
-  --value.lot_count_;
-  if (IdIndex<VariableLotInfo>::Indexable(lotId) && static_cast<size_t>(lotId) < places_.size()) {
-    LotPlace& place = places_[static_cast<size_t>(lotId)];
-    if (place.value == &value) {
-      place = LotPlace();
-      return;
-    }
-  }
-  value.lots_.Erase(lotId);
-}
-
 VariableLotInfo* VariableStat::AcquireLot(int32_t wafers, int64_t lastUpdateTime,
                                           int64_t entryTime) {
   VariableLotInfo* lot = lot_pool_.Acquire();
@@ -302,9 +267,7 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // Every value that holds a lot writes a row: the lots found by lot id
   // are closed first, each at its value (whole seconds: the order cannot
   // show).
-  for (const LotPlace& place : places_) {
-    if (place.value != nullptr) close(*place.value, *place.record);
-  }
+  places_.ForEachFirstPlace(close);
   for (auto& [id, record] : values_) {
     VariableStatInfo& value = *record;
     if (value.lot_count_ == 0 && !value.touched_) continue;

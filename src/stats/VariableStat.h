@@ -42,6 +42,7 @@
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/LotIdTable.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -104,9 +105,8 @@ class VariableStatInfo {
   bool touched_ = false;  // writes a row this period even without lots
 
   int32_t lot_count_ = 0;  // lots here, wherever their records are found
-  // Lots here whose record is not found through the collector's table by
-  // lot id, which holds a lot's place at one value only: by lot id; records
-  // of the pool.
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
   LotIdTable<VariableLotInfo*> lots_;
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
@@ -193,19 +193,22 @@ class VariableStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
-  // Where a lot is, by lot id: a value and the lot's record there.
-  struct LotPlace {
-    VariableStatInfo* value = nullptr;
-    VariableLotInfo* record = nullptr;
-  };
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
-  VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const;
+  VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
+    return places_.Find(value, lotId);
+  }
   // The lot comes to the value, which does not hold it yet.
-  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record);
+  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record) {
+    ++value.lot_count_;
+    places_.Put(value, lotId, record);
+  }
   // The lot, which the value holds, leaves it.
-  void EraseAt(VariableStatInfo& value, int32_t lotId);
+  void EraseAt(VariableStatInfo& value, int32_t lotId) {
+    --value.lot_count_;
+    places_.Erase(value, lotId);
+  }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
   void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
@@ -221,11 +224,7 @@ class VariableStat {
   std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
   IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
-  // By lot id, for every lot at a value: the records of the lot steps are
-  // found here in one read of a short dense table, where the values' own
-  // lot maps, one per value and thousands of values, were scattered over
-  // memory. A lot at a second value at once goes into that value's map.
-  std::vector<LotPlace> places_;
+  LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
   std::vector<ProductEgKpi> kpis_;

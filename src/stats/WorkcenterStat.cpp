@@ -127,42 +127,6 @@ WorkcenterLotEntry* WorkcenterStat::AcquireLotEntry(int32_t wafers, int64_t cloc
   return entry;
 }
 
-WorkcenterLotEntry* WorkcenterStat::FindAt(const WorkcenterStatInfo& center,
-                                           int32_t lotId) const {
-  if (IdIndex<WorkcenterLotEntry>::Indexable(lotId) &&
-      static_cast<size_t>(lotId) < places_.size()) {
-    const LotPlace& place = places_[static_cast<size_t>(lotId)];
-    if (place.center == &center) return place.entry;
-  }
-  WorkcenterLotEntry* const* found = center.lots_.Find(lotId);
-  return found != nullptr ? *found : nullptr;
-}
-
-void WorkcenterStat::PutAt(WorkcenterStatInfo& center, int32_t lotId, WorkcenterLotEntry* entry) {
-  if (IdIndex<WorkcenterLotEntry>::Indexable(lotId)) {
-    const auto slot = static_cast<size_t>(lotId);
-    if (slot >= places_.size()) places_.resize(slot + 1);
-    LotPlace& place = places_[slot];
-    if (place.center == nullptr) {
-      place = {&center, entry};
-      return;
-    }
-  }
-  center.lots_.Put(lotId, entry);
-}
-
-void WorkcenterStat::EraseAt(WorkcenterStatInfo& center, int32_t lotId) {
-  if (IdIndex<WorkcenterLotEntry>::Indexable(lotId) &&
-      static_cast<size_t>(lotId) < places_.size()) {
-    LotPlace& place = places_[static_cast<size_t>(lotId)];
-    if (place.center == &center) {
-      place = LotPlace();
-      return;
-    }
-  }
-  center.lots_.Erase(lotId);
-}
-
 const WorkcenterLotEntry* WorkcenterStat::FindLotEntry(int32_t workCenterId,
                                                        int32_t lotId) const {
   const WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
@@ -170,11 +134,10 @@ const WorkcenterLotEntry* WorkcenterStat::FindLotEntry(int32_t workCenterId,
 }
 
 void WorkcenterStat::BookLotsToPeriodEnd(int64_t periodEnd) {
-  for (const LotPlace& place : places_) {
-    if (place.center == nullptr) continue;
-    place.center->Book(*place.entry, periodEnd, true);
-    place.entry->clock_start = periodEnd;
-  }
+  places_.ForEachFirstPlace([periodEnd](WorkcenterStatInfo& center, WorkcenterLotEntry& entry) {
+    center.Book(entry, periodEnd, true);
+    entry.clock_start = periodEnd;
+  });
 }
 
 // ---- Lot events
@@ -191,7 +154,7 @@ void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t wafe
   }
   WorkcenterStatInfo& center = *found;
   if (FindAt(center, lotId) != nullptr) return;  // a lot still in WIP counts once
-  PutAt(center, lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
+  places_.Put(center, lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
   if (beforeStart) {
     ++center.start_wip_lots_;
     center.start_wip_wafers_ += waferQty;
@@ -247,7 +210,7 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                  "\n");
   }
   entry_pool_.Release(entry);
-  EraseAt(*center, lotId);
+  places_.Erase(*center, lotId);
 }
 
 void WorkcenterStat::SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers,
@@ -287,7 +250,7 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
     entry_pool_.Release(part);
   } else {
     // The lot left meanwhile: the part stays on as the lot.
-    PutAt(*center, lotId, part);
+    places_.Put(*center, lotId, part);
   }
 }
 
@@ -317,7 +280,7 @@ void WorkcenterStat::RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time
   ++center->withdrawn_lots_;
   center->withdrawn_wafers_ += entry->wafers;
   entry_pool_.Release(entry);
-  EraseAt(*center, lotId);
+  places_.Erase(*center, lotId);
 }
 
 // ---- Period end and the files

@@ -30,6 +30,7 @@
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or a part split off it) in WIP at a work centre.
@@ -103,9 +104,8 @@ class WorkcenterStatInfo {
   int64_t lot_seconds_ = 0;
   int64_t wafer_seconds_ = 0;
 
-  // Lots here whose entry is not found through the collector's table by
-  // lot id, which holds a lot's place at one work centre only: by lot id;
-  // entries of the pool.
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; entries of the pool.
   LotIdTable<WorkcenterLotEntry*> lots_;
   // Parts split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<WorkcenterLotEntry*>> split_parts_;
@@ -188,17 +188,10 @@ class WorkcenterStat {
 
  private:
   struct Totals;
-  // Where a lot is in WIP, by lot id: a work centre and its entry there.
-  struct LotPlace {
-    WorkcenterStatInfo* center = nullptr;
-    WorkcenterLotEntry* entry = nullptr;
-  };
   WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
-  WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const;
-  // The lot comes to the work centre, which does not hold it yet.
-  void PutAt(WorkcenterStatInfo& center, int32_t lotId, WorkcenterLotEntry* entry);
-  // The lot, which the work centre holds, leaves it.
-  void EraseAt(WorkcenterStatInfo& center, int32_t lotId);
+  WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const {
+    return places_.Find(center, lotId);
+  }
   // Adds the work centre's equipment rows and sums them up.
   Totals ProcessEqptWorkcenter(const WorkcenterStatInfo& center, const StatPeriod& period,
                                bool reset);
@@ -208,11 +201,7 @@ class WorkcenterStat {
   NumberedStatFile workcenter_file_;
   NumberedStatFile eqpt_file_;
   RecyclingPool<WorkcenterLotEntry> entry_pool_;
-  // By lot id, for every lot in WIP: the load start and the unload end find
-  // the lot's entry in one read of a short dense table instead of a probe
-  // into its work centre's map. A lot at a second work centre at once goes
-  // into that centre's map.
-  std::vector<LotPlace> places_;
+  LotPlaceTable<WorkcenterStatInfo, WorkcenterLotEntry, &WorkcenterStatInfo::lots_> places_;
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
   IdIndex<WorkcenterStatInfo> workcenters_by_id_;
   std::vector<WorkcenterKpi> kpis_;
