@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -104,13 +105,44 @@ std::string RollingHeader(const char* const* lead, size_t leadCount) {
   return line;
 }
 
-void AppendRollingRow(const std::vector<std::string>& cells, std::string& text) {
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) text += ',';
-    text += cells[i];
-  }
-  text += '\n';
+void AppendInt(std::string& out, int64_t value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
 }
+
+}  // namespace
+
+// A row appended to a text cell by cell. It remembers where each cell
+// starts, so that the KPI takes its values from the row's own text.
+class RollingStat::RowCells {
+ public:
+  static constexpr size_t MAX_CELLS = kProductLeadColumns.size() + kStatColumns.size();
+
+  explicit RowCells(std::string& text) : text_(text) {}
+  // Opens the next cell: the text to append it to.
+  std::string& Next() {
+    if (count_ > 0) text_ += ',';
+    start_[count_++] = text_.size();
+    return text_;
+  }
+  void End() {
+    end_ = text_.size();
+    text_ += '\n';
+  }
+  std::string Cell(size_t i) const {
+    const size_t end = i + 1 < count_ ? start_[i + 1] - 1 : end_;
+    return text_.substr(start_[i], end - start_[i]);
+  }
+
+ private:
+  std::string& text_;
+  std::array<size_t, MAX_CELLS> start_{};
+  size_t count_ = 0;
+  size_t end_ = 0;
+};
+
+namespace {
 
 double AsDays(int64_t seconds) { return static_cast<double>(seconds) / 86400.0; }
 
@@ -145,11 +177,6 @@ void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double r
   products_[productId] = {productGroupId, rawProcessTime, nonOptionalSteps, returnProduct};
 }
 
-RollingStat::LotEntry* RollingStat::FindEntry(int32_t key) const {
-  LotEntry* const* entry = lots_.Find(key);
-  return entry != nullptr ? *entry : nullptr;
-}
-
 const RollingStat::LotRecord* RollingStat::FindLot(int32_t key) const {
   const LotEntry* entry = FindEntry(key);
   return entry != nullptr ? &entry->lot : nullptr;
@@ -162,7 +189,7 @@ const RollingStat::StepRecord* RollingStat::FindOpenStep(int32_t key) const {
 
 size_t RollingStat::GetOpenStepCount() const {
   size_t count = 0;
-  for (const auto& [key, entry] : lots_) count += entry->has_step ? 1 : 0;
+  lots_.ForEach([&count](int32_t, const LotEntry& entry) { count += entry.has_step ? 1 : 0; });
   return count;
 }
 
@@ -176,7 +203,8 @@ void RollingStat::InsertLot(const StatRecord& r) {
     key = r.lot_id_;
   }
   if (lots_.Contains(key)) return;
-  LotEntry* entry = entry_pool_.Acquire();
+  LotEntry* entry = lots_.Insert(key);
+  entry->figures = &product_figures_[r.product_id_];
   LotRecord& lot = entry->lot;
   lot.release_time = r.time_;
   lot.due_date = r.fab_due_date_;
@@ -185,7 +213,6 @@ void RollingStat::InsertLot(const StatRecord& r) {
   lot.wafers = r.wafer_qty_;
   lot.remaining_raw_process_time = DaysToSeconds(r.total_raw_process_time_);
   lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
-  lots_.Put(key, entry);
 }
 
 void RollingStat::UpdateLot(const StatRecord& r) {
@@ -235,7 +262,7 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   lot.remaining_raw_process_time = left < 0 ? 0 : left;
   step.end_time = r.time_;
   step.in_process = false;
-  moves_.push_back(step);
+  AddMove(step, *entry->figures);
   entry->has_step = false;
 }
 
@@ -249,7 +276,40 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   entry->lot.end_time = r.time_;
   if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->lot);
   lots_.Erase(key);
-  entry_pool_.Release(entry);
+}
+
+void RollingStat::AddMove(const StepRecord& move, Figures& f) {
+  if (moves_.size() == moves_head_ || moves_.back().end_time <= move.end_time) {
+    moves_.push_back(move);
+  } else {
+    const auto at = std::upper_bound(
+        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), move.end_time,
+        [](int64_t time, const StepRecord& other) { return time < other.end_time; });
+    moves_.insert(at, move);
+  }
+  for (MoveWindow* window : {&f.moves, &fab_moves_}) {
+    window->lots += 1;
+    window->wafers += move.wafers;
+    if (!move.excluded) window->non_opt_wafers += move.wafers;
+    window->last_group = move.product_group_id;
+  }
+}
+
+void RollingStat::PruneMoves(int64_t windowStart) {
+  for (; moves_head_ < moves_.size(); ++moves_head_) {
+    const StepRecord& move = moves_[moves_head_];
+    if (move.end_time >= windowStart) break;
+    // A move's product has its figures since its lot came in.
+    for (MoveWindow* window : {&product_figures_[move.product_id].moves, &fab_moves_}) {
+      window->lots -= 1;
+      window->wafers -= move.wafers;
+      if (!move.excluded) window->non_opt_wafers -= move.wafers;
+    }
+  }
+  if (moves_head_ * 2 >= moves_.size()) {
+    moves_.erase(moves_.begin(), moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_));
+    moves_head_ = 0;
+  }
 }
 
 // ---- Hourly tick
@@ -261,9 +321,9 @@ void RollingStat::Figures::Reset() {
   completed_lots = completed_wafers = tardy_lots = tardy_wafers = 0;
   slack_wafers = wip_tardy_wafers = op_slack_wafers = op_tardy_wafers = 0;
   total_tardiness = total_wafer_tardiness = total_cycle_time = 0.0;
-  for (std::vector<double>* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
-                                       &op_remaining_due, &op_tardy, &op_slack})
-    samples->clear();
+  for (Samples* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
+                           &op_remaining_due, &op_tardy, &op_slack})
+    samples->Clear();
 }
 
 RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
@@ -277,40 +337,40 @@ void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& f) const {
   f.group_id = lot.product_group_id;
   f.wip_wafers += lot.wafers;
   f.wip_lots += 1;
-  f.remaining_due.push_back(AsDays(lot.due_date - t));
+  f.remaining_due.Add(AsDays(lot.due_date - t));
   double ptime = AsDays(lot.remaining_raw_process_time);
   if (lot.in_process) ptime -= AsDays(t - lot.process_start);
-  f.remaining_ptime.push_back(ptime > 0.0 ? ptime : 0.0);
+  f.remaining_ptime.Add(ptime > 0.0 ? ptime : 0.0);
   if (lot.due_date >= t) {
-    f.wip_slack.push_back(AsDays(lot.due_date - t));
+    f.wip_slack.Add(AsDays(lot.due_date - t));
     f.slack_wafers += lot.wafers;
   } else {
-    f.wip_tardy.push_back(AsDays(t - lot.due_date));
+    f.wip_tardy.Add(AsDays(t - lot.due_date));
     f.wip_tardy_wafers += lot.wafers;
   }
   const int64_t cycle = lot.remaining_cycle_time;
-  f.op_remaining_due.push_back(AsDays(lot.due_date - t - cycle));
+  f.op_remaining_due.Add(AsDays(lot.due_date - t - cycle));
   if (lot.due_date >= t + cycle) {
-    f.op_slack.push_back(AsDays(lot.due_date - cycle - t));
+    f.op_slack.Add(AsDays(lot.due_date - cycle - t));
     f.op_slack_wafers += lot.wafers;
   } else {
-    f.op_tardy.push_back(AsDays(t + cycle - lot.due_date));
+    f.op_tardy.Add(AsDays(t + cycle - lot.due_date));
     f.op_tardy_wafers += lot.wafers;
   }
 }
 
-void RollingStat::AppendStatCells(const Figures& f, std::vector<std::string>& cells) const {
-  auto five = [&cells](const std::vector<double>& samples) {
-    cells.push_back(DoubleToString(CalcSumDouble(samples)));
-    cells.push_back(DoubleToString(CalcMeanDouble(samples)));
-    cells.push_back(DoubleToString(CalcStdDevDouble(samples)));
-    cells.push_back(DoubleToString(CalcMinDouble(samples)));
-    cells.push_back(DoubleToString(CalcMaxDouble(samples)));
+void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
+  auto five = [&cells](const Samples& samples) {
+    const size_t n = samples.values.size();
+    for (double value :
+         {samples.sum, n > 0 ? samples.sum / static_cast<double>(n) : 0.0,
+          CalcStdDevDouble(samples.values), samples.min, samples.max})
+      AppendDoubleText(cells.Next(), value);
   };
-  auto seven = [&cells, &five](const std::vector<double>& samples, int64_t wafers) {
+  auto seven = [&cells, &five](const Samples& samples, int64_t wafers) {
     five(samples);
-    cells.push_back(DoubleToString(static_cast<double>(samples.size())));
-    cells.push_back(DoubleToString(static_cast<double>(wafers)));
+    AppendDoubleText(cells.Next(), static_cast<double>(samples.values.size()));
+    AppendDoubleText(cells.Next(), static_cast<double>(wafers));
   };
   five(f.remaining_due);
   five(f.remaining_ptime);
@@ -336,36 +396,28 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
 
   // Lots in the fab, in ascending key: the group a row names and every sum
   // come out the same on every run.
-  walk_.clear();
-  for (const auto& [key, entry] : lots_) walk_.emplace_back(key, entry);
-  std::sort(walk_.begin(), walk_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [key, entry] : walk_) {
-    const LotRecord& lot = entry->lot;
-    if (lot.release_time > t) continue;
-    AddWip(lot, t, FiguresOf(lot.product_id));
+  lots_.WalkInKeyOrder([this, t, &fab](int32_t, LotEntry& entry) {
+    const LotRecord& lot = entry.lot;
+    if (lot.release_time > t) return;
+    AddWip(lot, t, *entry.figures);
     AddWip(lot, t, fab);
-  }
+  });
 
-  // Moves: what ended before the window is dropped for good, in place.
+  // Moves: what ended before the window is dropped for good.
+  PruneMoves(windowStart);
+  for (auto& [id, f] : product_figures_) {
+    if (f.moves.lots == 0) continue;
+    f.seen = true;
+    f.group_id = f.moves.last_group;
+    f.move_lots = f.moves.lots;
+    f.move_wafers = f.moves.wafers;
+    f.non_opt_wafers = f.moves.non_opt_wafers;
+  }
+  fab.move_lots = fab_moves_.lots;
+  fab.move_wafers = fab_moves_.wafers;
+
+  // Lots that left the fab, likewise, in place.
   size_t kept = 0;
-  for (size_t i = 0; i < moves_.size(); ++i) {
-    const StepRecord& move = moves_[i];
-    if (move.end_time < windowStart) continue;
-    Figures& f = FiguresOf(move.product_id);
-    f.group_id = move.product_group_id;
-    if (!move.excluded) f.non_opt_wafers += move.wafers;
-    for (Figures* sum : {&f, &fab}) {
-      sum->move_lots += 1;
-      sum->move_wafers += move.wafers;
-    }
-    if (kept != i) moves_[kept] = move;
-    ++kept;
-  }
-  moves_.resize(kept);
-
-  // Lots that left the fab, likewise.
-  kept = 0;
   for (size_t i = 0; i < completed_.size(); ++i) {
     const LotRecord& lot = completed_[i];
     if (lot.end_time < windowStart) continue;
@@ -390,18 +442,18 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   }
   completed_.resize(kept);
 
-  const std::string startText = TimeToString(windowStart);
-  const std::string endText = TimeToString(windowEnd);
-  const std::string periodText = IntToString(period_number_);
-  const std::string startUtc = FormatTimeUtc(windowStart);
-  const std::string endUtc = FormatTimeUtc(windowEnd);
+  // Only the agent and an observer read the KPI: without them no text of
+  // it is made.
+  const bool kpiWanted = kpi_observer_ || IpcChannel::IsPipeInterfaceOn();
+  const std::string periodText = kpiWanted ? IntToString(period_number_) : std::string();
+  const std::string startUtc = kpiWanted ? FormatTimeUtc(windowStart) : std::string();
+  const std::string endUtc = kpiWanted ? FormatTimeUtc(windowEnd) : std::string();
 
   // Product rows, in ascending product id.
   double rateSum = 0.0;
   double rateCycleSum = 0.0;
   double rateFlowSum = 0.0;
   ProductKpi productKpi;
-  std::vector<std::string> cells;
   rows_.clear();
   for (const auto& [productId, f] : product_figures_) {
     if (!f.seen) continue;
@@ -422,52 +474,48 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
       rateCycleSum += rate * cycleTime;
       rateFlowSum += rate * flowFactor;
     }
-    cells.clear();
-    cells.push_back(startText);
-    cells.push_back(endText);
-    cells.push_back(manager_->GetName(STAT_NAME_PRODUCT, productId));
-    cells.push_back(manager_->GetName(STAT_NAME_PRODUCT_GROUP, f.group_id));
-    cells.push_back(Int64ToString(f.move_lots));
-    cells.push_back(Int64ToString(f.move_wafers));
-    cells.push_back(Int64ToString(f.completed_lots));
-    cells.push_back(Int64ToString(f.completed_wafers));
-    cells.push_back(Int64ToString(f.wip_lots));
-    cells.push_back(Int64ToString(f.wip_wafers));
-    cells.push_back(DoubleToString(flowFactor));
-    cells.push_back(DoubleToString(cycleTime));
-    cells.push_back(DoubleToString(rate));
-    cells.push_back(DoubleToString(product.raw_process_time));
-    cells.push_back(DoubleToString(static_cast<double>(product.non_optional_steps)));
-    cells.push_back(Int64ToString(f.non_opt_wafers));
-    cells.push_back(DoubleToString(PerCount(f.total_tardiness, f.completed_lots)));
-    cells.push_back(DoubleToString(PerCount(f.total_wafer_tardiness, f.completed_wafers)));
-    cells.push_back(DoubleToString(f.total_tardiness));
-    cells.push_back(DoubleToString(f.total_wafer_tardiness));
-    cells.push_back(Int64ToString(f.tardy_lots));
-    cells.push_back(Int64ToString(f.tardy_wafers));
-    cells.push_back(DoubleToString(f.total_cycle_time));
-    cells.push_back(DoubleToString(PerCount(f.total_cycle_time, f.completed_lots)));
+    RowCells cells(rows_);
+    AppendTimeText(cells.Next(), windowStart);
+    AppendTimeText(cells.Next(), windowEnd);
+    cells.Next() += manager_->GetName(STAT_NAME_PRODUCT, productId);
+    cells.Next() += manager_->GetName(STAT_NAME_PRODUCT_GROUP, f.group_id);
+    for (int64_t value : {f.move_lots, f.move_wafers, f.completed_lots, f.completed_wafers,
+                          f.wip_lots, f.wip_wafers})
+      AppendInt(cells.Next(), value);
+    for (double value : {flowFactor, cycleTime, rate, product.raw_process_time,
+                         static_cast<double>(product.non_optional_steps)})
+      AppendDoubleText(cells.Next(), value);
+    AppendInt(cells.Next(), f.non_opt_wafers);
+    for (double value : {PerCount(f.total_tardiness, f.completed_lots),
+                         PerCount(f.total_wafer_tardiness, f.completed_wafers), f.total_tardiness,
+                         f.total_wafer_tardiness})
+      AppendDoubleText(cells.Next(), value);
+    AppendInt(cells.Next(), f.tardy_lots);
+    AppendInt(cells.Next(), f.tardy_wafers);
+    AppendDoubleText(cells.Next(), f.total_cycle_time);
+    AppendDoubleText(cells.Next(), PerCount(f.total_cycle_time, f.completed_lots));
     AppendStatCells(f, cells);
-    AppendRollingRow(cells, rows_);
+    cells.End();
+    if (!kpiWanted) continue;
 
     ProductKpi& k = productKpi;
-    k.product_.push_back(cells[RP_NAME]);
-    k.product_group_.push_back(cells[RP_GROUP]);
+    k.product_.push_back(cells.Cell(RP_NAME));
+    k.product_group_.push_back(cells.Cell(RP_GROUP));
     k.period_number_.push_back(periodText);
     k.period_start_time_.push_back(startUtc);
     k.period_end_time_.push_back(endUtc);
-    k.completed_wafers_.push_back(cells[RP_COMPLETED_WAFERS]);
-    k.completed_lot_count_.push_back(cells[RP_COMPLETED_LOTS]);
-    k.completed_layers_.push_back(cells[RP_MOVE_WAFER]);
-    k.dynamic_flow_factor_.push_back(cells[RP_FLOW_FACTOR]);
-    k.daily_going_rate_.push_back(cells[RP_GOING_RATE]);
-    k.avg_fab_cycle_time_.push_back(cells[RP_AVG_CYCLE_TIME]);
-    k.total_tardy_lot_count_.push_back(cells[RP_TARDY_LOTS]);
-    k.total_tardy_wafers_.push_back(cells[RP_TARDY_WAFERS]);
-    k.total_tardiness_.push_back(cells[RP_TOTAL_TARDINESS]);
-    k.total_wafer_tardiness_.push_back(cells[RP_TOTAL_WAFER_TARDINESS]);
-    k.avg_tardiness_.push_back(cells[RP_AVG_TARDINESS]);
-    k.avg_wafer_tardiness_.push_back(cells[RP_AVG_WAFER_TARDINESS]);
+    k.completed_wafers_.push_back(cells.Cell(RP_COMPLETED_WAFERS));
+    k.completed_lot_count_.push_back(cells.Cell(RP_COMPLETED_LOTS));
+    k.completed_layers_.push_back(cells.Cell(RP_MOVE_WAFER));
+    k.dynamic_flow_factor_.push_back(cells.Cell(RP_FLOW_FACTOR));
+    k.daily_going_rate_.push_back(cells.Cell(RP_GOING_RATE));
+    k.avg_fab_cycle_time_.push_back(cells.Cell(RP_AVG_CYCLE_TIME));
+    k.total_tardy_lot_count_.push_back(cells.Cell(RP_TARDY_LOTS));
+    k.total_tardy_wafers_.push_back(cells.Cell(RP_TARDY_WAFERS));
+    k.total_tardiness_.push_back(cells.Cell(RP_TOTAL_TARDINESS));
+    k.total_wafer_tardiness_.push_back(cells.Cell(RP_TOTAL_WAFER_TARDINESS));
+    k.avg_tardiness_.push_back(cells.Cell(RP_AVG_TARDINESS));
+    k.avg_wafer_tardiness_.push_back(cells.Cell(RP_AVG_WAFER_TARDINESS));
     for (auto values : {&ProductKpi::started_lot_count_, &ProductKpi::start_wip_wafers_,
                         &ProductKpi::end_wip_wafers_, &ProductKpi::started_layers_,
                         &ProductKpi::overdue_lot_count_,
@@ -485,7 +533,7 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
     while (PRODUCT_KPI_ARRAYS[key].values != &ProductKpi::total_wip_remaininingdue_) ++key;
     for (size_t stat = 0; stat < kStatColumns.size(); ++stat) {
       if (stat >= kRemainingPtimeStats && stat < kRemainingPtimeEnd) continue;
-      (k.*PRODUCT_KPI_ARRAYS[key++].values).push_back(cells[kProductStatCell + stat]);
+      (k.*PRODUCT_KPI_ARRAYS[key++].values).push_back(cells.Cell(kProductStatCell + stat));
     }
   }
   StatOutputFile::WriteText(product_path_, rows_, true);
@@ -493,53 +541,48 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   // The fab row, written whether or not any product was.
   const double fabFlowFactor = rateSum > 0.0 ? rateFlowSum / rateSum : 0.0;
   const double fabCycleTime = rateSum > 0.0 ? rateCycleSum / rateSum : 0.0;
-  cells.clear();
-  cells.push_back(startText);
-  cells.push_back(endText);
-  cells.push_back(Int64ToString(fab.move_lots));
-  cells.push_back(Int64ToString(fab.move_wafers));
-  cells.push_back(Int64ToString(fab.completed_lots));
-  cells.push_back(Int64ToString(fab.completed_wafers));
-  cells.push_back(Int64ToString(fab.wip_lots));
-  cells.push_back(Int64ToString(fab.wip_wafers));
-  cells.push_back(DoubleToString(fabFlowFactor));
-  cells.push_back(DoubleToString(fabCycleTime));
-  cells.push_back(DoubleToString(rateSum));
-  cells.push_back(DoubleToString(PerCount(fab.total_tardiness, fab.completed_lots)));
-  cells.push_back(DoubleToString(PerCount(fab.total_wafer_tardiness, fab.completed_wafers)));
-  cells.push_back(DoubleToString(fab.total_tardiness));
-  cells.push_back(DoubleToString(fab.total_wafer_tardiness));
-  cells.push_back(DoubleToString(fab.total_wafer_tardiness));
-  cells.push_back(Int64ToString(fab.tardy_lots));
-  cells.push_back(Int64ToString(fab.tardy_wafers));
-  cells.push_back(DoubleToString(fab.total_cycle_time));
-  cells.push_back(DoubleToString(PerCount(fab.total_cycle_time, fab.completed_lots)));
-  AppendStatCells(fab, cells);
   rows_.clear();
-  AppendRollingRow(cells, rows_);
+  RowCells cells(rows_);
+  AppendTimeText(cells.Next(), windowStart);
+  AppendTimeText(cells.Next(), windowEnd);
+  for (int64_t value : {fab.move_lots, fab.move_wafers, fab.completed_lots, fab.completed_wafers,
+                        fab.wip_lots, fab.wip_wafers})
+    AppendInt(cells.Next(), value);
+  for (double value : {fabFlowFactor, fabCycleTime, rateSum,
+                       PerCount(fab.total_tardiness, fab.completed_lots),
+                       PerCount(fab.total_wafer_tardiness, fab.completed_wafers),
+                       fab.total_tardiness, fab.total_wafer_tardiness, fab.total_wafer_tardiness})
+    AppendDoubleText(cells.Next(), value);
+  AppendInt(cells.Next(), fab.tardy_lots);
+  AppendInt(cells.Next(), fab.tardy_wafers);
+  AppendDoubleText(cells.Next(), fab.total_cycle_time);
+  AppendDoubleText(cells.Next(), PerCount(fab.total_cycle_time, fab.completed_lots));
+  AppendStatCells(fab, cells);
+  cells.End();
   StatOutputFile::WriteText(fab_path_, rows_, true);
+  if (!kpiWanted) return;
 
   FabKpi fabKpi;
-  auto put = [&fabKpi](const char* key, const std::string& value) {
-    fabKpi.At(key).push_back(value);
+  auto put = [&fabKpi](const char* key, std::string value) {
+    fabKpi.At(key).push_back(std::move(value));
   };
   put("fab", manager_->GetName(STAT_NAME_FAB, fab_id_));
   put("period_number", periodText);
   put("period_start_time", startUtc);
   put("period_end_time", endUtc);
-  put("completed_wafers", cells[RF_MOVE_WAFER]);
-  put("completed_lot_count", cells[RF_MOVE_LOT]);
-  put("end_wip_wafers", cells[RF_END_WIP_WAFERS]);
-  put("avg_cycle_time", cells[RF_AVG_CYCLE_TIME]);
-  put("dynamic_flow_factor", cells[RF_FLOW_FACTOR]);
-  put("avg_fab_cycle_time", cells[RF_CYCLE_TIME]);
-  put("daily_going_rate", cells[RF_GOING_RATE]);
-  put("total_tardy_lot_count", cells[RF_TARDY_LOTS]);
-  put("total_tardy_wafers", cells[RF_TARDY_WAFERS]);
-  put("total_tardiness", cells[RF_TOTAL_TARDINESS]);
-  put("total_wafer_tardiness", cells[RF_TOTAL_WAFER_TARDINESS]);
-  put("avg_tardiness", cells[RF_AVG_TARDINESS]);
-  put("avg_wafer_tardiness", cells[RF_AVG_WAFER_TARDINESS]);
+  put("completed_wafers", cells.Cell(RF_MOVE_WAFER));
+  put("completed_lot_count", cells.Cell(RF_MOVE_LOT));
+  put("end_wip_wafers", cells.Cell(RF_END_WIP_WAFERS));
+  put("avg_cycle_time", cells.Cell(RF_AVG_CYCLE_TIME));
+  put("dynamic_flow_factor", cells.Cell(RF_FLOW_FACTOR));
+  put("avg_fab_cycle_time", cells.Cell(RF_CYCLE_TIME));
+  put("daily_going_rate", cells.Cell(RF_GOING_RATE));
+  put("total_tardy_lot_count", cells.Cell(RF_TARDY_LOTS));
+  put("total_tardy_wafers", cells.Cell(RF_TARDY_WAFERS));
+  put("total_tardiness", cells.Cell(RF_TOTAL_TARDINESS));
+  put("total_wafer_tardiness", cells.Cell(RF_TOTAL_WAFER_TARDINESS));
+  put("avg_tardiness", cells.Cell(RF_AVG_TARDINESS));
+  put("avg_wafer_tardiness", cells.Cell(RF_AVG_WAFER_TARDINESS));
   for (const char* key : {"start_wip_wafers", "started_layers", "completed_layers",
                           "overdue_lot_count", "started_lot_count",
                           "completed_main_process_wafer_non_opt"})
@@ -553,10 +596,10 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   size_t key = 0;
   while (std::string_view(FAB_KPI_KEYS[key]) != "total_remainingptime") ++key;
   for (size_t stat = kRemainingPtimeStats; stat < kRemainingPtimeEnd; ++stat)
-    fabKpi.values[key++].push_back(cells[kFabStatCell + stat]);
+    fabKpi.values[key++].push_back(cells.Cell(kFabStatCell + stat));
   for (size_t stat = 0; stat < kStatColumns.size(); ++stat) {
     if (stat >= kRemainingPtimeStats && stat < kRemainingPtimeEnd) continue;
-    fabKpi.values[key++].push_back(cells[kFabStatCell + stat]);
+    fabKpi.values[key++].push_back(cells.Cell(kFabStatCell + stat));
   }
 
   if (kpi_observer_) kpi_observer_(fabKpi, productKpi);

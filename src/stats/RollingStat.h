@@ -10,6 +10,12 @@
 // tick, and a lot's open step leaves with the lot, so nothing grows with
 // the length of the run.
 //
+// A day holds tens of thousands of moves and the window rolls every hour,
+// so the move counts of each product are kept as moves come in and leave
+// the window, not summed up again at each tick (whole numbers only, so the
+// order of the sums cannot show). The moves come in time order, as the
+// records do; one that came out of order would be put in its place.
+//
 // Lot key: the family lot id when the record has one, else the lot id (for
 // a permanent split the new lot's id). The process start and end find the
 // open step by the record's lot id alone.
@@ -21,14 +27,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ipc/FabKpi.h"
 #include "ipc/ProductKpi.h"
-#include "stats/LotIdTable.h"
-#include "stats/RecyclingPool.h"
+#include "stats/RollingStatWip.h"
 #include "stats/StatRecord.h"
 
 class StatManager;
@@ -111,7 +117,10 @@ class RollingStat {
   const StepRecord* FindOpenStep(int32_t key) const;
   size_t GetLotCount() const { return lots_.Size(); }
   size_t GetOpenStepCount() const;
-  const std::vector<StepRecord>& GetMoves() const { return moves_; }
+  // The moves of the window of the last tick and those since, oldest first.
+  std::span<const StepRecord> GetMoves() const {
+    return std::span<const StepRecord>(moves_).subspan(moves_head_);
+  }
   const std::vector<LotRecord>& GetCompleted() const { return completed_; }
 
   // Sees the two KPI records of every tick before they are pushed.
@@ -120,18 +129,36 @@ class RollingStat {
   }
 
  private:
-  struct LotEntry {
-    LotRecord lot;
-    StepRecord step;
-    bool has_step = false;
-    // Kept by the entry pool.
-    bool pool_in_use = false;
-    size_t pool_slot = 0;
-    void Reset() {
-      lot = LotRecord();
-      step = StepRecord();
-      has_step = false;
+  // One list of WIP samples of a tick. The rows show its sum, mean,
+  // standard deviation, minimum and maximum; all but the deviation are
+  // taken as the samples come, in the same order a pass over the list
+  // would take them.
+  struct Samples {
+    std::vector<double> values;  // kept between ticks so that its room is reused
+    double sum = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    void Add(double value) {
+      if (values.empty()) {
+        min = max = value;
+      } else {
+        if (value < min) min = value;
+        if (value > max) max = value;
+      }
+      values.push_back(value);
+      sum += value;
     }
+    void Clear() {
+      values.clear();
+      sum = min = max = 0.0;
+    }
+  };
+  // The moves of one product (or of the fab) in the window.
+  struct MoveWindow {
+    int64_t lots = 0;
+    int64_t wafers = 0;
+    int64_t non_opt_wafers = 0;
+    int32_t last_group = -1;  // of the latest move
   };
   // The figures of one product, or of the fab, in one window.
   struct Figures {
@@ -153,22 +180,46 @@ class RollingStat {
     double total_tardiness = 0.0;
     double total_wafer_tardiness = 0.0;
     double total_cycle_time = 0.0;
-    // Sample lists, kept between ticks so that their room is reused.
-    std::vector<double> remaining_due;
-    std::vector<double> remaining_ptime;
-    std::vector<double> wip_tardy;
-    std::vector<double> wip_slack;
-    std::vector<double> op_remaining_due;
-    std::vector<double> op_tardy;
-    std::vector<double> op_slack;
+    Samples remaining_due;
+    Samples remaining_ptime;
+    Samples wip_tardy;
+    Samples wip_slack;
+    Samples op_remaining_due;
+    Samples op_tardy;
+    Samples op_slack;
+    // Runs on from tick to tick; the rest starts again at each.
+    MoveWindow moves;
     void Reset();
+  };
+  // What the hourly walk reads comes first, within two cache lines.
+  struct alignas(64) LotEntry {
+    // Kept by the lot table.
+    int32_t wip_key = -1;
+    bool pool_in_use = false;
+    bool has_step = false;
+    // The figures of the lot's product, kept by product_figures_.
+    Figures* figures = nullptr;
+    LotRecord lot;
+    StepRecord step;
+    size_t pool_slot = 0;
+    void Reset() {
+      lot = LotRecord();
+      step = StepRecord();
+      has_step = false;
+      figures = nullptr;
+    }
   };
 
   void AddWip(const LotRecord& lot, int64_t time, Figures& f) const;
   Figures& FiguresOf(int32_t productId);
-  void AppendStatCells(const Figures& f, std::vector<std::string>& cells) const;
+  // A move joins the window.
+  void AddMove(const StepRecord& move, Figures& f);
+  // Drops the moves that ended before windowStart from the list and the counts.
+  void PruneMoves(int64_t windowStart);
+  class RowCells;
+  void AppendStatCells(const Figures& f, RowCells& cells) const;
   // Null when no lot is in under key.
-  LotEntry* FindEntry(int32_t key) const;
+  LotEntry* FindEntry(int32_t key) const { return lots_.Find(key); }
 
   const StatManager* manager_;
   std::string product_path_;
@@ -178,15 +229,16 @@ class RollingStat {
   bool output_on_ = false;
   int32_t period_number_ = -1;
   // The lots in the fab by lot key. Thousands are in at once, and every
-  // lot move looks its lot up while lots leave from anywhere among them: a
-  // hash table with pooled entries neither searches nor shifts them. The
-  // hourly walk sorts them by key into walk_.
-  LotIdTable<LotEntry*> lots_;
-  RecyclingPool<LotEntry> entry_pool_;
-  std::vector<std::pair<int32_t, const LotEntry*>> walk_;  // reused
-  std::vector<StepRecord> moves_;               // in the order their processing ended
+  // lot move looks its lot up while lots leave from anywhere among them.
+  RollingStatWip<LotEntry> lots_;
+  // In the order their processing ended; those before moves_head_ have left
+  // the window and go when they are half the list.
+  std::vector<StepRecord> moves_;
+  size_t moves_head_ = 0;
+  MoveWindow fab_moves_;
   std::vector<LotRecord> completed_;            // in the order the lots left
-  std::map<int32_t, Figures> product_figures_;  // by product id; entries stay
+  // By product id; entries stay, so lots may point at theirs.
+  std::map<int32_t, Figures> product_figures_;
   Figures fab_figures_;
   std::string rows_;
   std::function<void(const FabKpi&, const ProductKpi&)> kpi_observer_;

@@ -85,8 +85,12 @@ std::string VariableStat::GetPath(int32_t fileNumber) const {
 }
 
 bool VariableStat::HoldsLot(int32_t valueId, int32_t lotId) const {
+  return FindLotRecord(valueId, lotId) != nullptr;
+}
+
+const VariableLotInfo* VariableStat::FindLotRecord(int32_t valueId, int32_t lotId) const {
   const VariableStatInfo* value = GetVariableStatInfo(valueId);
-  return value != nullptr && value->lots_.Contains(lotId);
+  return value != nullptr ? FindAt(*value, lotId) : nullptr;
 }
 
 VariableLotInfo* VariableStat::AcquireLot(int32_t wafers, int64_t lastUpdateTime,
@@ -101,9 +105,7 @@ VariableLotInfo* VariableStat::AcquireLot(int32_t wafers, int64_t lastUpdateTime
 VariableLotInfo* VariableStat::FindLot(int32_t valueId, int32_t lotId,
                                        VariableStatInfo*& value) const {
   value = GetVariableStatInfo(valueId);
-  if (value == nullptr) return nullptr;
-  VariableLotInfo* const* found = value->lots_.Find(lotId);
-  return found != nullptr ? *found : nullptr;
+  return value != nullptr ? FindAt(*value, lotId) : nullptr;
 }
 
 // ---- Lot records
@@ -111,8 +113,8 @@ VariableLotInfo* VariableStat::FindLot(int32_t valueId, int32_t lotId,
 void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
-  if (value == nullptr || value->lots_.Contains(lotId)) return;
-  value->lots_.Put(lotId, AcquireLot(wafers, lastUpdateTime, entryTime));
+  if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
+  PutAt(*value, lotId, AcquireLot(wafers, lastUpdateTime, entryTime));
   value->touched_ = true;
   if (startedBefore) {
     ++value->start_wip_lots_;
@@ -156,7 +158,7 @@ void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time)
   value->queue_times_.Add(lot->queue_time);
   value->touched_ = true;
   lot_pool_.Release(lot);
-  value->lots_.Erase(lotId);
+  EraseAt(*value, lotId);
 }
 
 void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers,
@@ -183,13 +185,13 @@ void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWaf
   VariableLotInfo* part = pending->second.back();
   pending->second.pop_back();
   if (pending->second.empty()) value->pending_.erase(pending);
-  VariableLotInfo* const* found = value->lots_.Find(lotId);
+  VariableLotInfo* found = FindAt(*value, lotId);
   if (found == nullptr) {
     // The lot left meanwhile: the returning wafers go on as the lot.
-    value->lots_.Put(lotId, part);
+    PutAt(*value, lotId, part);
     return;
   }
-  VariableLotInfo& lot = **found;
+  VariableLotInfo& lot = *found;
   value->Book(lot, time, false);
   lot.wafers += mergedWafers;
   // The returning wafers may have been here longer than the lot's own stay.
@@ -205,8 +207,8 @@ void VariableStat::SetSplitLot(int32_t valueId, int32_t childLotId, int32_t pare
   VariableLotInfo* parent = FindLot(valueId, parentLotId, value);
   if (parent == nullptr) return;
   if (time != parent->last_update_time) value->Book(*parent, time, false);
-  if (parent->wafers - childWafers > 0 && !value->lots_.Contains(childLotId))
-    value->lots_.Put(childLotId, AcquireLot(childWafers, time, parent->entry_time));
+  if (parent->wafers - childWafers > 0 && FindAt(*value, childLotId) == nullptr)
+    PutAt(*value, childLotId, AcquireLot(childWafers, time, parent->entry_time));
   parent->wafers -= childWafers;
   parent->last_update_time = time;
   ++value->split_wo_merge_lots_;
@@ -216,14 +218,13 @@ void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr) return;
   value->touched_ = true;
-  VariableLotInfo* const* found = value->lots_.Find(lotId);
-  if (found == nullptr) return;
-  VariableLotInfo* lot = *found;
+  VariableLotInfo* lot = FindAt(*value, lotId);
+  if (lot == nullptr) return;
   value->Book(*lot, time, true);
   ++value->left_lots_;
   value->left_wafers_ += lot->wafers;
   lot_pool_.Release(lot);
-  value->lots_.Erase(lotId);
+  EraseAt(*value, lotId);
 }
 
 void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers,
@@ -259,16 +260,20 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   const int64_t shownStart = periodStart == statStart ? periodStart : periodStart + 1;
   const int64_t shownEnd = periodEnd == simEnd ? periodEnd : periodEnd + 1;
   kpis_.clear();
+  auto close = [periodEnd](VariableStatInfo& value, VariableLotInfo& lot) {
+    value.Book(lot, periodEnd, true);
+    lot.last_update_time = periodEnd;
+  };
+  // Every value that holds a lot writes a row: the lots found by lot id
+  // are closed first, each at its value (whole seconds: the order cannot
+  // show).
+  places_.ForEachFirstPlace(close);
   for (auto& [id, record] : values_) {
     VariableStatInfo& value = *record;
-    if (value.lots_.Empty() && !value.touched_) continue;
-    auto close = [&value, periodEnd](VariableLotInfo& lot) {
-      value.Book(lot, periodEnd, true);
-      lot.last_update_time = periodEnd;
-    };
-    for (const auto& [lotId, lot] : value.lots_) close(*lot);
+    if (value.lot_count_ == 0 && !value.touched_) continue;
+    for (const auto& [lotId, lot] : value.lots_) close(value, *lot);
     for (auto& [lotId, parts] : value.pending_) {
-      for (VariableLotInfo* part : parts) close(*part);
+      for (VariableLotInfo* part : parts) close(value, *part);
     }
     value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
                           value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -

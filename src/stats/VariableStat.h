@@ -42,6 +42,7 @@
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/LotIdTable.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -103,7 +104,10 @@ class VariableStatInfo {
   SampleAggregate<int64_t> process_times_;
   bool touched_ = false;  // writes a row this period even without lots
 
-  LotIdTable<VariableLotInfo*> lots_;  // by lot id; records of the pool
+  int32_t lot_count_ = 0;  // lots here, wherever their records are found
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
+  LotIdTable<VariableLotInfo*> lots_;
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
@@ -176,6 +180,8 @@ class VariableStat {
   // folder/stat_variable_<index + 1>_<number>.csv.
   std::string GetPath(int32_t fileNumber) const;
   bool HoldsLot(int32_t valueId, int32_t lotId) const;
+  // The record of the lot at the value, or null.
+  const VariableLotInfo* FindLotRecord(int32_t valueId, int32_t lotId) const;
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
@@ -190,6 +196,19 @@ class VariableStat {
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
+  VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
+    return places_.Find(value, lotId);
+  }
+  // The lot comes to the value, which does not hold it yet.
+  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record) {
+    ++value.lot_count_;
+    places_.Put(value, lotId, record);
+  }
+  // The lot, which the value holds, leaves it.
+  void EraseAt(VariableStatInfo& value, int32_t lotId) {
+    --value.lot_count_;
+    places_.Erase(value, lotId);
+  }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
   void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
@@ -205,6 +224,7 @@ class VariableStat {
   std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
   IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
+  LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
   std::vector<ProductEgKpi> kpis_;

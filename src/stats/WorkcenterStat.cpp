@@ -127,6 +127,19 @@ WorkcenterLotEntry* WorkcenterStat::AcquireLotEntry(int32_t wafers, int64_t cloc
   return entry;
 }
 
+const WorkcenterLotEntry* WorkcenterStat::FindLotEntry(int32_t workCenterId,
+                                                       int32_t lotId) const {
+  const WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  return center != nullptr ? FindAt(*center, lotId) : nullptr;
+}
+
+void WorkcenterStat::BookLotsToPeriodEnd(int64_t periodEnd) {
+  places_.ForEachFirstPlace([periodEnd](WorkcenterStatInfo& center, WorkcenterLotEntry& entry) {
+    center.Book(entry, periodEnd, true);
+    entry.clock_start = periodEnd;
+  });
+}
+
 // ---- Lot events
 
 void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty,
@@ -140,8 +153,8 @@ void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t wafe
     workcenters_by_id_.Set(workCenterId, found);
   }
   WorkcenterStatInfo& center = *found;
-  if (center.lots_.Contains(lotId)) return;  // a lot still in WIP counts once
-  center.lots_.Put(lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
+  if (FindAt(center, lotId) != nullptr) return;  // a lot still in WIP counts once
+  places_.Put(center, lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
   if (beforeStart) {
     ++center.start_wip_lots_;
     center.start_wip_wafers_ += waferQty;
@@ -155,7 +168,7 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
                                       const std::string& eqptName, int64_t holdSeconds) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  WorkcenterLotEntry* const* entry = center->lots_.Find(lotId);
+  const WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
   std::unique_ptr<WorkcenterEqptStatInfo>* found = center->eqpts_.Find(eqptId);
   if (found == nullptr) {
@@ -164,7 +177,7 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
   }
   WorkcenterEqptStatInfo& eqpt = **found;
   ++eqpt.started_lots_;
-  eqpt.started_wafers_ += (*entry)->wafers;
+  eqpt.started_wafers_ += entry->wafers;
   if (holdSeconds > 0) {
     ++center->hold_count_;
     center->hold_seconds_ += holdSeconds;
@@ -176,9 +189,8 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                                          int32_t waferQty, bool mainProcess, bool optionalStep) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
-  if (found == nullptr) return;
-  WorkcenterLotEntry* entry = *found;
+  WorkcenterLotEntry* entry = FindAt(*center, lotId);
+  if (entry == nullptr) return;
   if (entry->wafers > 0) center->Book(*entry, time);
   if (mainProcess) {
     center->main_process_wafers_ += waferQty;
@@ -198,16 +210,16 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                  "\n");
   }
   entry_pool_.Release(entry);
-  center->lots_.Erase(lotId);
+  places_.Erase(*center, lotId);
 }
 
 void WorkcenterStat::SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers,
                                  int64_t time) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  WorkcenterLotEntry* found = FindAt(*center, lotId);
   if (found == nullptr) return;
-  WorkcenterLotEntry& entry = **found;
+  WorkcenterLotEntry& entry = *found;
   if (time != entry.clock_start) center->Book(entry, time);
   const int32_t splitOff = entry.wafers - keptWafers;
   if (splitOff > 0)
@@ -226,10 +238,10 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
   WorkcenterLotEntry* part = parts->second.back();
   parts->second.pop_back();
   if (parts->second.empty()) center->split_parts_.erase(parts);
-  if (WorkcenterLotEntry* const* found = center->lots_.Find(lotId)) {
+  if (WorkcenterLotEntry* found = FindAt(*center, lotId)) {
     // The lot takes the part's wafers and, as the part may be older than
     // the lot's own stay, its arrival.
-    WorkcenterLotEntry& entry = **found;
+    WorkcenterLotEntry& entry = *found;
     center->Book(entry, time);
     entry.wafers += mergedWafers;
     entry.arrival_time = part->arrival_time;
@@ -238,7 +250,7 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
     entry_pool_.Release(part);
   } else {
     // The lot left meanwhile: the part stays on as the lot.
-    center->lots_.Put(lotId, part);
+    places_.Put(*center, lotId, part);
   }
 }
 
@@ -246,9 +258,9 @@ void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t
                                     int64_t time) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
+  WorkcenterLotEntry* found = FindAt(*center, lotId);
   if (found == nullptr) return;
-  WorkcenterLotEntry& entry = **found;
+  WorkcenterLotEntry& entry = *found;
   const int32_t remaining = entry.wafers - scrappedWafers;
   if (remaining < 0) return;
   center->Book(entry, time);
@@ -262,14 +274,13 @@ void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t
 void WorkcenterStat::RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  WorkcenterLotEntry* const* found = center->lots_.Find(lotId);
-  if (found == nullptr) return;
-  WorkcenterLotEntry* entry = *found;
+  WorkcenterLotEntry* entry = FindAt(*center, lotId);
+  if (entry == nullptr) return;
   center->Book(*entry, time, true);
   ++center->withdrawn_lots_;
   center->withdrawn_wafers_ += entry->wafers;
   entry_pool_.Release(entry);
-  center->lots_.Erase(lotId);
+  places_.Erase(*center, lotId);
 }
 
 // ---- Period end and the files
@@ -291,6 +302,8 @@ void WorkcenterStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   kpis_.clear();
+  // Whole seconds per work centre: booking these first cannot show.
+  BookLotsToPeriodEnd(periodEnd);
   for (auto& [id, center] : workcenters_) {
     const Totals totals = ProcessEqptWorkcenter(*center, last_period_, statisticsReset);
     center->AddPeriodEndTime(periodEnd, totals.completed_lots, totals.completed_wafers);

@@ -30,6 +30,7 @@
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or a part split off it) in WIP at a work centre.
@@ -71,8 +72,10 @@ class WorkcenterStatInfo {
   // Adds the entry's WIP time from its clock start to time (possibly
   // negative or 0; with forwardOnly, only a positive one).
   void Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly = false);
-  // Every entry and split part books up to the period end (only forward)
-  // and restarts there; the end WIP follows from the period's flow.
+  // Every entry of lots_ and every split part books up to the period end
+  // (only forward) and restarts there; the end WIP follows from the
+  // period's flow. The lots the collector keeps by lot id are booked by
+  // WorkcenterStat::BookLotsToPeriodEnd.
   void AddPeriodEndTime(int64_t periodEnd, int32_t completedLots, int32_t completedWafers);
   // The end WIP becomes the start WIP and the period's counters start again;
   // lots, split parts and equipment records stay.
@@ -101,7 +104,9 @@ class WorkcenterStatInfo {
   int64_t lot_seconds_ = 0;
   int64_t wafer_seconds_ = 0;
 
-  LotIdTable<WorkcenterLotEntry*> lots_;  // by lot id; entries of the pool
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; entries of the pool.
+  LotIdTable<WorkcenterLotEntry*> lots_;
   // Parts split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<WorkcenterLotEntry*>> split_parts_;
   // By equipment id, in ascending id. A work centre's tools are a few dozen
@@ -162,6 +167,13 @@ class WorkcenterStat {
   // The lot was taken at another alternative: it leaves this work centre.
   void RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time);
 
+  // Books every lot kept by lot id at its work centre up to the period end
+  // (only forward) and restarts it there; ProcessPeriodEnd does it before
+  // any work centre's AddPeriodEndTime.
+  void BookLotsToPeriodEnd(int64_t periodEnd);
+  // The entry of the lot in WIP at the work centre, or null.
+  const WorkcenterLotEntry* FindLotEntry(int32_t workCenterId, int32_t lotId) const;
+
   size_t GetEntriesInUse() const { return entry_pool_.InUseCount(); }
   size_t GetEntriesOwned() const { return entry_pool_.OwnedCount(); }
   const NumberedStatFile& GetWorkcenterFile() const { return workcenter_file_; }
@@ -177,6 +189,9 @@ class WorkcenterStat {
  private:
   struct Totals;
   WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
+  WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const {
+    return places_.Find(center, lotId);
+  }
   // Adds the work centre's equipment rows and sums them up.
   Totals ProcessEqptWorkcenter(const WorkcenterStatInfo& center, const StatPeriod& period,
                                bool reset);
@@ -186,6 +201,7 @@ class WorkcenterStat {
   NumberedStatFile workcenter_file_;
   NumberedStatFile eqpt_file_;
   RecyclingPool<WorkcenterLotEntry> entry_pool_;
+  LotPlaceTable<WorkcenterStatInfo, WorkcenterLotEntry, &WorkcenterStatInfo::lots_> places_;
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
   IdIndex<WorkcenterStatInfo> workcenters_by_id_;
   std::vector<WorkcenterKpi> kpis_;

@@ -262,7 +262,8 @@ TEST_F(LotLifeHandlerTest, ScrapAtAWorkCentreCountsOnlyWafersItHolds) {
     EXPECT_EQ(center.scrapped_count_, c.scrapCount) << c.scrapped;
     EXPECT_EQ(center.scrapped_lots_, c.scrappedLots) << c.scrapped;
     EXPECT_EQ(center.scrapped_wafers_, c.scrapCount == 0 ? 0 : c.scrapped) << c.scrapped;
-    EXPECT_EQ((*center.lots_.Find(kLot))->wafers, c.wafersLeft) << c.scrapped;
+    EXPECT_EQ(stats_.GetWorkcenterStat()->FindLotEntry(kWorkCenter, kLot)->wafers, c.wafersLeft)
+        << c.scrapped;
     EXPECT_EQ(center.lot_seconds_, c.scrapCount == 0 ? 0 : 100) << c.scrapped;
     // The equipment and its group count every scrap.
     EXPECT_EQ(stats_.GetEqptStat()->GetEqptStatInfo(kEqpt)->scrapped_wafers_, c.scrapped);

@@ -113,9 +113,7 @@ class LotStepHandlerTest : public testing::Test {
     return stats_.GetEqptGroupStat()->GetEqptGroupStatInfo(GroupId(k))->lots_.Contains(lotId);
   }
   bool WorkCenterHolds(int k) const {
-    const WorkcenterStatInfo* record =
-        stats_.GetWorkcenterStat()->GetWorkcenterStatInfo(WorkCenterId(k));
-    return record != nullptr && record->lots_.Contains(kLot);
+    return stats_.GetWorkcenterStat()->FindLotEntry(WorkCenterId(k), kLot) != nullptr;
   }
   bool ValuesHeld(int k) const {
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i)

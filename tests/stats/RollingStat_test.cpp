@@ -247,6 +247,51 @@ TEST_F(RollingStatTest, AMoveOrCompletionAtTheWindowStartStaysAndASecondEarlierI
   EXPECT_TRUE(Rolling().GetCompleted().empty());
 }
 
+// The moves of each product follow the window from tick to tick: those
+// that ended before it leave, those since come in. Lot 1 is of P1, lot 2
+// of P2; both stay in the fab, so every tick has both rows.
+TEST_F(RollingStatTest, TheMoveCountsFollowTheWindowFromTickToTick) {
+  Release(1, kStart);
+  StatRecord other = Record(StatEventType::START_LOT_EVENT, kStart, 2);
+  other.product_id_ = kOther;
+  Send(other);
+  struct Case {
+    int64_t tick;
+    const char* p1_moves;
+    const char* p2_moves;
+    const char* p2_non_opt_wafers;
+    const char* fab_moves;
+  };
+  const Case cases[] = {
+      {24 * kHour, "2", "1", "0", "3"},  // the optional move of P2 adds no wafers
+      {25 * kHour + kHour / 2, "1", "1", "0", "2"},
+      {26 * kHour + kHour / 2, "1", "1", "25", "2"},
+      {30 * kHour, "0", "1", "25", "1"},
+      {51 * kHour, "0", "0", "0", "0"},
+  };
+  Move(1, kStart + kHour / 2, kStart + kHour);
+  Move(2, kStart + kHour + kHour / 2, kStart + 2 * kHour, true);
+  Move(1, kStart + 4 * kHour, kStart + 5 * kHour);
+  Tick(kStart + cases[0].tick);
+  Tick(kStart + cases[1].tick);
+  Move(2, kStart + 25 * kHour + 3 * kHour / 4, kStart + 26 * kHour);
+  for (size_t i = 2; i < std::size(cases); ++i) Tick(kStart + cases[i].tick);
+
+  const Csv p = Products();
+  const Csv fab = Fab();
+  ASSERT_EQ(p.Rows(), 2 * std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].tick / kHour);
+    EXPECT_EQ(p.Cell(2 * i, "ProductName"), "P1");
+    EXPECT_EQ(p.Cell(2 * i, "MoveLot"), cases[i].p1_moves);
+    EXPECT_EQ(p.Cell(2 * i + 1, "MoveLot"), cases[i].p2_moves);
+    EXPECT_EQ(p.Cell(2 * i + 1, "CompletedMainProcessWafersNonOpt"),
+              cases[i].p2_non_opt_wafers);
+    EXPECT_EQ(fab.Cell(i, "MoveLot"), cases[i].fab_moves);
+  }
+  EXPECT_TRUE(Rolling().GetMoves().empty());
+}
+
 // Two lots due in 10 days with a day of cycle time left, one of them in
 // process for 12 hours of its 2 raw days; a third lot released after the
 // tick is no WIP yet.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,14 +132,14 @@ TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRec
   const auto rows = Close(0, 3600);
   EXPECT_EQ(rows[0][21], "1");
   EXPECT_EQ(rows[0][22], "25");
-  EXPECT_EQ((*Value().lots_.Find(1))->wafers, kWafers);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->wafers, kWafers);
 
   // A merge after the lot left brings the wafers back as the lot.
   stat_.SetPartialLot(kValue, 1, 20, At(4000));
   stat_.SetCompletedLot(kValue, 1, At(4100));
   stat_.SetMergeLot(kValue, 1, 5, At(4200));
   ASSERT_TRUE(stat_.HoldsLot(kValue, 1));
-  EXPECT_EQ((*Value().lots_.Find(1))->wafers, 5);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->wafers, 5);
   EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
 }
 
@@ -146,13 +147,52 @@ TEST_F(VariableStatTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
   Insert(1, 0);
   stat_.SetSplitLot(kValue, 2, 1, 5, At(600));
   ASSERT_TRUE(stat_.HoldsLot(kValue, 2));
-  EXPECT_EQ((*Value().lots_.Find(2))->wafers, 5);
-  EXPECT_EQ((*Value().lots_.Find(2))->entry_time, At(0));
-  EXPECT_EQ((*Value().lots_.Find(1))->wafers, 20);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 2)->wafers, 5);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 2)->entry_time, At(0));
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->wafers, 20);
   EXPECT_EQ(Value().split_wo_merge_lots_, 1);
   stat_.SetSplitLot(kValue, 3, 9, 5, At(600));  // no such parent
   EXPECT_FALSE(stat_.HoldsLot(kValue, 3));
   EXPECT_EQ(Close(0, 3600)[0][21], "2");
+}
+
+// A lot can be at two values at once (it queues at alternatives): each
+// value finds it, whichever of them it came to first, through leaving and
+// coming back.
+TEST_F(VariableStatTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
+  constexpr int32_t kThird = 7;
+  stat_.AddVariableValue(kThird, "Depo", "");
+  Insert(1, 0, kValue);
+  Insert(1, 0, kOther);
+  stat_.SetCompletedLot(kValue, 1, At(600));
+  Insert(1, 600, kThird);
+  stat_.RemoveLot(kOther, 1, At(1200));
+  EXPECT_FALSE(stat_.HoldsLot(kOther, 1));
+  Insert(1, 1200, kOther);
+  EXPECT_FALSE(stat_.HoldsLot(kValue, 1));
+  EXPECT_TRUE(stat_.HoldsLot(kOther, 1));
+  EXPECT_TRUE(stat_.HoldsLot(kThird, 1));
+  stat_.SetStartedLot(kThird, 1);
+  stat_.SetStartedLot(kOther, 1);
+  const struct {
+    const char* name;
+    const char* started;
+    const char* end_wip;
+    const char* avg_wip_lots;
+  } expected[] = {
+      {"Etch", "0", "0", "0.00"},   // left at 600 s: its step's time is not booked
+      {"Litho", "1", "1", "1.00"},  // 1200 s, then again from 1200 s to the end
+      {"Depo", "1", "1", "0.83"},   // from 600 s
+  };
+  const auto rows = Close(0, 3600);
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(rows[i][3], expected[i].name);
+    EXPECT_EQ(rows[i][4], expected[i].started) << expected[i].name;
+    EXPECT_EQ(rows[i][21], expected[i].end_wip) << expected[i].name;
+    EXPECT_EQ(rows[i][17], expected[i].avg_wip_lots) << expected[i].name;
+  }
+  EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
 }
 
 TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
@@ -172,7 +212,7 @@ TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
     EXPECT_EQ(v.scrap_count_, c.count) << c.scrapped;
     EXPECT_EQ(v.scrapped_lots_, c.lots) << c.scrapped;
     EXPECT_EQ(v.scrapped_wafers_, c.count == 0 ? 0 : c.scrapped) << c.scrapped;
-    EXPECT_EQ((*v.lots_.Find(1))->wafers, c.left) << c.scrapped;  // a scrapped lot stays
+    EXPECT_EQ(stat.FindLotRecord(kValue, 1)->wafers, c.left) << c.scrapped;  // a scrapped lot stays
   }
 }
 

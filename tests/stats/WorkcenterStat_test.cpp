@@ -39,6 +39,7 @@ std::string Figures(WorkcenterStat& stat) {
     completedLots += e->completed_lots_;
     completedWafers += e->completed_wafers_;
   }
+  stat.BookLotsToPeriodEnd(kClose);
   c.AddPeriodEndTime(kClose, completedLots, completedWafers);
   std::ostringstream text;
   text << "startwip " << c.start_wip_lots_ << '/' << c.start_wip_wafers_ << " arrived "
@@ -59,9 +60,9 @@ std::string Figures(WorkcenterStat& stat) {
     samples("queue", e->queue_times_);
     samples("process", e->process_times_);
   }
-  if (WorkcenterLotEntry* const* lot = c.lots_.Find(1)) {
-    text << " | lot1 " << (*lot)->wafers << ' ' << (*lot)->clock_start - kT0 << ' '
-         << (*lot)->arrival_time - kT0;
+  if (const WorkcenterLotEntry* lot = stat.FindLotEntry(kCenter, 1)) {
+    text << " | lot1 " << lot->wafers << ' ' << lot->clock_start - kT0 << ' '
+         << lot->arrival_time - kT0;
   }
   const auto parts = c.split_parts_.find(1);
   if (parts != c.split_parts_.end()) {
