@@ -1239,7 +1239,7 @@ std::string LotInfo::KanbanCell(const LotStatInfo& lot) {
 }
 
 void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& step) {
-  if (step.step_name_.Str() == "NULL") {
+  if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
     return;
   }

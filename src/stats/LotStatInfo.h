@@ -108,6 +108,8 @@ struct LotStatInfo {
 
   // The step the lot is at from its end of queue until its unload completes.
   StepStatInfo* curstepinfo_ = nullptr;
+  // Beside the times: every lot event row asks whether the lot holds any.
+  std::vector<StatText> kanban_names_;  // held now, in the order taken
 
   std::string lot_name_;
   StatText fab_name_;
@@ -160,7 +162,6 @@ struct LotStatInfo {
   std::vector<int32_t> other_recipes_;
   std::vector<int32_t> other_work_centers_;
 
-  std::vector<StatText> kanban_names_;  // held now, in the order taken
   std::vector<int64_t> tw_expiries_;    // windows started since last emptied
 
   StepStatMap pending_steps_;    // sent to, end of queue not reached yet
