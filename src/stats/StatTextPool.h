@@ -25,7 +25,11 @@ class StatText {
   const std::string& Str() const { return *text_; }
   // Exactly "NULL": never filled in (or filled with that text).
   // Every name cell of a row asks this: the length is looked at first.
-  bool IsNull() const { return text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0; }
+  // A name never filled in is told by its address, without reading it.
+  bool IsNull() const {
+    return text_ == &NullText() ||
+           (text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0);
+  }
 
   static StatText Null() { return StatText(); }
   static StatText Empty() {

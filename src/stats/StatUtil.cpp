@@ -129,23 +129,23 @@ std::string DoubleToString(double value) {
 char* WriteDoubleText(char* out, double value) {
   // The formatter's fixed form is exact but slow; most figures are well
   // inside the range where the hundredths can be found in integers. The
-  // hundredths nearest to |value| * 100 come from one rounding and an exact
+  // hundredths nearest to |value| * 100 come from a candidate and an exact
   // remainder (a fused multiply-add): below the limit the rounded product is
-  // within one half of the exact one, so the candidate is within one of it,
-  // and the remainder is exact for magnitudes of 1 and more and off by far
-  // less than the margin below otherwise. A
+  // within one half of the exact one, so the truncated product is within
+  // one of it, and the remainder is exact for magnitudes of 1
+  // and more and off by far less than the margin below otherwise. A
   // remainder at one half, within that margin, is a tie or close to one and
   // is left to the formatter, as are NaN, infinities and huge magnitudes.
   constexpr double kLimit = 0x1p46;  // |value| * 100 stays below 2^53
   constexpr double kMargin = 0x1p-40;
   const double magnitude = std::fabs(value);
   if (!(magnitude < kLimit)) return nullptr;
-  double hundredths = std::nearbyint(magnitude * 100.0);
-  const double rest = std::fma(magnitude, 100.0, -hundredths);
+  auto whole = static_cast<uint64_t>(magnitude * 100.0);
+  const double rest = std::fma(magnitude, 100.0, -static_cast<double>(whole));
+  // The truncation can only sit above the product by the product's own
+  // rounding, so the remainder lies between -1/2 and 1.
   if (std::fabs(std::fabs(rest) - 0.5) <= kMargin) return nullptr;
-  if (rest > 0.5) hundredths += 1.0;
-  if (rest < -0.5) hundredths -= 1.0;
-  const auto whole = static_cast<uint64_t>(hundredths);
+  if (rest > 0.5) ++whole;
   // A negative value keeps its sign even when it rounds to zero, -0.0 too.
   if (std::signbit(value)) *out++ = '-';
   out = std::to_chars(out, out + 20, whole / 100).ptr;

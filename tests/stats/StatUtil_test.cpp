@@ -94,7 +94,8 @@ TEST(StatUtilTest, DoubleTextIsTheFixedFormWithTwoDecimals) {
       std::nextafter(0.005, 1.0), 0.994999999, 0.995, 0.99500000001, 9.995, 99.995, 1e-300,
       -1e-300, std::numeric_limits<double>::denorm_min(), 12345.675, 7.0 / 60.0, 1.0 / 3.0,
       -2.0 / 3.0, 0x1p46, std::nextafter(0x1p46, 0.0), -std::nextafter(0x1p46, 0.0),
-      0x1p46 + 0.125, 70368744177663.995, 1e14, 1e15 + 0.5, 1e20, -1e20, 1e308,
+      0x1p46 + 0.125, 70368744177663.995, 50000000000000.125, 50000000000000.375,
+      -50000000000000.375, 1e14, 1e15 + 0.5, 1e20, -1e20, 1e308,
       std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), kNaN,
       -kNaN};
