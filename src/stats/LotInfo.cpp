@@ -1,12 +1,12 @@
 #include "stats/LotInfo.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
 #include "stats/StatNameKind.h"
+#include "stats/StatRowWriter.h"
 #include "stats/StatUtil.h"
 #include "kernel/TimeUnits.h"
 
@@ -1239,37 +1239,30 @@ std::string LotInfo::KanbanCell(const LotStatInfo& lot) {
 }
 
 void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& step) {
-  if (step.step_name_.Str() == "NULL") {
+  if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
     return;
   }
   // A row that the file would discard is not built.
   if (!lot_event_file_.IsOutputOn()) return;
 
-  // A row for every finished step: the cells go straight into the file's
-  // buffer, in column order, with no text of their own on the way.
-  StatOutputFile& file = lot_event_file_;
-  auto text = [&file](std::string_view cell) { file.AddCell(cell); };
-  auto name = [&file](const StatText& cell) {
-    file.AddCell(cell.IsNull() ? std::string_view() : std::string_view(cell.Str()));
+  // A row for every finished step: the cells are gathered in column order
+  // on the stack and reach the file's buffer in one piece.
+  StatRowWriter row(lot_event_file_);
+  auto name = [&row](const StatText& cell) {
+    if (cell.IsNull())
+      row.Text({});
+    else
+      row.Text(cell.Str());
   };
-  auto number = [&file](int32_t value) {
-    char digits[16];
-    file.AddCell(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
-  };
-  auto time = [&file](int64_t value) {  // empty while unset
-    std::string& out = file.StartCell();
-    if (value != 0) AppendTimeText(out, value);
-  };
-  auto flag = [&file](bool on) { file.AddCell(on ? "Y" : "N"); };
 
-  number(lot.split_off_parts_);                 // EV_ID
-  text(lot.lot_name_);                          // EV_LOT_ID
-  text(lot.product_name_.Str());                // EV_PRODUCT
-  text(step.route_name_.Str());                 // EV_ROUTE
-  text(step.step_name_.Str());                  // EV_STEP
-  text(step.sub_step_name_.Str());              // EV_SUB_STEP
-  text(step.alt_step_name_.Str());              // EV_ALT_STEP
+  row.Int(lot.split_off_parts_);                // EV_ID
+  row.Text(lot.lot_name_);                      // EV_LOT_ID
+  row.Text(lot.product_name_.Str());            // EV_PRODUCT
+  row.Text(step.route_name_.Str());             // EV_ROUTE
+  row.Text(step.step_name_.Str());              // EV_STEP
+  row.Text(step.sub_step_name_.Str());          // EV_SUB_STEP
+  row.Text(step.alt_step_name_.Str());          // EV_ALT_STEP
   name(step.eqpt_group_name_);                  // EV_EQPT_GROUP
   name(step.eqpt_name_);                        // EV_EQUIPMENT
   name(step.recipe_name_);                      // EV_RECIPE
@@ -1278,34 +1271,34 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   name(step.stat_var_names_[2]);                // EV_STAT_VAR_3
   name(step.work_center_name_);                 // EV_WORK_CENTER
   name(step.reticle_name_);                     // EV_RETICLE
-  AppendTimeText(file.StartCell(), lot.fab_start_time_);  // EV_FAB_START, 0 included
-  time(step.moveoutpreoptime_);                 // EV_MOVE_OUT_PRE_OP
-  time(step.arrival_time_);                     // EV_ARRIVAL
-  time(step.start_wait_operator_time_);         // EV_START_WAIT_OPERATOR
-  time(step.startloadtime_);                    // EV_START_LOAD
-  time(step.stack_process_time_);               // EV_START_PROCESS
-  time(step.complete_process_time_);            // EV_COMPLETE_PROCESS
+  row.Time(lot.fab_start_time_);                // EV_FAB_START, 0 included
+  row.TimeIfSet(step.moveoutpreoptime_);        // EV_MOVE_OUT_PRE_OP
+  row.TimeIfSet(step.arrival_time_);            // EV_ARRIVAL
+  row.TimeIfSet(step.start_wait_operator_time_);  // EV_START_WAIT_OPERATOR
+  row.TimeIfSet(step.startloadtime_);           // EV_START_LOAD
+  row.TimeIfSet(step.stack_process_time_);      // EV_START_PROCESS
+  row.TimeIfSet(step.complete_process_time_);   // EV_COMPLETE_PROCESS
   // A partial completion's row shows how far processing got.
-  time(step.complete_unload_time_ != 0 ? step.complete_unload_time_
-       : lot.partial_complete_         ? step.complete_process_time_
-                                       : 0);  // EV_COMPLETE_UNLOAD
-  time(lot.scrap_time_);                        // EV_SCRAPPED
-  number(step.wafer_qty_);                      // EV_WAFER_QTY
+  row.TimeIfSet(step.complete_unload_time_ != 0 ? step.complete_unload_time_
+                : lot.partial_complete_         ? step.complete_process_time_
+                                                : 0);  // EV_COMPLETE_UNLOAD
+  row.TimeIfSet(lot.scrap_time_);               // EV_SCRAPPED
+  row.Int(step.wafer_qty_);                     // EV_WAFER_QTY
   if (lot.kanban_names_.empty())
-    text({});                                   // EV_KANBAN
+    row.Text({});                               // EV_KANBAN
   else
-    text(KanbanCell(lot));
-  time(ShownExpiry(lot));                       // EV_TW_EXPIRY
-  text(lot.lot_type_name_.Str());               // EV_LOT_TYPE
-  flag(lot.earliest_start_);                    // EV_EARLIEST_START
-  number(step.step_seq_nr_);                    // EV_STEP_SEQ_NR
-  flag(lot.partial_complete_);                  // EV_PARTIAL_COMPLETE
+    row.Text(KanbanCell(lot));
+  row.TimeIfSet(ShownExpiry(lot));              // EV_TW_EXPIRY
+  row.Text(lot.lot_type_name_.Str());           // EV_LOT_TYPE
+  row.Text(lot.earliest_start_ ? "Y" : "N");    // EV_EARLIEST_START
+  row.Int(step.step_seq_nr_);                   // EV_STEP_SEQ_NR
+  row.Text(lot.partial_complete_ ? "Y" : "N");  // EV_PARTIAL_COMPLETE
   name(step.stage_name_);                       // EV_STAGE
-  flag(step.hold_time_ > 0);                    // EV_HOLD
-  text(DoubleToString(static_cast<double>(step.hold_time_) / 60.0));  // EV_TOTAL_HOLD_TIME
-  text({});                                     // EV_PRODUCT_EG
-  AppendTimeText(file.StartCell(), lot.due_date_);  // EV_FAB_DUE_DATE, 0 included
-  file.EndRow();
+  row.Text(step.hold_time_ > 0 ? "Y" : "N");    // EV_HOLD
+  row.Fixed2(static_cast<double>(step.hold_time_) / 60.0);  // EV_TOTAL_HOLD_TIME
+  row.Text({});                                 // EV_PRODUCT_EG
+  row.Time(lot.due_date_);                      // EV_FAB_DUE_DATE, 0 included
+  row.End();
 }
 
 // ---------------------------------------------------------------- WIP file

@@ -10,6 +10,7 @@
 // vectors.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,55 +41,105 @@ class SampleTotal {
 };
 
 // Step records of one lot keyed by alternative-step id, in ascending key
-// order. A lot waits at one or a few alternatives at once, so a sorted vector
-// beats a tree here. Never holds a null record.
+// order. A lot waits at one or a few alternatives at once, so a sorted array
+// beats a tree here, and the first few entries sit in the lot itself: the
+// arrival, the end of queue and the next move all look here, and a record
+// on the heap would cost each of them one more trip to memory. More entries
+// than that move to a vector until the map is empty again. Never holds a
+// null record.
 class StepStatMap {
  public:
   using Entry = std::pair<int32_t, StepStatInfo*>;
 
+  StepStatMap() = default;
+  StepStatMap(const StepStatMap& other) { *this = other; }
+  StepStatMap& operator=(const StepStatMap& other) {
+    if (this == &other) return *this;
+    Clear();
+    for (const Entry& entry : other) Append(entry);
+    return *this;
+  }
+
   StepStatInfo* Find(int32_t key) const {
-    auto at = LowerBound(key);
-    return at != entries_.end() && at->first == key ? at->second : nullptr;
+    const Entry* at = LowerBound(key);
+    return at != end() && at->first == key ? at->second : nullptr;
   }
   // Stores the record under key; returns the record it displaced, or null.
   StepStatInfo* Put(int32_t key, StepStatInfo* record) {
-    auto at = LowerBound(key);
-    if (at != entries_.end() && at->first == key) return std::exchange(at->second, record);
-    entries_.insert(at, Entry(key, record));
+    Entry* at = LowerBound(key);
+    if (at != Data() + size_ && at->first == key) return std::exchange(at->second, record);
+    InsertAt(static_cast<size_t>(at - Data()), Entry(key, record));
     return nullptr;
   }
   // Removes and returns the record under key, or null.
   StepStatInfo* Take(int32_t key) {
-    auto at = LowerBound(key);
-    if (at == entries_.end() || at->first != key) return nullptr;
+    Entry* at = LowerBound(key);
+    if (at == Data() + size_ || at->first != key) return nullptr;
     StepStatInfo* record = at->second;
-    entries_.erase(at);
+    EraseAt(static_cast<size_t>(at - Data()));
     return record;
   }
   // Removes and returns the lowest-keyed record, or null.
   StepStatInfo* TakeFirst() {
-    if (entries_.empty()) return nullptr;
-    StepStatInfo* record = entries_.front().second;
-    entries_.erase(entries_.begin());
+    if (size_ == 0) return nullptr;
+    StepStatInfo* record = Data()[0].second;
+    EraseAt(0);
     return record;
   }
-  StepStatInfo* First() const { return entries_.empty() ? nullptr : entries_.front().second; }
-  bool Empty() const { return entries_.empty(); }
-  size_t Size() const { return entries_.size(); }
-  void Clear() { entries_.clear(); }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  StepStatInfo* First() const { return size_ == 0 ? nullptr : begin()->second; }
+  bool Empty() const { return size_ == 0; }
+  size_t Size() const { return size_; }
+  void Clear() {
+    size_ = 0;
+    spilled_ = false;
+    overflow_.clear();
+  }
+  const Entry* begin() const { return spilled_ ? overflow_.data() : inline_.data(); }
+  const Entry* end() const { return begin() + size_; }
 
  private:
-  std::vector<Entry>::const_iterator LowerBound(int32_t key) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), key,
+  static constexpr size_t INLINE_ENTRIES = 2;
+
+  Entry* Data() { return spilled_ ? overflow_.data() : inline_.data(); }
+  const Entry* LowerBound(int32_t key) const {
+    return std::lower_bound(begin(), end(), key,
                             [](const Entry& entry, int32_t k) { return entry.first < k; });
   }
-  std::vector<Entry>::iterator LowerBound(int32_t key) {
-    return std::lower_bound(entries_.begin(), entries_.end(), key,
+  Entry* LowerBound(int32_t key) {
+    return std::lower_bound(Data(), Data() + size_, key,
                             [](const Entry& entry, int32_t k) { return entry.first < k; });
   }
-  std::vector<Entry> entries_;
+  void Append(const Entry& entry) { InsertAt(size_, entry); }
+  void InsertAt(size_t index, const Entry& entry) {
+    if (!spilled_ && size_ < INLINE_ENTRIES) {
+      std::move_backward(inline_.begin() + index, inline_.begin() + size_,
+                         inline_.begin() + size_ + 1);
+      inline_[index] = entry;
+      ++size_;
+      return;
+    }
+    if (!spilled_) {
+      overflow_.assign(inline_.begin(), inline_.begin() + size_);
+      spilled_ = true;
+    }
+    overflow_.insert(overflow_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+    size_ = overflow_.size();
+  }
+  void EraseAt(size_t index) {
+    if (spilled_) {
+      overflow_.erase(overflow_.begin() + static_cast<std::ptrdiff_t>(index));
+      size_ = overflow_.size();
+      if (size_ == 0) spilled_ = false;
+      return;
+    }
+    std::move(inline_.begin() + index + 1, inline_.begin() + size_, inline_.begin() + index);
+    --size_;
+  }
+
+  std::array<Entry, INLINE_ENTRIES> inline_{};
+  size_t size_ = 0;
+  bool spilled_ = false;
+  std::vector<Entry> overflow_;
 };
 
 struct LotStatInfo {
@@ -108,6 +159,8 @@ struct LotStatInfo {
 
   // The step the lot is at from its end of queue until its unload completes.
   StepStatInfo* curstepinfo_ = nullptr;
+  // Beside the times: every lot event row asks whether the lot holds any.
+  std::vector<StatText> kanban_names_;  // held now, in the order taken
 
   std::string lot_name_;
   StatText fab_name_;
@@ -160,7 +213,6 @@ struct LotStatInfo {
   std::vector<int32_t> other_recipes_;
   std::vector<int32_t> other_work_centers_;
 
-  std::vector<StatText> kanban_names_;  // held now, in the order taken
   std::vector<int64_t> tw_expiries_;    // windows started since last emptied
 
   StepStatMap pending_steps_;    // sent to, end of queue not reached yet

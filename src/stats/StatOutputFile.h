@@ -64,6 +64,17 @@ class StatOutputFile {
   void EndRow();
   // One whole row, the cells already joined by ","; the line end is added.
   void AppendRow(std::string_view cells);
+  // A piece of a row as it goes into the file, separators and (endsRow) the
+  // line end included; the pieces of a row follow one another with nothing
+  // in between. For a writer that builds rows on its own (StatRowWriter).
+  void AppendRowText(std::string_view text, bool endsRow) {
+    if (!output_on_) return;
+    buffer_ += text;
+    if (endsRow)
+      RowEnded();
+    else
+      row_open_ = true;
+  }
 
   // Appends the buffer to the file and empties it. Writing a row that is
   // still open in two pieces gives the same bytes.

@@ -25,15 +25,27 @@ class StatText {
   const std::string& Str() const { return *text_; }
   // Exactly "NULL": never filled in (or filled with that text).
   // Every name cell of a row asks this: the length is looked at first.
-  bool IsNull() const { return text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0; }
+  // A name never filled in is told by its address, without reading it.
+  bool IsNull() const {
+    return text_ == &NullText() ||
+           (text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0);
+  }
 
   static StatText Null() { return StatText(); }
-  static StatText Empty();
+  static StatText Empty() {
+    static const std::string empty_text;
+    return StatText(&empty_text);
+  }
 
  private:
   friend class StatTextPool;
   explicit StatText(const std::string* text) : text_(text) {}
-  static const std::string& NullText();
+  // Inline: every step record given back to its pool is refilled with
+  // these, a dozen names at a time.
+  static const std::string& NullText() {
+    static const std::string null_text = "NULL";
+    return null_text;
+  }
 
   const std::string* text_;
 };

@@ -4,6 +4,7 @@
 // lists. They keep no state and run on whichever thread calls them.
 //
 // Times are signed seconds since 1970-01-01 00:00:00 UTC; 0 means "not set".
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ int64_t TimeDiff(int64_t a, int64_t b);
 std::string TimeToString(int64_t time);
 // The same text appended to out, which keeps its capacity from row to row.
 void AppendTimeText(std::string& out, int64_t time);
+// The same text written at out when it has its usual TIME_TEXT_SIZE
+// characters (a four-digit year); returns the end of the text. Null, out
+// untouched, for any other time: AppendTimeText writes those.
+constexpr size_t TIME_TEXT_SIZE = 19;
+char* WriteTimeText(char* out, int64_t time);
 
 std::string IntToString(int32_t value);
 std::string Int64ToString(int64_t value);
@@ -27,6 +33,12 @@ std::string Int64ToString(int64_t value);
 std::string DoubleToString(double value);
 // The same text appended to out.
 void AppendDoubleText(std::string& out, double value);
+// The same text written at out for a finite value of ordinary magnitude;
+// returns its end. Null, out untouched, where AppendDoubleText must format
+// the value the general way (NaN, infinities, |value| of 2^46 and more, and
+// values within a hair of a tie between two hundredths).
+constexpr size_t DOUBLE_TEXT_SIZE = 24;
+char* WriteDoubleText(char* out, double value);
 // Seconds as minutes, with DoubleToString's two decimals.
 std::string MinutesText(double seconds);
 

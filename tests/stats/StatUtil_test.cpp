@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,14 +46,89 @@ TEST(StatUtilTest, TimeTextMatchesTheCalendarInAnyOrder) {
   // before 1970 and far out must still give the calendar's text.
   const int64_t times[] = {1709272800, 1709272799, 1709251200, 1709337599, 1709337600,
                            0,          -1,         -86400,     -86401,     1709272800,
-                           253402300799, int64_t{1} << 51, -(int64_t{1} << 51)};
+                           253402300799, 253402300800, -62135596800, -62135596801,
+                           int64_t{1} << 51, -(int64_t{1} << 51)};
   std::string appended = "x";
   for (int64_t time : times) {
     EXPECT_EQ(TimeToString(time), FormatDateTime(time)) << time;
     appended.resize(1);
     AppendTimeText(appended, time);
     EXPECT_EQ(appended, "x" + FormatDateTime(time)) << time;
+    // The in-place form writes the usual texts and declines the others
+    // (five-digit and early years) without touching its buffer.
+    char text[TIME_TEXT_SIZE + 1];
+    std::memset(text, '#', sizeof text);
+    char* end = WriteTimeText(text, time);
+    if (end == nullptr) {
+      EXPECT_NE(FormatDateTime(time).size(), TIME_TEXT_SIZE) << time;
+      EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, '#')) << time;
+    } else {
+      EXPECT_EQ(std::string(text, end), FormatDateTime(time)) << time;
+      EXPECT_EQ(text[TIME_TEXT_SIZE], '#') << time;
+    }
   }
+}
+
+// The general formatter's text, which the quick path must reproduce: the
+// fixed form with two decimals, as a formatted print of "%.2f" gives it.
+std::string FormatterText(double value) {
+  char text[400];
+  return std::string(text, std::to_chars(text, text + sizeof text, value,
+                                         std::chars_format::fixed, 2).ptr);
+}
+
+std::string PrintedText(double value) {
+  char text[400];
+  const int size = std::snprintf(text, sizeof text, "%.2f", value);
+  return std::string(text, static_cast<size_t>(size));
+}
+
+TEST(StatUtilTest, DoubleTextIsTheFixedFormWithTwoDecimals) {
+  // Ties between hundredths, values a hair beside them, both signs of zero,
+  // values that round to a signed zero, tiny and huge magnitudes, the edges
+  // of the quick path's range and what only the general way can print.
+  const double values[] = {
+      0.0, -0.0, 0.005, -0.005, 0.015, 0.025, 0.125, 0.375, -0.125, 0.625, 1.005, 2.675,
+      1.125, 2.5, 0.001, -0.001, -0.004999, 0.0049999999999999996, 0.0050000000000000001,
+      std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0), std::nextafter(0.005, 0.0),
+      std::nextafter(0.005, 1.0), 0.994999999, 0.995, 0.99500000001, 9.995, 99.995, 1e-300,
+      -1e-300, std::numeric_limits<double>::denorm_min(), 12345.675, 7.0 / 60.0, 1.0 / 3.0,
+      -2.0 / 3.0, 0x1p46, std::nextafter(0x1p46, 0.0), -std::nextafter(0x1p46, 0.0),
+      0x1p46 + 0.125, 70368744177663.995, 50000000000000.125, 50000000000000.375,
+      -50000000000000.375, 1e14, 1e15 + 0.5, 1e20, -1e20, 1e308,
+      std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), kNaN,
+      -kNaN};
+  for (double value : values) {
+    const std::string want = FormatterText(value);
+    EXPECT_EQ(DoubleToString(value), want) << value;
+    if (std::isfinite(value)) EXPECT_EQ(want, PrintedText(value)) << value;
+  }
+}
+
+TEST(StatUtilTest, DoubleTextMatchesTheFormatterOverManyValues) {
+  // Minutes of whole seconds, every quarter of a hundredth (exact ties among
+  // them), and random magnitudes over the whole quick range and beyond.
+  std::vector<double> values;
+  for (int seconds = -600; seconds < 200000; seconds += 7) values.push_back(seconds / 60.0);
+  for (int quarters = -4000; quarters < 40000; ++quarters) values.push_back(quarters / 400.0);
+  std::mt19937_64 random(20240301);
+  std::uniform_real_distribution<double> exponent(-12.0, 16.0);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < 200000; ++i) values.push_back(unit(random) * std::pow(10.0, exponent(random)));
+  int mismatches = 0;
+  for (double value : values) {
+    std::string appended = "x";
+    AppendDoubleText(appended, value);
+    if (appended != "x" + FormatterText(value) && ++mismatches <= 5)
+      ADD_FAILURE() << value << ": " << appended;
+    char text[DOUBLE_TEXT_SIZE];
+    if (char* end = WriteDoubleText(text, value)) {
+      if (std::string(text, end) != FormatterText(value) && ++mismatches <= 5)
+        ADD_FAILURE() << value << ": " << std::string(text, end);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(StatUtilTest, SplitStringReadsPiecesUpToEachAt) {

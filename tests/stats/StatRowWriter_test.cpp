@@ -1,0 +1,127 @@
+#include "stats/StatRowWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "stats/StatOutputFile.h"
+#include "stats/StatUtil.h"
+
+namespace stat_row_writer_test {
+
+namespace {
+
+// One cell as the writer takes it, and the text AddCell is given for it.
+struct Cell {
+  enum Kind { TEXT, INT, TIME, TIME_IF_SET, FIXED2 } kind;
+  std::string text;
+  int64_t number = 0;
+  double value = 0.0;
+};
+
+Cell Text(std::string text) { return {Cell::TEXT, std::move(text)}; }
+Cell Int(int64_t number) { return {Cell::INT, {}, number}; }
+Cell Time(int64_t time) { return {Cell::TIME, {}, time}; }
+Cell TimeIfSet(int64_t time) { return {Cell::TIME_IF_SET, {}, time}; }
+Cell Fixed2(double value) { return {Cell::FIXED2, {}, 0, value}; }
+
+std::string CellText(const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::TEXT:
+      return cell.text;
+    case Cell::INT:
+      return Int64ToString(cell.number);
+    case Cell::TIME:
+      return TimeToString(cell.number);
+    case Cell::TIME_IF_SET:
+      return cell.number == 0 ? std::string() : TimeToString(cell.number);
+    case Cell::FIXED2:
+      return DoubleToString(cell.value);
+  }
+  return {};
+}
+
+void Write(StatRowWriter& row, const Cell& cell) {
+  switch (cell.kind) {
+    case Cell::TEXT:
+      row.Text(cell.text);
+      break;
+    case Cell::INT:
+      row.Int(cell.number);
+      break;
+    case Cell::TIME:
+      row.Time(cell.number);
+      break;
+    case Cell::TIME_IF_SET:
+      row.TimeIfSet(cell.number);
+      break;
+    case Cell::FIXED2:
+      row.Fixed2(cell.value);
+      break;
+  }
+}
+
+class StatRowWriterTest : public testing::Test {
+ protected:
+  ScratchFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
+  const std::string wide(600, 'w');
+  const std::string wider(2500, 'v');  // more than the writer holds at once
+  std::vector<Cell> manyCells;
+  for (int i = 0; i < 300; ++i) manyCells.push_back(i % 3 == 0 ? Time(1709272800 + i) : Int(i));
+  const std::vector<std::vector<Cell>> rows = {
+      {Text("a")},
+      {Text(""), Text(""), TimeIfSet(0)},
+      {Int(-5), Int(std::numeric_limits<int64_t>::min()), Time(0), TimeIfSet(86399),
+       Fixed2(0.125), Fixed2(-0.0), Text("x,y")},
+      // Times and figures that only the general formatting writes.
+      {Time(253402300800), Time(int64_t{1} << 51), Fixed2(1e300),
+       Fixed2(std::numeric_limits<double>::quiet_NaN()), Fixed2(-1.0 / 0.0)},
+      {Text(wide), Text(wide), Int(7), Text(wide), Time(1709272800)},
+      {Int(1), Text(wider), Fixed2(1e300), Text(wider)},
+      manyCells,
+  };
+
+  StatOutputFile byCell(folder_.Path(), "cells.csv");
+  StatOutputFile byRow(folder_.Path(), "rows.csv");
+  byCell.SetOutput(true);
+  byRow.SetOutput(true);
+  for (const std::vector<Cell>& cells : rows) {
+    for (const Cell& cell : cells) byCell.AddCell(CellText(cell));
+    byCell.EndRow();
+    StatRowWriter row(byRow);
+    for (const Cell& cell : cells) Write(row, cell);
+    row.End();
+  }
+  EXPECT_EQ(byRow.GetBuffer(), byCell.GetBuffer());
+  EXPECT_EQ(byRow.PendingRows(), static_cast<int32_t>(rows.size()));
+}
+
+TEST_F(StatRowWriterTest, RowsCountTowardsTheRowLimitAndNothingIsKeptWhileOff) {
+  StatOutputFile file(folder_.Path(), "stat.csv", 2);
+  StatRowWriter off(file);
+  off.Text(std::string(3000, 'z'));
+  off.End();
+  EXPECT_EQ(file.GetBuffer(), "");
+  EXPECT_EQ(file.PendingRows(), 0);
+
+  file.SetOutput(true);
+  file.WriteHeader("A,B");
+  file.AppendRow("0,0");
+  StatRowWriter row(file);
+  row.Int(1);
+  row.Text(std::string(1500, 'q'));  // goes out in pieces; the file sees one row
+  row.End();
+  EXPECT_EQ(file.PendingRows(), 0);
+  EXPECT_EQ(folder_.Read("stat.csv"), "A,B\n0,0\n1," + std::string(1500, 'q') + "\n");
+}
+
+}  // namespace stat_row_writer_test
