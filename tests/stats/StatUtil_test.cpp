@@ -102,7 +102,9 @@ TEST(StatUtilTest, DoubleTextIsTheFixedFormWithTwoDecimals) {
   for (double value : values) {
     const std::string want = FormatterText(value);
     EXPECT_EQ(DoubleToString(value), want) << value;
-    if (std::isfinite(value)) EXPECT_EQ(want, PrintedText(value)) << value;
+    if (std::isfinite(value)) {
+      EXPECT_EQ(want, PrintedText(value)) << value;
+    }
   }
 }
 
