@@ -788,10 +788,11 @@ class Machine : public SimObj {
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // A new lot or process record with the lot's fields: a copy of the part
-  // kept in record_cache_ for its product, route, lot type and step, then
-  // the lot's own fields and what changes at the step.
-  StatRecord* NewLotRecord(const Lot* lot);
-  void FillStepFields(StatRecord& record, const Lot* lot) const;
+  // kept for its product, route, lot type and step, then the lot's own
+  // fields and what changes at the step. The lot type is the caller's read
+  // of the lot's type number.
+  StatRecord* NewLotRecord(const Lot* lot, int32_t lot_type);
+  void FillStepFields(StatRecord& record, const Lot* lot, int32_t lot_type) const;
   void FillLotMoment(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;
@@ -802,5 +803,8 @@ class Machine : public SimObj {
   void RankQueue();
   void SignalBlockedWindowExpiries();
 
-  LotRecordCache record_cache_;
+  // The run's shared lot-record parts (RunServices::lot_records), else
+  // own_record_parts_, made on first use.
+  LotRecordCache* record_parts_ = nullptr;
+  std::unique_ptr<LotRecordCache> own_record_parts_;
 };
