@@ -32,6 +32,7 @@
 #include "services/LotMover.h"
 #include "services/RunServices.h"
 #include "model/ChamberMask.h"
+#include "model/ProcessTimeEntryCache.h"
 #include "model/RandomStream.h"
 #include "model/RecordIdLess.h"
 #include "stats/StatEventType.h"
@@ -44,6 +45,7 @@ class EquipmentGroup;
 class Kanban;
 class Lot;
 class OperatorGroup;
+class ProcessTimeQuery;
 class Recipe;
 class RecipeGroup;
 class Reticle;
@@ -662,6 +664,10 @@ class Machine : public SimObj {
  protected:
   using LotMaskMap = std::map<const Lot*, std::string, RecordIdLess>;
 
+  // Process and interval times that keep this equipment's entries in
+  // time_entries_.
+  ProcessTimeQuery ProcessTimes();
+
   // The model's handler table.
   virtual EventFate HandleEventType(SimEvent* ev) = 0;
   // The chambers of a cluster tool, as RescheduleLotEvents sees them; a tool
@@ -803,6 +809,8 @@ class Machine : public SimObj {
   void RankQueue();
   void SignalBlockedWindowExpiries();
 
+  // The process-time entries this equipment has looked up.
+  ProcessTimeEntryCache time_entries_;
   // The run's shared lot-record parts (RunServices::lot_records), else
   // own_record_parts_, made on first use.
   LotRecordCache* record_parts_ = nullptr;
