@@ -9,6 +9,7 @@
 // DISPATCH_INTERVAL_COUNT), which bounds the sorting cost of a busy group.
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
@@ -39,8 +40,10 @@ constexpr int32_t kNoThreshold = 2147483647;
 }  // namespace
 
 int Machine::DispatchRuleCodeOf(const std::string& rule_name) {
-  if (rule_name == "RankDueDate") return 2;
-  if (rule_name == "RankCR") return 3;
+  // As views, so that a name of another length is told apart by its length.
+  const std::string_view name = rule_name;
+  if (name == std::string_view("RankDueDate")) return 2;
+  if (name == std::string_view("RankCR")) return 3;
   return 1;
 }
 

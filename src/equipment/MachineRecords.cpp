@@ -85,7 +85,8 @@ void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
 
 void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
                                const std::string& mask) const {
-  if (equipment == nullptr || mask == kNoChamberMask) return;
+  // Most equipment has no chambers: nothing to read in the mask then.
+  if (equipment == nullptr || equipment->ViewChambers().empty() || mask == kNoChamberMask) return;
   for (const Chamber* chamber : equipment->ViewChambers()) {
     if (chamber == nullptr) continue;
     const int position = chamber->GetPosition();

@@ -37,9 +37,9 @@ TEST(LotRecordCacheTest, EachKeyIsFilledOnceAndKeysDifferingInOneFieldKeepTheirO
   Filler filler;
   for (int round = 0; round < 2; ++round) {
     for (size_t i = 0; i < keys.size(); ++i) {
-      const std::unique_ptr<StatRecord> copy(
-          cache.NewCopy(keys[i], filler.For(static_cast<int32_t>(100 + i))));
-      EXPECT_EQ(copy->stage_id_, static_cast<int32_t>(100 + i)) << "key " << i << " round " << round;
+      const auto mark = static_cast<int32_t>(100 + i);
+      const std::unique_ptr<StatRecord> copy(cache.NewCopy(keys[i], filler.For(mark)));
+      EXPECT_EQ(copy->stage_id_, mark) << "key " << i << " round " << round;
     }
     EXPECT_EQ(filler.fills, static_cast<int>(keys.size())) << "round " << round;
   }
