@@ -423,6 +423,8 @@ class Machine : public SimObj {
   // The built-in rule code of a rule name: 2 RankDueDate, 3 RankCR, any
   // other name 1 (FIFODispatch).
   static int DispatchRuleCodeOf(const std::string& rule_name);
+  // The code of the equipment's current rule, kept until its rules change.
+  int CurrentDispatchRuleCode();
   // The rule code the last ranking used (0 after a plug-in policy; -1 before
   // the first ranking).
   int GetLastDispatchRuleCode() const { return last_rule_code_; }
@@ -771,6 +773,10 @@ class Machine : public SimObj {
   uint8_t decision_signal_ = 0;
   int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle
   int last_rule_code_ = -1;  // dispatch decision: the code of the last ranking
+  // CurrentDispatchRuleCode's code, for the equipment's rules at that version.
+  int rule_code_ = 1;
+  uint32_t rule_code_version_ = 0;
+  bool rule_code_known_ = false;
 
  private:
   void AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,

@@ -47,6 +47,16 @@ int Machine::DispatchRuleCodeOf(const std::string& rule_name) {
   return 1;
 }
 
+int Machine::CurrentDispatchRuleCode() {
+  const uint32_t version = equipment_->GetDispatchRulesVersion();
+  if (!rule_code_known_ || version != rule_code_version_) {
+    rule_code_ = DispatchRuleCodeOf(equipment_->GetDispatchRule());
+    rule_code_version_ = version;
+    rule_code_known_ = true;
+  }
+  return rule_code_;
+}
+
 bool Machine::IsRankingDue() {
   FactoryState& factory = *services_.factory;
   if (equipment_->IsHomogeneous()) return true;
@@ -143,7 +153,7 @@ void Machine::RankQueue() {
     CallDispatchPolicy();
     code = kPolicyOrder;
   } else {
-    code = DispatchRuleCodeOf(equipment_->GetDispatchRule());
+    code = CurrentDispatchRuleCode();
   }
   last_rule_code_ = code;
   factory.RankLotQueue(equipment_, code);
