@@ -535,7 +535,7 @@ void BatchProcessor::StartPendingProcesses() {
   if (pending_process_lots_.empty()) return;
   ModelData* model = services_.model;
   FactoryState* factory = services_.factory;
-  const ProcessTimeQuery times(*model);
+  const ProcessTimeQuery times = ProcessTimes();
   LotListSnapshot waiting(pending_walk_, pending_process_lots_);
   for (Lot* batch_lot : waiting) {
     if (!IsSetupDone(batch_lot)) continue;

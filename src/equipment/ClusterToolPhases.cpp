@@ -186,9 +186,8 @@ bool ClusterTool::StartProcesses() {
 
 void ClusterTool::StartProcess(Lot* lot, const OperatorChoice& choice, double factor,
                                const std::string& chambers) {
-  const ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
-  const ProcessTimeQuery times(model);
+  const ProcessTimeQuery times = ProcessTimes();
   const int64_t now = GetSimTime();
   EraseProcessChamberMask(lot);
 

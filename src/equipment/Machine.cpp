@@ -49,7 +49,9 @@ bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isL
 }  // namespace
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
-    : services_(services), equipment_(equipment) {
+    : services_(services), equipment_(equipment),
+      time_entries_(equipment),
+      record_parts_(services.lot_records) {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   GetTravelStream().Attach(model, "Machine.TravelTime", equipment->GetName());

@@ -32,6 +32,7 @@
 #include "services/LotMover.h"
 #include "services/RunServices.h"
 #include "model/ChamberMask.h"
+#include "model/ProcessTimeEntryCache.h"
 #include "model/RandomStream.h"
 #include "model/RecordIdLess.h"
 #include "stats/StatEventType.h"
@@ -44,6 +45,7 @@ class EquipmentGroup;
 class Kanban;
 class Lot;
 class OperatorGroup;
+class ProcessTimeQuery;
 class Recipe;
 class RecipeGroup;
 class Reticle;
@@ -421,6 +423,8 @@ class Machine : public SimObj {
   // The built-in rule code of a rule name: 2 RankDueDate, 3 RankCR, any
   // other name 1 (FIFODispatch).
   static int DispatchRuleCodeOf(const std::string& rule_name);
+  // The code of the equipment's current rule, kept until its rules change.
+  int CurrentDispatchRuleCode();
   // The rule code the last ranking used (0 after a plug-in policy; -1 before
   // the first ranking).
   int GetLastDispatchRuleCode() const { return last_rule_code_; }
@@ -662,6 +666,10 @@ class Machine : public SimObj {
  protected:
   using LotMaskMap = std::map<const Lot*, std::string, RecordIdLess>;
 
+  // Process and interval times that keep this equipment's entries in
+  // time_entries_.
+  ProcessTimeQuery ProcessTimes();
+
   // The model's handler table.
   virtual EventFate HandleEventType(SimEvent* ev) = 0;
   // The chambers of a cluster tool, as RescheduleLotEvents sees them; a tool
@@ -765,6 +773,10 @@ class Machine : public SimObj {
   uint8_t decision_signal_ = 0;
   int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle
   int last_rule_code_ = -1;  // dispatch decision: the code of the last ranking
+  // CurrentDispatchRuleCode's code, for the equipment's rules at that version.
+  int rule_code_ = 1;
+  uint32_t rule_code_version_ = 0;
+  bool rule_code_known_ = false;
 
  private:
   void AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
@@ -788,10 +800,11 @@ class Machine : public SimObj {
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // A new lot or process record with the lot's fields: a copy of the part
-  // kept in record_cache_ for its product, route, lot type and step, then
-  // the lot's own fields and what changes at the step.
-  StatRecord* NewLotRecord(const Lot* lot);
-  void FillStepFields(StatRecord& record, const Lot* lot) const;
+  // kept for its product, route, lot type and step, then the lot's own
+  // fields and what changes at the step. The lot type is the caller's read
+  // of the lot's type number.
+  StatRecord* NewLotRecord(const Lot* lot, int32_t lot_type);
+  void FillStepFields(StatRecord& record, const Lot* lot, int32_t lot_type) const;
   void FillLotMoment(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;
@@ -802,5 +815,10 @@ class Machine : public SimObj {
   void RankQueue();
   void SignalBlockedWindowExpiries();
 
-  LotRecordCache record_cache_;
+  // The process-time entries this equipment has looked up.
+  ProcessTimeEntryCache time_entries_;
+  // The run's shared lot-record parts (RunServices::lot_records), else
+  // own_record_parts_, made on first use.
+  LotRecordCache* record_parts_ = nullptr;
+  std::unique_ptr<LotRecordCache> own_record_parts_;
 };

@@ -9,6 +9,7 @@
 // DISPATCH_INTERVAL_COUNT), which bounds the sorting cost of a busy group.
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
@@ -39,9 +40,21 @@ constexpr int32_t kNoThreshold = 2147483647;
 }  // namespace
 
 int Machine::DispatchRuleCodeOf(const std::string& rule_name) {
-  if (rule_name == "RankDueDate") return 2;
-  if (rule_name == "RankCR") return 3;
+  // As views, so that a name of another length is told apart by its length.
+  const std::string_view name = rule_name;
+  if (name == std::string_view("RankDueDate")) return 2;
+  if (name == std::string_view("RankCR")) return 3;
   return 1;
+}
+
+int Machine::CurrentDispatchRuleCode() {
+  const uint32_t version = equipment_->GetDispatchRulesVersion();
+  if (!rule_code_known_ || version != rule_code_version_) {
+    rule_code_ = DispatchRuleCodeOf(equipment_->GetDispatchRule());
+    rule_code_version_ = version;
+    rule_code_known_ = true;
+  }
+  return rule_code_;
 }
 
 bool Machine::IsRankingDue() {
@@ -140,7 +153,7 @@ void Machine::RankQueue() {
     CallDispatchPolicy();
     code = kPolicyOrder;
   } else {
-    code = DispatchRuleCodeOf(equipment_->GetDispatchRule());
+    code = CurrentDispatchRuleCode();
   }
   last_rule_code_ = code;
   factory.RankLotQueue(equipment_, code);

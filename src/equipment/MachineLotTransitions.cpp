@@ -69,10 +69,14 @@ void Machine::RemoveLotFromQueue(Lot* lot) {
   services_.lot_events->CancelLotFamilyEvents(lot);
 }
 
+ProcessTimeQuery Machine::ProcessTimes() {
+  return ProcessTimeQuery(*services_.model, time_entries_);
+}
+
 void Machine::CompleteLotSchedule(Lot* lot) {
   HookLotCompleteSchedule(lot);
   FactoryState* factory = services_.factory;
-  const ProcessTimeQuery times(*services_.model);
+  const ProcessTimeQuery times = ProcessTimes();
   const double interval = times.GetIntervalTime(*lot, *equipment_, factory, false);
   const int64_t free_at = GetSimTime() + static_cast<int64_t>(interval);
   factory->SetEquipmentFreeTime(equipment_, free_at, false);
@@ -125,7 +129,7 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
   if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     factory->TimeWindowLotStarted(lot, EntryStepOf(current), start_time);
     const int64_t now = GetSimTime();
-    const ProcessTimeQuery times(*model);
+    const ProcessTimeQuery times = ProcessTimes();
     int64_t end = start_time + static_cast<int64_t>(times.GetProcessTime(*lot, *equipment_,
                                                                          *factory, true));
     if (end < now) end = now;
@@ -206,7 +210,7 @@ void Machine::RejoinLotQueue(SimEvent* ev, Lot* lot) {
   factory->RecordLotProcessed(lot, equipment_);
   factory->RemoveLotFromEquipment(lot, equipment_);
   if (equipment_->IsResumeProcessTime()) {
-    const ProcessTimeQuery times(*model);
+    const ProcessTimeQuery times = ProcessTimes();
     const double process_time = times.GetProcessTime(*lot, *equipment_, *factory, true);
     lot->SetRemainingFraction(RemainingFractionAfter(process_time, throughput,
                                                      lot->GetRemainingFraction(),

@@ -85,7 +85,8 @@ void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
 
 void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
                                const std::string& mask) const {
-  if (equipment == nullptr || mask == kNoChamberMask) return;
+  // Most equipment has no chambers: nothing to read in the mask then.
+  if (equipment == nullptr || equipment->ViewChambers().empty() || mask == kNoChamberMask) return;
   for (const Chamber* chamber : equipment->ViewChambers()) {
     if (chamber == nullptr) continue;
     const int position = chamber->GetPosition();
@@ -148,15 +149,18 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
-StatRecord* Machine::NewLotRecord(const Lot* lot) {
-  const ModelData& model = *services_.model;
+StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type) {
+  if (record_parts_ == nullptr) {
+    own_record_parts_ = std::make_unique<LotRecordCache>();
+    record_parts_ = own_record_parts_.get();
+  }
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
-                                model.GetLotNumber(*lot, LOT_TYPE_NAME)};
-  StatRecord* r = record_cache_.NewCopy(key, [&](StatRecord& fresh) {
+                                lot_type};
+  StatRecord* r = record_parts_->NewCopy(key, [&](StatRecord& fresh) {
     FillLotBlock(fresh, lot);
-    FillStepFields(fresh, lot);
+    FillStepFields(fresh, lot, lot_type);
   });
-  FillLotOwnFields(*r, lot, model);
+  FillLotOwnFields(*r, lot, *services_.model);
   FillLotMoment(*r, lot);
   return r;
 }
@@ -172,7 +176,7 @@ void Machine::FillLotMoment(StatRecord& r, const Lot* lot) const {
   }
 }
 
-void Machine::FillStepFields(StatRecord& r, const Lot* lot) const {
+void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type) const {
   const ModelData& model = *services_.model;
   const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
@@ -197,8 +201,7 @@ void Machine::FillStepFields(StatRecord& r, const Lot* lot) const {
   const std::array<Operation*, Step::kOperationSlotCount> slots = step->GetOperationSlots();
   const Operation* values[4] = {slots[0], slots[1], slots[2], slots[3]};
   if (values[1] == nullptr) {
-    values[1] = model.FindOperationForLotType(model.GetLotNumber(*lot, LOT_TYPE_NAME),
-                                              step);
+    values[1] = model.FindOperationForLotType(lot_type, step);
   }
   if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : step);
   if (values[3] == nullptr) values[3] = model.FindGroupEntry(product, step->GetEquipmentGroup());
@@ -233,8 +236,9 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   }
   StatRecord* r;
   if (lot != nullptr) {
-    r = NewLotRecord(lot);
-    r->lot_type_id_ = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
+    const int32_t lot_type = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
+    r = NewLotRecord(lot, lot_type);
+    r->lot_type_id_ = lot_type;
     r->lot_weight_ = lot->GetStatisticsWeight();
   } else {
     r = new StatRecord();
@@ -267,7 +271,9 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   if (!TraceManager::GetInstance().WantsRecord(type)) return;
   // Small times are placeholders of the callers for "now".
   if (time <= 60) time = GetSimTime();
-  StatRecord* r = lot != nullptr ? NewLotRecord(lot) : new StatRecord();
+  StatRecord* r = lot != nullptr
+                      ? NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME))
+                      : new StatRecord();
   r->shift_id_ = -1;
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;

@@ -414,9 +414,8 @@ void UnitProcessor::CompleteSetup(SimEvent* ev) {
 
 void UnitProcessor::StartPendingProcesses() {
   if (pending_process_lots_.empty()) return;
-  ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
-  const ProcessTimeQuery times(model);
+  const ProcessTimeQuery times = ProcessTimes();
   LotListSnapshot lots(pending_walk_, pending_process_lots_);
   for (Lot* lot : lots) {
     if (!IsSetupDone(lot)) continue;

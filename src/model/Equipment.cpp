@@ -587,7 +587,9 @@ void Equipment::SetTimeWindowLoad(LoadBins bins, int64_t bin_length) {
 // --- dispatching ------------------------------------------------------------
 
 bool Equipment::AddDispatchRule(const std::string& rule, int rank) {
-  return dispatch_rules_.emplace(rank, rule).second;
+  if (!dispatch_rules_.emplace(rank, rule).second) return false;
+  ++dispatch_rules_version_;
+  return true;
 }
 
 bool Equipment::AddDispatchRuleEntry(const std::string& rule, int rank, int64_t start,
@@ -599,6 +601,7 @@ bool Equipment::RemoveDispatchRule(const std::string& rule) {
   for (auto it = dispatch_rules_.begin(); it != dispatch_rules_.end(); ++it) {
     if (it->second == rule) {
       dispatch_rules_.erase(it);
+      ++dispatch_rules_version_;
       return true;
     }
   }

@@ -339,8 +339,17 @@ class Equipment {
   bool RemoveDispatchRule(const std::string& rule);
   // The lowest-ranked permanent rule, "FIFODispatch" when there is none.
   const std::string& GetDispatchRule() const;
-  void SetDispatchRules(DispatchRules rules) { dispatch_rules_ = std::move(rules); }
-  void ClearDispatchRules() { dispatch_rules_.clear(); }
+  // Changes whenever the permanent rules change, so that a reader may keep
+  // what it made of GetDispatchRule until then.
+  uint32_t GetDispatchRulesVersion() const { return dispatch_rules_version_; }
+  void SetDispatchRules(DispatchRules rules) {
+    dispatch_rules_ = std::move(rules);
+    ++dispatch_rules_version_;
+  }
+  void ClearDispatchRules() {
+    dispatch_rules_.clear();
+    ++dispatch_rules_version_;
+  }
   bool HasDispatchRules() const { return !dispatch_rules_.empty() || !timed_rules_.empty(); }
   DispatchRules GetDispatchRules() const { return dispatch_rules_; }
   TimedDispatchRules GetTimedDispatchRules() const { return timed_rules_; }
@@ -476,6 +485,7 @@ class Equipment {
   TimedDispatchRules timed_rules_;
   int dispatch_max_queue_lots_ = static_cast<int>(kUnlimited);
   int dispatch_interval_count_ = 0;
+  uint32_t dispatch_rules_version_ = 0;  // read with the two above at each ranking
   bool virtual_batching_ = false;
   int virtual_batch_lot_count_ = 0;
   int64_t virtual_batch_start_reduction_ = 0;

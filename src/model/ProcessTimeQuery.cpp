@@ -8,6 +8,7 @@
 #include "model/EquipmentStateView.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
+#include "model/ProcessTimeEntryCache.h"
 #include "model/Recipe.h"
 #include "model/Route.h"
 #include "model/Step.h"
@@ -24,6 +25,19 @@ double Scaled(double time, double efficiency) {
 
 const EquipmentTime* ProcessTimeQuery::FindEntry(const Lot& lot,
                                                  const Equipment& equipment) const {
+  if (entries_ == nullptr || entries_->GetEquipment() != &equipment) {
+    return LookUpEntry(lot, equipment);
+  }
+  const EquipmentTime* entry = nullptr;
+  if (!entries_->Find(lot.GetStepId(), lot.GetProductId(), entry)) {
+    entry = LookUpEntry(lot, equipment);
+    entries_->Keep(lot.GetStepId(), lot.GetProductId(), entry);
+  }
+  return entry;
+}
+
+const EquipmentTime* ProcessTimeQuery::LookUpEntry(const Lot& lot,
+                                                   const Equipment& equipment) const {
   const EquipmentTime* entry = nullptr;
   if (const Step* step = model_.GetStep(lot.GetStepId())) {
     entry = step->FindEquipmentTime(model_, &lot, &equipment);

@@ -14,12 +14,17 @@ class EquipmentStateView;
 class EquipmentTime;
 class Lot;
 class ModelData;
+class ProcessTimeEntryCache;
 
 class ProcessTimeQuery {
  public:
   static constexpr double kNeverFinishes = 2147483647.0;
 
   explicit ProcessTimeQuery(const ModelData& model) : model_(model) {}
+  // Keeps and reuses the entries of the cache's equipment in entries; the
+  // times of other equipment are looked up as without it.
+  ProcessTimeQuery(const ModelData& model, ProcessTimeEntryCache& entries)
+      : model_(model), entries_(&entries) {}
 
   double GetProcessTime(const Lot& lot, Equipment& equipment, const EquipmentStateView& state,
                         bool fixed) const;
@@ -38,9 +43,11 @@ class ProcessTimeQuery {
 
  private:
   const EquipmentTime* FindEntry(const Lot& lot, const Equipment& equipment) const;
+  const EquipmentTime* LookUpEntry(const Lot& lot, const Equipment& equipment) const;
   template <class TimeOf>
   int64_t Average(int step_id, const Lot& lot, const EquipmentStateView& state,
                   TimeOf time_of) const;
 
   const ModelData& model_;
+  ProcessTimeEntryCache* entries_ = nullptr;
 };

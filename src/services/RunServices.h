@@ -9,6 +9,7 @@ class FactoryState;
 class KanbanSlots;
 class LotEventRegistry;
 class LotMover;
+class LotRecordCache;
 class MachineStates;
 class ModelData;
 class ObjectDirectory;
@@ -33,4 +34,7 @@ struct RunServices {
   LotMover* mover = nullptr;
   // The down planning; set by whoever builds the down scheduler.
   DownPlanner* downs = nullptr;
+  // The kept step parts of the lot records, shared by every equipment of the
+  // run; an equipment built without it keeps its own.
+  LotRecordCache* lot_records = nullptr;
 };

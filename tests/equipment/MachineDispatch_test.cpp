@@ -125,17 +125,26 @@ TEST_F(MachineDispatchTest, TimedRulesApplyFromTheirStartAndLeaveAtTheirEnd) {
   EXPECT_EQ(changes, (std::vector<std::pair<int64_t, int>>{
                          {kStart + kDay, 1}, {kStart + 2 * kDay, 0}, {kStart + 3 * kDay, 0}}));
 
-  // Delivering them: the earlier rank wins while both are in force.
+  // Delivering them: the earlier rank wins while both are in force, and the
+  // rankings after each change use the rule then in force.
+  QueueLot("L1", step1_, kStart);
+  machine.SetSimTime(kStart);
+  machine.MakeDispatchDecision();
+  EXPECT_EQ(machine.GetLastDispatchRuleCode(), 3);
   SimEvent* add = machine.createEvent(DISPATCH_RULE_CHANGE_EVENT, kStart + kDay, &machine);
   add->SetRuleChangeData(0, 1, "RankDueDate", equipment_);
   machine.setSimTime(kStart + kDay);
   machine.handleEvent(add);
   EXPECT_EQ(equipment_->GetDispatchRule(), "RankDueDate");
+  machine.MakeDispatchDecision();
+  EXPECT_EQ(machine.GetLastDispatchRuleCode(), 2);
   SimEvent* remove = machine.createEvent(DISPATCH_RULE_CHANGE_EVENT, kStart + 3 * kDay, &machine);
   remove->SetRuleChangeData(0, 0, "RankDueDate", equipment_);
   machine.setSimTime(kStart + 3 * kDay);
   machine.handleEvent(remove);
   EXPECT_EQ(equipment_->GetDispatchRule(), "RankCR");
+  machine.MakeDispatchDecision();
+  EXPECT_EQ(machine.GetLastDispatchRuleCode(), 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/EquipmentTime.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
+#include "model/ProcessTimeEntryCache.h"
 #include "model/Product.h"
 #include "model/RandomVariable.h"
 #include "model/Recipe.h"
@@ -154,6 +155,76 @@ TEST_F(ProcessTimeQueryTest, AveragesCutTheRunningSumAndLeaveTheLotInPlace) {
   state.groups_.clear();  // an empty group
   EXPECT_EQ(query_.GetAverageProcessTime(step_->GetId(), lot, state), 0);
   EXPECT_EQ(query_.GetAverageProcessTime(-1, lot, state), 0);
+}
+
+TEST_F(ProcessTimeQueryTest, KeptEntriesAnswerAsTheTablesForEveryStepProductAndEquipment) {
+  // More steps than the cache has slots, so that some share a slot; each
+  // step has its own time on E1, none on E2 (the default step answers), and
+  // the last step none at all (the equipment's default).
+  std::unique_ptr<Equipment> e1 = Tool("E1");
+  std::unique_ptr<Equipment> e2 = Tool("E2");
+  File(Model().GetDefaultStep(), *e2, 900, 450);
+  std::vector<Step*> steps = {step_};
+  for (int i = 1; i <= 70; ++i) {
+    auto* step = new Step("S" + std::to_string(i + 1), route_);
+    step->SetEquipmentGroup(group_);
+    Model().AddStep(step);
+    route_->AddStep(step);
+    steps.push_back(step);
+  }
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    File(steps[i], *e1, 100.0 + static_cast<double>(i), 10.0 + static_cast<double>(i));
+  }
+  // Two products of their own on the first step, 64 ids apart so that
+  // they share a slot of the cache.
+  std::vector<Product*> products;
+  for (int i = 0; i <= 64; ++i) {
+    products.push_back(new Product("P" + std::to_string(i + 2), nullptr, nullptr, 0));
+    Model().AddProduct(products.back());
+  }
+  Product* const product = products.front();
+  Product* const far_product = products.back();
+  ASSERT_EQ(far_product->GetId() - product->GetId(), 64);
+  for (const auto& [own, time] : {std::pair{product, 5000.0}, std::pair{far_product, 7000.0}}) {
+    entries_.push_back(std::make_unique<EquipmentTime>(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                       Constant(time), Constant(time / 2),
+                                                       nullptr, nullptr));
+    (*tables_[step_])[e1->GetId()][own->GetId()][Model().GetDefaultStage()->GetId()] =
+        entries_.back().get();
+  }
+
+  ProcessTimeEntryCache kept(e1.get());
+  const ProcessTimeQuery cached(Model(), kept);
+  EquipmentStateStub state;
+  for (int round = 0; round < 2; ++round) {
+    for (const Step* step : steps) {
+      for (const int product_id : {0, product->GetId()}) {
+        Lot lot(product_id, route_->GetId(), step->GetId(), 0, 25, 0, 0, "L1", "P");
+        for (const Equipment* tool : {e1.get(), e2.get()}) {
+          Equipment& equipment = const_cast<Equipment&>(*tool);
+          EXPECT_DOUBLE_EQ(cached.GetProcessTime(lot, equipment, state, true),
+                           query_.GetProcessTime(lot, equipment, state, true))
+              << step->GetName() << " product " << product_id << " " << tool->GetName()
+              << " round " << round;
+          EXPECT_DOUBLE_EQ(cached.GetIntervalTime(lot, equipment, &state, true),
+                           query_.GetIntervalTime(lot, equipment, &state, true))
+              << step->GetName() << " product " << product_id << " " << tool->GetName()
+              << " round " << round;
+        }
+      }
+    }
+  }
+  // The first step's own products and the wildcard differ, so the key
+  // holds the product.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [product_id, time] : {std::pair{product->GetId(), 5000.0},
+                                           std::pair{far_product->GetId(), 7000.0},
+                                           std::pair{0, 100.0}}) {
+      Lot lot(product_id, route_->GetId(), step_->GetId(), 0, 25, 0, 0, "L1", "P");
+      EXPECT_DOUBLE_EQ(cached.GetProcessTime(lot, *e1, state, true), time)
+          << "product " << product_id << " round " << round;
+    }
+  }
 }
 
 }  // namespace

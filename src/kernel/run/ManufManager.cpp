@@ -145,6 +145,7 @@ ManufManager::ManufManager()
   services_.streams = &streams_;
   services_.directory = &directory_;
   services_.agent = &agent_;
+  services_.lot_records = &lot_records_;
   mover_ = std::make_unique<LotRouter>(services_);
   services_.mover = mover_.get();
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "equipment/LotRecordCache.h"
 #include "ipc/MachineAccess.h"
 #include "kernel/EventCounts.h"
 #include "kernel/SimEvent.h"
@@ -262,6 +263,7 @@ class ManufManager : public MachineAccess {
   RouteStreams streams_;
   ObjectDirectory directory_;
   AgentWait agent_;
+  LotRecordCache lot_records_;
   std::unique_ptr<LotMover> mover_;
   RunServices services_;
 
