@@ -54,8 +54,8 @@ std::string Figures(const RecipeStat& stat) {
   if (recipe == nullptr) return "none";
   std::ostringstream text;
   text << "wc '" << recipe->work_center_ << "'";
-  if (const auto fab = recipe->fab_records_.find(kFab); fab != recipe->fab_records_.end()) {
-    const RecipeFabStatInfo& f = fab->second;
+  if (const RecipeFabStatInfo* fab = recipe->FindFab(kFab)) {
+    const RecipeFabStatInfo& f = *fab;
     text << " arrived " << f.arrival_lots_ << '/' << f.arrival_wafers_ << " startwip "
          << f.start_wip_lots_ << '/' << f.start_wip_wafers_ << " withdrawn " << f.withdrawn_lots_
          << '/' << f.withdrawn_wafers_ << " splits " << f.split_count_ << " booked "
@@ -68,13 +68,12 @@ std::string Figures(const RecipeStat& stat) {
         text << ' ' << lot << ':' << part->wafers << '@' << part->clock_start - kT0;
     }
   }
-  if (const auto eqpt = recipe->eqpt_records_.find(kEqpt); eqpt != recipe->eqpt_records_.end()) {
-    for (const auto& [fabId, record] : eqpt->second)
-      text << " eqpt(fab" << fabId << ") " << Completions(record);
+  for (const auto& record : recipe->EqptRecords()) {
+    if (record->id_ == kEqpt)
+      text << " eqpt(fab" << record->fab_id_ << ") " << Completions(*record);
   }
-  if (const auto group = recipe->group_records_.find(kGroup);
-      group != recipe->group_records_.end())
-    text << " group " << Completions(group->second);
+  if (const RecipeEqptStatInfo* group = recipe->FindGroup(kGroup))
+    text << " group " << Completions(*group);
   text << " inuse " << stat.GetEntriesInUse();
   return text.str();
 }
