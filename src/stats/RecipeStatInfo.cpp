@@ -94,6 +94,9 @@ RecipeFabStatInfo& RecipeStatInfo::FabFigures(int32_t fabId) {
 }
 
 void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
+  if (fab_named_ && named_fab_id_ == fabId) return;
+  fab_named_ = true;
+  named_fab_id_ = fabId;
   for (RecipeFabStatInfo& fab : fabs_) {
     if (fab.fab_id_ != fabId) continue;
     if (!fab.named_) {
@@ -112,8 +115,10 @@ void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
 // ---- Equipment and group records
 
 RecipeEqptStatInfo* RecipeStatInfo::FindEqpt(int32_t eqptId, int32_t fabId) const {
-  RecipeEqptStatInfo* const* first = eqpt_index_.Find(eqptId);
-  for (RecipeEqptStatInfo* record = first != nullptr ? *first : nullptr; record != nullptr;
+  const EqptSlot* slot = eqpt_index_.Find(eqptId);
+  if (slot == nullptr) return nullptr;
+  if (slot->fab_id == fabId) return slot->record;
+  for (RecipeEqptStatInfo* record = slot->record->other_fab_; record != nullptr;
        record = record->other_fab_) {
     if (record->fab_id_ == fabId) return record;
   }
@@ -123,12 +128,15 @@ RecipeEqptStatInfo* RecipeStatInfo::FindEqpt(int32_t eqptId, int32_t fabId) cons
 RecipeEqptStatInfo& RecipeStatInfo::EqptRecord(int32_t eqptId, int32_t fabId,
                                                const std::string& eqptName,
                                                const std::string& fabName) {
-  RecipeEqptStatInfo* const* first = eqpt_index_.Find(eqptId);
+  const EqptSlot* slot = eqpt_index_.Find(eqptId);
+  if (slot != nullptr && slot->fab_id == fabId) return *slot->record;
   RecipeEqptStatInfo* last = nullptr;
-  for (RecipeEqptStatInfo* record = first != nullptr ? *first : nullptr; record != nullptr;
-       record = record->other_fab_) {
-    if (record->fab_id_ == fabId) return *record;
-    last = record;
+  if (slot != nullptr) {
+    for (RecipeEqptStatInfo* record = slot->record; record != nullptr;
+         record = record->other_fab_) {
+      if (record->fab_id_ == fabId) return *record;
+      last = record;
+    }
   }
   auto made = std::make_unique<RecipeEqptStatInfo>(eqptName, fabName, eqptId, fabId);
   RecipeEqptStatInfo* record = made.get();
@@ -136,11 +144,12 @@ RecipeEqptStatInfo& RecipeStatInfo::EqptRecord(int32_t eqptId, int32_t fabId,
   if (last != nullptr)
     last->other_fab_ = record;
   else
-    eqpt_index_.Put(eqptId, record);
+    eqpt_index_.Put(eqptId, EqptSlot{record, fabId});
   return *record;
 }
 
 RecipeEqptStatInfo* RecipeStatInfo::FindGroup(int32_t groupId) const {
+  if (first_group_ != nullptr && first_group_id_ == groupId) return first_group_;
   RecipeEqptStatInfo* const* found = group_index_.Find(groupId);
   return found != nullptr ? *found : nullptr;
 }
@@ -153,6 +162,11 @@ RecipeEqptStatInfo& RecipeStatInfo::GroupRecord(int32_t groupId, int32_t fabId,
   RecipeEqptStatInfo* record = made.get();
   // One record per group id, whatever its fab.
   group_records_.insert(PlaceOf(group_records_, groupId, INT32_MIN), std::move(made));
-  group_index_.Put(groupId, record);
+  if (first_group_ == nullptr) {
+    first_group_id_ = groupId;
+    first_group_ = record;
+  } else {
+    group_index_.Put(groupId, record);
+  }
   return *record;
 }

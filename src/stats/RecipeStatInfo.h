@@ -141,18 +141,34 @@ class RecipeStatInfo {
     return group_records_;
   }
 
-  std::string name_;
-  std::string work_center_;  // set only when an arrival made the record
   // Lots that started under this recipe per batch id, until the batch's
   // first unload takes the count as its batch size.
   SmallIdMap<int32_t> batch_starts_;
 
  private:
+  // An equipment's record of its first fab, with that fab's id: a start
+  // finds its record there without reading the record itself.
+  struct EqptSlot {
+    RecipeEqptStatInfo* record = nullptr;
+    int32_t fab_id = 0;
+  };
+
+  // What every lot event reads comes first. A recipe runs in one fab and on
+  // one group nearly always: the fab last named and the first group are
+  // kept here, the others are looked for.
+  bool fab_named_ = false;
+  int32_t named_fab_id_ = 0;
+  int32_t first_group_id_ = 0;
+  RecipeEqptStatInfo* first_group_ = nullptr;
+  LotIdTable<EqptSlot> eqpt_index_;  // by equipment id; other fabs chained by other_fab_
   std::vector<RecipeFabStatInfo> fabs_;
+  LotIdTable<RecipeEqptStatInfo*> group_index_;  // groups after the first
+
+ public:
+  std::string name_;
+  std::string work_center_;  // set only when an arrival made the record
+
+ private:
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> eqpt_records_;
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> group_records_;
-  // By equipment id: its record of the first fab, leading the chain of the
-  // others (other_fab_).
-  LotIdTable<RecipeEqptStatInfo*> eqpt_index_;
-  LotIdTable<RecipeEqptStatInfo*> group_index_;
 };
