@@ -96,8 +96,8 @@ const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
 bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
   const RecipeStatInfo* recipe = GetRecipeStatInfo(recipeId);
   if (recipe == nullptr) return false;
-  for (const RecipeFabStatInfo& fab : recipe->Fabs()) {
-    if (fab.lots_.Contains(lotId)) return true;
+  for (const RecipeFabStatInfo* fab : recipe->Fabs()) {
+    if (fab->lots_.Contains(lotId)) return true;
   }
   return false;
 }
@@ -108,7 +108,7 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   RecipeStatInfo* found = FindRecipe(recipeId);
   *created = found == nullptr;
   if (*created) {
-    auto it = recipes_.emplace(recipeId, RecipeStatInfo(recipeName)).first;
+    auto it = recipes_.try_emplace(recipeId, recipeName).first;
     it->second.FabFigures(fabId);
     found = &it->second;
     recipes_by_id_.Set(recipeId, found);
@@ -355,8 +355,8 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
     row_prefix_.resize(periodCells);
     row_prefix_ += recipe.name_;
     fab_samples_.clear();
-    for (const RecipeFabStatInfo& fab : recipe.Fabs()) {
-      if (fab.named_) fab_samples_.emplace_back().fab_id = fab.fab_id_;
+    for (const RecipeFabStatInfo* fab : recipe.Fabs()) {
+      if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
     }
 
     for (const auto& record : recipe.EqptRecords()) {
@@ -367,7 +367,7 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
     // The group records hold the recipe's completions: without the reset
     // they hold the whole run's, so the fab figures are set from them, never
     // added to.
-    for (RecipeFabStatInfo& fab : recipe.Fabs()) fab.completed_lots_ = fab.completed_wafers_ = 0;
+    for (RecipeFabStatInfo* fab : recipe.Fabs()) fab->completed_lots_ = fab->completed_wafers_ = 0;
     for (const auto& record : recipe.GroupRecords()) {
       RecipeEqptStatInfo& group = *record;
       RecipeFabStatInfo& fab = recipe.FabFigures(group.fab_id_);
@@ -418,7 +418,8 @@ void RecipeStat::AddPeriodEndTime(const RecipeStatInfo& recipe, RecipeFabStatInf
 }
 
 void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
-  for (RecipeFabStatInfo& fab : recipe.Fabs()) {
+  for (RecipeFabStatInfo* fabPtr : recipe.Fabs()) {
+    RecipeFabStatInfo& fab = *fabPtr;
     fab.start_wip_lots_ = fab.end_wip_lots_;
     fab.start_wip_wafers_ = fab.end_wip_wafers_;
     fab.end_wip_lots_ = fab.end_wip_wafers_ = 0;

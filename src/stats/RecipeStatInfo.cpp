@@ -67,11 +67,32 @@ void RecipeFabStatInfo::BookAll(int64_t time) {
 
 // ---- Fabs
 
-RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) {
-  for (RecipeFabStatInfo& fab : fabs_) {
-    if (fab.fab_id_ == fabId) return fab.has_figures_ ? &fab : nullptr;
+RecipeFabStatInfo* RecipeStatInfo::AnyFab(int32_t fabId) {
+  if (has_first_fab_ && first_fab_.fab_id_ == fabId) return &first_fab_;
+  for (RecipeFabStatInfo& fab : other_fabs_) {
+    if (fab.fab_id_ == fabId) return &fab;
   }
   return nullptr;
+}
+
+RecipeFabStatInfo& RecipeStatInfo::AddFab(int32_t fabId) {
+  RecipeFabStatInfo* fab;
+  if (!has_first_fab_) {
+    has_first_fab_ = true;
+    first_fab_.fab_id_ = fabId;
+    fab = &first_fab_;
+  } else {
+    fab = &other_fabs_.emplace_back(fabId);
+  }
+  const auto at = std::find_if(fab_order_.begin(), fab_order_.end(),
+                               [fabId](const RecipeFabStatInfo* f) { return f->fab_id_ > fabId; });
+  fab_order_.insert(at, fab);
+  return *fab;
+}
+
+RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) {
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  return fab != nullptr && fab->has_figures_ ? fab : nullptr;
 }
 
 const RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) const {
@@ -79,37 +100,22 @@ const RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) const {
 }
 
 RecipeFabStatInfo& RecipeStatInfo::FabFigures(int32_t fabId) {
-  // Nearly always the first and only fab.
-  for (RecipeFabStatInfo& fab : fabs_) {
-    if (fab.fab_id_ == fabId) {
-      fab.has_figures_ = true;
-      return fab;
-    }
-  }
-  auto at = std::find_if(fabs_.begin(), fabs_.end(),
-                         [fabId](const RecipeFabStatInfo& fab) { return fab.fab_id_ > fabId; });
-  at = fabs_.emplace(at, fabId);
-  at->has_figures_ = true;
-  return *at;
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  if (fab == nullptr) fab = &AddFab(fabId);
+  fab->has_figures_ = true;
+  return *fab;
 }
 
 void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
   if (fab_named_ && named_fab_id_ == fabId) return;
   fab_named_ = true;
   named_fab_id_ = fabId;
-  for (RecipeFabStatInfo& fab : fabs_) {
-    if (fab.fab_id_ != fabId) continue;
-    if (!fab.named_) {
-      fab.named_ = true;
-      fab.name_ = fabName;
-    }
-    return;
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  if (fab == nullptr) fab = &AddFab(fabId);
+  if (!fab->named_) {
+    fab->named_ = true;
+    fab->name_ = fabName;
   }
-  auto at = std::find_if(fabs_.begin(), fabs_.end(),
-                         [fabId](const RecipeFabStatInfo& fab) { return fab.fab_id_ > fabId; });
-  at = fabs_.emplace(at, fabId);
-  at->named_ = true;
-  at->name_ = fabName;
 }
 
 // ---- Equipment and group records

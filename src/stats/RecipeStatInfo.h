@@ -4,8 +4,8 @@
 // them.
 //
 // Every lot event of the recipe looks a record up by ids, so the records
-// sit where an id leads straight to them: the fabs (a recipe runs in one or
-// two) in a short vector, the equipment and group records through id tables,
+// sit where an id leads straight to them: the first fab (a recipe runs in
+// one nearly always) inside the recipe, the equipment and group records through id tables,
 // a lot's WIP entry through the fab's table by lot id. The owning vectors
 // keep the records in ascending id order, the order of the files' rows, and
 // give each a fixed address: a record is made once and lives as long as the
@@ -13,6 +13,7 @@
 // model's recipes, tools and the lots in WIP at a time.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,7 +38,7 @@ struct RecipeEqptStatInfo {
   static constexpr int32_t FULL_LOT_WAFERS = 25;
 
   RecipeEqptStatInfo(std::string name, std::string fabName, int32_t id, int32_t fabId)
-      : name_(std::move(name)), fab_name_(std::move(fabName)), id_(id), fab_id_(fabId) {}
+      : id_(id), fab_id_(fabId), name_(std::move(name)), fab_name_(std::move(fabName)) {}
 
   // One unload completion; batchSize 0: the lot took no batch sample.
   void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
@@ -45,8 +46,8 @@ struct RecipeEqptStatInfo {
   // The period reset: completions and samples start again.
   void Reset();
 
-  std::string name_;
-  std::string fab_name_;
+  // An unload reads the figures up to the samples: they come first, the
+  // names after.
   int32_t id_;  // the equipment's or the group's
   int32_t fab_id_;
   int32_t completed_lots_ = 0;
@@ -61,8 +62,10 @@ struct RecipeEqptStatInfo {
   // period reset most tools finish nothing in a period, and their rows
   // repeat these cells: they are copied, not formatted again, until a
   // completion or a reset changes the figures.
-  std::string row_tail_;
   bool row_tail_current_ = false;
+  std::string row_tail_;
+  std::string name_;
+  std::string fab_name_;
   // The same equipment's record in another fab (equipment records only).
   RecipeEqptStatInfo* other_fab_ = nullptr;
 };
@@ -108,18 +111,19 @@ struct RecipeFabStatInfo {
 class RecipeStatInfo {
  public:
   explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
+  // The fabs are reached by address.
+  RecipeStatInfo(const RecipeStatInfo&) = delete;
+  RecipeStatInfo& operator=(const RecipeStatInfo&) = delete;
 
   // Null when the recipe never met the fab, or has no figures there.
   RecipeFabStatInfo* FindFab(int32_t fabId);
   const RecipeFabStatInfo* FindFab(int32_t fabId) const;
-  // The fab's figures, started empty when absent. The reference holds until
-  // the recipe meets another fab.
+  // The fab's figures, started empty when absent.
   RecipeFabStatInfo& FabFigures(int32_t fabId);
   // Names the fab unless named already.
   void NameFab(int32_t fabId, const std::string& fabName);
   // In ascending fab id.
-  std::vector<RecipeFabStatInfo>& Fabs() { return fabs_; }
-  const std::vector<RecipeFabStatInfo>& Fabs() const { return fabs_; }
+  const std::vector<RecipeFabStatInfo*>& Fabs() const { return fab_order_; }
 
   // Null when absent; HasEqpt tells a tool without any record from one
   // without a record for the fab.
@@ -161,8 +165,12 @@ class RecipeStatInfo {
   int32_t first_group_id_ = 0;
   RecipeEqptStatInfo* first_group_ = nullptr;
   LotIdTable<EqptSlot> eqpt_index_;  // by equipment id; other fabs chained by other_fab_
-  std::vector<RecipeFabStatInfo> fabs_;
   LotIdTable<RecipeEqptStatInfo*> group_index_;  // groups after the first
+  // The first fab the recipe met lives here; any other, in other_fabs_.
+  bool has_first_fab_ = false;
+  RecipeFabStatInfo first_fab_{0};
+  std::deque<RecipeFabStatInfo> other_fabs_;  // addresses hold
+  std::vector<RecipeFabStatInfo*> fab_order_;
 
  public:
   std::string name_;
@@ -171,4 +179,8 @@ class RecipeStatInfo {
  private:
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> eqpt_records_;
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> group_records_;
+
+  // Null when the recipe never met the fab.
+  RecipeFabStatInfo* AnyFab(int32_t fabId);
+  RecipeFabStatInfo& AddFab(int32_t fabId);
 };
