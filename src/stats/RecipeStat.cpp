@@ -435,7 +435,6 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
   AddRecipeCell(file, row_prefix_);
-  AddRecipeCell(file, record.name_);
   if (record.row_tail_current_) {
     AddRecipeCell(file, record.row_tail_);
     file.EndRow();
@@ -444,6 +443,7 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   // The cells go on from past the comma the next one starts with; nothing
   // leaves the buffer before the row ends.
   const size_t tailStart = file.GetBuffer().size() + 1;
+  AddRecipeCell(file, record.name_);
   AddRecipeNumber(file, record.completed_lots_);
   AddRecipeNumber(file, record.completed_wafers_);
   AddRecipeTimeCells(file, record.cycle_times_);

@@ -58,10 +58,11 @@ struct RecipeEqptStatInfo {
   SampleAggregate<int64_t> queue_times_;
   SampleAggregate<int64_t> interval_times_;  // lots of at least 25 wafers only
   SampleAggregate<int32_t> batch_sizes_;     // one per batch
-  // The row's cells from the completions on, as last written. Without the
-  // period reset most tools finish nothing in a period, and their rows
+  // The row's cells from the record's name on, as last written. Without
+  // the period reset most tools finish nothing in a period, and their rows
   // repeat these cells: they are copied, not formatted again, until a
-  // completion or a reset changes the figures.
+  // completion or a reset changes the figures. The name is copied with them,
+  // so a repeated row reads one text.
   bool row_tail_current_ = false;
   std::string row_tail_;
   std::string name_;
