@@ -27,6 +27,8 @@ constexpr std::array<std::string_view, RecipeStat::EQPT_RECIPE_COLUMN_COUNT> kEq
     "AvgBatchSize",    "StdDevBatchSize", "MaxBatchSize",      "NoOfBatchFormed",
     "UPH",             "Fab"};
 constexpr size_t kRecipeRecordNameColumn = 4;
+// How many rows ahead the period end asks for a record's row state.
+constexpr size_t kRecipeRowsAhead = 4;
 
 constexpr std::string_view kRecipeTrace = "Trace Management [RecipeStat]: ";
 constexpr std::string_view kRecipeUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
@@ -359,9 +361,17 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
       if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
     }
 
-    for (const auto& record : recipe.EqptRecords()) {
-      ProcessEqptRecipe(*record, false);
-      if (statisticsReset) record->Reset();
+    // The records lie apart in the heap, and a row of an idle tool is little
+    // more than reading its kept text: ask for the coming records' row state
+    // ahead, then for the next row's kept text.
+    const auto& records = recipe.EqptRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + kRecipeRowsAhead < records.size())
+        __builtin_prefetch(&records[i + kRecipeRowsAhead]->row_tail_);
+      if (i + 1 < records.size() && records[i + 1]->row_tail_current_)
+        __builtin_prefetch(records[i + 1]->row_tail_.data());
+      ProcessEqptRecipe(*records[i], false);
+      if (statisticsReset) records[i]->Reset();
     }
 
     // The group records hold the recipe's completions: without the reset

@@ -62,9 +62,10 @@ struct RecipeEqptStatInfo {
   // the period reset most tools finish nothing in a period, and their rows
   // repeat these cells: they are copied, not formatted again, until a
   // completion or a reset changes the figures. The name is copied with them,
-  // so a repeated row reads one text.
-  bool row_tail_current_ = false;
+  // so a repeated row reads one text. The text and its flag sit side by
+  // side, after the samples: the period end asks for them at once.
   std::string row_tail_;
+  bool row_tail_current_ = false;
   std::string name_;
   std::string fab_name_;
   // The same equipment's record in another fab (equipment records only).
