@@ -27,12 +27,11 @@ constexpr std::array<std::string_view, RecipeStat::EQPT_RECIPE_COLUMN_COUNT> kEq
     "AvgBatchSize",    "StdDevBatchSize", "MaxBatchSize",      "NoOfBatchFormed",
     "UPH",             "Fab"};
 constexpr size_t kRecipeRecordNameColumn = 4;
+// How many rows ahead the period end asks for a record's row state.
+constexpr size_t kRecipeRowsAhead = 4;
 
 constexpr std::string_view kRecipeTrace = "Trace Management [RecipeStat]: ";
 constexpr std::string_view kRecipeUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
-
-// A lot of this many wafers or more gives an interval-time sample.
-constexpr int32_t kRecipeFullLotWafers = 25;
 
 template <size_t N>
 std::string JoinRecipeColumns(const std::array<std::string_view, N>& columns) {
@@ -75,42 +74,11 @@ void AddRecipeBatchAndUphCells(StatOutputFile& file, const SampleAggregate<int32
   AddRecipeNumber(file, batchSizes.Count());
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
-  AddRecipeFigure(file, hours > 0.0 ? kRecipeFullLotWafers * lotsPerInterval / hours : 0.0);
+  const double wafers = RecipeEqptStatInfo::FULL_LOT_WAFERS * lotsPerInterval;
+  AddRecipeFigure(file, hours > 0.0 ? wafers / hours : 0.0);
 }
 
 }  // namespace
-
-// ---- Records
-
-void RecipeEqptStatInfo::AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime,
-                                       int64_t cycleTime, int64_t intervalTime,
-                                       int32_t batchSize) {
-  ++completed_lots_;
-  completed_wafers_ += wafers;
-  queue_times_.Add(queueTime);
-  process_times_.Add(processTime);
-  cycle_times_.Add(cycleTime);
-  if (batchSize != 0) batch_sizes_.Add(batchSize);
-  if (wafers >= kRecipeFullLotWafers) interval_times_.Add(intervalTime);
-}
-
-void RecipeEqptStatInfo::Reset() {
-  completed_lots_ = completed_wafers_ = 0;
-  cycle_times_.Clear();
-  process_times_.Clear();
-  queue_times_.Clear();
-  interval_times_.Clear();
-  batch_sizes_.Clear();
-}
-
-void RecipeFabStatInfo::Book(RecipeLotEntry& entry, int64_t time) {
-  const int64_t d = TimeDiff(time, entry.clock_start);
-  if (d > 0) {
-    lot_seconds_ += d;
-    wafer_seconds_ += d * entry.wafers;
-  }
-  entry.clock_start = time;
-}
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
     : eqpt_recipe_file_(outputFolder, "stat_eqpt_recipe.csv", ROWS_BUFFERED + 1),
@@ -130,8 +98,8 @@ const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
 bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
   const RecipeStatInfo* recipe = GetRecipeStatInfo(recipeId);
   if (recipe == nullptr) return false;
-  for (const auto& [fabId, fab] : recipe->fab_records_) {
-    if (fab.lots_.Contains(lotId)) return true;
+  for (const RecipeFabStatInfo* fab : recipe->Fabs()) {
+    if (fab->lots_.Contains(lotId)) return true;
   }
   return false;
 }
@@ -142,15 +110,13 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   RecipeStatInfo* found = FindRecipe(recipeId);
   *created = found == nullptr;
   if (*created) {
-    auto it = recipes_.emplace(recipeId, RecipeStatInfo(recipeName)).first;
-    it->second.fab_records_.try_emplace(fabId);
+    auto it = recipes_.try_emplace(recipeId, recipeName).first;
+    it->second.FabFigures(fabId);
     found = &it->second;
     recipes_by_id_.Set(recipeId, found);
   }
-  RecipeStatInfo& recipe = *found;
-  if (recipe.fab_names_.find(fabId) == recipe.fab_names_.end())
-    recipe.fab_names_.emplace(fabId, fabName);
-  return recipe;
+  found->NameFab(fabId, fabName);
+  return *found;
 }
 
 // ---- The entry pool
@@ -190,7 +156,7 @@ void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& r
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   if (created) recipe.work_center_ = workCenterName;
-  RecipeFabStatInfo& fab = recipe.fab_records_[fabId];
+  RecipeFabStatInfo& fab = recipe.FabFigures(fabId);
   if (fab.lots_.Contains(lotId)) return;  // counted once per stay
   RecipeLotEntry* entry = AcquireLotEntry();
   entry->clock_start = arrival;
@@ -212,19 +178,8 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
                                      const std::string& fabName, int32_t batchId) {
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
-  if (!recipe.group_index_.Contains(eqptGroupId)) {
-    auto group = recipe.group_records_.emplace(eqptGroupId,
-                                               RecipeEqptStatInfo(eqptGroupName, fabName, fabId));
-    recipe.group_index_.Put(eqptGroupId, &group.first->second);
-  }
-  std::map<int32_t, RecipeEqptStatInfo>* const* indexed = recipe.eqpt_index_.Find(eqptId);
-  std::map<int32_t, RecipeEqptStatInfo>* byFab = indexed != nullptr ? *indexed : nullptr;
-  if (byFab == nullptr) {
-    byFab = &recipe.eqpt_records_[eqptId];
-    recipe.eqpt_index_.Put(eqptId, byFab);
-  }
-  if (byFab->find(fabId) == byFab->end())
-    byFab->emplace(fabId, RecipeEqptStatInfo(eqptName, fabName, fabId));
+  recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
+  recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
       ++*started;
@@ -253,7 +208,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     }
   }
 
-  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
     RecipeLotEntry* entry = *found;
     fab.Book(*entry, time);
@@ -261,25 +216,23 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     ReleaseLotEntry(entry);
   }
 
-  std::map<int32_t, RecipeEqptStatInfo>* const* eqpt = recipe->eqpt_index_.Find(eqptId);
-  if (eqpt == nullptr) {
+  if (RecipeEqptStatInfo* record = recipe->FindEqpt(eqptId, fabId)) {
+    record->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
+                          batchSize);
+  } else if (!recipe->HasEqpt(eqptId)) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
                  std::to_string(eqptId) + "\n");
-  } else if (const auto record = (*eqpt)->find(fabId); record == (*eqpt)->end()) {
+  } else {
     consoleWrite(std::string(kRecipeUnloadTrace) +
                  "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
-  } else {
-    record->second.AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                                 batchSize);
   }
 
-  RecipeEqptStatInfo* const* group = recipe->group_index_.Find(eqptGroupId);
-  if (group == nullptr) {
+  if (RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId)) {
+    group->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
+                         batchSize);
+  } else {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
-  } else {
-    (*group)->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                                batchSize);
   }
 }
 
@@ -291,7 +244,7 @@ void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId
                  " lotid: " + std::to_string(lotId) + " Time: " + TimeToString(time) + "\n");
     return;
   }
-  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   RecipeLotEntry* const* found = fab.lots_.Find(lotId);
   if (found == nullptr) {
     consoleWrite(std::string(kRecipeTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
@@ -314,7 +267,7 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
                  std::to_string(recipeId) + "\n");
     return;
   }
-  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   RecipeLotEntry* const* found = fab.lots_.Find(lotId);
   if (found == nullptr) return;
   RecipeLotEntry& entry = **found;
@@ -345,7 +298,7 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
                  std::to_string(recipeId) + "\n");
     return;
   }
-  RecipeFabStatInfo& fab = recipe->fab_records_[fabId];
+  RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
   if (newest == nullptr) return;
   RecipeLotEntry* part = *newest;  // the newest comes back first
@@ -389,25 +342,45 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   shown_start_ = TimeToString(periodStart == statStart ? periodStart : periodStart + 1);
   shown_end_ = TimeToString(periodEnd == simEnd ? periodEnd : periodEnd + 1);
+  // Every row starts with the same three cells; the recipe's name follows.
+  char digits[24];
+  row_prefix_.assign(digits, std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<int64_t>(periodNumber)).ptr);
+  row_prefix_ += ',';
+  row_prefix_ += shown_start_;
+  row_prefix_ += ',';
+  row_prefix_ += shown_end_;
+  row_prefix_ += ',';
+  const size_t periodCells = row_prefix_.size();
 
   for (auto& [recipeId, recipe] : recipes_) {
+    row_prefix_.resize(periodCells);
+    row_prefix_ += recipe.name_;
     fab_samples_.clear();
-    for (const auto& [fabId, fabName] : recipe.fab_names_)
-      fab_samples_.emplace_back().fab_id = fabId;
+    for (const RecipeFabStatInfo* fab : recipe.Fabs()) {
+      if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
+    }
 
-    for (auto& [eqptId, byFab] : recipe.eqpt_records_) {
-      for (auto& [fabId, record] : byFab) {
-        ProcessEqptRecipe(recipe.name_, record, false);
-        if (statisticsReset) record.Reset();
-      }
+    // The records lie apart in the heap, and a row of an idle tool is little
+    // more than reading its kept text: ask for the coming records' row state
+    // ahead, then for the next row's kept text.
+    const auto& records = recipe.EqptRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + kRecipeRowsAhead < records.size())
+        __builtin_prefetch(&records[i + kRecipeRowsAhead]->row_tail_);
+      if (i + 1 < records.size() && records[i + 1]->row_tail_current_)
+        __builtin_prefetch(records[i + 1]->row_tail_.data());
+      ProcessEqptRecipe(*records[i], false);
+      if (statisticsReset) records[i]->Reset();
     }
 
     // The group records hold the recipe's completions: without the reset
     // they hold the whole run's, so the fab figures are set from them, never
     // added to.
-    for (auto& [fabId, fab] : recipe.fab_records_) fab.completed_lots_ = fab.completed_wafers_ = 0;
-    for (auto& [groupId, group] : recipe.group_records_) {
-      RecipeFabStatInfo& fab = recipe.fab_records_[group.fab_id_];
+    for (RecipeFabStatInfo* fab : recipe.Fabs()) fab->completed_lots_ = fab->completed_wafers_ = 0;
+    for (const auto& record : recipe.GroupRecords()) {
+      RecipeEqptStatInfo& group = *record;
+      RecipeFabStatInfo& fab = recipe.FabFigures(group.fab_id_);
       fab.completed_lots_ += group.completed_lots_;
       fab.completed_wafers_ += group.completed_wafers_;
       for (FabSamples& samples : fab_samples_) {
@@ -418,15 +391,15 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
         samples.interval_times.Merge(group.interval_times_);
         samples.batch_sizes.Merge(group.batch_sizes_);
       }
-      ProcessEqptRecipe(recipe.name_, group, true);
+      ProcessEqptRecipe(group, true);
       if (statisticsReset) group.Reset();
     }
 
     for (const FabSamples& samples : fab_samples_) {
-      const auto fab = recipe.fab_records_.find(samples.fab_id);
-      if (fab == recipe.fab_records_.end()) continue;
-      AddPeriodEndTime(recipe, periodEnd, samples.fab_id);
-      AddRecipeRowOf(recipe, samples.fab_id, fab->second, samples);
+      RecipeFabStatInfo* fab = recipe.FindFab(samples.fab_id);
+      if (fab == nullptr) continue;
+      AddPeriodEndTime(recipe, *fab, periodEnd);
+      AddRecipeRowOf(recipe, *fab, samples);
     }
     if (statisticsReset) ResetFabStat(recipe);
   }
@@ -435,32 +408,28 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   eqptgroup_recipe_file_.Flush();
 }
 
-void RecipeStat::AddPeriodEndTime(RecipeStatInfo& recipe, int64_t periodEnd, int32_t fabId) {
-  RecipeFabStatInfo& fab = recipe.fab_records_[fabId];
-  for (const auto& [lotId, entry] : fab.lots_) fab.Book(*entry, periodEnd);
-  for (const auto& [lotId, newest] : fab.split_parts_) {
-    for (RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
-      fab.Book(*part, periodEnd);
-  }
-  const std::string& fabName = recipe.fab_names_[fabId];
+void RecipeStat::AddPeriodEndTime(const RecipeStatInfo& recipe, RecipeFabStatInfo& fab,
+                                  int64_t periodEnd) {
+  fab.BookAll(periodEnd);
   fab.end_wip_lots_ = fab.start_wip_lots_ + fab.arrival_lots_ + fab.split_count_ -
                       fab.withdrawn_lots_ - fab.completed_lots_;
   if (fab.end_wip_lots_ < 0) {
     fab.end_wip_lots_ = 0;
     consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Lot is less than 0: " +
-                 recipe.name_ + " + " + fabName + "\n");
+                 recipe.name_ + " + " + fab.name_ + "\n");
   }
   fab.end_wip_wafers_ = fab.start_wip_wafers_ + fab.arrival_wafers_ - fab.withdrawn_wafers_ -
                         fab.completed_wafers_;
   if (fab.end_wip_wafers_ < 0) {
     fab.end_wip_wafers_ = 0;
     consoleWrite(std::string(kRecipeTrace) + "AddPeriodEndTime : End WIP Wafer is less than 0: " +
-                 recipe.name_ + " + " + fabName + "\n");
+                 recipe.name_ + " + " + fab.name_ + "\n");
   }
 }
 
 void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
-  for (auto& [fabId, fab] : recipe.fab_records_) {
+  for (RecipeFabStatInfo* fabPtr : recipe.Fabs()) {
+    RecipeFabStatInfo& fab = *fabPtr;
     fab.start_wip_lots_ = fab.end_wip_lots_;
     fab.start_wip_wafers_ = fab.end_wip_wafers_;
     fab.end_wip_lots_ = fab.end_wip_wafers_ = 0;
@@ -472,14 +441,18 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
   }
 }
 
-void RecipeStat::ProcessEqptRecipe(const std::string& recipeName,
-                                   const RecipeEqptStatInfo& record, bool groupFile) {
+void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
-  AddRecipeNumber(file, last_period_.number);
-  AddRecipeCell(file, shown_start_);
-  AddRecipeCell(file, shown_end_);
-  AddRecipeCell(file, recipeName);
+  AddRecipeCell(file, row_prefix_);
+  if (record.row_tail_current_) {
+    AddRecipeCell(file, record.row_tail_);
+    file.EndRow();
+    return;
+  }
+  // The cells go on from past the comma the next one starts with; nothing
+  // leaves the buffer before the row ends.
+  const size_t tailStart = file.GetBuffer().size() + 1;
   AddRecipeCell(file, record.name_);
   AddRecipeNumber(file, record.completed_lots_);
   AddRecipeNumber(file, record.completed_wafers_);
@@ -490,28 +463,27 @@ void RecipeStat::ProcessEqptRecipe(const std::string& recipeName,
   AddRecipeBatchAndUphCells(file, record.batch_sizes_, record.interval_times_,
                             groupFile ? 60.0 : 3600.0);
   AddRecipeCell(file, record.fab_name_);
+  record.row_tail_.assign(file.GetBuffer(), tailStart);
+  record.row_tail_current_ = true;
   file.EndRow();
 }
 
-void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId,
-                                const RecipeFabStatInfo& fab, const FabSamples& samples) {
+void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabStatInfo& fab,
+                                const FabSamples& samples) {
   StatOutputFile& file = recipe_file_;
   if (!file.IsOutputOn()) return;
   const double length = static_cast<double>(last_period_.length);
   auto perSecond = [length](int64_t total) {
     return length > 0.0 ? static_cast<double>(total) / length : 0.0;
   };
-  AddRecipeNumber(file, last_period_.number);
-  AddRecipeCell(file, shown_start_);
-  AddRecipeCell(file, shown_end_);
-  AddRecipeCell(file, recipe.name_);
+  AddRecipeCell(file, row_prefix_);
   AddRecipeNumber(file, fab.completed_lots_);
   AddRecipeNumber(file, fab.completed_wafers_);
   AddRecipeTimeCells(file, samples.cycle_times);
   AddRecipeTimeCells(file, samples.queue_times);
   AddRecipeTimeCells(file, samples.process_times);
   AddRecipeBatchAndUphCells(file, samples.batch_sizes, samples.interval_times, 3600.0);
-  AddRecipeCell(file, recipe.fab_names_.at(fabId));
+  AddRecipeCell(file, fab.name_);
   AddRecipeNumber(file, fab.arrival_lots_);
   AddRecipeNumber(file, fab.arrival_wafers_);
   AddRecipeNumber(file, fab.start_wip_lots_);

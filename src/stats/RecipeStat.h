@@ -12,100 +12,23 @@
 // a lot wait as split parts until they rejoin it.
 //
 // Statistics thread during the run; simulation thread while the model is
-// built and in the end report. No lock. Once the entry pool and the lot maps
-// are warm, no lot event allocates; names arrive from the caller and are
-// copied only when a record is made.
+// built and in the end report. No lock. Once the entry pool and the lot
+// tables are warm, no lot event allocates; names arrive from the caller and
+// are copied only when a record is made. A lot's entry goes back to the pool
+// when its stay under the recipe ends.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "stats/IdIndex.h"
+#include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
-
-// One lot (or one split part) in a recipe's WIP.
-struct RecipeLotEntry {
-  int64_t clock_start = 0;  // WIP time from here on is still to be booked
-  int32_t wafers = 0;
-  bool in_use = false;  // taken from the pool and not given back
-  RecipeLotEntry* older_part = nullptr;  // a split part: the part split off before it
-};
-
-// Completions of one (recipe, equipment, fab) or one (recipe, group).
-struct RecipeEqptStatInfo {
-  RecipeEqptStatInfo(std::string name, std::string fabName, int32_t fabId)
-      : name_(std::move(name)), fab_name_(std::move(fabName)), fab_id_(fabId) {}
-
-  // One unload completion; batchSize 0: the lot took no batch sample.
-  void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
-                     int64_t intervalTime, int32_t batchSize);
-  // The period reset: completions and samples start again.
-  void Reset();
-
-  std::string name_;
-  std::string fab_name_;
-  int32_t fab_id_;
-  int32_t completed_lots_ = 0;
-  int32_t completed_wafers_ = 0;
-  // Seconds.
-  SampleAggregate<int64_t> cycle_times_;
-  SampleAggregate<int64_t> process_times_;
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> interval_times_;  // lots of at least 25 wafers only
-  SampleAggregate<int32_t> batch_sizes_;     // one per batch
-};
-
-// WIP and flow of one (recipe, fab).
-struct RecipeFabStatInfo {
-  // Books the entry's time since its clock start (when positive) as lot- and
-  // wafer-seconds and restarts its clock at time.
-  void Book(RecipeLotEntry& entry, int64_t time);
-
-  int32_t arrival_lots_ = 0;
-  int32_t arrival_wafers_ = 0;
-  int32_t start_wip_lots_ = 0;
-  int32_t start_wip_wafers_ = 0;
-  int32_t end_wip_lots_ = 0;
-  int32_t end_wip_wafers_ = 0;
-  int32_t withdrawn_lots_ = 0;
-  int32_t withdrawn_wafers_ = 0;
-  int32_t completed_lots_ = 0;  // set at the period end from the group records
-  int32_t completed_wafers_ = 0;
-  int32_t split_count_ = 0;
-  int64_t lot_seconds_ = 0;
-  int64_t wafer_seconds_ = 0;
-  SmallIdMap<RecipeLotEntry*> lots_;  // by lot id; entries of the pool
-  // Wafers split off a lot, by lot id, until they rejoin it: the newest
-  // part, which leads the chain of the older ones (older_part).
-  SmallIdMap<RecipeLotEntry*> split_parts_;
-};
-
-// Everything kept for one recipe.
-struct RecipeStatInfo {
-  explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
-
-  std::string name_;
-  std::string work_center_;  // set only when an arrival made the record
-  std::map<int32_t, std::string> fab_names_;
-  std::map<int32_t, std::map<int32_t, RecipeEqptStatInfo>> eqpt_records_;  // eqpt -> fab ->
-  std::map<int32_t, RecipeEqptStatInfo> group_records_;
-  // Lots that started under this recipe per batch id, until the batch's
-  // first unload takes the count as its batch size.
-  SmallIdMap<int32_t> batch_starts_;
-  std::map<int32_t, RecipeFabStatInfo> fab_records_;
-  // The lot events' way to the records above: a node of a map keeps its
-  // address, and a search in a short vector costs less than a walk down the
-  // tree. The maps keep owning the records and give the files their order.
-  SmallIdMap<std::map<int32_t, RecipeEqptStatInfo>*> eqpt_index_;
-  SmallIdMap<RecipeEqptStatInfo*> group_index_;
-};
 
 class RecipeStat {
  public:
@@ -198,11 +121,11 @@ class RecipeStat {
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
                                      bool* created);
-  void AddPeriodEndTime(RecipeStatInfo& recipe, int64_t periodEnd, int32_t fabId);
+  void AddPeriodEndTime(const RecipeStatInfo& recipe, RecipeFabStatInfo& fab, int64_t periodEnd);
   static void ResetFabStat(RecipeStatInfo& recipe);
-  void ProcessEqptRecipe(const std::string& recipeName, const RecipeEqptStatInfo& record,
-                         bool groupFile);
-  void AddRecipeRowOf(const RecipeStatInfo& recipe, int32_t fabId, const RecipeFabStatInfo& fab,
+  // A row of the equipment or group file, after row_prefix_.
+  void ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile);
+  void AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabStatInfo& fab,
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
@@ -217,6 +140,9 @@ class RecipeStat {
   // The bounds the rows of the period being closed show.
   std::string shown_start_;
   std::string shown_end_;
+  // The first cells of every row of the recipe being written: the period
+  // number, its bounds and the recipe's name.
+  std::string row_prefix_;
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

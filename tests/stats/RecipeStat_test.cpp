@@ -54,8 +54,8 @@ std::string Figures(const RecipeStat& stat) {
   if (recipe == nullptr) return "none";
   std::ostringstream text;
   text << "wc '" << recipe->work_center_ << "'";
-  if (const auto fab = recipe->fab_records_.find(kFab); fab != recipe->fab_records_.end()) {
-    const RecipeFabStatInfo& f = fab->second;
+  if (const RecipeFabStatInfo* fab = recipe->FindFab(kFab)) {
+    const RecipeFabStatInfo& f = *fab;
     text << " arrived " << f.arrival_lots_ << '/' << f.arrival_wafers_ << " startwip "
          << f.start_wip_lots_ << '/' << f.start_wip_wafers_ << " withdrawn " << f.withdrawn_lots_
          << '/' << f.withdrawn_wafers_ << " splits " << f.split_count_ << " booked "
@@ -68,13 +68,12 @@ std::string Figures(const RecipeStat& stat) {
         text << ' ' << lot << ':' << part->wafers << '@' << part->clock_start - kT0;
     }
   }
-  if (const auto eqpt = recipe->eqpt_records_.find(kEqpt); eqpt != recipe->eqpt_records_.end()) {
-    for (const auto& [fabId, record] : eqpt->second)
-      text << " eqpt(fab" << fabId << ") " << Completions(record);
+  for (const auto& record : recipe->EqptRecords()) {
+    if (record->id_ == kEqpt)
+      text << " eqpt(fab" << record->fab_id_ << ") " << Completions(*record);
   }
-  if (const auto group = recipe->group_records_.find(kGroup);
-      group != recipe->group_records_.end())
-    text << " group " << Completions(group->second);
+  if (const RecipeEqptStatInfo* group = recipe->FindGroup(kGroup))
+    text << " group " << Completions(*group);
   text << " inuse " << stat.GetEntriesInUse();
   return text.str();
 }
@@ -214,6 +213,26 @@ TEST(RecipeStatTest, LotEventSequences) {
        },
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 300/3000 lots 1:5@200 "
        "parts eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 1",
+       ""},
+      {"a lot withdrawn while a part is split off: the part rejoining becomes its entry",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
+         s.RemoveAltLotInfo(kRecipe, kFab, 1, At(150));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(300));
+       },
+       // 25 x 100, then the lot 20 x 50 and the part 5 x 200.
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 1/20 splits 1 booked 350/4500 "
+       "lots 1:5@300 parts inuse 1",
+       ""},
+      {"a lot withdrawn and arriving again counts again, on a fresh entry",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.RemoveAltLotInfo(kRecipe, kFab, 1, At(40));
+         Arrive(s, 1, 24, 60);
+       },
+       "wc 'WC1' arrived 2/49 startwip 0/0 withdrawn 1/25 splits 0 booked 40/1000 lots 1:24@60 "
+       "parts inuse 1",
        ""},
       {"a rejoin without a part changes nothing",
        [](RecipeStat& s) {
@@ -483,6 +502,123 @@ TEST(RecipeStatTest, OneRecipeRowPerFab) {
   EXPECT_EQ(group.Cell(0, "Fab"), "FAB1");
   EXPECT_EQ(group.Cell(1, "EquipmentGroup"), "EG4");
   EXPECT_EQ(group.Cell(1, "Fab"), "FAB2");
+}
+
+// Lots come and go in numbers that make the lot table grow and reuse the
+// entries given back: each stay is booked from its own arrival, with its
+// own wafers, and only the lots still in WIP are held.
+TEST(RecipeStatTest, LotEntriesReusedAcrossStays) {
+  Files files;
+  Start(files.stat);
+  for (int32_t lot = 1; lot <= 40; ++lot) Arrive(files.stat, lot, lot, 0);
+  for (int32_t lot = 2; lot <= 40; lot += 2) Unload(files.stat, lot, lot, 100);
+  for (int32_t lot = 41; lot <= 60; ++lot) Arrive(files.stat, lot, lot, 100);
+  EXPECT_EQ(files.stat.GetEntriesInUse(), 40u);
+  EXPECT_EQ(files.stat.GetFreeEntryCount(), 0u);
+  struct Held {
+    int32_t lot;
+    bool held;
+  };
+  for (const Held& h : {Held{1, true}, Held{2, false}, Held{39, true}, Held{40, false},
+                        Held{41, true}, Held{60, true}, Held{61, false}}) {
+    EXPECT_EQ(files.stat.HoldsLot(kRecipe, h.lot), h.held) << h.lot;
+  }
+  files.PeriodEnd(0, 200, true, 0);
+  const Rows recipe = files.Recipe();
+  // Lots: 20 even x 100 s, 20 odd x 200 s, 20 new x 100 s over 200 s.
+  // Wafers: 420 x 100, 400 x 200 and 1010 x 100 wafer-seconds.
+  EXPECT_EQ(recipe.Cell(0, "AvgWIPLots"), "40.00");
+  EXPECT_EQ(recipe.Cell(0, "AvgWIPWafers"), "1115.00");
+  EXPECT_EQ(recipe.Cell(0, "EndWIPLots"), "40");
+}
+
+// Tools and groups met in any order and in several fabs: each unload
+// reaches the record of its own tool and fab, and the rows come in
+// ascending tool, then fab (groups: ascending group).
+TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
+  Files files;
+  struct Tool {
+    int32_t eqpt;
+    int32_t fab;
+    int32_t group;
+    int32_t unloads;
+  };
+  const std::vector<Tool> tools = {{6, 2, 4, 1}, {5, 2, 4, 2}, {5, 1, 3, 3}, {5, 3, 4, 0}};
+  for (const Tool& t : tools) Start(files.stat, -1, t.fab, t.eqpt, t.group);
+  int32_t lot = 0;
+  testing::internal::CaptureStdout();
+  for (const Tool& t : tools) {
+    for (int32_t i = 0; i < t.unloads; ++i)
+      Unload(files.stat, ++lot, 25, 100, -1, t.fab, t.eqpt, t.group);
+  }
+  Unload(files.stat, ++lot, 25, 100, -1, 1, 6, 4);  // tool 6 has no record in fab 1
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "RECIPE STAT: Set Lot Complete Unlaod Time: Fab ID cannot be found: 6\n");
+  files.PeriodEnd(0, 3600, true, 0);
+
+  const Rows eqpt = files.Eqpt();
+  ASSERT_EQ(eqpt.Count(), 5u);
+  const std::vector<std::string> eqptRows = {"EQ5 FAB1 3", "EQ5 FAB2 2", "EQ5 FAB3 0",
+                                             "EQ6 FAB2 1"};
+  for (size_t row = 0; row < eqptRows.size(); ++row) {
+    EXPECT_EQ(eqpt.Cell(row, "Equipment") + ' ' + eqpt.Cell(row, "Fab") + ' ' +
+                  eqpt.Cell(row, "CompletedLots"),
+              eqptRows[row]);
+  }
+  // A group keeps the fab it first started in: group 4 takes the unloads
+  // of fabs 1, 2 and 3.
+  const Rows group = files.Group();
+  ASSERT_EQ(group.Count(), 3u);
+  EXPECT_EQ(group.Cell(0, "EquipmentGroup") + ' ' + group.Cell(0, "Fab") + ' ' +
+                group.Cell(0, "CompletedLots"),
+            "EG3 FAB1 3");
+  EXPECT_EQ(group.Cell(1, "EquipmentGroup") + ' ' + group.Cell(1, "Fab") + ' ' +
+                group.Cell(1, "CompletedLots"),
+            "EG4 FAB2 4");
+}
+
+// Rows of records that took no completion in a period repeat what they
+// showed before; a completion or the reset must change them. One tool
+// completes in periods 0 and 2, another never.
+TEST(RecipeStatTest, RowsFollowCompletionsAndResets) {
+  struct Case {
+    bool reset;
+    std::vector<std::string> busy;  // per period: CompletedLots TotalQueueTime UPH
+  };
+  const std::vector<Case> cases = {
+      {false, {"1 1.00 1000.00", "1 1.00 1000.00", "2 2.00 1000.00", "2 2.00 1000.00"}},
+      {true, {"1 1.00 1000.00", "0 0.00 0.00", "1 1.00 1000.00", "0 0.00 0.00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reset);
+    Files files;
+    Start(files.stat, -1, kFab, kEqpt);
+    Start(files.stat, -1, kFab, 8);
+    for (int32_t period = 0; period < 4; ++period) {
+      if (period % 2 == 0) Unload(files.stat, period + 1, 25, 3600 * period + 600);
+      files.PeriodEnd(3600 * period, 3600 * (period + 1), c.reset, period);
+    }
+    const Rows eqpt = files.Eqpt();
+    ASSERT_EQ(eqpt.Count(), 9u);
+    for (size_t period = 0; period < 4; ++period) {
+      const size_t busy = 2 * period;
+      const size_t idle = busy + 1;
+      EXPECT_EQ(eqpt.Cell(busy, "PeriodNumber"), std::to_string(period));
+      EXPECT_EQ(eqpt.Cell(idle, "PeriodNumber"), std::to_string(period));
+      EXPECT_EQ(eqpt.Cell(busy, "PeriodEndTime"), eqpt.Cell(idle, "PeriodEndTime"));
+      EXPECT_EQ(eqpt.Cell(busy, "Equipment"), "EQ5");
+      EXPECT_EQ(eqpt.Cell(busy, "CompletedLots") + ' ' + eqpt.Cell(busy, "TotalQueueTime") +
+                    ' ' + eqpt.Cell(busy, "UPH"),
+                c.busy[period])
+          << period;
+      EXPECT_EQ(eqpt.Cell(idle, "Equipment"), "EQ8");
+      EXPECT_EQ(eqpt.Cell(idle, "CompletedLots") + ' ' + eqpt.Cell(idle, "UPH") + ' ' +
+                    eqpt.Cell(idle, "Fab"),
+                "0 0.00 FAB1")
+          << period;
+    }
+    EXPECT_NE(eqpt.Cell(0, "PeriodEndTime"), eqpt.Cell(2, "PeriodEndTime"));
+  }
 }
 
 }  // namespace recipe_stat_test

@@ -1,0 +1,178 @@
+#include "stats/RecipeStatInfo.h"
+
+#include <algorithm>
+
+#include "stats/StatUtil.h"
+
+namespace {
+
+// Where a record of (id, fabId) goes among records kept in ascending
+// (id, fab) order.
+std::vector<std::unique_ptr<RecipeEqptStatInfo>>::iterator PlaceOf(
+    std::vector<std::unique_ptr<RecipeEqptStatInfo>>& records, int32_t id, int32_t fabId) {
+  return std::lower_bound(records.begin(), records.end(), std::make_pair(id, fabId),
+                          [](const std::unique_ptr<RecipeEqptStatInfo>& record,
+                             const std::pair<int32_t, int32_t>& key) {
+                            return std::make_pair(record->id_, record->fab_id_) < key;
+                          });
+}
+
+}  // namespace
+
+// ---- Records
+
+void RecipeEqptStatInfo::AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime,
+                                       int64_t cycleTime, int64_t intervalTime,
+                                       int32_t batchSize) {
+  ++completed_lots_;
+  completed_wafers_ += wafers;
+  queue_times_.Add(queueTime);
+  process_times_.Add(processTime);
+  cycle_times_.Add(cycleTime);
+  if (batchSize != 0) batch_sizes_.Add(batchSize);
+  if (wafers >= FULL_LOT_WAFERS) interval_times_.Add(intervalTime);
+  row_tail_current_ = false;
+}
+
+void RecipeEqptStatInfo::Reset() {
+  // Every sample comes with a completion: without one there is nothing to
+  // clear, and the row written last still holds.
+  if (completed_lots_ == 0) return;
+  completed_lots_ = completed_wafers_ = 0;
+  cycle_times_.Clear();
+  process_times_.Clear();
+  queue_times_.Clear();
+  interval_times_.Clear();
+  batch_sizes_.Clear();
+  row_tail_current_ = false;
+}
+
+void RecipeFabStatInfo::Book(RecipeLotEntry& entry, int64_t time) {
+  const int64_t d = TimeDiff(time, entry.clock_start);
+  if (d > 0) {
+    lot_seconds_ += d;
+    wafer_seconds_ += d * entry.wafers;
+  }
+  entry.clock_start = time;
+}
+
+void RecipeFabStatInfo::BookAll(int64_t time) {
+  // Integer sums: the order the tables give does not show.
+  for (const auto& [lotId, entry] : lots_) Book(*entry, time);
+  for (const auto& [lotId, newest] : split_parts_) {
+    for (RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
+      Book(*part, time);
+  }
+}
+
+// ---- Fabs
+
+RecipeFabStatInfo* RecipeStatInfo::AnyFab(int32_t fabId) {
+  if (has_first_fab_ && first_fab_.fab_id_ == fabId) return &first_fab_;
+  for (RecipeFabStatInfo& fab : other_fabs_) {
+    if (fab.fab_id_ == fabId) return &fab;
+  }
+  return nullptr;
+}
+
+RecipeFabStatInfo& RecipeStatInfo::AddFab(int32_t fabId) {
+  RecipeFabStatInfo* fab;
+  if (!has_first_fab_) {
+    has_first_fab_ = true;
+    first_fab_.fab_id_ = fabId;
+    fab = &first_fab_;
+  } else {
+    fab = &other_fabs_.emplace_back(fabId);
+  }
+  const auto at = std::find_if(fab_order_.begin(), fab_order_.end(),
+                               [fabId](const RecipeFabStatInfo* f) { return f->fab_id_ > fabId; });
+  fab_order_.insert(at, fab);
+  return *fab;
+}
+
+RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) {
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  return fab != nullptr && fab->has_figures_ ? fab : nullptr;
+}
+
+const RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) const {
+  return const_cast<RecipeStatInfo*>(this)->FindFab(fabId);
+}
+
+RecipeFabStatInfo& RecipeStatInfo::FabFigures(int32_t fabId) {
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  if (fab == nullptr) fab = &AddFab(fabId);
+  fab->has_figures_ = true;
+  return *fab;
+}
+
+void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
+  if (fab_named_ && named_fab_id_ == fabId) return;
+  fab_named_ = true;
+  named_fab_id_ = fabId;
+  RecipeFabStatInfo* fab = AnyFab(fabId);
+  if (fab == nullptr) fab = &AddFab(fabId);
+  if (!fab->named_) {
+    fab->named_ = true;
+    fab->name_ = fabName;
+  }
+}
+
+// ---- Equipment and group records
+
+RecipeEqptStatInfo* RecipeStatInfo::FindEqpt(int32_t eqptId, int32_t fabId) const {
+  const EqptSlot* slot = eqpt_index_.Find(eqptId);
+  if (slot == nullptr) return nullptr;
+  if (slot->fab_id == fabId) return slot->record;
+  for (RecipeEqptStatInfo* record = slot->record->other_fab_; record != nullptr;
+       record = record->other_fab_) {
+    if (record->fab_id_ == fabId) return record;
+  }
+  return nullptr;
+}
+
+RecipeEqptStatInfo& RecipeStatInfo::EqptRecord(int32_t eqptId, int32_t fabId,
+                                               const std::string& eqptName,
+                                               const std::string& fabName) {
+  const EqptSlot* slot = eqpt_index_.Find(eqptId);
+  if (slot != nullptr && slot->fab_id == fabId) return *slot->record;
+  RecipeEqptStatInfo* last = nullptr;
+  if (slot != nullptr) {
+    for (RecipeEqptStatInfo* record = slot->record; record != nullptr;
+         record = record->other_fab_) {
+      if (record->fab_id_ == fabId) return *record;
+      last = record;
+    }
+  }
+  auto made = std::make_unique<RecipeEqptStatInfo>(eqptName, fabName, eqptId, fabId);
+  RecipeEqptStatInfo* record = made.get();
+  eqpt_records_.insert(PlaceOf(eqpt_records_, eqptId, fabId), std::move(made));
+  if (last != nullptr)
+    last->other_fab_ = record;
+  else
+    eqpt_index_.Put(eqptId, EqptSlot{record, fabId});
+  return *record;
+}
+
+RecipeEqptStatInfo* RecipeStatInfo::FindGroup(int32_t groupId) const {
+  if (first_group_ != nullptr && first_group_id_ == groupId) return first_group_;
+  RecipeEqptStatInfo* const* found = group_index_.Find(groupId);
+  return found != nullptr ? *found : nullptr;
+}
+
+RecipeEqptStatInfo& RecipeStatInfo::GroupRecord(int32_t groupId, int32_t fabId,
+                                                const std::string& groupName,
+                                                const std::string& fabName) {
+  if (RecipeEqptStatInfo* found = FindGroup(groupId)) return *found;
+  auto made = std::make_unique<RecipeEqptStatInfo>(groupName, fabName, groupId, fabId);
+  RecipeEqptStatInfo* record = made.get();
+  // One record per group id, whatever its fab.
+  group_records_.insert(PlaceOf(group_records_, groupId, INT32_MIN), std::move(made));
+  if (first_group_ == nullptr) {
+    first_group_id_ = groupId;
+    first_group_ = record;
+  } else {
+    group_index_.Put(groupId, record);
+  }
+  return *record;
+}

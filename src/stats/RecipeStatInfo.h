@@ -1,0 +1,188 @@
+#pragma once
+// The records of one recipe: its WIP per fab, its completions per
+// (equipment, fab) and per group, and the lookups the lot events take to
+// them.
+//
+// Every lot event of the recipe looks a record up by ids, so the records
+// sit where an id leads straight to them: the first fab (a recipe runs in
+// one nearly always) inside the recipe, the equipment and group records through id tables,
+// a lot's WIP entry through the fab's table by lot id. The owning vectors
+// keep the records in ascending id order, the order of the files' rows, and
+// give each a fixed address: a record is made once and lives as long as the
+// collector, so nothing here grows with the length of a run beyond the
+// model's recipes, tools and the lots in WIP at a time.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stats/LotIdTable.h"
+#include "stats/SampleAggregate.h"
+#include "stats/SmallIdMap.h"
+
+// One lot (or one split part) in a recipe's WIP.
+struct RecipeLotEntry {
+  int64_t clock_start = 0;  // WIP time from here on is still to be booked
+  int32_t wafers = 0;
+  bool in_use = false;  // taken from the pool and not given back
+  RecipeLotEntry* older_part = nullptr;  // a split part: the part split off before it
+};
+
+// Completions of one (recipe, equipment, fab) or one (recipe, group).
+struct RecipeEqptStatInfo {
+  // A lot of this many wafers or more gives an interval-time sample, and the
+  // rate an hour counts full lots.
+  static constexpr int32_t FULL_LOT_WAFERS = 25;
+
+  RecipeEqptStatInfo(std::string name, std::string fabName, int32_t id, int32_t fabId)
+      : id_(id), fab_id_(fabId), name_(std::move(name)), fab_name_(std::move(fabName)) {}
+
+  // One unload completion; batchSize 0: the lot took no batch sample.
+  void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
+                     int64_t intervalTime, int32_t batchSize);
+  // The period reset: completions and samples start again.
+  void Reset();
+
+  // An unload reads the figures up to the samples: they come first, the
+  // names after.
+  int32_t id_;  // the equipment's or the group's
+  int32_t fab_id_;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
+  // Seconds.
+  SampleAggregate<int64_t> cycle_times_;
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> interval_times_;  // lots of at least 25 wafers only
+  SampleAggregate<int32_t> batch_sizes_;     // one per batch
+  // The row's cells from the record's name on, as last written. Without
+  // the period reset most tools finish nothing in a period, and their rows
+  // repeat these cells: they are copied, not formatted again, until a
+  // completion or a reset changes the figures. The name is copied with them,
+  // so a repeated row reads one text. The text and its flag sit side by
+  // side, after the samples: the period end asks for them at once.
+  std::string row_tail_;
+  bool row_tail_current_ = false;
+  std::string name_;
+  std::string fab_name_;
+  // The same equipment's record in another fab (equipment records only).
+  RecipeEqptStatInfo* other_fab_ = nullptr;
+};
+
+// WIP and flow of one (recipe, fab).
+struct RecipeFabStatInfo {
+  explicit RecipeFabStatInfo(int32_t fabId) : fab_id_(fabId) {}
+
+  // Books the entry's time since its clock start (when positive) as lot- and
+  // wafer-seconds and restarts its clock at time.
+  void Book(RecipeLotEntry& entry, int64_t time);
+  // Books every lot and split part here up to time.
+  void BookAll(int64_t time);
+
+  int32_t fab_id_;
+  // A fab is named when the recipe first meets it at an arrival or a start;
+  // only a named fab has a row. It has figures once a lot event or the
+  // period end touched them (a named fab may have none yet, and then no row
+  // either).
+  bool named_ = false;
+  bool has_figures_ = false;
+  std::string name_;
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
+  int32_t start_wip_lots_ = 0;
+  int32_t start_wip_wafers_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
+  int32_t withdrawn_lots_ = 0;
+  int32_t withdrawn_wafers_ = 0;
+  int32_t completed_lots_ = 0;  // set at the period end from the group records
+  int32_t completed_wafers_ = 0;
+  int32_t split_count_ = 0;
+  int64_t lot_seconds_ = 0;
+  int64_t wafer_seconds_ = 0;
+  LotIdTable<RecipeLotEntry*> lots_;  // by lot id; entries of the pool
+  // Wafers split off a lot, by lot id, until they rejoin it: the newest
+  // part, which leads the chain of the older ones (older_part).
+  LotIdTable<RecipeLotEntry*> split_parts_;
+};
+
+// Everything kept for one recipe.
+class RecipeStatInfo {
+ public:
+  explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
+  // The fabs are reached by address.
+  RecipeStatInfo(const RecipeStatInfo&) = delete;
+  RecipeStatInfo& operator=(const RecipeStatInfo&) = delete;
+
+  // Null when the recipe never met the fab, or has no figures there.
+  RecipeFabStatInfo* FindFab(int32_t fabId);
+  const RecipeFabStatInfo* FindFab(int32_t fabId) const;
+  // The fab's figures, started empty when absent.
+  RecipeFabStatInfo& FabFigures(int32_t fabId);
+  // Names the fab unless named already.
+  void NameFab(int32_t fabId, const std::string& fabName);
+  // In ascending fab id.
+  const std::vector<RecipeFabStatInfo*>& Fabs() const { return fab_order_; }
+
+  // Null when absent; HasEqpt tells a tool without any record from one
+  // without a record for the fab.
+  RecipeEqptStatInfo* FindEqpt(int32_t eqptId, int32_t fabId) const;
+  bool HasEqpt(int32_t eqptId) const { return eqpt_index_.Contains(eqptId); }
+  // The record of the equipment in the fab, made when absent.
+  RecipeEqptStatInfo& EqptRecord(int32_t eqptId, int32_t fabId, const std::string& eqptName,
+                                 const std::string& fabName);
+  RecipeEqptStatInfo* FindGroup(int32_t groupId) const;
+  // The group's record, made with this fab when absent: a group keeps the
+  // fab it was first started in.
+  RecipeEqptStatInfo& GroupRecord(int32_t groupId, int32_t fabId, const std::string& groupName,
+                                  const std::string& fabName);
+  // In ascending (equipment, fab) and ascending group id.
+  const std::vector<std::unique_ptr<RecipeEqptStatInfo>>& EqptRecords() const {
+    return eqpt_records_;
+  }
+  const std::vector<std::unique_ptr<RecipeEqptStatInfo>>& GroupRecords() const {
+    return group_records_;
+  }
+
+  // Lots that started under this recipe per batch id, until the batch's
+  // first unload takes the count as its batch size.
+  SmallIdMap<int32_t> batch_starts_;
+
+ private:
+  // An equipment's record of its first fab, with that fab's id: a start
+  // finds its record there without reading the record itself.
+  struct EqptSlot {
+    RecipeEqptStatInfo* record = nullptr;
+    int32_t fab_id = 0;
+  };
+
+  // What every lot event reads comes first. A recipe runs in one fab and on
+  // one group nearly always: the fab last named and the first group are
+  // kept here, the others are looked for.
+  bool fab_named_ = false;
+  int32_t named_fab_id_ = 0;
+  int32_t first_group_id_ = 0;
+  RecipeEqptStatInfo* first_group_ = nullptr;
+  LotIdTable<EqptSlot> eqpt_index_;  // by equipment id; other fabs chained by other_fab_
+  LotIdTable<RecipeEqptStatInfo*> group_index_;  // groups after the first
+  // The first fab the recipe met lives here; any other, in other_fabs_.
+  bool has_first_fab_ = false;
+  RecipeFabStatInfo first_fab_{0};
+  std::deque<RecipeFabStatInfo> other_fabs_;  // addresses hold
+  std::vector<RecipeFabStatInfo*> fab_order_;
+
+ public:
+  std::string name_;
+  std::string work_center_;  // set only when an arrival made the record
+
+ private:
+  std::vector<std::unique_ptr<RecipeEqptStatInfo>> eqpt_records_;
+  std::vector<std::unique_ptr<RecipeEqptStatInfo>> group_records_;
+
+  // Null when the recipe never met the fab.
+  RecipeFabStatInfo* AnyFab(int32_t fabId);
+  RecipeFabStatInfo& AddFab(int32_t fabId);
+};
