@@ -22,8 +22,8 @@
 
 #include "ipc/EgKpi.h"
 #include "stats/IdIndex.h"
+#include "stats/LotIdTable.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
@@ -103,7 +103,11 @@ class EqptGroupStatInfo {
   SampleAggregate<int64_t> lot_seconds_;
   SampleAggregate<int64_t> wafer_seconds_;
 
-  SmallIdMap<EqptGroupLotRecord*> lots_;  // by lot id; records of the pool
+  // By lot id; records of the pool. A group's queue can hold hundreds of
+  // lots and nearly every lot record looks its lot up here, so a hashed
+  // table; the walk at the period end only sums integers, so its slot
+  // order cannot show.
+  LotIdTable<EqptGroupLotRecord*> lots_;
   // Parts split off from a lot in the group, oldest first, by lot id.
   std::map<int32_t, std::vector<EqptGroupLotRecord*>> split_offs_;
 
