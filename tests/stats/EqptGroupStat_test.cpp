@@ -177,6 +177,18 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "end 1/5 queue 0/0 cycle 1/200 process 0/0 interval 0/0 travel 0/0 lotsec 4/1100 "
        "wafersec 4/9000 inuse 1 lot1 0 -1 5",
        ""},
+      {"a queue of 40 lots, every third withdrawn: each lot keeps its own record",
+       [](EqptGroupStat& s) {
+         for (int32_t lot = 1; lot <= 40; ++lot) s.AddLot(kGroup, lot, 2, At(lot), At(lot), false);
+         for (int32_t lot = 3; lot <= 40; lot += 3) s.RemoveLot(kGroup, lot, At(100));
+         for (int32_t lot = 1; lot <= 40; ++lot) {
+           if (lot % 3 != 0) s.SetStartLoadedTime(kGroup, lot, At(200), 0);
+         }
+       },
+       "started 27/54 completed 0/0 arrived 40/80 startwip 0/0 removed 13/26 partial 0/0 "
+       "split 0 end 27/54 queue 27/4853 cycle 0/0 process 0/0 interval 0/0 travel 27/0 "
+       "lotsec 40/27480 wafersec 40/54960 inuse 27 lot1 1 -1 2",
+       ""},
       {"updates of a lot the group does not hold",
        [](EqptGroupStat& s) {
          s.SetCompletedLoadTime(kGroup, 4, 25, At(10), false, false);
