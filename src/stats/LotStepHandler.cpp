@@ -33,16 +33,19 @@ void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
     stats_.GetEqptGroupStat()->AddLot(r.eqpt_group_id_, root, r.wafer_qty_, r.time_, clamped,
                                       beforeStart);
   }
-  const std::string& fabName = stats_.GetName(STAT_NAME_FAB, r.fab_id_);
-  const std::string& workCenterName = stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_);
+  // Every lot arrival passes here: the names are read only for the outputs
+  // that print them.
   if (stats_.IsRecipeOutputOn()) {
     stats_.GetRecipeStat()->InsertLot(r.recipe_id_, r.fab_id_,
-                                      stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_), fabName,
-                                      workCenterName, root, clamped, r.wafer_qty_, beforeStart);
+                                      stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_),
+                                      stats_.GetName(STAT_NAME_FAB, r.fab_id_),
+                                      stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_),
+                                      root, clamped, r.wafer_qty_, beforeStart);
   }
   if (stats_.IsWorkcenterOutputOn()) {
     stats_.GetWorkcenterStat()->InsertLot(r.work_center_id_, root, r.wafer_qty_, clamped, r.time_,
-                                          beforeStart, workCenterName);
+                                          beforeStart,
+                                          stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_));
   }
 }
 
