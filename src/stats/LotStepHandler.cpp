@@ -35,17 +35,19 @@ void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   }
   // Every lot arrival passes here: the names are read only for the outputs
   // that print them.
-  if (stats_.IsRecipeOutputOn()) {
+  const bool recipes = stats_.IsRecipeOutputOn();
+  const bool workCenters = stats_.IsWorkcenterOutputOn();
+  if (!recipes && !workCenters) return;
+  const std::string& workCenterName = stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_);
+  if (recipes) {
     stats_.GetRecipeStat()->InsertLot(r.recipe_id_, r.fab_id_,
                                       stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_),
-                                      stats_.GetName(STAT_NAME_FAB, r.fab_id_),
-                                      stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_),
+                                      stats_.GetName(STAT_NAME_FAB, r.fab_id_), workCenterName,
                                       root, clamped, r.wafer_qty_, beforeStart);
   }
-  if (stats_.IsWorkcenterOutputOn()) {
+  if (workCenters) {
     stats_.GetWorkcenterStat()->InsertLot(r.work_center_id_, root, r.wafer_qty_, clamped, r.time_,
-                                          beforeStart,
-                                          stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_));
+                                          beforeStart, workCenterName);
   }
 }
 
