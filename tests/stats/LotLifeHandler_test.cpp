@@ -59,17 +59,9 @@ class LotLifeHandlerTest : public testing::Test {
   // A record of lot kLot at time, with the lot's identity and its current
   // step's group, equipment and work centre.
   static StatRecord Record(StatEventType type, int64_t time) {
-    StatRecord r;
-    r.type_ = type;
-    r.time_ = time;
-    r.lot_id_ = kLot;
+    StatRecord r = RecordOfLot(type, time);
     r.lot_name_id_ = kLotName;
-    r.fab_id_ = kFab;
-    r.product_id_ = kProduct;
-    r.lot_type_id_ = kLotType;
     r.product_group_id_ = kProductGroup;
-    r.eqpt_id_ = kEqpt;
-    r.eqpt_group_id_ = kGroup;
     r.work_center_id_ = kWorkCenter;
     r.wafer_qty_ = kWafers;
     r.mask_layer_ = 2;

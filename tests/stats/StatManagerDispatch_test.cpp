@@ -68,15 +68,7 @@ class StatManagerDispatchTest : public testing::Test {
 
   // A record of lot kLot that names every registered object.
   static StatRecord Record(StatEventType type, int64_t time) {
-    StatRecord r;
-    r.type_ = type;
-    r.time_ = time;
-    r.lot_id_ = kLot;
-    r.fab_id_ = kFab;
-    r.product_id_ = kProduct;
-    r.lot_type_id_ = kLotType;
-    r.eqpt_id_ = kEqpt;
-    r.eqpt_group_id_ = kGroup;
+    StatRecord r = RecordOfLot(type, time);
     r.operator_group_id_ = kOperatorGroup;
     r.operator_qty_ = 1;
     r.time_window_id_ = kWindow;

@@ -55,15 +55,7 @@ class StatRecordDemandTest : public testing::Test {
 // A record of lot kLot at the equipment's chamber that names every
 // registered object.
 StatRecord Record(T type, int64_t time) {
-  StatRecord r;
-  r.type_ = type;
-  r.time_ = time;
-  r.lot_id_ = kLot;
-  r.fab_id_ = kFab;
-  r.product_id_ = kProduct;
-  r.lot_type_id_ = kLotType;
-  r.eqpt_id_ = kEqpt;
-  r.eqpt_group_id_ = kGroup;
+  StatRecord r = RecordOfLot(type, time);
   r.chamber_ids_[0] = kChamber;
   r.operator_group_id_ = kOperatorGroup;
   r.operator_qty_ = 2;

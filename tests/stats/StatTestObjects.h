@@ -8,6 +8,7 @@
 
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
+#include "stats/StatRecord.h"
 
 namespace stat_test_objects {
 
@@ -37,6 +38,21 @@ inline void NameAndRegister(StatManager& stats, const std::vector<int32_t>& cham
   stats.RegisterEqptGroup(kGroup, "EG8", "FAB1");
   stats.RegisterEquipment(kEqpt, kFab, chambers);
   stats.RegisterTimeWindow(kWindow, "TW5", "R1", "S1", "", "S3", "", 3600);
+}
+
+// A record of lot kLot at the equipment and its group, naming the fab,
+// product and lot type; each test adds what its records carry besides.
+inline StatRecord RecordOfLot(StatEventType type, int64_t time) {
+  StatRecord r;
+  r.type_ = type;
+  r.time_ = time;
+  r.lot_id_ = kLot;
+  r.fab_id_ = kFab;
+  r.product_id_ = kProduct;
+  r.lot_type_id_ = kLotType;
+  r.eqpt_id_ = kEqpt;
+  r.eqpt_group_id_ = kGroup;
+  return r;
 }
 
 }  // namespace stat_test_objects
