@@ -386,10 +386,10 @@ void MachineSet::SignalEquipment() {
     size_t kept = 0;
     for (size_t i = 0; i < awake.size(); ++i) {
       const uint32_t rank = awake[i];
-      const WakeEntry& entry = tracked_[rank];
-      if (states.MarkOf(entry.equipment_id) == MachineStates::kAwake &&
-          !entry.machine->inEndOfStep()) {
-        Machine* machine = entry.machine;
+      const int32_t equipment_id = tracked_ids_[rank];
+      if (states.MarkOf(equipment_id) == MachineStates::kAwake &&
+          !tracked_[rank].machine->inEndOfStep()) {
+        Machine* machine = tracked_[rank].machine;
         machine->UpdateReadyBit(!queue_empty);
         if (states.IsReady(machine->getId())) {
           machine->SetSimTime(now);
@@ -399,10 +399,10 @@ void MachineSet::SignalEquipment() {
             machine->requestEndOfStep();
           }
         } else if (queue_empty && !machine->HasPendingLots()) {
-          states.SetWaiting(entry.equipment_id);
+          states.SetWaiting(equipment_id);
         }
       }
-      if (states.MarkOf(entry.equipment_id) == MachineStates::kAwake) {
+      if (states.MarkOf(equipment_id) == MachineStates::kAwake) {
         awake[kept++] = rank;
       } else {
         set.Unlist(rank);
@@ -522,6 +522,8 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   std::sort(tracked_.begin(), tracked_.end(), [](const WakeEntry& a, const WakeEntry& b) {
     return a.machine->getId() < b.machine->getId();
   });
+  tracked_ids_.clear();
+  for (const WakeEntry& entry : tracked_) tracked_ids_.push_back(entry.equipment_id);
   GroupWakeSet& set = states.WakeSetOf(group_->GetId());
   set.Reset(static_cast<uint32_t>(tracked_.size()));
   for (size_t rank = 0; rank < tracked_.size(); ++rank) {

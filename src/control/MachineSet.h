@@ -118,6 +118,10 @@ class MachineSet : public SimObj, public WakeRelay {
   // wake-up looks at the awake ones and leaves the waiting ones to the
   // relay. wake_machines_ holds the other members.
   std::vector<WakeEntry> tracked_;
+  // The equipment ids of tracked_, by rank: a wake-up reads the marks of
+  // the listed members from this dense copy and the entries only of those
+  // still awake.
+  std::vector<int32_t> tracked_ids_;
   // The awake tracked members a wake-up found ready, by rank.
   std::vector<uint32_t> ready_ranks_;
   // The relay of the last wake-up (equipment/WakeRelay.h): the ranks it may

@@ -218,7 +218,8 @@ void Machine::AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot
 }
 
 bool Machine::RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot) {
-  masks.erase(lot);
+  // Most tools keep no chamber masks: an empty map is not searched.
+  if (!masks.empty()) masks.erase(lot);
   auto it = std::find(list.begin(), list.end(), lot);
   if (it == list.end()) return false;
   list.erase(it);

@@ -92,9 +92,14 @@ void LPManager::run() {
     if (!target) simObjError("Invalid object ID");
     target->clock_ = ev->time;
     target->handleEvent(ev);
-    // The next record is read first thing in the next turn: fetch it now, so
-    // that the wait overlaps with the end-of-instant work and the sift.
-    if (const SimEvent* next = PriorityQ::top()) __builtin_prefetch(next);
+    // The next record and its target (whose table pointer the handler call
+    // reads first) are read first thing in the next turn: fetch them now, so
+    // that the wait overlaps with the end-of-instant work and the sift. The
+    // target id comes from the list's own entry, not from the record.
+    if (const SimEvent* next = PriorityQ::top()) {
+      __builtin_prefetch(next);
+      if (const SimObj* obj = getSimObj(PriorityQ::topTargetId())) __builtin_prefetch(obj);
+    }
     if (PriorityQ::isEmpty() || PriorityQ::topTime() > currentTime_) {
       while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();
     }

@@ -60,6 +60,13 @@ class PriorityQ {
   // The earliest event's time, read from the list's own entry (the record
   // itself may be far from the cache); only while the list is not empty.
   static int64_t topTime() { return heap_[1].time; }
+  // The earliest event's target id, read from the list's own entry; -1 when
+  // its keys did not fit the packing. Only while the list is not empty.
+  static int32_t topTargetId() {
+    const uint64_t rank = heap_[1].rank;
+    if (rank == kUnpacked) return -1;
+    return static_cast<int32_t>(rank & ((uint64_t{1} << 28) - 1)) - 1;
+  }
   static bool isEmpty() { return count_ == 0; }
   static int32_t size() { return count_; }
   static int32_t capacity() { return capacity_; }

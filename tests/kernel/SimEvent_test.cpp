@@ -224,6 +224,29 @@ TEST_F(SimEventOrderTest, PriorityQueueOrdersHeaderKeysAtOneTime) {
   EXPECT_EQ(popped, inserted);
 }
 
+TEST_F(SimEventOrderTest, TopTargetIdComesFromTheQueuesOwnEntry) {
+  // The run loop reads the next event's target from the queue's packed keys
+  // (to fetch the object early); keys that did not fit give no target.
+  struct Case {
+    int src;
+    int dst;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {1, -1, -1},
+      {1, 0, 0},
+      {-1, 7, 7},
+      {(1 << 28) - 2, (1 << 28) - 2, (1 << 28) - 2},
+      {1, 1 << 28, -1},
+      {1 << 28, 3, -1},
+  };
+  for (const Case& c : cases) {
+    PriorityQ::insert(make(MACH_DOWN_EVENT, 10, c.src, c.dst));
+    EXPECT_EQ(PriorityQ::topTargetId(), c.expected) << c.src << "/" << c.dst;
+    PriorityQ::removeTop();
+  }
+}
+
 TEST_F(SimEventOrderTest, SiftUpBelowOneIsKernelError) {
   StopResult r = runExpectingStop([] { PriorityQ::siftUp(0); });
   EXPECT_EQ(r.code, EXIT_CODE_KERNEL);
