@@ -20,8 +20,8 @@ void MachineStates::Watch(int32_t equipment_id, int32_t group_id, uint32_t rank)
   if (equipment_id < 0 || static_cast<size_t>(equipment_id) >= watches_.size() || group_id < 0) {
     return;
   }
-  watches_[static_cast<size_t>(equipment_id)] = WatchEntry{group_id, rank};
   GroupWakeSet& set = WakeSetOf(group_id);
+  watches_[static_cast<size_t>(equipment_id)] = WatchEntry{group_id, rank, &set};
   const uint8_t mark = quiet_[static_cast<size_t>(equipment_id)];
   set.SetWaiting(rank, mark == kWaiting);
   if (mark == kAwake) set.ListAwake(rank);
@@ -35,7 +35,7 @@ void MachineStates::Unwatch(int32_t equipment_id, int32_t group_id) {
 
 void MachineStates::NoteMark(int32_t equipment_id, uint8_t was, uint8_t mark) {
   const WatchEntry& watch = watches_[static_cast<size_t>(equipment_id)];
-  GroupWakeSet& set = wake_sets_[static_cast<size_t>(watch.group)];
+  GroupWakeSet& set = *watch.set;
   if (was == kWaiting) set.SetWaiting(watch.rank, false);
   if (mark == kWaiting) set.SetWaiting(watch.rank, true);
   if (mark == kAwake) set.ListAwake(watch.rank);

@@ -93,6 +93,9 @@ class MachineStates {
   struct WatchEntry {
     int32_t group = -1;
     uint32_t rank = 0;
+    // The group's wake set, kept here so that a change of mark goes to it
+    // without indexing the deque (its sets never move).
+    GroupWakeSet* set = nullptr;
   };
 
   FactoryState& factory_;
