@@ -8,6 +8,13 @@
 // short; adding and dropping events allocates nothing once the list has
 // grown to the machine's usual load, unlike a tree of per-lot vectors.
 // Lots are told apart by id, as a map ordered by record id would.
+//
+// The usual few entries sit inside the object, beside the machine's other
+// fields that its events read, so that a look at them does not wait for a
+// separate block of memory; a list that outgrows them moves to a vector,
+// kept (with its memory) until the list is empty again.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,8 +41,8 @@ class LotPendingEvents {
   void RemoveEvent(const SimEvent* ev);
   // Forgets every event of the lot.
   void Drop(const Lot* lot);
-  void Clear() { entries_.clear(); }
-  bool Empty() const { return entries_.empty(); }
+  void Clear() { EraseRange(0, Size()); }
+  bool Empty() const { return Size() == 0; }
 
   // The lot's entries, oldest first; empty for a lot without any.
   std::span<const Entry> Of(const Lot* lot) const;
@@ -44,18 +51,31 @@ class LotPendingEvents {
   // or remove events.
   template <class F>
   void ForEachLot(F&& f) const {
+    const Entry* entries = Data();
+    const size_t n = Size();
     size_t i = 0;
-    while (i < entries_.size()) {
+    while (i < n) {
       size_t j = i + 1;
-      while (j < entries_.size() && entries_[j].lot_id == entries_[i].lot_id) ++j;
-      f(entries_[i].lot, std::span<const Entry>(entries_.data() + i, j - i));
+      while (j < n && entries[j].lot_id == entries[i].lot_id) ++j;
+      f(entries[i].lot, std::span<const Entry>(entries + i, j - i));
       i = j;
     }
   }
 
  private:
+  static constexpr size_t kInline = 4;
+
+  const Entry* Data() const { return on_heap_ ? heap_.data() : inline_.data(); }
+  Entry* Data() { return on_heap_ ? heap_.data() : inline_.data(); }
+  size_t Size() const { return on_heap_ ? heap_.size() : inline_size_; }
+  void InsertAt(size_t at, const Entry& entry);
+  // Erases [first, last); an emptied list goes back inside the object.
+  void EraseRange(size_t first, size_t last);
   // [first, last) of the lot's entries; first == last where it has none.
   std::pair<size_t, size_t> RangeOf(int32_t lot_id) const;
 
-  std::vector<Entry> entries_;
+  std::array<Entry, kInline> inline_{};
+  uint32_t inline_size_ = 0;
+  bool on_heap_ = false;
+  std::vector<Entry> heap_;
 };

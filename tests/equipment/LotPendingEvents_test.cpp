@@ -96,6 +96,40 @@ TEST_F(MachineTest, ACancelledEventIsForgottenWithoutItsLot) {
   machine.free_event(other, LOT_COMPLETE_PROCESS_EVENT);
 }
 
+// The first few entries are kept inside the object and a longer list in a
+// vector: the order and the removals hold on both sides of the move, and a
+// list emptied on the vector side fills up again from the start.
+TEST_F(MachineTest, PendingEventsKeepTheirOrderPastTheFirstFew) {
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* lots[3] = {NewLot("L1", step1_), NewLot("L2", step1_), NewLot("L3", step1_)};
+  std::vector<SimEvent*> events;
+  for (int i = 0; i < 9; ++i) {
+    events.push_back(machine.createEvent(LOT_COMPLETE_LOAD_EVENT, kStart + 10 + i, &machine));
+  }
+  // Lot index per event, mixed so that inserts land before, among and after
+  // the others.
+  const int lot_of[9] = {2, 0, 2, 1, 0, 2, 1, 0, 1};
+  LotPendingEvents pending;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 9; ++i) pending.Add(lots[lot_of[i]], events[i]);
+    std::vector<std::vector<SimEvent*>> expected(3);
+    for (int i = 0; i < 9; ++i) expected[lot_of[i]].push_back(events[i]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Live(pending.Of(lots[k])), expected[k]) << round;
+
+    pending.Remove(lots[1], events[6]);
+    pending.RemoveEvent(events[4]);
+    EXPECT_EQ(Live(pending.Of(lots[0])), (std::vector<SimEvent*>{events[1], events[7]}));
+    EXPECT_EQ(Live(pending.Of(lots[1])), (std::vector<SimEvent*>{events[3], events[8]}));
+    pending.Drop(lots[2]);
+    pending.Drop(lots[0]);
+    EXPECT_EQ(Live(pending.Of(lots[1])), (std::vector<SimEvent*>{events[3], events[8]}));
+    pending.Drop(lots[1]);
+    EXPECT_TRUE(pending.Empty());
+  }
+  for (SimEvent* ev : events) machine.free_event(ev, LOT_COMPLETE_LOAD_EVENT);
+}
+
 }  // namespace
 
 }  // namespace lot_pending_events_test
