@@ -14,14 +14,14 @@ namespace {
 
 
 // Drops the references to events that have fired and gone back to their pool.
-void DropDead(std::vector<EventRef>& events) {
-  events.erase(std::remove_if(events.begin(), events.end(),
-                              [](const EventRef& ref) { return !ref.isLive(); }),
-               events.end());
+template <class List>
+void DropDead(List& events) {
+  events.erase_if([](const EventRef& ref) { return !ref.isLive(); });
 }
 
 // Cancels every live event of the list; true when there was one.
-bool CancelAll(std::vector<EventRef>& events) {
+template <class List>
+bool CancelAll(List& events) {
   DropDead(events);
   for (EventRef& ref : events) ref.cancel();
   return !events.empty();
@@ -67,7 +67,7 @@ void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) 
   if (table == nullptr || lot == nullptr || ev == nullptr) return;
   LotEventList& events = EntryOf(*table, lot);
   DropDead(events);
-  events.emplace_back(ev);
+  events.push_back(EventRef(ev));
 }
 
 void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
@@ -79,11 +79,7 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   LotEventList& events = entry->second;
   // The record of a fired event may already be back in its pool, so match
   // by address; dead references go as well.
-  events.erase(std::remove_if(events.begin(), events.end(),
-                              [ev](const EventRef& ref) {
-                                return !ref.isLive() || ref.get() == ev;
-                              }),
-               events.end());
+  events.erase_if([ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; });
   if (events.empty()) DropEntry(*table, entry);
 }
 
@@ -137,7 +133,7 @@ void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   for (const EventRef& ref : events) {
     if (ref.get() == ev) return;
   }
-  events.emplace_back(ev);
+  events.push_back(EventRef(ev));
 }
 
 void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
@@ -145,10 +141,10 @@ void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
   if (entry == watched_events_.end()) return;
   LotEventList& events = entry->second;
   DropDead(events);
-  for (auto it = events.begin(); it != events.end(); ++it) {
-    if (it->get() != ev) continue;
-    it->cancel();
-    events.erase(it);
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].get() != ev) continue;
+    events[i].cancel();
+    events.erase(i, i + 1);
     break;
   }
   if (events.empty()) DropEntry(watched_events_, entry);
@@ -159,17 +155,15 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
   if (entry == watched_events_.end()) return;
   LotEventList& events = entry->second;
   DropDead(events);
-  events.erase(std::remove_if(events.begin(), events.end(),
-                              [window](EventRef& ref) {
-                                const SimEvent* ev = ref.get();
-                                if (ev->type != TIME_WINDOW_EXPIRE_EVENT ||
-                                    ev->as<TimeWindowExpireData>().window != window) {
-                                  return false;
-                                }
-                                ref.cancel();
-                                return true;
-                              }),
-               events.end());
+  events.erase_if([window](EventRef& ref) {
+    const SimEvent* ev = ref.get();
+    if (ev->type != TIME_WINDOW_EXPIRE_EVENT ||
+        ev->as<TimeWindowExpireData>().window != window) {
+      return false;
+    }
+    ref.cancel();
+    return true;
+  });
   if (events.empty()) DropEntry(watched_events_, entry);
 }
 

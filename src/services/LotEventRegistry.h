@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/InlineVector.h"
 #include "kernel/SimEvent.h"
 
 class FactoryState;
@@ -61,7 +62,9 @@ class LotEventRegistry {
   static bool IsInFamily(const Lot* lot);
 
  private:
-  using LotEventList = std::vector<EventRef>;
+  // A lot mostly has one or two events of a kind: they sit in its table
+  // entry, so that a look at them waits for the entry alone.
+  using LotEventList = InlineVector<EventRef, 2>;
   using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
   // The table of pending events of type 22, 43 or 70; null for others.
   LotEventTable* PendingTable(int type);
