@@ -31,6 +31,10 @@ class StatText {
            (text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0);
   }
 
+  // Default-constructed and never assigned a pooled name since: a pooled
+  // "NULL" is a different copy, so this tells the two apart.
+  bool IsUnset() const { return text_ == &NullText(); }
+
   static StatText Null() { return StatText(); }
   static StatText Empty() {
     static const std::string empty_text;
@@ -40,12 +44,10 @@ class StatText {
  private:
   friend class StatTextPool;
   explicit StatText(const std::string* text) : text_(text) {}
-  // Inline: every step record given back to its pool is refilled with
-  // these, a dozen names at a time.
-  static const std::string& NullText() {
-    static const std::string null_text = "NULL";
-    return null_text;
-  }
+  // Every step record given back to its pool is refilled with this, a dozen
+  // names at a time: built at compile time, it costs no guard on each use.
+  static const std::string& NullText() { return null_text_; }
+  static inline constinit const std::string null_text_{"NULL"};
 
   const std::string* text_;
 };
