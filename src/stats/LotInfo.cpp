@@ -625,7 +625,6 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
       lotId, -1,
       "Trace Management [Lot Info] Set Complete Unload Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  const int stepNameLength = static_cast<int>(stepName.size());
   lot->last_move_out_time_ = time;
   lot->step_state_ = LotStatInfo::STEP_UNLOADED;
   if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
@@ -633,7 +632,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
   if (step == nullptr) {
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: curstepinfo IS NULL%d at step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
     return;
   }
   step->complete_unload_time_ = time;
@@ -642,7 +641,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: startunloadtime_ IS NULL%d at "
         "step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
 
   if (step->hold_time_ > 0) lot->hold_samples_.Add(step->hold_time_);
   if (step->travel_time_ > 0) lot->travel_samples_.Add(step->travel_time_);
@@ -656,7 +655,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: moveoutpreoptime_ IS NULL%d at "
         "step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
 
   ProcessLotEventRecord(*lot, *step);
   ReleaseStepStatInfo(step);
