@@ -10,10 +10,10 @@
 // One thread at a time, like the collector that owns it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // A name held by a StatTextPool. Default-constructed it reads "NULL", the
@@ -85,7 +85,7 @@ class StatTextPool {
     }
     return InternAtSlow(space, id, text);
   }
-  size_t Size() const { return texts_.size(); }
+  size_t Size() const { return copies_.size(); }
 
   static constexpr int ID_SPACES = 32;
   // Ids from 0 up to this limit are remembered; larger ones take Intern's way.
@@ -108,11 +108,12 @@ class StatTextPool {
   const std::string* InternSlow(std::string_view text);
   StatText InternAtSlow(int space, int32_t id, std::string_view text);
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
+  // The copies lie side by side in the order first seen, never moved: the
+  // names a record is sent to are mostly seen first together, and a row
+  // that prints them reads a few neighbouring lines instead of a scattered
+  // node each.
+  std::deque<std::string> copies_;
+  std::unordered_map<std::string_view, const std::string*> by_text_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
   std::vector<const std::string*> by_id_[ID_SPACES];
 };
