@@ -1,6 +1,7 @@
 #include "stats/LotInfo.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
@@ -185,6 +186,12 @@ enum WipCell {
   WIP_HOLD,
 };
 
+// What a step record goes back to its pool as. Copied from here: building a
+// fresh one on the stack and copying that over stalled on the copy reading
+// back what had just been written.
+const StepStatInfo kBlankStep;
+static_assert(std::is_trivially_copyable_v<StepStatInfo>);
+
 // One message line: the text, then the lot id.
 void SayLot(const char* text, int32_t lotId) { consolePrintf("%s%d\n", text, lotId); }
 
@@ -337,12 +344,6 @@ void LotInfo::SetNextEqptGroupInfo(
     std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
     std::string_view productEgName, std::string_view workCenterName, std::string_view stageName,
     int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr) {
-  LotStatInfo* lot = FindLotOrSay(
-      lotId, secondLotId,
-      "Trace Management [Lot Info] SetNextEqptGroupInfo : Lotid cannot be found in the list: ");
-  if (lot == nullptr) return;
-  lot->step_state_ = LotStatInfo::STEP_WAITING;
-
   StepTargetIds ids;
   ids.route = routeId;
   ids.step = stepId;
@@ -350,11 +351,31 @@ void LotInfo::SetNextEqptGroupInfo(
   ids.alt_step = altStepId;
   ids.work_center = workCenterId;
   ids.stat_var_values = statVarValueIds;
-  StepStatInfo* step = AcquireStepTarget(
-      eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-      statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
-      ids);
-  step->stage_name_ = Name(stageName);
+  StepTargetNames names = TargetNames(eqptGroupName, routeName, stepName, subStepName,
+                                      altStepName, recipeName, statVar1Name, statVar2Name,
+                                      statVar3Name, productEgName, workCenterName, eqptGroupId,
+                                      recipeId, ids);
+  names.stage = Name(stageName);
+  SetNextEqptGroupInfo(lotId, secondLotId, eqptGroupId, stepId, subStepId, altStepId, recipeId,
+                       statVarValueIds, workCenterId, maskLayer, names, waferQty, moveOutTime,
+                       stepSeqNr);
+}
+
+void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
+                                   int32_t stepId, int32_t subStepId, int32_t altStepId,
+                                   int32_t recipeId,
+                                   const std::array<int32_t, 4>& statVarValueIds,
+                                   int32_t workCenterId, int32_t maskLayer,
+                                   const StepTargetNames& names, int32_t waferQty,
+                                   int64_t moveOutTime, int32_t stepSeqNr) {
+  LotStatInfo* lot = FindLotOrSay(
+      lotId, secondLotId,
+      "Trace Management [Lot Info] SetNextEqptGroupInfo : Lotid cannot be found in the list: ");
+  if (lot == nullptr) return;
+  lot->step_state_ = LotStatInfo::STEP_WAITING;
+
+  StepStatInfo* step = AcquireStepTarget(names, eqptGroupId, recipeId, waferQty);
+  step->stage_name_ = names.stage;
   step->work_center_id_ = workCenterId;
   step->moveoutpreoptime_ = moveOutTime;
   step->step_seq_nr_ = stepSeqNr;
@@ -382,8 +403,8 @@ void LotInfo::SetNextEqptGroupInfo(
 }
 
 void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
-                             std::string_view stepName, std::string_view subStepName,
-                             std::string_view altStepName, int64_t arrivalTime) {
+                             const std::string& stepName, const std::string& subStepName,
+                             const std::string& altStepName, int64_t arrivalTime) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, secondLotId,
       "Trace Management [Lot Info] Set Arrival Info : Lotid cannot be found in the list: ");
@@ -514,6 +535,12 @@ void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
 void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
                                   std::string_view reticleName, int64_t time,
                                   int32_t earliestStartFlag, int32_t eqptId, int32_t reticleId) {
+  SetStartProcessInfo(lotId, NameAt(STAT_NAME_EQUIPMENT, eqptId, eqptName),
+                      NameAt(STAT_NAME_RETICLE, reticleId, reticleName), time, earliestStartFlag);
+}
+
+void LotInfo::SetStartProcessInfo(int32_t lotId, StatText eqptName, StatText reticleName,
+                                  int64_t time, int32_t earliestStartFlag) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] Set Start Process Info : Lotid cannot be found in the list: ");
@@ -521,8 +548,8 @@ void LotInfo::SetStartProcessInfo(int32_t lotId, std::string_view eqptName,
   lot->step_state_ = LotStatInfo::STEP_PROCESSING;
   if (StepStatInfo* step = lot->curstepinfo_) {
     step->stack_process_time_ = time;
-    step->eqpt_name_ = NameAt(STAT_NAME_EQUIPMENT, eqptId, eqptName);
-    step->reticle_name_ = NameAt(STAT_NAME_RETICLE, reticleId, reticleName);
+    step->eqpt_name_ = eqptName;
+    step->reticle_name_ = reticleName;
   } else {
     SayLot(
         "Trace Management [Lot Info]: Start Process Time: Cur Arrival Step is undefined for "
@@ -592,13 +619,12 @@ void LotInfo::SetStartUnloadTime(int32_t lotId, int64_t time) {
   lot->curstepinfo_->startunloadtime_ = time;
 }
 
-void LotInfo::SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, int64_t time,
+void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, int64_t time,
                                     int32_t maskLayer) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] Set Complete Unload Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  const int stepNameLength = static_cast<int>(stepName.size());
   lot->last_move_out_time_ = time;
   lot->step_state_ = LotStatInfo::STEP_UNLOADED;
   if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
@@ -606,7 +632,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, in
   if (step == nullptr) {
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: curstepinfo IS NULL%d at step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
     return;
   }
   step->complete_unload_time_ = time;
@@ -615,7 +641,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, in
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: startunloadtime_ IS NULL%d at "
         "step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
 
   if (step->hold_time_ > 0) lot->hold_samples_.Add(step->hold_time_);
   if (step->travel_time_ > 0) lot->travel_samples_.Add(step->travel_time_);
@@ -629,7 +655,7 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, in
     consolePrintf(
         "Trace Management [Lot Info]: SetCompleteUnLoadTime: moveoutpreoptime_ IS NULL%d at "
         "step%.*s\n",
-        lotId, stepNameLength, stepName.data());
+        lotId, static_cast<int>(stepName.size()), stepName.data());
 
   ProcessLotEventRecord(*lot, *step);
   ReleaseStepStatInfo(step);
@@ -736,9 +762,10 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
     ids.sub_step = subStepId;
     ids.alt_step = altStepId;
     StepStatInfo* step = AcquireStepTarget(
-        eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName, statVar1Name,
-        statVar2Name, statVar3Name, productEgName, workCenterName, eqptGroupId, recipeId, waferQty,
-        ids);
+        TargetNames(eqptGroupName, routeName, stepName, subStepName, altStepName, recipeName,
+                    statVar1Name, statVar2Name, statVar3Name, productEgName, workCenterName,
+                    eqptGroupId, recipeId, ids),
+        eqptGroupId, recipeId, waferQty);
     step->moveoutpreoptime_ = time;
     step->arrival_time_ = time;
     lot->pending_steps_.Put(altStepId, step);
@@ -1045,27 +1072,41 @@ void LotInfo::WriteUnfinishedLotEvents(const LotStatInfo& lot) {
 
 // ---------------------------------------------------------------- pool
 
-StepStatInfo* LotInfo::AcquireStepTarget(
+StepTargetNames LotInfo::TargetNames(
     std::string_view eqptGroupName, std::string_view routeName, std::string_view stepName,
     std::string_view subStepName, std::string_view altStepName, std::string_view recipeName,
     std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
     std::string_view productEgName, std::string_view workCenterName, int32_t eqptGroupId,
-    int32_t recipeId, int32_t waferQty, const StepTargetIds& ids) {
-  StepStatInfo* step = AcquireStepStatInfo();
-  // A lot is sent somewhere at every step: the names are found by their
-  // registry ids, which no other name can crowd out of the pool's memo.
+    int32_t recipeId, const StepTargetIds& ids) {
   const std::array<int32_t, 4>& values = ids.stat_var_values;
-  step->route_name_ = NameAt(STAT_NAME_ROUTE, ids.route, routeName);
-  step->step_name_ = NameAt(STAT_NAME_STEP, ids.step, stepName);
-  step->sub_step_name_ = NameAt(STAT_NAME_STEP, ids.sub_step, subStepName);
-  step->alt_step_name_ = NameAt(STAT_NAME_STEP, ids.alt_step, altStepName);
-  step->eqpt_group_name_ = NameAt(STAT_NAME_EQPT_GROUP, eqptGroupId, eqptGroupName);
-  step->recipe_name_ = NameAt(STAT_NAME_RECIPE, recipeId, recipeName);
-  step->stat_var_names_ = {NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[0], statVar1Name),
+  StepTargetNames names;
+  names.route = NameAt(STAT_NAME_ROUTE, ids.route, routeName);
+  names.step = NameAt(STAT_NAME_STEP, ids.step, stepName);
+  names.sub_step = NameAt(STAT_NAME_STEP, ids.sub_step, subStepName);
+  names.alt_step = NameAt(STAT_NAME_STEP, ids.alt_step, altStepName);
+  names.eqpt_group = NameAt(STAT_NAME_EQPT_GROUP, eqptGroupId, eqptGroupName);
+  names.recipe = NameAt(STAT_NAME_RECIPE, recipeId, recipeName);
+  names.stat_var_values = {NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[0], statVar1Name),
                            NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[1], statVar2Name),
-                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[2], statVar3Name)};
-  step->product_eg_name_ = NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[3], productEgName);
-  step->work_center_name_ = NameAt(STAT_NAME_WORK_CENTER, ids.work_center, workCenterName);
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[2], statVar3Name),
+                           NameAt(STAT_NAME_STAT_VARIABLE_VALUE, values[3], productEgName)};
+  names.work_center = NameAt(STAT_NAME_WORK_CENTER, ids.work_center, workCenterName);
+  return names;
+}
+
+StepStatInfo* LotInfo::AcquireStepTarget(const StepTargetNames& names, int32_t eqptGroupId,
+                                         int32_t recipeId, int32_t waferQty) {
+  StepStatInfo* step = AcquireStepStatInfo();
+  step->route_name_ = names.route;
+  step->step_name_ = names.step;
+  step->sub_step_name_ = names.sub_step;
+  step->alt_step_name_ = names.alt_step;
+  step->eqpt_group_name_ = names.eqpt_group;
+  step->recipe_name_ = names.recipe;
+  step->stat_var_names_ = {names.stat_var_values[0], names.stat_var_values[1],
+                           names.stat_var_values[2]};
+  step->product_eg_name_ = names.stat_var_values[3];
+  step->work_center_name_ = names.work_center;
   step->eqpt_group_id_ = eqptGroupId;
   step->recipe_id_ = recipeId;
   step->wafer_qty_ = waferQty;
@@ -1087,7 +1128,7 @@ StepStatInfo* LotInfo::AcquireStepStatInfo() {
 void LotInfo::ReleaseStepStatInfo(StepStatInfo* record) {
   if (record == nullptr) return;
   const bool wasInUse = record->in_use_;
-  *record = StepStatInfo();
+  *record = kBlankStep;
   if (wasInUse) free_records_.push_back(record);
 }
 

@@ -37,6 +37,21 @@
 #include "stats/StatTextPool.h"
 #include "stats/StepStatInfo.h"
 
+// The names of where a lot is sent at its next step, as handles the step
+// record keeps.
+struct StepTargetNames {
+  StatText eqpt_group;
+  StatText route;
+  StatText step;
+  StatText sub_step;
+  StatText alt_step;
+  StatText recipe;
+  // Statistic-variable values 1 to 3, then the product x group value.
+  std::array<StatText, 4> stat_var_values;
+  StatText work_center;
+  StatText stage;
+};
+
 // The cells of one "stat_lot.csv" row, in file order.
 struct LotStatRow {
   static constexpr int CELL_COUNT = 28;
@@ -108,9 +123,18 @@ class LotInfo {
       std::string_view statVar1Name, std::string_view statVar2Name, std::string_view statVar3Name,
       std::string_view productEgName, std::string_view workCenterName, std::string_view stageName,
       int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr);
+  // As above, with the names as handles already: the statistics thread
+  // hands over the registry's, so that nothing is looked up by its text.
+  void SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
+                            int32_t stepId, int32_t subStepId, int32_t altStepId,
+                            int32_t recipeId, const std::array<int32_t, 4>& statVarValueIds,
+                            int32_t workCenterId, int32_t maskLayer, const StepTargetNames& names,
+                            int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr);
+  // The names serve only the message of an unknown alternative: taken by
+  // reference, they are not read otherwise.
   void SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
-                      std::string_view stepName, std::string_view subStepName,
-                      std::string_view altStepName, int64_t arrivalTime);
+                      const std::string& stepName, const std::string& subStepName,
+                      const std::string& altStepName, int64_t arrivalTime);
   void SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
                              int32_t recipeId, int32_t altStepId,
                              const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId,
@@ -124,12 +148,16 @@ class LotInfo {
   void SetStartProcessInfo(int32_t lotId, std::string_view eqptName, std::string_view reticleName,
                            int64_t time, int32_t earliestStartFlag, int32_t eqptId = -1,
                            int32_t reticleId = -1);
+  // As above, with the names as handles already.
+  void SetStartProcessInfo(int32_t lotId, StatText eqptName, StatText reticleName, int64_t time,
+                           int32_t earliestStartFlag);
   void SetCompleteIntervalTime(int32_t lotId, int64_t time);
   void SetCompleteProcessTime(int32_t lotId, int64_t time);
   void SetPartialCompleteInfo(int32_t lotId, int64_t time);
   void SetStartUnloadTime(int32_t lotId, int64_t time);
   // Closes the lot's current step: totals, a lot event row, record released.
-  void SetCompleteUnLoadTime(int32_t lotId, std::string_view stepName, int64_t time,
+  // The step name serves only the messages, and is not read otherwise.
+  void SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, int64_t time,
                              int32_t maskLayer);
 
   // ---- Holds, splits, merges, rework, scrap, time windows
@@ -271,14 +299,18 @@ class LotInfo {
   static bool IsIndexed(int32_t lotId) { return lotId >= 0 && lotId < INDEXED_LOT_LIMIT; }
   void IndexLot(int32_t lotId, LotStatInfo* lot);
   LotStatInfo* FindUnindexed(int32_t lotId) const;
-  // A record from the pool holding where the lot is sent.
-  StepStatInfo* AcquireStepTarget(std::string_view eqptGroupName, std::string_view routeName,
-                                  std::string_view stepName, std::string_view subStepName,
-                                  std::string_view altStepName, std::string_view recipeName,
-                                  std::string_view statVar1Name, std::string_view statVar2Name,
-                                  std::string_view statVar3Name, std::string_view productEgName,
-                                  std::string_view workCenterName, int32_t eqptGroupId,
-                                  int32_t recipeId, int32_t waferQty, const StepTargetIds& ids);
+  // The pool's handles of the names of where a lot is sent; the stage is
+  // left to the caller.
+  StepTargetNames TargetNames(std::string_view eqptGroupName, std::string_view routeName,
+                              std::string_view stepName, std::string_view subStepName,
+                              std::string_view altStepName, std::string_view recipeName,
+                              std::string_view statVar1Name, std::string_view statVar2Name,
+                              std::string_view statVar3Name, std::string_view productEgName,
+                              std::string_view workCenterName, int32_t eqptGroupId,
+                              int32_t recipeId, const StepTargetIds& ids);
+  // A record from the pool holding where the lot is sent (the stage aside).
+  StepStatInfo* AcquireStepTarget(const StepTargetNames& names, int32_t eqptGroupId,
+                                  int32_t recipeId, int32_t waferQty);
   // Gives back the records a lot references and empties its step maps.
   void ReleaseLotSteps(LotStatInfo& lot);
   // The lot's kanbans in the order taken, joined by "|".

@@ -73,21 +73,24 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
     }
   }
 
-  auto name = [this](int32_t kind, int32_t id) -> const std::string& {
-    return stats_.GetName(kind, id);
-  };
-  lots.SetNextEqptGroupInfo(
-      r.lot_id_, r.route_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_, r.sub_step_id_,
-      r.alt_step_id_, r.recipe_id_, values, r.work_center_id_, r.mask_layer_,
-      name(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_), name(STAT_NAME_ROUTE, r.route_id_),
-      name(STAT_NAME_STEP, r.step_id_), name(STAT_NAME_STEP, r.sub_step_id_),
-      name(STAT_NAME_STEP, r.alt_step_id_), name(STAT_NAME_RECIPE, r.recipe_id_),
-      name(STAT_NAME_STAT_VARIABLE_VALUE, values[0]),
-      name(STAT_NAME_STAT_VARIABLE_VALUE, values[1]),
-      name(STAT_NAME_STAT_VARIABLE_VALUE, values[2]),
-      name(STAT_NAME_STAT_VARIABLE_VALUE, values[3]),
-      name(STAT_NAME_WORK_CENTER, r.work_center_id_), name(STAT_NAME_STAGE, r.stage_id_),
-      r.wafer_qty_, clamped, r.step_seq_nr_);
+  // Every move passes here with a dozen names: the registry's handles are
+  // copied, and no name is read.
+  StepTargetNames names;
+  names.eqpt_group = stats_.GetNameText(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_);
+  names.route = stats_.GetNameText(STAT_NAME_ROUTE, r.route_id_);
+  names.step = stats_.GetNameText(STAT_NAME_STEP, r.step_id_);
+  names.sub_step = stats_.GetNameText(STAT_NAME_STEP, r.sub_step_id_);
+  names.alt_step = stats_.GetNameText(STAT_NAME_STEP, r.alt_step_id_);
+  names.recipe = stats_.GetNameText(STAT_NAME_RECIPE, r.recipe_id_);
+  for (int i = 0; i < kVariables; ++i)
+    names.stat_var_values[static_cast<size_t>(i)] =
+        stats_.GetNameText(STAT_NAME_STAT_VARIABLE_VALUE, values[static_cast<size_t>(i)]);
+  names.work_center = stats_.GetNameText(STAT_NAME_WORK_CENTER, r.work_center_id_);
+  names.stage = stats_.GetNameText(STAT_NAME_STAGE, r.stage_id_);
+  lots.SetNextEqptGroupInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_,
+                            r.sub_step_id_, r.alt_step_id_, r.recipe_id_, values,
+                            r.work_center_id_, r.mask_layer_, names, r.wafer_qty_, clamped,
+                            r.step_seq_nr_);
 }
 
 // ---- Completion

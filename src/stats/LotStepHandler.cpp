@@ -146,10 +146,9 @@ void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
 void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
   const int64_t clamped = stats_.ClampedTime(r);
   const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
-  stats_.GetLotInfo()->SetStartProcessInfo(r.lot_id_, eqptName,
-                                           stats_.GetName(STAT_NAME_RETICLE, r.reticle_id_),
-                                           clamped, r.dispatch_filter_, r.eqpt_id_,
-                                           r.reticle_id_);
+  stats_.GetLotInfo()->SetStartProcessInfo(
+      r.lot_id_, stats_.GetNameText(STAT_NAME_EQUIPMENT, r.eqpt_id_),
+      stats_.GetNameText(STAT_NAME_RETICLE, r.reticle_id_), clamped, r.dispatch_filter_);
   if (stats_.IsEqptOutputOn()) {
     const StatChamberIds chambers = r.GetChambers();
     stats_.GetEqptStat()->SetStartProcessLotInfo(r.eqpt_id_, r.lot_id_, r.batch_id_, r.recipe_id_,

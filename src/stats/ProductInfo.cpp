@@ -430,13 +430,21 @@ void ProductInfo::AddProductLotTypeRow(const ProductRow& row) {
 
 // ---- Lookup and lot records
 
+ProductInfo::ProductMap* ProductInfo::FindKey(int32_t fabId, int32_t lotTypeId) {
+  for (const KeyEntry& entry : key_index_)
+    if (entry.fab_id == fabId && entry.lot_type_id == lotTypeId) return entry.products;
+  const auto key = product_stats_.find(KeyText(fabId, lotTypeId).View());
+  if (key == product_stats_.end()) return nullptr;
+  key_index_.push_back({fabId, lotTypeId, &key->second});
+  return &key->second;
+}
+
 ProductInfo::Lookup ProductInfo::Find(int32_t fabId, int32_t lotTypeId, int32_t productId) {
   Lookup found;
-  const auto key = product_stats_.find(KeyText(fabId, lotTypeId).View());
-  if (key == product_stats_.end()) return found;
-  found.products = &key->second;
-  const auto product = key->second.find(productId);
-  if (product != key->second.end()) found.record = &product->second;
+  found.products = FindKey(fabId, lotTypeId);
+  if (found.products == nullptr) return found;
+  const auto product = found.products->find(productId);
+  if (product != found.products->end()) found.record = &product->second;
   return found;
 }
 
@@ -506,11 +514,13 @@ void ProductInfo::InsertLot(int32_t productId, int32_t fabId, int32_t lotTypeId,
   lot->wafers_ = wafers;
   lot->wip_start_ = wipStart;
 
-  const KeyText key(fabId, lotTypeId);
-  auto products = product_stats_.find(key.View());
-  if (products == product_stats_.end())
-    products = product_stats_.emplace(std::string(key.View()), ProductMap()).first;
-  auto [at, created] = products->second.try_emplace(productId);
+  ProductMap* products = FindKey(fabId, lotTypeId);
+  if (products == nullptr) {
+    const KeyText key(fabId, lotTypeId);
+    products = &product_stats_.emplace(std::string(key.View()), ProductMap()).first->second;
+    key_index_.push_back({fabId, lotTypeId, products});
+  }
+  auto [at, created] = products->try_emplace(productId);
   ProductStatInfo& stat = at->second;
   if (created) {
     stat.product_name_ = productName;

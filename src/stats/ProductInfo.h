@@ -223,6 +223,11 @@ class ProductInfo {
     ProductStatInfo* record = nullptr;
   };
   Lookup Find(int32_t fabId, int32_t lotTypeId, int32_t productId);
+  // The products under the (fab, lot type) key, or null. Nearly every lot
+  // record asks for one of a handful of keys: the keys found so far are
+  // kept by their ids, so the text key is formatted and compared only the
+  // first time.
+  ProductMap* FindKey(int32_t fabId, int32_t lotTypeId);
   // The record, or null: silent when the key is missing, one line naming the
   // operation and the product when only the product is.
   ProductStatInfo* FindOrSayProduct(int32_t fabId, int32_t lotTypeId, int32_t productId,
@@ -235,6 +240,14 @@ class ProductInfo {
   StatOutputFile product_file_;
   StatOutputFile lottype_file_;
   RecordMap product_stats_;
+  // Keys of product_stats_ by id; entries are never erased, so the
+  // pointers stay valid.
+  struct KeyEntry {
+    int32_t fab_id;
+    int32_t lot_type_id;
+    ProductMap* products;
+  };
+  std::vector<KeyEntry> key_index_;
   // Lot records are never freed before the collector: lots point at them.
   std::deque<ProductLotRecord> lot_records_;
   std::vector<ProductLotRecord*> free_lot_records_;  // reused last-in first-out

@@ -7,6 +7,12 @@
 // pairs (a known kind, an id from 0 up to DENSE_ID_LIMIT) sit in one vector
 // per kind, indexed by id; any other pair goes to a tree. An unset slot holds
 // the empty text, which is what an unregistered pair reads as anyway.
+//
+// A name can also be had as a StatText, the handle the lot statistics keep
+// per step record: the registry keeps one shared copy of each distinct name
+// and remembers, per dense pair, the handle of its current name. A lot is
+// sent somewhere at every step, a dozen names at a time, so a handle asked
+// for again costs one read of a dense slot and never a look at the text.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "stats/StatNameKind.h"
+#include "stats/StatTextPool.h"
 
 class StatNameRegistry {
  public:
@@ -27,6 +34,20 @@ class StatNameRegistry {
     }
     return GetSparse(kind, id);
   }
+  // The name as a handle that reads the same text as Get. A handle taken
+  // before a name is replaced keeps reading the old name. Handles stay valid
+  // as long as the registry, Clear included.
+  StatText GetText(int32_t kind, int32_t id) {
+    if (IsDense(kind, id)) {
+      std::vector<StatText>& texts = dense_texts_[static_cast<size_t>(kind)];
+      if (static_cast<size_t>(id) < texts.size()) {
+        const StatText text = texts[static_cast<size_t>(id)];
+        if (!text.IsUnset()) return text;
+      }
+    }
+    return GetTextSlow(kind, id);
+  }
+  // Empties the names; the shared copies stay for the handles given out.
   void Clear();
 
  private:
@@ -35,7 +56,12 @@ class StatNameRegistry {
   }
   static const std::string& None();
   const std::string& GetSparse(int32_t kind, int32_t id) const;
+  StatText GetTextSlow(int32_t kind, int32_t id);
 
   std::vector<std::string> dense_[STAT_NAME_KIND_COUNT];
+  // Beside dense_, the handles of the names asked for as handles; an unset
+  // handle until first asked for, and again once its name is replaced.
+  std::vector<StatText> dense_texts_[STAT_NAME_KIND_COUNT];
+  StatTextPool texts_;
   std::map<std::pair<int32_t, int32_t>, std::string> sparse_;
 };

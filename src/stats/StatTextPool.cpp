@@ -1,9 +1,11 @@
 #include "stats/StatTextPool.h"
 
 const std::string* StatTextPool::InternSlow(std::string_view text) {
-  auto found = texts_.find(text);
-  if (found == texts_.end()) found = texts_.emplace(text).first;
-  return &*found;
+  const auto found = by_text_.find(text);
+  if (found != by_text_.end()) return found->second;
+  const std::string* copy = &copies_.emplace_back(text);
+  by_text_.emplace(std::string_view(*copy), copy);
+  return copy;
 }
 
 StatText StatTextPool::InternAtSlow(int space, int32_t id, std::string_view text) {

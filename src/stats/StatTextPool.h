@@ -10,10 +10,10 @@
 // One thread at a time, like the collector that owns it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // A name held by a StatTextPool. Default-constructed it reads "NULL", the
@@ -31,6 +31,10 @@ class StatText {
            (text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0);
   }
 
+  // Default-constructed and never assigned a pooled name since: a pooled
+  // "NULL" is a different copy, so this tells the two apart.
+  bool IsUnset() const { return text_ == &NullText(); }
+
   static StatText Null() { return StatText(); }
   static StatText Empty() {
     static const std::string empty_text;
@@ -40,12 +44,10 @@ class StatText {
  private:
   friend class StatTextPool;
   explicit StatText(const std::string* text) : text_(text) {}
-  // Inline: every step record given back to its pool is refilled with
-  // these, a dozen names at a time.
-  static const std::string& NullText() {
-    static const std::string null_text = "NULL";
-    return null_text;
-  }
+  // Every step record given back to its pool is refilled with this, a dozen
+  // names at a time: built at compile time, it costs no guard on each use.
+  static const std::string& NullText() { return null_text_; }
+  static inline constinit const std::string null_text_{"NULL"};
 
   const std::string* text_;
 };
@@ -83,7 +85,7 @@ class StatTextPool {
     }
     return InternAtSlow(space, id, text);
   }
-  size_t Size() const { return texts_.size(); }
+  size_t Size() const { return copies_.size(); }
 
   static constexpr int ID_SPACES = 32;
   // Ids from 0 up to this limit are remembered; larger ones take Intern's way.
@@ -106,11 +108,12 @@ class StatTextPool {
   const std::string* InternSlow(std::string_view text);
   StatText InternAtSlow(int space, int32_t id, std::string_view text);
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
+  // The copies lie side by side in the order first seen, never moved: the
+  // names a record is sent to are mostly seen first together, and a row
+  // that prints them reads a few neighbouring lines instead of a scattered
+  // node each.
+  std::deque<std::string> copies_;
+  std::unordered_map<std::string_view, const std::string*> by_text_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
   std::vector<const std::string*> by_id_[ID_SPACES];
 };

@@ -73,6 +73,9 @@ inline void PrefetchRecord(const StatRecord* record) {
   for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLine, 0, 3);
 }
 
+// How far ahead of the record being handled the next is asked for.
+constexpr size_t kPrefetchAhead = 2;
+
 }  // namespace
 
 void StatWriterThread::DrainOnce() {
@@ -83,22 +86,28 @@ void StatWriterThread::DrainOnce() {
     stats_.EnterName(entry.kind, entry.id, entry.name);
   names.clear();
   StatQueue::RecordList& drain = queue.DrainList();
+  // The list's bounds are read once, not per record: the queue's lists lie
+  // side by side, the simulation thread appends to its staging list all the
+  // while, and a line the two threads share goes back and forth between
+  // their cores. Nothing that handles a record touches the queue.
+  StatRecord* const* const records = drain.data();
+  const size_t count = drain.size();
   size_t next = 0;
   try {
-    for (; next < drain.size(); ++next) {
+    for (; next < count; ++next) {
       if (stop_requested_.load(std::memory_order_relaxed)) break;
       // The records were written on the simulation thread's core: the first
-      // touch of each misses the cache. Ask for the next one while this one
-      // is handled.
-      if (next + 1 < drain.size()) PrefetchRecord(drain[next + 1]);
-      if (StatRecord* record = drain[next]) stats_.ProcessStatRecord(*record);
-      delete drain[next];
+      // touch of each misses the cache. Ask for one a few records ahead, so
+      // that it has arrived by the time it is handled.
+      if (next + kPrefetchAhead < count) PrefetchRecord(records[next + kPrefetchAhead]);
+      if (StatRecord* record = records[next]) stats_.ProcessStatRecord(*record);
+      delete records[next];
     }
   } catch (...) {
-    for (; next < drain.size(); ++next) delete drain[next];
+    for (; next < count; ++next) delete records[next];
     drain.clear();
     throw;
   }
-  for (; next < drain.size(); ++next) delete drain[next];
+  for (; next < count; ++next) delete records[next];
   drain.clear();
 }
