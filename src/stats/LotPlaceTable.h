@@ -1,6 +1,6 @@
 #pragma once
 // Where the lots of a collector are, for collectors whose holders (the values
-// of a statistic variable, the work centres) each hold lots: nearly every
+// of a statistic variable, the work centres, a recipe's fabs) each hold lots: nearly every
 // record of a lot step looks up the lot's record at its holder. A map per
 // holder scatters those lookups over thousands of maps; here a lot's first
 // holder and record sit in one dense table by lot id (lot ids are counted up
@@ -46,6 +46,17 @@ class LotPlaceTable {
       return;
     }
     (holder.*Overflow).Erase(lotId);
+  }
+  // visit(lotId, record) for every lot the holder holds: those of the dense
+  // table in ascending id, then those of its own map. It walks the whole
+  // table: for checks, not for the records.
+  template <typename Visit>
+  void ForEachAt(const Holder& holder, Visit visit) const {
+    for (size_t slot = 0; slot < places_.size(); ++slot) {
+      if (places_[slot].holder == &holder)
+        visit(static_cast<int32_t>(slot), *places_[slot].record);
+    }
+    for (const auto& [lotId, record] : holder.*Overflow) visit(lotId, *record);
   }
   // visit(holder, record) for every lot in the dense table; the holders'
   // own maps are not visited.

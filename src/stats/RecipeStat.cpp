@@ -99,7 +99,7 @@ bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
   const RecipeStatInfo* recipe = GetRecipeStatInfo(recipeId);
   if (recipe == nullptr) return false;
   for (const RecipeFabStatInfo* fab : recipe->Fabs()) {
-    if (fab->lots_.Contains(lotId)) return true;
+    if (lot_places_.Find(*fab, lotId) != nullptr) return true;
   }
   return false;
 }
@@ -157,11 +157,11 @@ void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& r
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   if (created) recipe.work_center_ = workCenterName;
   RecipeFabStatInfo& fab = recipe.FabFigures(fabId);
-  if (fab.lots_.Contains(lotId)) return;  // counted once per stay
+  if (lot_places_.Find(fab, lotId) != nullptr) return;  // counted once per stay
   RecipeLotEntry* entry = AcquireLotEntry();
   entry->clock_start = arrival;
   entry->wafers = waferQty;
-  fab.lots_.Put(lotId, entry);
+  lot_places_.Put(fab, lotId, entry);
   if (beforeStart) {
     ++fab.start_wip_lots_;
     fab.start_wip_wafers_ += waferQty;
@@ -209,10 +209,9 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   }
 
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
-    RecipeLotEntry* entry = *found;
+  if (RecipeLotEntry* entry = lot_places_.Find(fab, lotId)) {
     fab.Book(*entry, time);
-    fab.lots_.Erase(lotId);
+    lot_places_.Erase(fab, lotId);
     ReleaseLotEntry(entry);
   }
 
@@ -245,17 +244,16 @@ void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId
     return;
   }
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
-  if (found == nullptr) {
+  RecipeLotEntry* entry = lot_places_.Find(fab, lotId);
+  if (entry == nullptr) {
     consoleWrite(std::string(kRecipeTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
                  std::to_string(lotId) + "\n");
     return;
   }
-  RecipeLotEntry* entry = *found;
   fab.Book(*entry, time);
   ++fab.withdrawn_lots_;
   fab.withdrawn_wafers_ += entry->wafers;
-  fab.lots_.Erase(lotId);
+  lot_places_.Erase(fab, lotId);
   ReleaseLotEntry(entry);
 }
 
@@ -268,9 +266,9 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
     return;
   }
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
+  RecipeLotEntry* found = lot_places_.Find(fab, lotId);
   if (found == nullptr) return;
-  RecipeLotEntry& entry = **found;
+  RecipeLotEntry& entry = *found;
   fab.Book(entry, time);  // with the wafers it had until now
   const int32_t splitOff = entry.wafers - keptQty;
   if (splitOff <= 0) {
@@ -308,14 +306,14 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
     fab.split_parts_.Erase(lotId);
   part->older_part = nullptr;
   fab.Book(*part, time);
-  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
+  if (RecipeLotEntry* found = lot_places_.Find(fab, lotId)) {
     // The lot books its own time before it takes the wafers back.
-    RecipeLotEntry& entry = **found;
+    RecipeLotEntry& entry = *found;
     fab.Book(entry, time);
     entry.wafers += part->wafers;
     ReleaseLotEntry(part);
   } else {
-    fab.lots_.Put(lotId, part);
+    lot_places_.Put(fab, lotId, part);
   }
 }
 
@@ -352,6 +350,12 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   row_prefix_ += shown_end_;
   row_prefix_ += ',';
   const size_t periodCells = row_prefix_.size();
+
+  // Every fab that holds a lot writes a row and books its lots up to the
+  // period end: the lots found by lot id are booked here at once, each at
+  // its fab, the rest with their fab (whole seconds: the order cannot show).
+  lot_places_.ForEachFirstPlace(
+      [periodEnd](RecipeFabStatInfo& fab, RecipeLotEntry& entry) { fab.Book(entry, periodEnd); });
 
   for (auto& [recipeId, recipe] : recipes_) {
     row_prefix_.resize(periodCells);

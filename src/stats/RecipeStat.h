@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "stats/IdIndex.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
@@ -102,6 +103,11 @@ class RecipeStat {
   const RecipeStatInfo* GetRecipeStatInfo(int32_t recipeId) const;
   // Whether the lot is in the recipe's WIP in any fab.
   bool HoldsLot(int32_t recipeId, int32_t lotId) const;
+  // visit(lotId, entry) for every lot in WIP at the fab (split parts apart).
+  template <typename Visit>
+  void ForEachLotAt(const RecipeFabStatInfo& fab, Visit visit) const {
+    lot_places_.ForEachAt(fab, visit);
+  }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
@@ -130,6 +136,9 @@ class RecipeStat {
 
   std::map<int32_t, RecipeStatInfo> recipes_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
+  // Where each lot's WIP entry is: nearly every lot record of a recipe
+  // looks its lot up, and a table per fab would scatter those lookups.
+  LotPlaceTable<RecipeFabStatInfo, RecipeLotEntry, &RecipeFabStatInfo::lots_> lot_places_;
   std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
   std::vector<RecipeLotEntry*> free_entries_;
   size_t entries_in_use_ = 0;

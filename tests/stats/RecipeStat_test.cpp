@@ -60,8 +60,9 @@ std::string Figures(const RecipeStat& stat) {
          << f.start_wip_lots_ << '/' << f.start_wip_wafers_ << " withdrawn " << f.withdrawn_lots_
          << '/' << f.withdrawn_wafers_ << " splits " << f.split_count_ << " booked "
          << f.lot_seconds_ << '/' << f.wafer_seconds_ << " lots";
-    for (const auto& [lot, entry] : f.lots_)
-      text << ' ' << lot << ':' << entry->wafers << '@' << entry->clock_start - kT0;
+    stat.ForEachLotAt(f, [&text](int32_t lot, const RecipeLotEntry& entry) {
+      text << ' ' << lot << ':' << entry.wafers << '@' << entry.clock_start - kT0;
+    });
     text << " parts";
     for (const auto& [lot, newest] : f.split_parts_) {
       for (const RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
