@@ -78,6 +78,16 @@ void AddRecipeBatchAndUphCells(StatOutputFile& file, const SampleAggregate<int32
   AddRecipeFigure(file, hours > 0.0 ? wafers / hours : 0.0);
 }
 
+// The figures a completion writes, from the record's start to the flag of
+// its kept row.
+void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
+  if (record == nullptr) return;
+  const char* from = reinterpret_cast<const char*>(record);
+  const char* to = reinterpret_cast<const char*>(&record->row_tail_current_);
+  for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 1);
+  __builtin_prefetch(to, 1);
+}
+
 }  // namespace
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
@@ -117,6 +127,13 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   }
   found->NameFab(fabId, fabName);
   return *found;
+}
+
+RecipeStat::EqptRecipeSlot* RecipeStat::LastRecipeSlot(int32_t eqptId) {
+  if (!IdIndex<RecipeEqptStatInfo>::Indexable(eqptId)) return nullptr;
+  const auto slot = static_cast<size_t>(eqptId);
+  if (slot >= last_recipe_by_eqpt_.size()) last_recipe_by_eqpt_.resize(slot + 1);
+  return &last_recipe_by_eqpt_[slot];
 }
 
 // ---- The entry pool
@@ -179,7 +196,12 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
-  recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+  EqptRecipeSlot* last = LastRecipeSlot(eqptId);
+  if (last == nullptr || last->record == nullptr || last->recipe_id != recipeId ||
+      last->fab_id != fabId) {
+    RecipeEqptStatInfo& record = recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+    if (last != nullptr) *last = EqptRecipeSlot{recipeId, fabId, &record};
+  }
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
       ++*started;
@@ -199,6 +221,17 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  std::to_string(recipeId) + "\n");
     return;
   }
+  // The two records to complete lie apart in the heap: they are found and
+  // asked for first, so that their reads overlap the lot's own.
+  RecipeEqptStatInfo* record = nullptr;
+  if (const EqptRecipeSlot* last = LastRecipeSlot(eqptId);
+      last != nullptr && last->recipe_id == recipeId && last->fab_id == fabId)
+    record = last->record;
+  if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
+  RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
+  PrefetchCompletionFigures(record);
+  PrefetchCompletionFigures(group);
+
   // The first lot of a batch to unload samples the batch's size.
   int32_t batchSize = 0;
   if (batchId != -1) {
@@ -215,7 +248,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     ReleaseLotEntry(entry);
   }
 
-  if (RecipeEqptStatInfo* record = recipe->FindEqpt(eqptId, fabId)) {
+  if (record != nullptr) {
     record->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                           batchSize);
   } else if (!recipe->HasEqpt(eqptId)) {
@@ -226,7 +259,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
   }
 
-  if (RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId)) {
+  if (group != nullptr) {
     group->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                          batchSize);
   } else {

@@ -122,7 +122,18 @@ class RecipeStat {
     SampleAggregate<int32_t> batch_sizes;
   };
 
+  // The record an equipment's latest start made or found: a tool mostly
+  // runs one recipe lot after lot, and its unload completes what the latest
+  // start began.
+  struct EqptRecipeSlot {
+    int32_t recipe_id = 0;
+    int32_t fab_id = 0;
+    RecipeEqptStatInfo* record = nullptr;  // none yet
+  };
+
   RecipeStatInfo* FindRecipe(int32_t recipeId);
+  // Null for an equipment id the table does not index.
+  EqptRecipeSlot* LastRecipeSlot(int32_t eqptId);
   // Makes the record with its first fab, or notes a fab new to it.
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
@@ -135,6 +146,10 @@ class RecipeStat {
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
+  // By equipment id: a start or unload of the recipe the equipment ran last
+  // finds its record here, in a table small enough to stay in the cache,
+  // and not in the recipe's own table.
+  std::vector<EqptRecipeSlot> last_recipe_by_eqpt_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe
   // looks its lot up, and a table per fab would scatter those lookups.
