@@ -129,11 +129,11 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   return *found;
 }
 
-RecipeStat::EqptRecipeSlot* RecipeStat::LastRecipeSlot(int32_t eqptId) {
+RecipeStat::RecentEqptRecipes* RecipeStat::RecentRecipesOf(int32_t eqptId) {
   if (!IdIndex<RecipeEqptStatInfo>::Indexable(eqptId)) return nullptr;
   const auto slot = static_cast<size_t>(eqptId);
-  if (slot >= last_recipe_by_eqpt_.size()) last_recipe_by_eqpt_.resize(slot + 1);
-  return &last_recipe_by_eqpt_[slot];
+  if (slot >= recent_recipes_by_eqpt_.size()) recent_recipes_by_eqpt_.resize(slot + 1);
+  return &recent_recipes_by_eqpt_[slot];
 }
 
 // ---- The entry pool
@@ -196,11 +196,10 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
-  EqptRecipeSlot* last = LastRecipeSlot(eqptId);
-  if (last == nullptr || last->record == nullptr || last->recipe_id != recipeId ||
-      last->fab_id != fabId) {
+  RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
+  if (recent == nullptr || recent->Find(recipeId, fabId) == nullptr) {
     RecipeEqptStatInfo& record = recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
-    if (last != nullptr) *last = EqptRecipeSlot{recipeId, fabId, &record};
+    if (recent != nullptr) recent->Note(recipeId, fabId, &record);
   }
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
@@ -223,10 +222,8 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   }
   // The two records to complete lie apart in the heap: they are found and
   // asked for first, so that their reads overlap the lot's own.
-  RecipeEqptStatInfo* record = nullptr;
-  if (const EqptRecipeSlot* last = LastRecipeSlot(eqptId);
-      last != nullptr && last->recipe_id == recipeId && last->fab_id == fabId)
-    record = last->record;
+  const RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
+  RecipeEqptStatInfo* record = recent != nullptr ? recent->Find(recipeId, fabId) : nullptr;
   if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
   RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
   PrefetchCompletionFigures(record);

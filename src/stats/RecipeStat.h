@@ -16,6 +16,7 @@
 // tables are warm, no lot event allocates; names arrive from the caller and
 // are copied only when a record is made. A lot's entry goes back to the pool
 // when its stay under the recipe ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -122,18 +123,35 @@ class RecipeStat {
     SampleAggregate<int32_t> batch_sizes;
   };
 
-  // The record an equipment's latest start made or found: a tool mostly
-  // runs one recipe lot after lot, and its unload completes what the latest
-  // start began.
-  struct EqptRecipeSlot {
-    int32_t recipe_id = 0;
-    int32_t fab_id = 0;
-    RecipeEqptStatInfo* record = nullptr;  // none yet
+  // The records of the last recipes an equipment's starts looked up, newest
+  // first: a tool mostly runs a few recipes in turn, and an unload completes
+  // what a recent start began. One cache line per tool.
+  struct alignas(64) RecentEqptRecipes {
+    static constexpr size_t COUNT = 4;
+    struct Slot {
+      int32_t recipe_id = 0;
+      int32_t fab_id = 0;
+      RecipeEqptStatInfo* record = nullptr;  // none yet
+    };
+    std::array<Slot, COUNT> slots;
+
+    RecipeEqptStatInfo* Find(int32_t recipeId, int32_t fabId) const {
+      for (const Slot& slot : slots) {
+        if (slot.record != nullptr && slot.recipe_id == recipeId && slot.fab_id == fabId)
+          return slot.record;
+      }
+      return nullptr;
+    }
+    // The record goes first; the oldest drops out.
+    void Note(int32_t recipeId, int32_t fabId, RecipeEqptStatInfo* record) {
+      for (size_t i = COUNT - 1; i > 0; --i) slots[i] = slots[i - 1];
+      slots[0] = Slot{recipeId, fabId, record};
+    }
   };
 
   RecipeStatInfo* FindRecipe(int32_t recipeId);
   // Null for an equipment id the table does not index.
-  EqptRecipeSlot* LastRecipeSlot(int32_t eqptId);
+  RecentEqptRecipes* RecentRecipesOf(int32_t eqptId);
   // Makes the record with its first fab, or notes a fab new to it.
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
@@ -146,10 +164,10 @@ class RecipeStat {
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
-  // By equipment id: a start or unload of the recipe the equipment ran last
-  // finds its record here, in a table small enough to stay in the cache,
-  // and not in the recipe's own table.
-  std::vector<EqptRecipeSlot> last_recipe_by_eqpt_;
+  // By equipment id: a start or unload of a recipe the equipment ran
+  // lately finds its record here, in a table small enough to stay in the
+  // cache, and not in the recipe's own table.
+  std::vector<RecentEqptRecipes> recent_recipes_by_eqpt_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe
   // looks its lot up, and a table per fab would scatter those lookups.
