@@ -60,8 +60,8 @@ struct VariableLotInfo {
   }
 };
 
-// The record of one value.
-class VariableStatInfo {
+// The record of one value, on lines of its own.
+class alignas(64) VariableStatInfo {
  public:
   VariableStatInfo(std::string name, std::string secondName)
       : name_(std::move(name)), second_name_(std::move(secondName)) {}
@@ -76,12 +76,26 @@ class VariableStatInfo {
   // Lots and split-off wafers stay.
   void ResetPeriod();
 
-  int32_t started_lots_ = 0;
-  int32_t started_wafers_ = 0;
-  int32_t completed_lots_ = 0;
-  int32_t completed_wafers_ = 0;
+  // What the lot records read and write comes first, by the line: an
+  // arrival reads lots_ (to see that the lot is not here yet) and counts in
+  // the first line; a start counts there too; a step end books in the
+  // second; a completion counts there and samples in the lines after.
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
+  LotIdTable<VariableLotInfo*> lots_;
+  int32_t lot_count_ = 0;  // lots here, wherever their records are found
+  bool touched_ = false;   // writes a row this period even without lots
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
   int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
   int32_t start_wip_wafers_ = 0;
+  int32_t started_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int64_t wip_lot_seconds_ = 0;
+  int64_t wip_wafer_seconds_ = 0;
+  int32_t main_process_wafers_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
   int32_t left_lots_ = 0;  // taken at another alternative
@@ -91,23 +105,13 @@ class VariableStatInfo {
   int32_t scrap_count_ = 0;
   int32_t skipped_lots_ = 0;
   int32_t skipped_wafers_ = 0;
-  int32_t arrival_lots_ = 0;
-  int32_t arrival_wafers_ = 0;
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  int32_t main_process_wafers_ = 0;
-  int64_t wip_lot_seconds_ = 0;
-  int64_t wip_wafer_seconds_ = 0;
   SampleAggregate<int64_t> cycle_times_;  // one sample per completed lot, seconds
   SampleAggregate<int64_t> queue_times_;
   SampleAggregate<int64_t> process_times_;
-  bool touched_ = false;  // writes a row this period even without lots
 
-  int32_t lot_count_ = 0;  // lots here, wherever their records are found
-  // Lots here that the collector's table of lot places keeps no place of
-  // here: by lot id; records of the pool.
-  LotIdTable<VariableLotInfo*> lots_;
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
