@@ -189,7 +189,9 @@ class VariableStat {
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
-  size_t GetRecordsInUse() const { return lot_pool_.InUseCount(); }
+  // Lot records in use: those the table of lot places keeps and those of
+  // the pool.
+  size_t GetRecordsInUse() const { return lot_pool_.InUseCount() + places_.ClaimedCount(); }
   size_t GetRecordsOwned() const { return lot_pool_.OwnedCount(); }
   // The KPI rows of the last period end (index 3 only).
   const std::vector<ProductEgKpi>& GetLastKpis() const { return kpis_; }
@@ -203,15 +205,25 @@ class VariableStat {
   VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
     return places_.Find(value, lotId);
   }
-  // The lot comes to the value, which does not hold it yet.
-  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record) {
+  // The lot comes to the value, which does not hold it yet: its new
+  // record, kept in the lot's place when that is free, else from the pool.
+  VariableLotInfo* NewLotAt(VariableStatInfo& value, int32_t lotId, int32_t wafers,
+                            int64_t lastUpdateTime, int64_t entryTime) {
     ++value.lot_count_;
-    places_.Put(value, lotId, record);
+    VariableLotInfo* lot = places_.Claim(value, lotId);
+    if (lot == nullptr) {
+      lot = lot_pool_.Acquire();
+      places_.Put(value, lotId, lot);
+    }
+    lot->wafers = wafers;
+    lot->last_update_time = lastUpdateTime;
+    lot->entry_time = entryTime;
+    return lot;
   }
-  // The lot, which the value holds, leaves it.
-  void EraseAt(VariableStatInfo& value, int32_t lotId) {
+  // The lot, which the value holds with this record, leaves it.
+  void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
     --value.lot_count_;
-    places_.Erase(value, lotId);
+    if (!places_.Erase(value, lotId)) lot_pool_.Release(lot);
   }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
