@@ -158,7 +158,7 @@ void RecipeStat::ReleaseLotEntry(RecipeLotEntry* entry) {
   if (!inUse) {
     // It may already wait on the free stack: stacking (or freeing) it again
     // would hand one entry to two lots.
-    consoleWrite("reset: " + std::to_string(entries_in_use_) + "\n");
+    consoleWrite("reset: " + std::to_string(GetEntriesInUse()) + "\n");
     return;
   }
   --entries_in_use_;
@@ -175,10 +175,14 @@ void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& r
   if (created) recipe.work_center_ = workCenterName;
   RecipeFabStatInfo& fab = recipe.FabFigures(fabId);
   if (lot_places_.Find(fab, lotId) != nullptr) return;  // counted once per stay
-  RecipeLotEntry* entry = AcquireLotEntry();
+  // Kept in the lot's place when that is free, else an entry of the pool.
+  RecipeLotEntry* entry = lot_places_.Claim(fab, lotId);
+  if (entry == nullptr) {
+    entry = AcquireLotEntry();
+    lot_places_.Put(fab, lotId, entry);
+  }
   entry->clock_start = arrival;
   entry->wafers = waferQty;
-  lot_places_.Put(fab, lotId, entry);
   if (beforeStart) {
     ++fab.start_wip_lots_;
     fab.start_wip_wafers_ += waferQty;
@@ -241,8 +245,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   if (RecipeLotEntry* entry = lot_places_.Find(fab, lotId)) {
     fab.Book(*entry, time);
-    lot_places_.Erase(fab, lotId);
-    ReleaseLotEntry(entry);
+    if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
   }
 
   if (record != nullptr) {
@@ -283,8 +286,7 @@ void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId
   fab.Book(*entry, time);
   ++fab.withdrawn_lots_;
   fab.withdrawn_wafers_ += entry->wafers;
-  lot_places_.Erase(fab, lotId);
-  ReleaseLotEntry(entry);
+  if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
 }
 
 void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,

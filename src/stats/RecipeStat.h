@@ -14,8 +14,9 @@
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock. Once the entry pool and the lot
 // tables are warm, no lot event allocates; names arrive from the caller and
-// are copied only when a record is made. A lot's entry goes back to the pool
-// when its stay under the recipe ends.
+// are copied only when a record is made. A lot's entry lives in its lot place
+// (or, for a lot in WIP at a second fab at once, comes from the pool and goes
+// back to it) until its stay under the recipe ends.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +98,8 @@ class RecipeStat {
   // neither freed nor stacked a second time.
   RecipeLotEntry* AcquireLotEntry();
   void ReleaseLotEntry(RecipeLotEntry* entry);
-  size_t GetEntriesInUse() const { return entries_in_use_; }
+  // Entries in use: those of the pool and those the lot places keep.
+  size_t GetEntriesInUse() const { return entries_in_use_ + lot_places_.ClaimedCount(); }
   size_t GetFreeEntryCount() const { return free_entries_.size(); }
 
   // Null for a recipe never seen.
