@@ -125,11 +125,11 @@ class RecipeStat {
     SampleAggregate<int32_t> batch_sizes;
   };
 
-  // The records of the last recipes an equipment's starts looked up, newest
-  // first: a tool mostly runs a few recipes in turn, and an unload completes
-  // what a recent start began. One cache line per tool.
+  // Records of the recipes an equipment ran lately, one slot per recipe id
+  // modulo COUNT: a tool takes turns among a few dozen recipes at most, and
+  // an unload completes what a recent start began. A lookup reads one slot.
   struct alignas(64) RecentEqptRecipes {
-    static constexpr size_t COUNT = 4;
+    static constexpr size_t COUNT = 16;
     struct Slot {
       int32_t recipe_id = 0;
       int32_t fab_id = 0;
@@ -138,16 +138,12 @@ class RecipeStat {
     std::array<Slot, COUNT> slots;
 
     RecipeEqptStatInfo* Find(int32_t recipeId, int32_t fabId) const {
-      for (const Slot& slot : slots) {
-        if (slot.record != nullptr && slot.recipe_id == recipeId && slot.fab_id == fabId)
-          return slot.record;
-      }
-      return nullptr;
+      const Slot& slot = slots[static_cast<uint32_t>(recipeId) % COUNT];
+      return slot.recipe_id == recipeId && slot.fab_id == fabId ? slot.record : nullptr;
     }
-    // The record goes first; the oldest drops out.
+    // The record takes its recipe's slot from whichever held it.
     void Note(int32_t recipeId, int32_t fabId, RecipeEqptStatInfo* record) {
-      for (size_t i = COUNT - 1; i > 0; --i) slots[i] = slots[i - 1];
-      slots[0] = Slot{recipeId, fabId, record};
+      slots[static_cast<uint32_t>(recipeId) % COUNT] = Slot{recipeId, fabId, record};
     }
   };
 
