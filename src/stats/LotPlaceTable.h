@@ -96,7 +96,8 @@ class LotPlaceTable {
   }
 
  private:
-  struct Place {
+  // A line each, so that the lookup and a kept record never span two.
+  struct alignas(64) Place {
     Holder* holder = nullptr;
     Record* record = nullptr;
     Record own{};

@@ -46,19 +46,21 @@
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
+// 48 bytes, so that a lot place holding one fills a cache line.
 struct VariableLotInfo {
   int32_t wafers = 0;
+  bool pool_in_use = false;
+  uint32_t pool_slot = 0;
   int64_t queue_time = 0;    // queue times of the steps completed at the value
   int64_t process_time = 0;  // process times likewise
   int64_t last_update_time = 0;  // WIP time is booked from here
   int64_t entry_time = 0;        // the cycle time runs from here
-  bool pool_in_use = false;
-  size_t pool_slot = 0;
   void Reset() {
     wafers = 0;
     queue_time = process_time = last_update_time = entry_time = 0;
   }
 };
+static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
 // The record of one value, on lines of its own.
 class alignas(64) VariableStatInfo {

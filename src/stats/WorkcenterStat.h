@@ -36,10 +36,10 @@
 // One lot (or a part split off it) in WIP at a work centre.
 struct WorkcenterLotEntry {
   int32_t wafers = 0;
+  bool pool_in_use = false;
+  uint32_t pool_slot = 0;
   int64_t clock_start = 0;   // WIP time is booked from here
   int64_t arrival_time = 0;  // the arrival record's time; cycle times run from here
-  bool pool_in_use = false;
-  size_t pool_slot = 0;
   void Reset() {
     wafers = 0;
     clock_start = 0;

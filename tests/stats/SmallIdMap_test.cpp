@@ -38,7 +38,9 @@ void CheckAgainstMap(int32_t spread) {
         const int64_t* found = map.Find(key);
         const auto it = expected.find(key);
         ASSERT_EQ(found != nullptr, it != expected.end()) << key;
-        if (found != nullptr) EXPECT_EQ(*found, it->second) << key;
+        if (found != nullptr) {
+          EXPECT_EQ(*found, it->second) << key;
+        }
       }
     }
     ASSERT_EQ(map.Size(), expected.size());
