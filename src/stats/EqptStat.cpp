@@ -272,6 +272,9 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                                       int32_t maxLotInBatch) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
+  // The open production interval lies in its pool: asked for now, it is
+  // read by the time the batch and start bookkeeping is done.
+  if (eqpt->production_ != nullptr) __builtin_prefetch(eqpt->production_, 1);
 
   // A lot joining an open batch continues its train.
   if (!eqpt->open_batches_.Contains(batchId)) {
@@ -352,6 +355,7 @@ void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
                                          double thp, int32_t waferQty) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
+  if (eqpt->production_ != nullptr) __builtin_prefetch(eqpt->production_, 1);
   if (const int64_t* start = eqpt->process_start_times_.Find(lotId)) {
     eqpt->process_times_.Add(TimeDiff(time, *start));
     eqpt->process_start_times_.Erase(lotId);

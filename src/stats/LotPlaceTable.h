@@ -1,16 +1,22 @@
 #pragma once
 // Where the lots of a collector are, for collectors whose holders (the values
-// of a statistic variable, the work centres) each hold lots: nearly every
-// record of a lot step looks up the lot's record at its holder. A map per
-// holder scatters those lookups over thousands of maps; here a lot's first
-// holder and record sit in one dense table by lot id (lot ids are counted up
-// from 0), so a lookup is one read of a short table. A lot held by a second
-// holder at once (it queues at alternatives) goes into that holder's own
-// map, named by Overflow; so does a lot whose id the table does not index.
+// of a statistic variable, the work centres, a recipe's fabs) each hold lots:
+// nearly every record of a lot step looks up the lot's record at its holder.
+// A map per holder scatters those lookups over thousands of maps; here a
+// lot's first holder and record sit in one dense table by lot id (lot ids are
+// counted up from 0), so a lookup is one read of a short table. A lot held by
+// a second holder at once (it queues at alternatives) goes into that
+// holder's own map, named by Overflow; so does a lot whose id the table does
+// not index.
 //
-// The records belong to the caller; the table only points at them.
+// A place may keep the lot's record itself (Claim), beside the holder it
+// points at: the lookup and the record then share a cache line, where a
+// record of a pool would be a second miss. Otherwise the record belongs to
+// the caller and the place only points at it (Put). Places never move, so a
+// record kept in one stays where it is until its lot leaves.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "stats/IdIndex.h"
@@ -21,55 +27,100 @@ class LotPlaceTable {
  public:
   // The lot's record at the holder, or null.
   Record* Find(const Holder& holder, int32_t lotId) const {
-    if (const Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder)
+    if (Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder)
       return place->record;
     Record* const* found = (holder.*Overflow).Find(lotId);
     return found != nullptr ? *found : nullptr;
   }
-  // The lot comes to the holder, which does not hold it yet.
+  // The lot comes to the holder, which does not hold it yet, with a record
+  // of the caller's.
   void Put(Holder& holder, int32_t lotId, Record* record) {
-    if (IdIndex<Record>::Indexable(lotId)) {
-      const auto slot = static_cast<size_t>(lotId);
-      if (slot >= places_.size()) places_.resize(slot + 1);
-      Place& place = places_[slot];
-      if (place.holder == nullptr) {
-        place = {&holder, record};
-        return;
-      }
+    if (Place* place = MakePlace(lotId); place != nullptr && place->holder == nullptr) {
+      place->holder = &holder;
+      place->record = record;
+      return;
     }
     (holder.*Overflow).Put(lotId, record);
   }
-  // The lot, which the holder holds, leaves it.
-  void Erase(Holder& holder, int32_t lotId) {
+  // The lot comes to the holder, which does not hold it yet: a fresh record
+  // kept in the lot's place, or null when the place is taken (or the id not
+  // indexed) and the caller must Put a record of its own.
+  Record* Claim(Holder& holder, int32_t lotId) {
+    Place* place = MakePlace(lotId);
+    if (place == nullptr || place->holder != nullptr) return nullptr;
+    place->own = Record();
+    place->holder = &holder;
+    place->record = &place->own;
+    ++claimed_;
+    return &place->own;
+  }
+  // The lot, which the holder holds, leaves it. True when the table kept
+  // its record (it is gone now); false when the record was the caller's.
+  bool Erase(Holder& holder, int32_t lotId) {
     if (Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder) {
-      *place = Place();
-      return;
+      const bool own = place->record == &place->own;
+      if (own) --claimed_;
+      place->holder = nullptr;
+      place->record = nullptr;
+      return own;
     }
     (holder.*Overflow).Erase(lotId);
+    return false;
+  }
+  // Records the table keeps for lots now held.
+  size_t ClaimedCount() const { return claimed_; }
+
+  // visit(lotId, record) for every lot the holder holds: those of the dense
+  // table in ascending id, then those of its own map. It walks the whole
+  // table: for checks, not for the records.
+  template <typename Visit>
+  void ForEachAt(const Holder& holder, Visit visit) const {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+      for (size_t i = 0; i < BLOCK_PLACES; ++i) {
+        const Place& place = (*blocks_[b])[i];
+        if (place.holder == &holder)
+          visit(static_cast<int32_t>(b * BLOCK_PLACES + i), *place.record);
+      }
+    }
+    for (const auto& [lotId, record] : holder.*Overflow) visit(lotId, *record);
   }
   // visit(holder, record) for every lot in the dense table; the holders'
   // own maps are not visited.
   template <typename Visit>
   void ForEachFirstPlace(Visit visit) const {
-    for (const Place& place : places_) {
-      if (place.holder != nullptr) visit(*place.holder, *place.record);
+    for (const auto& block : blocks_) {
+      for (const Place& place : *block) {
+        if (place.holder != nullptr) visit(*place.holder, *place.record);
+      }
     }
   }
 
  private:
-  struct Place {
+  // A line each, so that the lookup and a kept record never span two.
+  struct alignas(64) Place {
     Holder* holder = nullptr;
     Record* record = nullptr;
+    Record own{};
   };
-  bool Indexed(int32_t lotId) const {
-    return IdIndex<Record>::Indexable(lotId) && static_cast<size_t>(lotId) < places_.size();
+  // Places come in blocks that never move once made.
+  static constexpr size_t BLOCK_PLACES = 1024;
+  using Block = std::vector<Place>;
+
+  Place* PlaceOf(int32_t lotId) const {
+    if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
+    const auto slot = static_cast<size_t>(lotId);
+    const size_t b = slot / BLOCK_PLACES;
+    return b < blocks_.size() ? &(*blocks_[b])[slot % BLOCK_PLACES] : nullptr;
   }
-  const Place* PlaceOf(int32_t lotId) const {
-    return Indexed(lotId) ? &places_[static_cast<size_t>(lotId)] : nullptr;
-  }
-  Place* PlaceOf(int32_t lotId) {
-    return Indexed(lotId) ? &places_[static_cast<size_t>(lotId)] : nullptr;
+  // Null for an id the table does not index.
+  Place* MakePlace(int32_t lotId) {
+    if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
+    const auto slot = static_cast<size_t>(lotId);
+    while (slot / BLOCK_PLACES >= blocks_.size())
+      blocks_.push_back(std::make_unique<Block>(BLOCK_PLACES));
+    return &(*blocks_[slot / BLOCK_PLACES])[slot % BLOCK_PLACES];
   }
 
-  std::vector<Place> places_;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  size_t claimed_ = 0;
 };

@@ -78,6 +78,16 @@ void AddRecipeBatchAndUphCells(StatOutputFile& file, const SampleAggregate<int32
   AddRecipeFigure(file, hours > 0.0 ? wafers / hours : 0.0);
 }
 
+// The figures a completion writes, from the record's start to the flag of
+// its kept row.
+void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
+  if (record == nullptr) return;
+  const char* from = reinterpret_cast<const char*>(record);
+  const char* to = reinterpret_cast<const char*>(&record->row_tail_current_);
+  for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 1);
+  __builtin_prefetch(to, 1);
+}
+
 }  // namespace
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
@@ -99,7 +109,7 @@ bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
   const RecipeStatInfo* recipe = GetRecipeStatInfo(recipeId);
   if (recipe == nullptr) return false;
   for (const RecipeFabStatInfo* fab : recipe->Fabs()) {
-    if (fab->lots_.Contains(lotId)) return true;
+    if (lot_places_.Find(*fab, lotId) != nullptr) return true;
   }
   return false;
 }
@@ -117,6 +127,13 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   }
   found->NameFab(fabId, fabName);
   return *found;
+}
+
+RecipeStat::RecentEqptRecipes* RecipeStat::RecentRecipesOf(int32_t eqptId) {
+  if (!IdIndex<RecipeEqptStatInfo>::Indexable(eqptId)) return nullptr;
+  const auto slot = static_cast<size_t>(eqptId);
+  if (slot >= recent_recipes_by_eqpt_.size()) recent_recipes_by_eqpt_.resize(slot + 1);
+  return &recent_recipes_by_eqpt_[slot];
 }
 
 // ---- The entry pool
@@ -141,7 +158,7 @@ void RecipeStat::ReleaseLotEntry(RecipeLotEntry* entry) {
   if (!inUse) {
     // It may already wait on the free stack: stacking (or freeing) it again
     // would hand one entry to two lots.
-    consoleWrite("reset: " + std::to_string(entries_in_use_) + "\n");
+    consoleWrite("reset: " + std::to_string(GetEntriesInUse()) + "\n");
     return;
   }
   --entries_in_use_;
@@ -157,11 +174,15 @@ void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& r
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   if (created) recipe.work_center_ = workCenterName;
   RecipeFabStatInfo& fab = recipe.FabFigures(fabId);
-  if (fab.lots_.Contains(lotId)) return;  // counted once per stay
-  RecipeLotEntry* entry = AcquireLotEntry();
+  if (lot_places_.Find(fab, lotId) != nullptr) return;  // counted once per stay
+  // Kept in the lot's place when that is free, else an entry of the pool.
+  RecipeLotEntry* entry = lot_places_.Claim(fab, lotId);
+  if (entry == nullptr) {
+    entry = AcquireLotEntry();
+    lot_places_.Put(fab, lotId, entry);
+  }
   entry->clock_start = arrival;
   entry->wafers = waferQty;
-  fab.lots_.Put(lotId, entry);
   if (beforeStart) {
     ++fab.start_wip_lots_;
     fab.start_wip_wafers_ += waferQty;
@@ -179,7 +200,11 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
-  recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+  RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
+  if (recent == nullptr || recent->Find(recipeId, fabId) == nullptr) {
+    RecipeEqptStatInfo& record = recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+    if (recent != nullptr) recent->Note(recipeId, fabId, &record);
+  }
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
       ++*started;
@@ -199,6 +224,15 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  std::to_string(recipeId) + "\n");
     return;
   }
+  // The two records to complete lie apart in the heap: they are found and
+  // asked for first, so that their reads overlap the lot's own.
+  const RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
+  RecipeEqptStatInfo* record = recent != nullptr ? recent->Find(recipeId, fabId) : nullptr;
+  if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
+  RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
+  PrefetchCompletionFigures(record);
+  PrefetchCompletionFigures(group);
+
   // The first lot of a batch to unload samples the batch's size.
   int32_t batchSize = 0;
   if (batchId != -1) {
@@ -209,14 +243,12 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   }
 
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
-    RecipeLotEntry* entry = *found;
+  if (RecipeLotEntry* entry = lot_places_.Find(fab, lotId)) {
     fab.Book(*entry, time);
-    fab.lots_.Erase(lotId);
-    ReleaseLotEntry(entry);
+    if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
   }
 
-  if (RecipeEqptStatInfo* record = recipe->FindEqpt(eqptId, fabId)) {
+  if (record != nullptr) {
     record->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                           batchSize);
   } else if (!recipe->HasEqpt(eqptId)) {
@@ -227,7 +259,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
   }
 
-  if (RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId)) {
+  if (group != nullptr) {
     group->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
                          batchSize);
   } else {
@@ -245,18 +277,16 @@ void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId
     return;
   }
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
-  if (found == nullptr) {
+  RecipeLotEntry* entry = lot_places_.Find(fab, lotId);
+  if (entry == nullptr) {
     consoleWrite(std::string(kRecipeTrace) + "Remove Alt Lot Info : Lot id cannot be found: " +
                  std::to_string(lotId) + "\n");
     return;
   }
-  RecipeLotEntry* entry = *found;
   fab.Book(*entry, time);
   ++fab.withdrawn_lots_;
   fab.withdrawn_wafers_ += entry->wafers;
-  fab.lots_.Erase(lotId);
-  ReleaseLotEntry(entry);
+  if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
 }
 
 void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
@@ -268,9 +298,9 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
     return;
   }
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  RecipeLotEntry* const* found = fab.lots_.Find(lotId);
+  RecipeLotEntry* found = lot_places_.Find(fab, lotId);
   if (found == nullptr) return;
-  RecipeLotEntry& entry = **found;
+  RecipeLotEntry& entry = *found;
   fab.Book(entry, time);  // with the wafers it had until now
   const int32_t splitOff = entry.wafers - keptQty;
   if (splitOff <= 0) {
@@ -308,14 +338,14 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
     fab.split_parts_.Erase(lotId);
   part->older_part = nullptr;
   fab.Book(*part, time);
-  if (RecipeLotEntry* const* found = fab.lots_.Find(lotId)) {
+  if (RecipeLotEntry* found = lot_places_.Find(fab, lotId)) {
     // The lot books its own time before it takes the wafers back.
-    RecipeLotEntry& entry = **found;
+    RecipeLotEntry& entry = *found;
     fab.Book(entry, time);
     entry.wafers += part->wafers;
     ReleaseLotEntry(part);
   } else {
-    fab.lots_.Put(lotId, part);
+    lot_places_.Put(fab, lotId, part);
   }
 }
 
@@ -352,6 +382,12 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   row_prefix_ += shown_end_;
   row_prefix_ += ',';
   const size_t periodCells = row_prefix_.size();
+
+  // Every fab that holds a lot writes a row and books its lots up to the
+  // period end: the lots found by lot id are booked here at once, each at
+  // its fab, the rest with their fab (whole seconds: the order cannot show).
+  lot_places_.ForEachFirstPlace(
+      [periodEnd](RecipeFabStatInfo& fab, RecipeLotEntry& entry) { fab.Book(entry, periodEnd); });
 
   for (auto& [recipeId, recipe] : recipes_) {
     row_prefix_.resize(periodCells);

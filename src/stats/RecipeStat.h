@@ -14,8 +14,10 @@
 // Statistics thread during the run; simulation thread while the model is
 // built and in the end report. No lock. Once the entry pool and the lot
 // tables are warm, no lot event allocates; names arrive from the caller and
-// are copied only when a record is made. A lot's entry goes back to the pool
-// when its stay under the recipe ends.
+// are copied only when a record is made. A lot's entry lives in its lot place
+// (or, for a lot in WIP at a second fab at once, comes from the pool and goes
+// back to it) until its stay under the recipe ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "stats/IdIndex.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
@@ -95,13 +98,19 @@ class RecipeStat {
   // neither freed nor stacked a second time.
   RecipeLotEntry* AcquireLotEntry();
   void ReleaseLotEntry(RecipeLotEntry* entry);
-  size_t GetEntriesInUse() const { return entries_in_use_; }
+  // Entries in use: those of the pool and those the lot places keep.
+  size_t GetEntriesInUse() const { return entries_in_use_ + lot_places_.ClaimedCount(); }
   size_t GetFreeEntryCount() const { return free_entries_.size(); }
 
   // Null for a recipe never seen.
   const RecipeStatInfo* GetRecipeStatInfo(int32_t recipeId) const;
   // Whether the lot is in the recipe's WIP in any fab.
   bool HoldsLot(int32_t recipeId, int32_t lotId) const;
+  // visit(lotId, entry) for every lot in WIP at the fab (split parts apart).
+  template <typename Visit>
+  void ForEachLotAt(const RecipeFabStatInfo& fab, Visit visit) const {
+    lot_places_.ForEachAt(fab, visit);
+  }
   int32_t GetPeriodEndCount() const { return period_end_count_; }
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
@@ -116,7 +125,31 @@ class RecipeStat {
     SampleAggregate<int32_t> batch_sizes;
   };
 
+  // Records of the recipes an equipment ran lately, one slot per recipe id
+  // modulo COUNT: a tool takes turns among a few dozen recipes at most, and
+  // an unload completes what a recent start began. A lookup reads one slot.
+  struct alignas(64) RecentEqptRecipes {
+    static constexpr size_t COUNT = 16;
+    struct Slot {
+      int32_t recipe_id = 0;
+      int32_t fab_id = 0;
+      RecipeEqptStatInfo* record = nullptr;  // none yet
+    };
+    std::array<Slot, COUNT> slots;
+
+    RecipeEqptStatInfo* Find(int32_t recipeId, int32_t fabId) const {
+      const Slot& slot = slots[static_cast<uint32_t>(recipeId) % COUNT];
+      return slot.recipe_id == recipeId && slot.fab_id == fabId ? slot.record : nullptr;
+    }
+    // The record takes its recipe's slot from whichever held it.
+    void Note(int32_t recipeId, int32_t fabId, RecipeEqptStatInfo* record) {
+      slots[static_cast<uint32_t>(recipeId) % COUNT] = Slot{recipeId, fabId, record};
+    }
+  };
+
   RecipeStatInfo* FindRecipe(int32_t recipeId);
+  // Null for an equipment id the table does not index.
+  RecentEqptRecipes* RecentRecipesOf(int32_t eqptId);
   // Makes the record with its first fab, or notes a fab new to it.
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
@@ -129,7 +162,14 @@ class RecipeStat {
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
+  // By equipment id: a start or unload of a recipe the equipment ran
+  // lately finds its record here, in a table small enough to stay in the
+  // cache, and not in the recipe's own table.
+  std::vector<RecentEqptRecipes> recent_recipes_by_eqpt_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
+  // Where each lot's WIP entry is: nearly every lot record of a recipe
+  // looks its lot up, and a table per fab would scatter those lookups.
+  LotPlaceTable<RecipeFabStatInfo, RecipeLotEntry, &RecipeFabStatInfo::lots_> lot_places_;
   std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
   std::vector<RecipeLotEntry*> free_entries_;
   size_t entries_in_use_ = 0;

@@ -6,7 +6,8 @@
 // Every lot event of the recipe looks a record up by ids, so the records
 // sit where an id leads straight to them: the first fab (a recipe runs in
 // one nearly always) inside the recipe, the equipment and group records through id tables,
-// a lot's WIP entry through the fab's table by lot id. The owning vectors
+// a lot's WIP entry through the collector's table of lot places (the fab's
+// own table by lot id for a lot in WIP at several fabs at once). The owning vectors
 // keep the records in ascending id order, the order of the files' rows, and
 // give each a fixed address: a record is made once and lives as long as the
 // collector, so nothing here grows with the length of a run beyond the
@@ -79,7 +80,8 @@ struct RecipeFabStatInfo {
   // Books the entry's time since its clock start (when positive) as lot- and
   // wafer-seconds and restarts its clock at time.
   void Book(RecipeLotEntry& entry, int64_t time);
-  // Books every lot and split part here up to time.
+  // Books the lots of lots_ and every split part here up to time; the
+  // collector books the lots it keeps the places of.
   void BookAll(int64_t time);
 
   int32_t fab_id_;
@@ -103,7 +105,9 @@ struct RecipeFabStatInfo {
   int32_t split_count_ = 0;
   int64_t lot_seconds_ = 0;
   int64_t wafer_seconds_ = 0;
-  LotIdTable<RecipeLotEntry*> lots_;  // by lot id; entries of the pool
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; entries of the pool.
+  LotIdTable<RecipeLotEntry*> lots_;
   // Wafers split off a lot, by lot id, until they rejoin it: the newest
   // part, which leads the chain of the older ones (older_part).
   LotIdTable<RecipeLotEntry*> split_parts_;

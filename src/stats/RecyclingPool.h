@@ -3,8 +3,9 @@
 // released record is kept for the next Acquire instead of being freed, so a
 // warm pool allocates nothing.
 //
-// T provides two fields the pool manages, `bool pool_in_use` and
-// `size_t pool_slot`, and `void Reset()`, which clears a released record
+// T provides two fields the pool manages, `bool pool_in_use` and an
+// unsigned `pool_slot` wide enough for the records it will hold (a record
+// that must stay small may take 32 bits), and `void Reset()`, which clears a released record
 // (keeping the capacity of its texts). The pool owns every record it made;
 // the pointers stay valid until the record is deleted or the pool dies.
 //
@@ -34,7 +35,7 @@ class RecyclingPool {
     } else {
       owned_.push_back(std::make_unique<T>());
       record = owned_.back().get();
-      record->pool_slot = owned_.size() - 1;
+      record->pool_slot = static_cast<decltype(record->pool_slot)>(owned_.size() - 1);
     }
     record->pool_in_use = true;
     ++in_use_;
@@ -65,7 +66,7 @@ class RecyclingPool {
     const size_t slot = record->pool_slot;
     if (slot != owned_.size() - 1) {
       std::swap(owned_[slot], owned_.back());
-      owned_[slot]->pool_slot = slot;
+      owned_[slot]->pool_slot = static_cast<decltype(owned_[slot]->pool_slot)>(slot);
     }
     owned_.pop_back();
   }

@@ -332,30 +332,43 @@ RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
   return f;
 }
 
-void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& f) const {
-  f.seen = true;
-  f.group_id = lot.product_group_id;
-  f.wip_wafers += lot.wafers;
-  f.wip_lots += 1;
-  f.remaining_due.Add(AsDays(lot.due_date - t));
+void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& product,
+                         Figures& fab) const {
+  // The lot gives the same samples to its product and to the fab: they are
+  // worked out once.
+  const double due = AsDays(lot.due_date - t);
   double ptime = AsDays(lot.remaining_raw_process_time);
   if (lot.in_process) ptime -= AsDays(t - lot.process_start);
-  f.remaining_ptime.Add(ptime > 0.0 ? ptime : 0.0);
-  if (lot.due_date >= t) {
-    f.wip_slack.Add(AsDays(lot.due_date - t));
-    f.slack_wafers += lot.wafers;
-  } else {
-    f.wip_tardy.Add(AsDays(t - lot.due_date));
-    f.wip_tardy_wafers += lot.wafers;
-  }
+  if (!(ptime > 0.0)) ptime = 0.0;
+  const bool slack = lot.due_date >= t;
+  const double gap = slack ? AsDays(lot.due_date - t) : AsDays(t - lot.due_date);
   const int64_t cycle = lot.remaining_cycle_time;
-  f.op_remaining_due.Add(AsDays(lot.due_date - t - cycle));
-  if (lot.due_date >= t + cycle) {
-    f.op_slack.Add(AsDays(lot.due_date - cycle - t));
-    f.op_slack_wafers += lot.wafers;
-  } else {
-    f.op_tardy.Add(AsDays(t + cycle - lot.due_date));
-    f.op_tardy_wafers += lot.wafers;
+  const double opDue = AsDays(lot.due_date - t - cycle);
+  const bool opSlack = lot.due_date >= t + cycle;
+  const double opGap =
+      opSlack ? AsDays(lot.due_date - cycle - t) : AsDays(t + cycle - lot.due_date);
+  for (Figures* f : {&product, &fab}) {
+    f->seen = true;
+    f->group_id = lot.product_group_id;
+    f->wip_wafers += lot.wafers;
+    f->wip_lots += 1;
+    f->remaining_due.Add(due);
+    f->remaining_ptime.Add(ptime);
+    if (slack) {
+      f->wip_slack.Add(gap);
+      f->slack_wafers += lot.wafers;
+    } else {
+      f->wip_tardy.Add(gap);
+      f->wip_tardy_wafers += lot.wafers;
+    }
+    f->op_remaining_due.Add(opDue);
+    if (opSlack) {
+      f->op_slack.Add(opGap);
+      f->op_slack_wafers += lot.wafers;
+    } else {
+      f->op_tardy.Add(opGap);
+      f->op_tardy_wafers += lot.wafers;
+    }
   }
 }
 
@@ -399,8 +412,7 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   lots_.WalkInKeyOrder([this, t, &fab](int32_t, LotEntry& entry) {
     const LotRecord& lot = entry.lot;
     if (lot.release_time > t) return;
-    AddWip(lot, t, *entry.figures);
-    AddWip(lot, t, fab);
+    AddWip(lot, t, *entry.figures, fab);
   });
 
   // Moves: what ended before the window is dropped for good.

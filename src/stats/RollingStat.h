@@ -210,7 +210,9 @@ class RollingStat {
     }
   };
 
-  void AddWip(const LotRecord& lot, int64_t time, Figures& f) const;
+  // The lot's WIP samples of the tick at time, to its product's figures
+  // and to the fab's.
+  void AddWip(const LotRecord& lot, int64_t time, Figures& product, Figures& fab) const;
   Figures& FiguresOf(int32_t productId);
   // A move joins the window.
   void AddMove(const StepRecord& move, Figures& f);

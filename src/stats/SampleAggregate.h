@@ -15,7 +15,10 @@
 
 namespace sample_aggregate_detail {
 
-__extension__ typedef __int128 Int128;
+// Kept at 8-byte alignment: a collector's records hold several aggregates
+// side by side, and 16-byte alignment would pad each to 48 bytes where 40
+// hold it, spreading a record over more cache lines.
+__extension__ typedef __int128 Int128 __attribute__((aligned(8)));
 
 template <typename T>
 struct Widths {

@@ -1,51 +1,99 @@
 #pragma once
-// A map from ids to small values kept as a sorted vector: for the handful
+// A map from ids to small values kept as a sorted array: for the handful
 // of lots or batches that are at one equipment at a time. Lookups are a
-// binary search; inserts and erases move a few entries and, once the vector
-// has grown to the most entries it held, allocate nothing.
+// binary search; inserts and erases move a few entries.
+//
+// Up to Inline entries sit inside the map itself, next to the record that
+// owns it: a record of the statistics thread is looked up for nearly every
+// lot event, and a separate block for its few entries would be one more
+// cache miss each time. Past Inline the entries move to a vector, and back
+// once it is empty again; the vector keeps its room, so once it has grown
+// to the most entries it held, nothing allocates.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
-template <typename V>
+template <typename V, size_t Inline = 4>
 class SmallIdMap {
  public:
   using Entry = std::pair<int32_t, V>;
 
   // Null when the id is absent.
   V* Find(int32_t id) {
-    auto at = LowerBound(id);
-    return at != entries_.end() && at->first == id ? &at->second : nullptr;
+    Entry* at = LowerBound(id);
+    return at != End() && at->first == id ? &at->second : nullptr;
   }
   const V* Find(int32_t id) const { return const_cast<SmallIdMap*>(this)->Find(id); }
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
   // Stores value under id, replacing what was there.
   void Put(int32_t id, V value) {
-    auto at = LowerBound(id);
-    if (at != entries_.end() && at->first == id)
+    Entry* at = LowerBound(id);
+    if (at != End() && at->first == id) {
       at->second = std::move(value);
-    else
-      entries_.insert(at, Entry(id, std::move(value)));
+      return;
+    }
+    if (!spilled_ && inline_size_ < Inline) {
+      Entry* end = End();
+      std::move_backward(at, end, end + 1);
+      *at = Entry(id, std::move(value));
+      ++inline_size_;
+      return;
+    }
+    if (!spilled_) {
+      const size_t offset = static_cast<size_t>(at - Begin());
+      spill_.assign(std::make_move_iterator(inline_.begin()),
+                    std::make_move_iterator(inline_.begin() + inline_size_));
+      ClearInline();
+      spilled_ = true;
+      spill_.insert(spill_.begin() + static_cast<std::ptrdiff_t>(offset),
+                    Entry(id, std::move(value)));
+      return;
+    }
+    spill_.insert(spill_.begin() + (at - spill_.data()), Entry(id, std::move(value)));
   }
   // False when the id was absent.
   bool Erase(int32_t id) {
-    auto at = LowerBound(id);
-    if (at == entries_.end() || at->first != id) return false;
-    entries_.erase(at);
+    Entry* at = LowerBound(id);
+    if (at == End() || at->first != id) return false;
+    if (spilled_) {
+      spill_.erase(spill_.begin() + (at - spill_.data()));
+      spilled_ = !spill_.empty() || Inline == 0;
+      return true;
+    }
+    std::move(at + 1, End(), at);
+    --inline_size_;
+    inline_[inline_size_] = Entry();
     return true;
   }
-  void Clear() { entries_.clear(); }
-  size_t Size() const { return entries_.size(); }
-  bool Empty() const { return entries_.empty(); }
+  void Clear() {
+    spill_.clear();
+    ClearInline();
+    spilled_ = Inline == 0;
+  }
+  size_t Size() const { return spilled_ ? spill_.size() : inline_size_; }
+  bool Empty() const { return Size() == 0; }
   // In ascending id order.
-  typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  const Entry* begin() const { return const_cast<SmallIdMap*>(this)->Begin(); }
+  const Entry* end() const { return const_cast<SmallIdMap*>(this)->End(); }
 
  private:
-  typename std::vector<Entry>::iterator LowerBound(int32_t id) {
-    return std::lower_bound(entries_.begin(), entries_.end(), id,
+  Entry* Begin() { return spilled_ ? spill_.data() : inline_.data(); }
+  Entry* End() { return Begin() + Size(); }
+  Entry* LowerBound(int32_t id) {
+    return std::lower_bound(Begin(), End(), id,
                             [](const Entry& e, int32_t key) { return e.first < key; });
   }
-  std::vector<Entry> entries_;
+  void ClearInline() {
+    for (size_t i = 0; i < inline_size_; ++i) inline_[i] = Entry();
+    inline_size_ = 0;
+  }
+
+  bool spilled_ = Inline == 0;
+  uint32_t inline_size_ = 0;
+  std::array<Entry, Inline> inline_{};
+  std::vector<Entry> spill_;
 };

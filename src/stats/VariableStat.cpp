@@ -114,7 +114,7 @@ void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
-  PutAt(*value, lotId, AcquireLot(wafers, lastUpdateTime, entryTime));
+  NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
   value->touched_ = true;
   if (startedBefore) {
     ++value->start_wip_lots_;
@@ -157,8 +157,7 @@ void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time)
   value->process_times_.Add(lot->process_time);
   value->queue_times_.Add(lot->queue_time);
   value->touched_ = true;
-  lot_pool_.Release(lot);
-  EraseAt(*value, lotId);
+  RemoveLotAt(*value, lotId, lot);
 }
 
 void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers,
@@ -188,7 +187,11 @@ void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWaf
   VariableLotInfo* found = FindAt(*value, lotId);
   if (found == nullptr) {
     // The lot left meanwhile: the returning wafers go on as the lot.
-    PutAt(*value, lotId, part);
+    VariableLotInfo* lot =
+        NewLotAt(*value, lotId, part->wafers, part->last_update_time, part->entry_time);
+    lot->queue_time = part->queue_time;
+    lot->process_time = part->process_time;
+    lot_pool_.Release(part);
     return;
   }
   VariableLotInfo& lot = *found;
@@ -208,7 +211,7 @@ void VariableStat::SetSplitLot(int32_t valueId, int32_t childLotId, int32_t pare
   if (parent == nullptr) return;
   if (time != parent->last_update_time) value->Book(*parent, time, false);
   if (parent->wafers - childWafers > 0 && FindAt(*value, childLotId) == nullptr)
-    PutAt(*value, childLotId, AcquireLot(childWafers, time, parent->entry_time));
+    NewLotAt(*value, childLotId, childWafers, time, parent->entry_time);
   parent->wafers -= childWafers;
   parent->last_update_time = time;
   ++value->split_wo_merge_lots_;
@@ -223,8 +226,7 @@ void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
   value->Book(*lot, time, true);
   ++value->left_lots_;
   value->left_wafers_ += lot->wafers;
-  lot_pool_.Release(lot);
-  EraseAt(*value, lotId);
+  RemoveLotAt(*value, lotId, lot);
 }
 
 void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers,

@@ -46,22 +46,24 @@
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
+// 48 bytes, so that a lot place holding one fills a cache line.
 struct VariableLotInfo {
   int32_t wafers = 0;
+  bool pool_in_use = false;
+  uint32_t pool_slot = 0;
   int64_t queue_time = 0;    // queue times of the steps completed at the value
   int64_t process_time = 0;  // process times likewise
   int64_t last_update_time = 0;  // WIP time is booked from here
   int64_t entry_time = 0;        // the cycle time runs from here
-  bool pool_in_use = false;
-  size_t pool_slot = 0;
   void Reset() {
     wafers = 0;
     queue_time = process_time = last_update_time = entry_time = 0;
   }
 };
+static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
-// The record of one value.
-class VariableStatInfo {
+// The record of one value, on lines of its own.
+class alignas(64) VariableStatInfo {
  public:
   VariableStatInfo(std::string name, std::string secondName)
       : name_(std::move(name)), second_name_(std::move(secondName)) {}
@@ -76,12 +78,26 @@ class VariableStatInfo {
   // Lots and split-off wafers stay.
   void ResetPeriod();
 
-  int32_t started_lots_ = 0;
-  int32_t started_wafers_ = 0;
-  int32_t completed_lots_ = 0;
-  int32_t completed_wafers_ = 0;
+  // What the lot records read and write comes first, by the line: an
+  // arrival reads lots_ (to see that the lot is not here yet) and counts in
+  // the first line; a start counts there too; a step end books in the
+  // second; a completion counts there and samples in the lines after.
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
+  LotIdTable<VariableLotInfo*> lots_;
+  int32_t lot_count_ = 0;  // lots here, wherever their records are found
+  bool touched_ = false;   // writes a row this period even without lots
+  int32_t arrival_lots_ = 0;
+  int32_t arrival_wafers_ = 0;
   int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
   int32_t start_wip_wafers_ = 0;
+  int32_t started_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int64_t wip_lot_seconds_ = 0;
+  int64_t wip_wafer_seconds_ = 0;
+  int32_t main_process_wafers_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
   int32_t left_lots_ = 0;  // taken at another alternative
@@ -91,23 +107,13 @@ class VariableStatInfo {
   int32_t scrap_count_ = 0;
   int32_t skipped_lots_ = 0;
   int32_t skipped_wafers_ = 0;
-  int32_t arrival_lots_ = 0;
-  int32_t arrival_wafers_ = 0;
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  int32_t main_process_wafers_ = 0;
-  int64_t wip_lot_seconds_ = 0;
-  int64_t wip_wafer_seconds_ = 0;
   SampleAggregate<int64_t> cycle_times_;  // one sample per completed lot, seconds
   SampleAggregate<int64_t> queue_times_;
   SampleAggregate<int64_t> process_times_;
-  bool touched_ = false;  // writes a row this period even without lots
 
-  int32_t lot_count_ = 0;  // lots here, wherever their records are found
-  // Lots here that the collector's table of lot places keeps no place of
-  // here: by lot id; records of the pool.
-  LotIdTable<VariableLotInfo*> lots_;
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
 
@@ -185,7 +191,9 @@ class VariableStat {
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
-  size_t GetRecordsInUse() const { return lot_pool_.InUseCount(); }
+  // Lot records in use: those the table of lot places keeps and those of
+  // the pool.
+  size_t GetRecordsInUse() const { return lot_pool_.InUseCount() + places_.ClaimedCount(); }
   size_t GetRecordsOwned() const { return lot_pool_.OwnedCount(); }
   // The KPI rows of the last period end (index 3 only).
   const std::vector<ProductEgKpi>& GetLastKpis() const { return kpis_; }
@@ -199,15 +207,25 @@ class VariableStat {
   VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
     return places_.Find(value, lotId);
   }
-  // The lot comes to the value, which does not hold it yet.
-  void PutAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* record) {
+  // The lot comes to the value, which does not hold it yet: its new
+  // record, kept in the lot's place when that is free, else from the pool.
+  VariableLotInfo* NewLotAt(VariableStatInfo& value, int32_t lotId, int32_t wafers,
+                            int64_t lastUpdateTime, int64_t entryTime) {
     ++value.lot_count_;
-    places_.Put(value, lotId, record);
+    VariableLotInfo* lot = places_.Claim(value, lotId);
+    if (lot == nullptr) {
+      lot = lot_pool_.Acquire();
+      places_.Put(value, lotId, lot);
+    }
+    lot->wafers = wafers;
+    lot->last_update_time = lastUpdateTime;
+    lot->entry_time = entryTime;
+    return lot;
   }
-  // The lot, which the value holds, leaves it.
-  void EraseAt(VariableStatInfo& value, int32_t lotId) {
+  // The lot, which the value holds with this record, leaves it.
+  void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
     --value.lot_count_;
-    places_.Erase(value, lotId);
+    if (!places_.Erase(value, lotId)) lot_pool_.Release(lot);
   }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);

@@ -154,7 +154,10 @@ void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t wafe
   }
   WorkcenterStatInfo& center = *found;
   if (FindAt(center, lotId) != nullptr) return;  // a lot still in WIP counts once
-  places_.Put(center, lotId, AcquireLotEntry(waferQty, clockStart, arrivalTime));
+  WorkcenterLotEntry* entry = NewLotAt(center, lotId);
+  entry->wafers = waferQty;
+  entry->clock_start = clockStart;
+  entry->arrival_time = arrivalTime;
   if (beforeStart) {
     ++center.start_wip_lots_;
     center.start_wip_wafers_ += waferQty;
@@ -209,8 +212,7 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                  std::to_string(eqptId) + "|" + center->GetName() + "," + TimeToString(time) +
                  "\n");
   }
-  entry_pool_.Release(entry);
-  places_.Erase(*center, lotId);
+  RemoveLotAt(*center, lotId, entry);
 }
 
 void WorkcenterStat::SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers,
@@ -250,7 +252,11 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
     entry_pool_.Release(part);
   } else {
     // The lot left meanwhile: the part stays on as the lot.
-    places_.Put(*center, lotId, part);
+    WorkcenterLotEntry* entry = NewLotAt(*center, lotId);
+    entry->wafers = part->wafers;
+    entry->clock_start = part->clock_start;
+    entry->arrival_time = part->arrival_time;
+    entry_pool_.Release(part);
   }
 }
 
@@ -279,8 +285,7 @@ void WorkcenterStat::RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time
   center->Book(*entry, time, true);
   ++center->withdrawn_lots_;
   center->withdrawn_wafers_ += entry->wafers;
-  entry_pool_.Release(entry);
-  places_.Erase(*center, lotId);
+  RemoveLotAt(*center, lotId, entry);
 }
 
 // ---- Period end and the files

@@ -36,10 +36,10 @@
 // One lot (or a part split off it) in WIP at a work centre.
 struct WorkcenterLotEntry {
   int32_t wafers = 0;
+  bool pool_in_use = false;
+  uint32_t pool_slot = 0;
   int64_t clock_start = 0;   // WIP time is booked from here
   int64_t arrival_time = 0;  // the arrival record's time; cycle times run from here
-  bool pool_in_use = false;
-  size_t pool_slot = 0;
   void Reset() {
     wafers = 0;
     clock_start = 0;
@@ -174,7 +174,9 @@ class WorkcenterStat {
   // The entry of the lot in WIP at the work centre, or null.
   const WorkcenterLotEntry* FindLotEntry(int32_t workCenterId, int32_t lotId) const;
 
-  size_t GetEntriesInUse() const { return entry_pool_.InUseCount(); }
+  // Lot entries in use: those the table of lot places keeps and those of
+  // the pool.
+  size_t GetEntriesInUse() const { return entry_pool_.InUseCount() + places_.ClaimedCount(); }
   size_t GetEntriesOwned() const { return entry_pool_.OwnedCount(); }
   const NumberedStatFile& GetWorkcenterFile() const { return workcenter_file_; }
   const NumberedStatFile& GetEqptFile() const { return eqpt_file_; }
@@ -191,6 +193,20 @@ class WorkcenterStat {
   WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
   WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const {
     return places_.Find(center, lotId);
+  }
+  // The lot comes to the centre, which does not hold it yet: its new entry,
+  // kept in the lot's place when that is free, else from the pool.
+  WorkcenterLotEntry* NewLotAt(WorkcenterStatInfo& center, int32_t lotId) {
+    WorkcenterLotEntry* entry = places_.Claim(center, lotId);
+    if (entry == nullptr) {
+      entry = entry_pool_.Acquire();
+      places_.Put(center, lotId, entry);
+    }
+    return entry;
+  }
+  // The lot, which the centre holds with this entry, leaves it.
+  void RemoveLotAt(WorkcenterStatInfo& center, int32_t lotId, WorkcenterLotEntry* entry) {
+    if (!places_.Erase(center, lotId)) entry_pool_.Release(entry);
   }
   // Adds the work centre's equipment rows and sums them up.
   Totals ProcessEqptWorkcenter(const WorkcenterStatInfo& center, const StatPeriod& period,

@@ -64,4 +64,38 @@ TEST(LotPlaceTableTest, EachHolderFindsItsOwnLots) {
   }
 }
 
+// A claimed record lives in the lot's place while the place is free;
+// otherwise the caller's own record goes to the holder's map. Erase tells
+// which of the two the lot had, and claimed records keep their address
+// while later lots take places.
+TEST(LotPlaceTableTest, ClaimedRecordsLiveInTheirPlaces) {
+  Holder holders[2];
+  Table table;
+  int* first = table.Claim(holders[0], 3);
+  ASSERT_NE(first, nullptr);
+  *first = 30;
+  EXPECT_EQ(table.Claim(holders[1], 3), nullptr);  // the place is taken
+  int theirs = 31;
+  table.Put(holders[1], 3, &theirs);
+  EXPECT_EQ(table.Claim(holders[0], -1), nullptr);  // not indexed
+  for (int32_t lot = 4; lot < 5000; ++lot) ASSERT_NE(table.Claim(holders[0], lot), nullptr);
+  EXPECT_EQ(table.ClaimedCount(), 4997u);
+  EXPECT_EQ(table.Find(holders[0], 3), first);
+  EXPECT_EQ(*first, 30);
+  EXPECT_EQ(table.Find(holders[1], 3), &theirs);
+  EXPECT_FALSE(table.Erase(holders[1], 3));
+  EXPECT_TRUE(table.Erase(holders[0], 3));
+  EXPECT_EQ(table.ClaimedCount(), 4996u);
+  EXPECT_EQ(table.Find(holders[0], 3), nullptr);
+  int* again = table.Claim(holders[1], 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, 0);  // a fresh record
+  int visited = 0;
+  table.ForEachAt(holders[1], [&visited](int32_t lot, int&) {
+    EXPECT_EQ(lot, 3);
+    ++visited;
+  });
+  EXPECT_EQ(visited, 1);
+}
+
 }  // namespace lot_place_table_test

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -60,8 +61,9 @@ std::string Figures(const RecipeStat& stat) {
          << f.start_wip_lots_ << '/' << f.start_wip_wafers_ << " withdrawn " << f.withdrawn_lots_
          << '/' << f.withdrawn_wafers_ << " splits " << f.split_count_ << " booked "
          << f.lot_seconds_ << '/' << f.wafer_seconds_ << " lots";
-    for (const auto& [lot, entry] : f.lots_)
-      text << ' ' << lot << ':' << entry->wafers << '@' << entry->clock_start - kT0;
+    stat.ForEachLotAt(f, [&text](int32_t lot, const RecipeLotEntry& entry) {
+      text << ' ' << lot << ':' << entry.wafers << '@' << entry.clock_start - kT0;
+    });
     text << " parts";
     for (const auto& [lot, newest] : f.split_parts_) {
       for (const RecipeLotEntry* part = newest; part != nullptr; part = part->older_part)
@@ -575,6 +577,41 @@ TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
   EXPECT_EQ(group.Cell(1, "EquipmentGroup") + ' ' + group.Cell(1, "Fab") + ' ' +
                 group.Cell(1, "CompletedLots"),
             "EG4 FAB2 4");
+}
+
+// A tool takes turns among recipes, some of whose ids fall on the same
+// slot of its recent records (7 and 23), with unloads after later starts:
+// each unload completes its own recipe's record of the tool.
+TEST(RecipeStatTest, ToolTakingTurnsAmongRecipes) {
+  Files files;
+  RecipeStat& s = files.stat;
+  auto start = [&s](int32_t recipe) {
+    s.SetStartProcessInfo(recipe, kEqpt, kGroup, kFab, "RC" + std::to_string(recipe), "EQ5",
+                          "EG3", "FAB1", -1);
+  };
+  auto unload = [&s](int32_t recipe, int32_t lot) {
+    s.SetLotCompleteUnloadTime(recipe, kEqpt, kGroup, -1, kFab, 60, 120, 300, 90, 25, lot,
+                               At(100));
+  };
+  testing::internal::CaptureStdout();
+  start(7);
+  start(23);
+  unload(7, 1);
+  start(8);
+  unload(23, 2);
+  unload(23, 3);
+  start(7);
+  unload(8, 4);
+  unload(7, 5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{7, 2}, {8, 1}, {23, 2}};
+  for (const auto& [recipe, completed] : expected) {
+    const RecipeStatInfo* info = s.GetRecipeStatInfo(recipe);
+    ASSERT_NE(info, nullptr) << recipe;
+    const RecipeEqptStatInfo* record = info->FindEqpt(kEqpt, kFab);
+    ASSERT_NE(record, nullptr) << recipe;
+    EXPECT_EQ(record->completed_lots_, completed) << recipe;
+  }
 }
 
 // Rows of records that took no completion in a period repeat what they
