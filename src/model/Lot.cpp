@@ -161,6 +161,7 @@ std::unique_ptr<Lot> Lot::CopyUnderNewId() const {
     TimeWindowData& copied = copy->TimeWindows();
     copied.entry = windows->entry;
     copied.kinds = windows->kinds;
+    copy->time_window_entries_.n = static_cast<uint32_t>(copied.entry.size());
   }
   return copy;
 }
@@ -425,6 +426,7 @@ void Lot::SetTimeWindowEntry(int window_id, int64_t time, int priority) {
   TimeWindowData& windows = TimeWindows();
   PutById(windows.entry, window_id, time);
   PutById(windows.priority, window_id, priority);
+  time_window_entries_.n = static_cast<uint32_t>(windows.entry.size());
 }
 
 void Lot::AddTimeWindow(int window_id, int kind, int priority) {
@@ -460,12 +462,9 @@ void Lot::RemoveTimeWindow(int window_id) {
   if (time_windows_.ptr == nullptr) return;
   TimeWindowData& windows = *time_windows_.ptr;
   if (!EraseById(windows.entry, window_id)) return;
+  time_window_entries_.n = static_cast<uint32_t>(windows.entry.size());
   windows.kinds.erase(window_id);
   EraseById(windows.priority, window_id);
-}
-
-bool Lot::HasTimeWindowEntries() const {
-  return time_windows_.ptr != nullptr && !time_windows_.ptr->entry.empty();
 }
 
 const Lot::TimeWindowEntries* Lot::ViewTimeWindowEntries() const {

@@ -306,7 +306,7 @@ class Lot {
   int GetMinTimeWindowPriority() const;
   // Forgets a window the lot has entered; a window without entry time stays.
   void RemoveTimeWindow(int window_id);
-  bool HasTimeWindowEntries() const;
+  bool HasTimeWindowEntries() const { return time_window_entries_.n != 0; }
   // (window id, entry time) of every window the lot has entered, ascending
   // window id; null when none. Read-only, valid until the lot's windows
   // change.
@@ -389,6 +389,14 @@ class Lot {
     BlockPtr(const BlockPtr&) {}
     BlockPtr& operator=(const BlockPtr&) = delete;
   };
+  // A count kept beside a block, which a copy starts at 0 as it starts
+  // without the block.
+  struct BlockCount {
+    uint32_t n = 0;
+    BlockCount() = default;
+    BlockCount(const BlockCount&) {}
+    BlockCount& operator=(const BlockCount&) = delete;
+  };
 
   // Field-for-field copy of everything but the blocks; used by the copy
   // forms.
@@ -468,6 +476,11 @@ class Lot {
   bool recording_history_ = true;
   double dispatching_score_ = 0.0;
   bool step_done_ = true;
+  // The time windows entered (the time-window block's entries): asked at
+  // every step end, where most lots that have the block have left every
+  // window again, and reading the count spares them a cache miss on the
+  // block.
+  BlockCount time_window_entries_;
 
   BlockPtr<ReworkData> rework_;
   BlockPtr<SplitData> split_;

@@ -495,6 +495,18 @@ TEST_F(LotTest, TimeWindows_EntryKindsAndPriority) {
 
   lot->AddTimeWindow(3, 0, -1);  // below the 0 of a missing priority
   EXPECT_EQ(lot->GetMinTimeWindowPriority(), -1);
+
+  // Entered windows are counted beside the block: entering one twice counts
+  // once, and only the last removal leaves none.
+  lot->SetTimeWindowEntry(4, 200, 1);
+  lot->SetTimeWindowEntry(4, 210, 1);
+  lot->SetTimeWindowEntry(6, 220, 1);
+  lot->RemoveTimeWindow(4);
+  EXPECT_TRUE(lot->HasTimeWindowEntries());
+  lot->RemoveTimeWindow(4);
+  EXPECT_TRUE(lot->HasTimeWindowEntries());
+  lot->RemoveTimeWindow(6);
+  EXPECT_FALSE(lot->HasTimeWindowEntries());
 }
 
 // The entries are walked in window-id order whatever order the lot entered
