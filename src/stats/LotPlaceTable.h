@@ -14,6 +14,10 @@
 // record of a pool would be a second miss. Otherwise the record belongs to
 // the caller and the place only points at it (Put). Places never move, so a
 // record kept in one stays where it is until its lot leaves.
+//
+// Lot ids only grow, so the places of lots long gone would grow with the
+// run: a block of places is given back once its last lot has left, and made
+// again should a lot of its ids come back.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +42,7 @@ class LotPlaceTable {
     if (Place* place = MakePlace(lotId); place != nullptr && place->holder == nullptr) {
       place->holder = &holder;
       place->record = record;
+      ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
       return;
     }
     (holder.*Overflow).Put(lotId, record);
@@ -52,6 +57,7 @@ class LotPlaceTable {
     place->holder = &holder;
     place->record = &place->own;
     ++claimed_;
+    ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
     return &place->own;
   }
   // The lot, which the holder holds, leaves it. True when the table kept
@@ -62,6 +68,8 @@ class LotPlaceTable {
       if (own) --claimed_;
       place->holder = nullptr;
       place->record = nullptr;
+      const size_t b = static_cast<size_t>(lotId) / BLOCK_PLACES;
+      if (--held_[b] == 0) blocks_[b].reset();
       return own;
     }
     (holder.*Overflow).Erase(lotId);
@@ -76,6 +84,7 @@ class LotPlaceTable {
   template <typename Visit>
   void ForEachAt(const Holder& holder, Visit visit) const {
     for (size_t b = 0; b < blocks_.size(); ++b) {
+      if (blocks_[b] == nullptr) continue;
       for (size_t i = 0; i < BLOCK_PLACES; ++i) {
         const Place& place = (*blocks_[b])[i];
         if (place.holder == &holder)
@@ -89,6 +98,7 @@ class LotPlaceTable {
   template <typename Visit>
   void ForEachFirstPlace(Visit visit) const {
     for (const auto& block : blocks_) {
+      if (block == nullptr) continue;
       for (const Place& place : *block) {
         if (place.holder != nullptr) visit(*place.holder, *place.record);
       }
@@ -102,7 +112,8 @@ class LotPlaceTable {
     Record* record = nullptr;
     Record own{};
   };
-  // Places come in blocks that never move once made.
+  // Places come in blocks that never move once made; a block no lot is held
+  // in is null.
   static constexpr size_t BLOCK_PLACES = 1024;
   using Block = std::vector<Place>;
 
@@ -110,17 +121,23 @@ class LotPlaceTable {
     if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
     const auto slot = static_cast<size_t>(lotId);
     const size_t b = slot / BLOCK_PLACES;
-    return b < blocks_.size() ? &(*blocks_[b])[slot % BLOCK_PLACES] : nullptr;
+    return b < blocks_.size() && blocks_[b] != nullptr ? &(*blocks_[b])[slot % BLOCK_PLACES]
+                                                       : nullptr;
   }
   // Null for an id the table does not index.
   Place* MakePlace(int32_t lotId) {
     if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
     const auto slot = static_cast<size_t>(lotId);
-    while (slot / BLOCK_PLACES >= blocks_.size())
-      blocks_.push_back(std::make_unique<Block>(BLOCK_PLACES));
-    return &(*blocks_[slot / BLOCK_PLACES])[slot % BLOCK_PLACES];
+    const size_t b = slot / BLOCK_PLACES;
+    if (b >= blocks_.size()) {
+      blocks_.resize(b + 1);
+      held_.resize(b + 1, 0);
+    }
+    if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<Block>(BLOCK_PLACES);
+    return &(*blocks_[b])[slot % BLOCK_PLACES];
   }
 
   std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<uint32_t> held_;  // lots held in each block's places
   size_t claimed_ = 0;
 };

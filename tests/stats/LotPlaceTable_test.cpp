@@ -98,4 +98,35 @@ TEST(LotPlaceTableTest, ClaimedRecordsLiveInTheirPlaces) {
   EXPECT_EQ(visited, 1);
 }
 
+// Lot ids only grow: once every lot of a run of ids has left, the places
+// of those ids are given back. The lots still held keep their records, the
+// walks pass the given-back places by, and an id of them can come again.
+TEST(LotPlaceTableTest, PlacesOfLotsGoneAreGivenBack) {
+  Holder holder;
+  Table table;
+  for (int32_t lot = 0; lot < 3000; ++lot) {
+    int* record = table.Claim(holder, lot);
+    ASSERT_NE(record, nullptr);
+    *record = lot;
+  }
+  for (int32_t lot = 0; lot < 2500; ++lot) EXPECT_TRUE(table.Erase(holder, lot));
+  for (int32_t lot : {0, 1023, 1024, 2047, 2499}) EXPECT_EQ(table.Find(holder, lot), nullptr);
+  int sum = 0;
+  int visited = 0;
+  table.ForEachAt(holder, [&](int32_t lot, int& record) {
+    EXPECT_EQ(record, lot);
+    sum += record;
+    ++visited;
+  });
+  table.ForEachFirstPlace([&visited](Holder&, int&) { ++visited; });
+  EXPECT_EQ(visited, 1000);
+  EXPECT_EQ(sum, (2500 + 2999) * 500 / 2);
+  int* back = table.Claim(holder, 7);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(*back, 0);
+  EXPECT_EQ(table.Find(holder, 7), back);
+  EXPECT_EQ(*table.Find(holder, 2999), 2999);
+  EXPECT_EQ(table.ClaimedCount(), 501u);
+}
+
 }  // namespace lot_place_table_test
