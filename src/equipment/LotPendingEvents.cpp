@@ -7,8 +7,8 @@
 std::pair<size_t, size_t> LotPendingEvents::RangeOf(int32_t lot_id) const {
   const Entry* begin = entries_.begin();
   const Entry* end = entries_.end();
-  const Entry* first =
-      std::lower_bound(begin, end, lot_id, [](const Entry& e, int32_t id) { return e.lot_id < id; });
+  const Entry* first = std::lower_bound(
+      begin, end, lot_id, [](const Entry& e, int32_t id) { return e.lot_id < id; });
   const Entry* last = first;
   while (last != end && last->lot_id == lot_id) ++last;
   return {static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};

@@ -7,8 +7,9 @@
 // added. A machine holds few lots at a time, so a search of the list is
 // short; adding and dropping events allocates nothing once the list has
 // grown to the machine's usual load, unlike a tree of per-lot vectors.
-// Lots are told apart by id, as a map ordered by record id would. The usual few entries sit inside the machine (kernel/InlineVector.h), so
-// that a look at them does not wait for a separate block of memory.
+// Lots are told apart by id, as a map ordered by record id would. The usual
+// few entries sit inside the machine (kernel/InlineVector.h), so that a look
+// at them does not wait for a separate block of memory.
 #include <cstddef>
 #include <cstdint>
 #include <span>
