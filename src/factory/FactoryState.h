@@ -224,6 +224,11 @@ class FactoryState : public EquipmentStateView {
   // A queue already in that order is not sorted again; the result is the
   // same either way.
   void RankLotQueue(Equipment* equipment, int rule_code);
+  // A ranking by priority and arrival, or by due date, remembers that it
+  // left the queue in order, so that the next one by the same order looks
+  // only at the lots that joined since. Whoever changes those lot values
+  // while lots wait, or reorders a queue outside the ranking, calls this.
+  void ForgetQueueOrders() const { ++order_epoch_; }
 
   // The single orders, stable, for the equipment models that sort a queue
   // themselves. Each is a strict weak order; the rule orders end on the lot
@@ -1016,6 +1021,18 @@ class FactoryState : public EquipmentStateView {
   // only for a shared-queue equipment in no group when `none_if_no_group`,
   // any other count of groups but one stops the run.
   LotList* DispatchQueueOf(const Equipment* equipment, bool none_if_no_group) const;
+  // Per equipment id: the queue found by DispatchQueueOf, valid while its
+  // stamp is dispatch_queue_stamp_. The stamp moves on at every change of
+  // membership or of an equipment's queue flags, so that the common answer
+  // reads neither the equipment's flags nor its group set.
+  struct KnownDispatchQueue {
+    LotList* queue = nullptr;
+    uint64_t stamp = 0;
+  };
+  mutable std::vector<KnownDispatchQueue> dispatch_queue_known_;
+  mutable uint64_t dispatch_queue_stamp_ = 1;
+  mutable uint64_t dispatch_queue_membership_ = UINT64_MAX;  // membership_version_ seen
+  mutable uint64_t dispatch_queue_flags_ = UINT64_MAX;       // queue flags version seen
   [[noreturn]] void StopSharedQueue(const Equipment* equipment, size_t groups) const;
   // The kanbans of the lot's step, an alternative step standing for its
   // route step; counted in and out of their name's count, the lot's own
@@ -1074,6 +1091,25 @@ class FactoryState : public EquipmentStateView {
   };
   const GroupQueueFacts& QueueFactsOf(const EquipmentGroup* group);
   std::vector<GroupQueueFacts> group_queue_facts_;
+
+  // --- queue ranking (FactoryStateRanking.cpp) ---
+  // The order the last ranking left a group queue or an own queue in.
+  struct QueueOrder {
+    uint64_t epoch = 0;     // order_epoch_ at that ranking; any other value: unknown
+    uint32_t appended = 0;  // lots joined at the end since (more when some left)
+    int32_t rule = 0;
+    bool by_step = false;
+    bool flagged_first = false;
+  };
+  // The record of a group queue or an own queue, grown on demand; null for
+  // any other list.
+  QueueOrder* QueueOrderOf(const LotList* queue);
+  // A lot joined the list: at its end the record counts it, at its front
+  // the order is unknown.
+  void NoteQueueJoin(ListKind kind, int32_t index, bool at_front);
+  std::vector<QueueOrder> group_queue_order_;      // per group
+  std::vector<QueueOrder> equipment_queue_order_;  // per equipment
+  mutable uint64_t order_epoch_ = 1;
 
   // --- lots kept from a group by the agent ---
   using HoldKey = std::array<int32_t, 3>;  // route id, recipe id, group id

@@ -273,6 +273,7 @@ void FactoryState::UpdateDueDateByDown(const std::string& down_name, int64_t dur
   if (down_name.find("LT_SCHEDULE_DOWN_ALL") == std::string::npos) return;
   // Only the first down of a name shifts the dates.
   if (!updateduedatebydownname_.insert(down_name).second) return;
+  ForgetQueueOrders();
   for (const auto& entry : current_lot_position_) {
     Lot* lot = entry.second;
     if (lot == nullptr) continue;

@@ -120,6 +120,7 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
     list->splice(at, spare_nodes_, node);
   }
   places->slots.push_back(ListSlot{node, index, kind});
+  NoteQueueJoin(kind, index, at_front);
 }
 
 void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
@@ -786,12 +787,33 @@ void FactoryState::StopSharedQueue(const Equipment* equipment, size_t groups) co
 FactoryState::LotList* FactoryState::DispatchQueueOf(const Equipment* equipment,
                                                      bool none_if_no_group) const {
   if (equipment == nullptr) return nullptr;
+  const uint64_t flags = Equipment::QueueFlagsVersion();
+  if (dispatch_queue_membership_ != membership_version_ || dispatch_queue_flags_ != flags) {
+    dispatch_queue_membership_ = membership_version_;
+    dispatch_queue_flags_ = flags;
+    ++dispatch_queue_stamp_;
+  }
+  const auto id = static_cast<size_t>(static_cast<unsigned>(equipment->GetId()));
+  if (id < dispatch_queue_known_.size() && dispatch_queue_known_[id].stamp == dispatch_queue_stamp_) {
+    return dispatch_queue_known_[id].queue;
+  }
   auto* self = const_cast<FactoryState*>(this);
-  if (!equipment->IsHomogeneous()) return SlotOf(self->equipment_queuelot_, equipment);
-  const GroupSet& groups = ViewEquipmentGroups(equipment);
-  if (groups.empty() && none_if_no_group) return nullptr;
-  if (groups.size() != 1) StopSharedQueue(equipment, groups.size());
-  return SlotOf(self->equipmentgroup_queuelot_, *groups.begin());
+  LotList* queue = nullptr;
+  if (!equipment->IsHomogeneous()) {
+    queue = SlotOf(self->equipment_queuelot_, equipment);
+  } else {
+    const GroupSet& groups = ViewEquipmentGroups(equipment);
+    if (groups.empty() && none_if_no_group) return nullptr;
+    if (groups.size() != 1) StopSharedQueue(equipment, groups.size());
+    queue = SlotOf(self->equipmentgroup_queuelot_, *groups.begin());
+  }
+  if (queue != nullptr && id < equipment_queuelot_.size()) {
+    if (dispatch_queue_known_.size() < equipment_queuelot_.size()) {
+      dispatch_queue_known_.resize(equipment_queuelot_.size());
+    }
+    dispatch_queue_known_[id] = KnownDispatchQueue{queue, dispatch_queue_stamp_};
+  }
+  return queue;
 }
 
 void FactoryState::SetCurrentLotQueue(Equipment* equipment) {

@@ -6,10 +6,16 @@
 // successive stable sorts (rule, litho-cluster place, rejoined first) are
 // done as one stable sort by the composed key, which gives the same order,
 // and a queue already in that order is only checked (one comparison per
-// lot), not sorted; the lots out of place are moved into it one by one. The order is not memorised between rankings: the
-// critical ratio moves with the clock, a shared queue is also ranked by the
-// group's other equipment, and the equipment models reorder queues
-// themselves, so only the queue as it stands can say whether it is in order.
+// lot), not sorted; the lots out of place are moved into it one by one.
+//
+// Even that check reads every queued lot, one cache miss each, at every
+// dispatch. So a ranking by priority and arrival or by due date, whose keys
+// stay put while a lot waits, records on the queue that it left it in
+// order; the next ranking by the same composed order checks only from the
+// lots that joined at the end since. A lot joining at the front, a lot
+// value changed in place (the due-date shift of a down) or a queue handed
+// out for reordering makes the order unknown again. The critical ratio
+// moves with the clock and is checked whole every time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -125,7 +131,8 @@ class RankOrder {
   bool flagged_first_;
 };
 
-// Puts the list in the order a stable sort would give. A queue that was
+// Puts the list in the order a stable sort would give, when the first
+// `in_order` lots are known to be in that order already. A queue that was
 // ranked before is mostly in order already: only the lots that joined since
 // sit out of place, near its end. Each out-of-place lot moves back past the
 // lots that must follow it, never past an equal one, so the result is the
@@ -133,8 +140,16 @@ class RankOrder {
 // valid. A queue far out of order falls back to the merge sort after a
 // bounded number of steps; what the moves did keeps equal lots in their
 // order, so the sort still gives the same result.
-void SortNearlySorted(FactoryState::LotList& list, const RankOrder& order) {
-  auto it = std::is_sorted_until(list.begin(), list.end(), order);
+void SortNearlySorted(FactoryState::LotList& list, const RankOrder& order, size_t in_order) {
+  // The search for the first lot out of place starts at the last lot known
+  // in place (found from the end: the lots that joined are few), so that the
+  // lots in front are not read at all.
+  auto from = list.begin();
+  if (in_order > 1 && in_order <= list.size()) {
+    from = list.end();
+    for (size_t back = list.size() - in_order + 1; back > 0; --back) --from;
+  }
+  auto it = std::is_sorted_until(from, list.end(), order);
   size_t budget = 4 * list.size() + 64;
   while (it != list.end()) {
     const auto next = std::next(it);
@@ -164,7 +179,21 @@ void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
   const bool by_step = equipment->GetLithoCluster() != nullptr;
   const bool flagged_first = equipment->IsPreemption() && !equipment->IsHomogeneous();
   const RankOrder order(orders, rule_code, by_step, flagged_first);
-  SortNearlySorted(*queue, order);
+  // The critical ratio moves with the clock, and any other code reads no
+  // lot value that the queue's record would cover: those orders are looked
+  // at whole every time.
+  const bool remembered = rule_code == RULE_FIFO_DISPATCH || rule_code == RULE_RANK_DUE_DATE;
+  QueueOrder* record = remembered ? QueueOrderOf(queue) : nullptr;
+  size_t in_order = 0;
+  if (record != nullptr && record->epoch == order_epoch_ && record->rule == rule_code &&
+      record->by_step == by_step && record->flagged_first == flagged_first &&
+      record->appended < queue->size()) {
+    in_order = queue->size() - record->appended;
+  }
+  SortNearlySorted(*queue, order, in_order);
+  if (record != nullptr) {
+    *record = QueueOrder{order_epoch_, 0, rule_code, by_step, flagged_first};
+  }
 
   // Toggle-mismatch marking.
   RecipeGroup* const* toggle_entry = SlotOf(equipment_togglegroup_, equipment);
@@ -183,21 +212,56 @@ void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
   }
 }
 
-void FactoryState::SortLotQueueFifo(LotList& lots) const { lots.sort(LotOrders::Fifo); }
+FactoryState::QueueOrder* FactoryState::QueueOrderOf(const LotList* queue) {
+  // The queue is an element of the group queues or of the own queues.
+  const auto record_in = [queue](const std::vector<LotList>& lists,
+                                 std::vector<QueueOrder>& records) -> QueueOrder* {
+    if (lists.empty() || queue < lists.data() || queue >= lists.data() + lists.size()) {
+      return nullptr;
+    }
+    const auto at = static_cast<size_t>(queue - lists.data());
+    if (at >= records.size()) records.resize(lists.size());
+    return &records[at];
+  };
+  if (QueueOrder* record = record_in(equipmentgroup_queuelot_, group_queue_order_)) return record;
+  return record_in(equipment_queuelot_, equipment_queue_order_);
+}
 
-void FactoryState::SortLotQueueDueDate(LotList& lots) const { lots.sort(LotOrders::DueDate); }
+void FactoryState::NoteQueueJoin(ListKind kind, int32_t index, bool at_front) {
+  std::vector<QueueOrder>* records = nullptr;
+  if (kind == ListKind::kGroupQueue) records = &group_queue_order_;
+  else if (kind == ListKind::kEquipmentQueue) records = &equipment_queue_order_;
+  if (records == nullptr || static_cast<size_t>(index) >= records->size()) return;
+  QueueOrder& record = (*records)[static_cast<size_t>(index)];
+  if (at_front) record.epoch = 0;
+  else ++record.appended;
+}
+
+// The lists handed in may be the queues themselves.
+void FactoryState::SortLotQueueFifo(LotList& lots) const {
+  ForgetQueueOrders();
+  lots.sort(LotOrders::Fifo);
+}
+
+void FactoryState::SortLotQueueDueDate(LotList& lots) const {
+  ForgetQueueOrders();
+  lots.sort(LotOrders::DueDate);
+}
 
 void FactoryState::SortLotQueueCriticalRatio(LotList& lots) const {
+  ForgetQueueOrders();
   const LotOrders orders(model_data_, now_);
   lots.sort([&orders](const Lot* a, const Lot* b) { return orders.CriticalRatio(a, b); });
 }
 
 void FactoryState::SortLotQueueByStep(LotList& lots) const {
+  ForgetQueueOrders();
   const LotOrders orders(model_data_, now_);
   lots.sort([&orders](const Lot* a, const Lot* b) { return orders.ByStep(a, b); });
 }
 
 void FactoryState::SortLotQueueFlaggedFirst(LotList& lots) const {
+  ForgetQueueOrders();
   lots.sort(LotOrders::FlaggedFirst);
 }
 

@@ -374,6 +374,8 @@ void SimulatorModelAPI::GetLotQueue(Equipment* equipment, LotList& lots) {
 
 void SimulatorModelAPI::GetEquipmentQueue(Equipment* equipment, LotList*& queue) {
   queue = factory_state_ != nullptr ? factory_state_->GetCurrentQueuePointer(equipment) : nullptr;
+  // The policy may reorder it.
+  if (factory_state_ != nullptr) factory_state_->ForgetQueueOrders();
 }
 
 void SimulatorModelAPI::GetGroupQueue(int group_id, LotList& lots) {
