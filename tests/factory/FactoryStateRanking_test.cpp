@@ -336,6 +336,77 @@ TEST_F(FactoryStateRankingTest, ARankedQueueWithLotsOutOfPlaceGetsTheStableSorts
   equipment_[0]->SetLithoCluster(nullptr);
 }
 
+// A ranking by priority and arrival or by due date remembers that it left
+// the queue in order. Whatever the state's own operations did to the queue
+// since, the next ranking must give the successive stable sorts' order, as
+// a state that remembers nothing gives it.
+TEST_F(FactoryStateRankingTest, ARememberedOrderGivesWayToEveryChangeSince) {
+  std::mt19937 random(5);
+  std::vector<Step*> steps;
+  for (int i = 0; i < 4; ++i) steps.push_back(AddStep(10.0, i - 1));
+  Equipment* tool = equipment_[0];
+  FactoryState::LotList& queue = Queue();
+  const auto join = [&](bool rejoined) {
+    lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), steps[random() % steps.size()]->GetId(),
+                                          0, 25, 0, kNow + static_cast<int64_t>(random() % 4),
+                                          "L" + std::to_string(lots_.size()), "P"));
+    Lot* lot = lots_.back().get();
+    lot->SetPriority(static_cast<int>(random() % 2));
+    lot->SetArrivalTime(static_cast<int64_t>(random() % 4));
+    lot->SetRejoin(rejoined ? 1 : 0, rejoined ? tool->GetId() : -1);
+    state_.AddToEquipmentQueue(tool, lot);
+  };
+  LithoCluster cluster("LC");
+  FactoryState fresh;  // sorts without touching what state_ remembers
+  fresh.SetModelData(&Model());
+  fresh.AdvanceTime(kNow, "test");
+
+  enum Change { kJoinedAtEnd, kJoinedAtFront, kLeftAndJoined, kOtherRuleBetween,
+                kLithoOrderSince, kSortedByAModel };
+  for (int rule : {RULE_FIFO_DISPATCH, RULE_RANK_DUE_DATE}) {
+    const int other = rule == RULE_FIFO_DISPATCH ? RULE_RANK_DUE_DATE : RULE_FIFO_DISPATCH;
+    for (Change change : {kJoinedAtEnd, kJoinedAtFront, kLeftAndJoined, kOtherRuleBetween,
+                          kLithoOrderSince, kSortedByAModel}) {
+      while (!queue.empty()) state_.RemoveFromEquipmentQueue(tool, queue.front());
+      tool->SetLithoCluster(nullptr);
+      for (int i = 0; i < 40; ++i) join(false);
+      state_.RankLotQueue(tool, rule);
+      switch (change) {
+        case kJoinedAtEnd:
+          for (int i = 0; i < 6; ++i) join(false);
+          break;
+        case kJoinedAtFront:
+          join(true);
+          break;
+        case kLeftAndJoined:
+          for (int i = 0; i < 3; ++i) state_.RemoveFromEquipmentQueue(tool, *std::next(queue.begin(), 5 * i));
+          for (int i = 0; i < 2; ++i) join(false);
+          break;
+        case kOtherRuleBetween:
+          state_.RankLotQueue(tool, other);
+          join(false);
+          break;
+        case kLithoOrderSince:
+          tool->SetLithoCluster(&cluster);
+          break;
+        case kSortedByAModel:
+          if (rule == RULE_FIFO_DISPATCH) state_.SortLotQueueDueDate(queue);
+          else state_.SortLotQueueFifo(queue);
+          break;
+      }
+      FactoryState::LotList expected = queue;
+      if (rule == RULE_FIFO_DISPATCH) fresh.SortLotQueueFifo(expected);
+      else fresh.SortLotQueueDueDate(expected);
+      if (tool->GetLithoCluster() != nullptr) fresh.SortLotQueueByStep(expected);
+
+      state_.RankLotQueue(tool, rule);
+      EXPECT_TRUE(std::equal(queue.begin(), queue.end(), expected.begin(), expected.end()))
+          << "rule " << rule << ", change " << change;
+    }
+  }
+  tool->SetLithoCluster(nullptr);
+}
+
 class FastEquipmentTest : public FactoryStateRankingTest {
  protected:
   void SetUp() override {

@@ -15,10 +15,13 @@ class FactoryStateTestAccess {
  public:
   explicit FactoryStateTestAccess(FactoryState& state) : state_(state) {}
 
+  // The list to write directly: the order a ranking remembered is dropped.
   FactoryState::LotList& OwnQueue(const Equipment& equipment) {
+    state_.ForgetQueueOrders();
     return state_.equipment_queuelot_.at(Id(equipment));
   }
   FactoryState::LotList& GroupQueue(const EquipmentGroup& group) {
+    state_.ForgetQueueOrders();
     return state_.equipmentgroup_queuelot_.at(static_cast<size_t>(group.GetId()));
   }
   // The equipment dispatches from this list.
