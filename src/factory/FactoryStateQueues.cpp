@@ -794,7 +794,8 @@ FactoryState::LotList* FactoryState::DispatchQueueOf(const Equipment* equipment,
     ++dispatch_queue_stamp_;
   }
   const auto id = static_cast<size_t>(static_cast<unsigned>(equipment->GetId()));
-  if (id < dispatch_queue_known_.size() && dispatch_queue_known_[id].stamp == dispatch_queue_stamp_) {
+  if (id < dispatch_queue_known_.size() &&
+      dispatch_queue_known_[id].stamp == dispatch_queue_stamp_) {
     return dispatch_queue_known_[id].queue;
   }
   auto* self = const_cast<FactoryState*>(this);

@@ -347,8 +347,9 @@ TEST_F(FactoryStateRankingTest, ARememberedOrderGivesWayToEveryChangeSince) {
   Equipment* tool = equipment_[0];
   FactoryState::LotList& queue = Queue();
   const auto join = [&](bool rejoined) {
-    lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), steps[random() % steps.size()]->GetId(),
-                                          0, 25, 0, kNow + static_cast<int64_t>(random() % 4),
+    const Step* step = steps[random() % steps.size()];
+    lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), step->GetId(), 0, 25, 0,
+                                          kNow + static_cast<int64_t>(random() % 4),
                                           "L" + std::to_string(lots_.size()), "P"));
     Lot* lot = lots_.back().get();
     lot->SetPriority(static_cast<int>(random() % 2));
@@ -379,7 +380,9 @@ TEST_F(FactoryStateRankingTest, ARememberedOrderGivesWayToEveryChangeSince) {
           join(true);
           break;
         case kLeftAndJoined:
-          for (int i = 0; i < 3; ++i) state_.RemoveFromEquipmentQueue(tool, *std::next(queue.begin(), 5 * i));
+          for (int i = 0; i < 3; ++i) {
+            state_.RemoveFromEquipmentQueue(tool, *std::next(queue.begin(), 5 * i));
+          }
           for (int i = 0; i < 2; ++i) join(false);
           break;
         case kOtherRuleBetween:
