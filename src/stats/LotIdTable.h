@@ -28,6 +28,10 @@ class LotIdTable {
   }
   const V* Find(int32_t id) const { return const_cast<LotIdTable*>(this)->Find(id); }
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
+  // Asks the cache for the slot a Find of the id starts at.
+  void Prefetch(int32_t id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(id)], 1);
+  }
 
   // Stores value under id, replacing what was there.
   void Put(int32_t id, V value) {

@@ -75,6 +75,11 @@ class LotPlaceTable {
     (holder.*Overflow).Erase(lotId);
     return false;
   }
+  // Asks the cache for the lot's place (and the record kept in it), for a
+  // Find soon after.
+  void Prefetch(int32_t lotId) const {
+    if (const Place* place = PlaceOf(lotId)) __builtin_prefetch(place, 1);
+  }
   // Records the table keeps for lots now held.
   size_t ClaimedCount() const { return claimed_; }
 
