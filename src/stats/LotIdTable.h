@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "stats/PrefetchLines.h"
+
 template <typename V>
 class LotIdTable {
  public:
@@ -30,7 +32,7 @@ class LotIdTable {
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
   // Asks the cache for the slot a Find of the id starts at.
   void Prefetch(int32_t id) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(id)], 1);
+    if (!slots_.empty()) PrefetchLine(&slots_[Home(id)]);
   }
 
   // Stores value under id, replacing what was there.

@@ -25,6 +25,7 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
+#include "stats/PrefetchLines.h"
 
 template <typename Holder, typename Record, LotIdTable<Record*> Holder::*Overflow>
 class LotPlaceTable {
@@ -78,7 +79,7 @@ class LotPlaceTable {
   // Asks the cache for the lot's place (and the record kept in it), for a
   // Find soon after.
   void Prefetch(int32_t lotId) const {
-    if (const Place* place = PlaceOf(lotId)) __builtin_prefetch(place, 1);
+    if (const Place* place = PlaceOf(lotId)) PrefetchLine(place);
   }
   // Records the table keeps for lots now held.
   size_t ClaimedCount() const { return claimed_; }

@@ -2,21 +2,28 @@
 // Asks the cache for the lines of an object the statistics thread will read
 // soon. The records come one after another, and each of them looks its lot
 // up in several collectors' tables, each lookup a likely miss: asked for
-// while the record before it is handled, the lines arrive together instead
-// of one after the other. A hint only: nothing is read, so a null or stale
-// address does no harm.
+// while the records before it are handled, the lines arrive together instead
+// of one after the other. A hint only: nothing is read, so a stale address
+// does no harm.
 #include <cstddef>
-#include <cstdint>
 
 constexpr size_t PREFETCH_LINE = 64;
 
+// One line. On x86 an instruction the compiler must keep: it treats its own
+// prefetch as free of effects and drops a run of them as dead code.
+inline void PrefetchLine(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address, 1);
+#endif
+}
+
+// The lines of bytes from object on; nothing for null.
 inline void PrefetchLines(const void* object, size_t bytes) {
   if (object == nullptr) return;
   const char* from = static_cast<const char*>(object);
-  const auto first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{PREFETCH_LINE - 1};
-  const auto last = reinterpret_cast<uintptr_t>(from) + (bytes == 0 ? 0 : bytes - 1);
-  for (uintptr_t line = first; line <= last; line += PREFETCH_LINE)
-    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  for (size_t at = 0; at < bytes; at += PREFETCH_LINE) PrefetchLine(from + at);
 }
 
 // The whole object, up to maxLines lines from its start.

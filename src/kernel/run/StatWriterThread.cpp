@@ -76,7 +76,7 @@ inline void PrefetchRecord(const StatRecord* record) {
 // How far ahead of the record being handled the next is asked for, and
 // then, once it has arrived, what its handling looks up, in two steps (a
 // lookup's second step reads what the first one asked for).
-constexpr size_t kPrefetchAhead = 3;
+constexpr size_t kPrefetchAhead = 4;
 constexpr size_t kLookupFarAhead = 2;
 constexpr size_t kLookupNearAhead = 1;
 
