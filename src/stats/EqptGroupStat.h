@@ -23,7 +23,6 @@
 #include "ipc/EgKpi.h"
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
-#include "stats/PrefetchLines.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
@@ -131,14 +130,8 @@ class EqptGroupStat {
   void AddEqptGroup(int32_t groupId, const std::string& groupName, const std::string& fabName);
   // Null for a group that was never registered.
   EqptGroupStatInfo* GetEqptGroupStatInfo(int32_t groupId) const;
-  // Asks the cache for the group's record, for a lot record at the group
-  // soon after; then, once that has arrived, for the lot's slot in it.
-  void PrefetchGroup(int32_t groupId) const {
-    const EqptGroupStatInfo* group = groups_by_id_.Find(groupId);
-    if (group == nullptr) return;
-    PrefetchLines(group, PREFETCH_LINE);
-    PrefetchLines(&group->lots_, sizeof(group->lots_));
-  }
+  // Asks the cache for the lot's slot in the group's table, for a lot
+  // record at the group soon after.
   void PrefetchLot(int32_t groupId, int32_t lotId) const {
     if (const EqptGroupStatInfo* group = groups_by_id_.Find(groupId)) group->lots_.Prefetch(lotId);
   }

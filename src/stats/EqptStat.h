@@ -31,7 +31,6 @@
 
 #include "ipc/EqKpi.h"
 #include "stats/IdIndex.h"
-#include "stats/PrefetchLines.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -273,16 +272,6 @@ class EqptStat {
                     const std::map<int32_t, std::string>& chamberNames, int64_t statStartTime);
   // Null for an equipment that was never registered.
   EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const;
-  // Asks the cache for what a lot record at the equipment reads of its
-  // record: the head and the tables of its lots and batches.
-  void PrefetchEqpt(int32_t eqptId) const {
-    const EqptStatInfo* eqpt = equipment_by_id_.Find(eqptId);
-    if (eqpt == nullptr) return;
-    PrefetchLines(eqpt, 2 * PREFETCH_LINE);
-    const char* maps = reinterpret_cast<const char*>(&eqpt->queue_arrivals_);
-    const char* mapsEnd = reinterpret_cast<const char*>(&eqpt->shift_start_times_);
-    PrefetchLines(maps, static_cast<size_t>(mapsEnd - maps));
-  }
 
   // "stat_eqpt.csv" and "stat_eqpt_chmbr.csv" share one switch. The header
   // of the first (truncating the file) is written only while it is on; the

@@ -218,14 +218,12 @@ void StatManager::PrefetchFar(const StatRecord& r) const {
   switch (GetStatAction(r.type_)) {
     case StatAction::ACTION_LOT_ARRIVAL:
       lots.PrefetchLot(r.lot_id_);
-      if (eqpt_output_on_) eqpt_group_stat_->PrefetchGroup(r.eqpt_group_id_);
       if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, root);
       if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, root);
       break;
     case StatAction::ACTION_QUEUE_END:
       lots.PrefetchLot(root);
       values(root);
-      if (eqpt_output_on_) eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
       break;
     case StatAction::ACTION_NEXT_EQPT_GROUP:
       lots.PrefetchLot(root);
@@ -234,38 +232,17 @@ void StatManager::PrefetchFar(const StatRecord& r) const {
       break;
     case StatAction::ACTION_START_LOAD:
       lots.PrefetchLot(r.lot_id_);
-      if (eqpt_output_on_) {
-        eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-        eqpt_group_stat_->PrefetchGroup(r.eqpt_group_id_);
-      }
       if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
-      break;
-    case StatAction::ACTION_COMPLETE_LOAD:
-    case StatAction::ACTION_START_UNLOAD:
-      lots.PrefetchLot(r.lot_id_);
-      if (eqpt_output_on_) eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-      break;
-    case StatAction::ACTION_START_PROCESS:
-    case StatAction::ACTION_PARTIAL_COMPLETE:
-    case StatAction::ACTION_COMPLETE_INTERVAL:
-    case StatAction::ACTION_COMPLETE_PROCESS:
-      lots.PrefetchLot(r.lot_id_);
-      if (eqpt_output_on_) {
-        eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-        eqpt_group_stat_->PrefetchGroup(r.eqpt_group_id_);
-      }
       break;
     case StatAction::ACTION_COMPLETE_UNLOAD:
       lots.PrefetchLot(r.lot_id_);
-      if (eqpt_output_on_) {
-        eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-        eqpt_group_stat_->PrefetchGroup(r.eqpt_group_id_);
-      }
       values(r.lot_id_);
       if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, r.lot_id_);
       if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
       break;
     default:
+      // Load, process and the rest: the lot's own record. The equipment's
+      // and the group's records are few enough to stay in the cache.
       if (r.lot_id_ != -1) lots.PrefetchLot(r.lot_id_);
       break;
   }
