@@ -33,6 +33,7 @@
 
 #include "ipc/LotKpi.h"
 #include "stats/LotStatInfo.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
 #include "stats/StepStatInfo.h"
@@ -107,6 +108,20 @@ class LotInfo {
     if (!IsIndexed(lotId)) return FindUnindexed(lotId);
     return static_cast<size_t>(lotId) < lot_by_id_.size() ? lot_by_id_[static_cast<size_t>(lotId)]
                                                           : nullptr;
+  }
+  // Asks the cache for the lot's record, for a record of the lot soon after.
+  void PrefetchLot(int32_t lotId) const {
+    if (IsIndexed(lotId) && static_cast<size_t>(lotId) < lot_by_id_.size())
+      PrefetchObject(lot_by_id_[static_cast<size_t>(lotId)], 12);
+  }
+  // Then, once that has arrived, the step records it points at: the one it
+  // works at and the first it is heading for.
+  void PrefetchLotSteps(int32_t lotId) const {
+    if (!IsIndexed(lotId) || static_cast<size_t>(lotId) >= lot_by_id_.size()) return;
+    const LotStatInfo* lot = lot_by_id_[static_cast<size_t>(lotId)];
+    if (lot == nullptr) return;
+    PrefetchObject(lot->curstepinfo_);
+    PrefetchObject(lot->pending_steps_.First());
   }
   size_t GetLotCount() const { return lots_.size(); }
   // The lots in ascending lot id.

@@ -25,6 +25,7 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
+#include "stats/PrefetchLines.h"
 
 template <typename Holder, typename Record, LotIdTable<Record*> Holder::*Overflow>
 class LotPlaceTable {
@@ -74,6 +75,11 @@ class LotPlaceTable {
     }
     (holder.*Overflow).Erase(lotId);
     return false;
+  }
+  // Asks the cache for the lot's place (and the record kept in it), for a
+  // Find soon after.
+  void Prefetch(int32_t lotId) const {
+    if (const Place* place = PlaceOf(lotId)) PrefetchLine(place);
   }
   // Records the table keeps for lots now held.
   size_t ClaimedCount() const { return claimed_; }

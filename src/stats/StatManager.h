@@ -143,6 +143,14 @@ class StatManager {
   // rolling and stage follow-ups. Handlers read the record and keep no
   // pointer to it. A type the statistics do not handle is dropped silently.
   void ProcessStatRecord(const StatRecord& record);
+  // Hints for the records queued behind the one being handled; they change
+  // nothing. PrefetchFar asks the cache for what handling the record will
+  // look up first (the lot's record, its places in the statistic-variable,
+  // recipe and work-centre tables); PrefetchNear, for a record that
+  // PrefetchFar was called for a while ago, what the lot's record points at
+  // and the lot's slot in its group's table.
+  void PrefetchFar(const StatRecord& record) const;
+  void PrefetchNear(const StatRecord& record) const;
   // Sees every record handed to ProcessStatRecord, on the statistics thread.
   // Set or cleared only while no statistics thread runs.
   void SetRecordObserver(std::function<void(const StatRecord&)> observer) {

@@ -3,16 +3,23 @@
 // rolling and stage follow-ups, rolling first. The dispatch keeps no state
 // of its own beyond the manager's period clocks.
 
+#include <array>
+
+#include "stats/EqptGroupStat.h"
+#include "stats/EqptStat.h"
 #include "stats/LotInfo.h"
 #include "stats/LotLifeHandler.h"
 #include "stats/LotStepHandler.h"
 #include "stats/ProductInfo.h"
 #include "stats/ProductStat.h"
+#include "stats/RecipeStat.h"
 #include "stats/RollingStat.h"
 #include "stats/StageStat.h"
 #include "stats/StatAction.h"
 #include "stats/StatManager.h"
 #include "stats/StatUtil.h"
+#include "stats/VariableStat.h"
+#include "stats/WorkcenterStat.h"
 
 void StatManager::ProcessStatRecord(const StatRecord& r) {
   if (record_observer_) record_observer_(r);
@@ -188,6 +195,83 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
     case StatAction::ACTION_NONE_44:
     case StatAction::ACTION_NST_DOWN:
     case StatAction::ACTION_NOT_HANDLED:
+      break;
+  }
+}
+
+// ---- Hints for the records queued next
+
+// They follow the handlers above: each asks for what its record's handler
+// reads, under the same lot id and only for the outputs that are on. A hint
+// that misses (an id the collector does not know) asks for nothing.
+
+void StatManager::PrefetchFar(const StatRecord& r) const {
+  const int32_t root = r.GetRootLotId();
+  const LotInfo& lots = *lot_info_;
+  auto values = [&](int32_t lotId) {
+    const std::array<int32_t, 4> ids = r.GetStatVarValueIds();
+    for (int i = 0; i < VARIABLE_STAT_COUNT; ++i) {
+      if (ids[static_cast<size_t>(i)] != -1 && IsVariableStatOn(i))
+        variable_stats_[i]->PrefetchLot(ids[static_cast<size_t>(i)], lotId);
+    }
+  };
+  switch (GetStatAction(r.type_)) {
+    case StatAction::ACTION_LOT_ARRIVAL:
+      lots.PrefetchLot(r.lot_id_);
+      if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, root);
+      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, root);
+      break;
+    case StatAction::ACTION_QUEUE_END:
+      lots.PrefetchLot(root);
+      values(root);
+      break;
+    case StatAction::ACTION_NEXT_EQPT_GROUP:
+      lots.PrefetchLot(root);
+      if (root != r.lot_id_) lots.PrefetchLot(r.lot_id_);
+      values(root);
+      break;
+    case StatAction::ACTION_START_LOAD:
+      lots.PrefetchLot(r.lot_id_);
+      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
+      break;
+    case StatAction::ACTION_COMPLETE_UNLOAD:
+      lots.PrefetchLot(r.lot_id_);
+      values(r.lot_id_);
+      if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, r.lot_id_);
+      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
+      break;
+    default:
+      // Load, process and the rest: the lot's own record. The equipment's
+      // and the group's records are few enough to stay in the cache.
+      if (r.lot_id_ != -1) lots.PrefetchLot(r.lot_id_);
+      break;
+  }
+}
+
+void StatManager::PrefetchNear(const StatRecord& r) const {
+  switch (GetStatAction(r.type_)) {
+    case StatAction::ACTION_LOT_ARRIVAL:
+      lot_info_->PrefetchLotSteps(r.lot_id_);
+      if (eqpt_output_on_) eqpt_group_stat_->PrefetchLot(r.eqpt_group_id_, r.GetRootLotId());
+      break;
+    case StatAction::ACTION_QUEUE_END:
+    case StatAction::ACTION_NEXT_EQPT_GROUP:
+      lot_info_->PrefetchLotSteps(r.GetRootLotId());
+      break;
+    case StatAction::ACTION_START_LOAD:
+    case StatAction::ACTION_START_PROCESS:
+    case StatAction::ACTION_PARTIAL_COMPLETE:
+    case StatAction::ACTION_COMPLETE_INTERVAL:
+    case StatAction::ACTION_COMPLETE_PROCESS:
+    case StatAction::ACTION_COMPLETE_UNLOAD:
+      lot_info_->PrefetchLotSteps(r.lot_id_);
+      if (eqpt_output_on_) eqpt_group_stat_->PrefetchLot(r.eqpt_group_id_, r.lot_id_);
+      break;
+    case StatAction::ACTION_COMPLETE_LOAD:
+    case StatAction::ACTION_START_UNLOAD:
+      lot_info_->PrefetchLotSteps(r.lot_id_);
+      break;
+    default:
       break;
   }
 }

@@ -351,6 +351,45 @@ TEST_F(StatManagerDispatchTest, AStepTargetBeyondTheRangeOfSecondsCountsAsZero) 
   }
 }
 
+// The hints for the records queued next read the collectors' tables under
+// the record's ids before any handler has checked them: ids nobody
+// registered, -1, and ids past every table's end must read nothing out of
+// bounds (the sanitizers watch), and no hint may change what it looks at.
+TEST_F(StatManagerDispatchTest, HintsForQueuedRecordsReadSafelyAndChangeNothing) {
+  StatRecord arrival = Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 60);
+  Dispatch(arrival);
+  const std::string before = Fingerprint();
+  struct Ids {
+    const char* what;
+    int32_t lot, parent, value, group, eqpt, recipe, workCenter;
+  };
+  const Ids shapes[] = {
+      {"registered", kLot, -1, 51, kGroup, kEqpt, kRecipe, kWorkCenter},
+      {"split-off part", 30, kLot, 51, kGroup, kEqpt, kRecipe, kWorkCenter},
+      {"none", -1, -1, -1, -1, -1, -1, -1},
+      {"unregistered", 4000, 3999, 700, 800, 900, 1000, 1100},
+      {"past every index", 1 << 23, 1 << 23, 1 << 23, 1 << 23, 1 << 23, 1 << 23, 1 << 23},
+      {"lowest", std::numeric_limits<int32_t>::min(), -2, std::numeric_limits<int32_t>::min(),
+       -2, std::numeric_limits<int32_t>::min(), -2, std::numeric_limits<int32_t>::min()},
+  };
+  for (const Ids& ids : shapes) {
+    for (int type = 0; type < STAT_EVENT_TYPE_COUNT; ++type) {
+      StatRecord r = Record(static_cast<StatEventType>(type), kStart + 120);
+      r.lot_id_ = ids.lot;
+      r.parent_lot_id_ = ids.parent;
+      r.stat_var_1_id_ = r.stat_var_2_id_ = r.stat_var_3_id_ = r.stat_var_product_eg_id_ =
+          ids.value;
+      r.eqpt_group_id_ = ids.group;
+      r.eqpt_id_ = ids.eqpt;
+      r.recipe_id_ = ids.recipe;
+      r.work_center_id_ = ids.workCenter;
+      stats_.PrefetchFar(r);
+      stats_.PrefetchNear(r);
+    }
+    EXPECT_EQ(Fingerprint(), before) << ids.what;
+  }
+}
+
 }  // namespace
 
 }  // namespace stat_manager_dispatch_test

@@ -73,8 +73,12 @@ inline void PrefetchRecord(const StatRecord* record) {
   for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLine, 0, 3);
 }
 
-// How far ahead of the record being handled the next is asked for.
-constexpr size_t kPrefetchAhead = 2;
+// How far ahead of the record being handled the next is asked for, and
+// then, once it has arrived, what its handling looks up, in two steps (a
+// lookup's second step reads what the first one asked for).
+constexpr size_t kPrefetchAhead = 4;
+constexpr size_t kLookupFarAhead = 2;
+constexpr size_t kLookupNearAhead = 1;
 
 }  // namespace
 
@@ -100,6 +104,10 @@ void StatWriterThread::DrainOnce() {
       // touch of each misses the cache. Ask for one a few records ahead, so
       // that it has arrived by the time it is handled.
       if (next + kPrefetchAhead < count) PrefetchRecord(records[next + kPrefetchAhead]);
+      if (next + kLookupFarAhead < count && records[next + kLookupFarAhead] != nullptr)
+        stats_.PrefetchFar(*records[next + kLookupFarAhead]);
+      if (next + kLookupNearAhead < count && records[next + kLookupNearAhead] != nullptr)
+        stats_.PrefetchNear(*records[next + kLookupNearAhead]);
       if (StatRecord* record = records[next]) stats_.ProcessStatRecord(*record);
       delete records[next];
     }

@@ -1,0 +1,34 @@
+#pragma once
+// Asks the cache for the lines of an object the statistics thread will read
+// soon. The records come one after another, and each of them looks its lot
+// up in several collectors' tables, each lookup a likely miss: asked for
+// while the records before it are handled, the lines arrive together instead
+// of one after the other. A hint only: nothing is read, so a stale address
+// does no harm.
+#include <cstddef>
+
+constexpr size_t PREFETCH_LINE = 64;
+
+// One line. On x86 an instruction the compiler must keep: it treats its own
+// prefetch as free of effects and drops a run of them as dead code.
+inline void PrefetchLine(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address, 1);
+#endif
+}
+
+// The lines of bytes from object on; nothing for null.
+inline void PrefetchLines(const void* object, size_t bytes) {
+  if (object == nullptr) return;
+  const char* from = static_cast<const char*>(object);
+  for (size_t at = 0; at < bytes; at += PREFETCH_LINE) PrefetchLine(from + at);
+}
+
+// The whole object, up to maxLines lines from its start.
+template <typename T>
+inline void PrefetchObject(const T* object, size_t maxLines = 8) {
+  const size_t bytes = sizeof(T) < maxLines * PREFETCH_LINE ? sizeof(T) : maxLines * PREFETCH_LINE;
+  PrefetchLines(object, bytes);
+}
