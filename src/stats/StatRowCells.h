@@ -41,9 +41,11 @@ class StatRowCells {
   void Time(int64_t time) { AppendTimeText(Next(), time); }
   // Closes the row with its line end.
   void End() {
-    end_ = text_.size();
+    Close();
     text_ += '\n';
   }
+  // Closes the row without a line end, for a writer that adds its own.
+  void Close() { end_ = text_.size(); }
 
   // The text of cell i (0-based) of a closed row.
   std::string_view View(size_t i) const {
