@@ -88,6 +88,13 @@ void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
   __builtin_prefetch(to, 1);
 }
 
+// A kept row text, all its lines.
+void PrefetchText(const std::string& text) {
+  const char* from = text.data();
+  for (size_t at = 0; at < text.size(); at += 64) __builtin_prefetch(from + at);
+  __builtin_prefetch(from + text.size());
+}
+
 }  // namespace
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
@@ -397,15 +404,21 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
       if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
     }
 
-    // The records lie apart in the heap, and a row of an idle tool is little
-    // more than reading its kept text: ask for the coming records' row state
-    // ahead, then for the next row's kept text.
+    // The records lie apart in the heap. A row of an idle tool is little
+    // more than reading its kept text, the row of a tool that finished lots
+    // reads its figures: ask for the coming records' row state well ahead,
+    // then, once it is known, for their figures or their kept text.
     const auto& records = recipe.EqptRecords();
     for (size_t i = 0; i < records.size(); ++i) {
-      if (i + kRecipeRowsAhead < records.size())
-        __builtin_prefetch(&records[i + kRecipeRowsAhead]->row_tail_);
-      if (i + 1 < records.size() && records[i + 1]->row_tail_current_)
-        __builtin_prefetch(records[i + 1]->row_tail_.data());
+      if (i + 2 * kRecipeRowsAhead < records.size())
+        __builtin_prefetch(&records[i + 2 * kRecipeRowsAhead]->row_tail_);
+      if (i + kRecipeRowsAhead < records.size()) {
+        const RecipeEqptStatInfo* ahead = records[i + kRecipeRowsAhead].get();
+        if (ahead->row_tail_current_)
+          PrefetchText(ahead->row_tail_);
+        else
+          PrefetchCompletionFigures(ahead);
+      }
       ProcessEqptRecipe(*records[i], false);
       if (statisticsReset) records[i]->Reset();
     }
