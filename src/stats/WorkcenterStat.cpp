@@ -1,6 +1,7 @@
 #include "stats/WorkcenterStat.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,11 +26,12 @@ constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkc
     "AvgProcTime",     "StdDevProcessTime"};
 
 // Total, mean and standard deviation of second samples, in minutes.
+// Total, mean and deviation in minutes, each as MinutesText gives it.
 void AddMinuteCells(std::string& row, const SampleAggregate<int64_t>& samples) {
-  for (const std::string& cell : {MinutesText(static_cast<double>(samples.Total())),
-                                  MinutesText(samples.Mean()), MinutesText(samples.StdDev())}) {
+  for (double seconds :
+       {static_cast<double>(samples.Total()), samples.Mean(), samples.StdDev()}) {
     row += ',';
-    row += cell;
+    AppendDoubleText(row, seconds / 60.0);
   }
 }
 
@@ -346,8 +348,13 @@ WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterSta
       row_ += *cell;
       row_ += ',';
     }
-    row_ += IntToString(e.started_lots_) + ',' + IntToString(e.started_wafers_) + ',' +
-            IntToString(e.completed_lots_) + ',' + IntToString(e.completed_wafers_);
+    for (int32_t value :
+         {e.started_lots_, e.started_wafers_, e.completed_lots_, e.completed_wafers_}) {
+      char digits[12];
+      row_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      row_ += ',';
+    }
+    row_.pop_back();
     AddMinuteCells(row_, e.cycle_times_);
     AddMinuteCells(row_, e.queue_times_);
     AddMinuteCells(row_, e.process_times_);
