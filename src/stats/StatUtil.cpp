@@ -83,22 +83,10 @@ char* WriteTimeText(char* out, int64_t time) {
     char text[kDateSize] = {};
   };
   constexpr size_t kDays = 1024;
-  // A row's times often repeat the one before (an arrival that is also the
-  // load start, a process end that is also the unload): the last whole text
-  // is kept too.
-  struct Texts {
-    int64_t last_time = INT64_MIN;
-    char last[TIME_TEXT_SIZE] = {};
-    std::array<DateText, kDays> dates;
-  };
-  thread_local Texts texts;
-  if (time == texts.last_time) {
-    std::memcpy(out, texts.last, TIME_TEXT_SIZE);
-    return out + TIME_TEXT_SIZE;
-  }
+  thread_local std::array<DateText, kDays> dates;
   if (time < -kFarOut || time > kFarOut) return nullptr;
   const int64_t day = time / kDay - (time % kDay < 0 ? 1 : 0);
-  DateText& date = texts.dates[static_cast<uint64_t>(day) % kDays];
+  DateText& date = dates[static_cast<uint64_t>(day) % kDays];
   if (date.day != day) {
     const std::string midnight = FormatDateTime(day * kDay);
     if (midnight.size() != kDateSize + kMidnight.size() ||
@@ -117,8 +105,6 @@ char* WriteTimeText(char* out, int64_t time) {
     clock[2 + i * 3] = static_cast<char>('0' + parts[i] % 10);
     if (i < 2) clock[3 + i * 3] = ':';
   }
-  std::memcpy(texts.last, out, TIME_TEXT_SIZE);
-  texts.last_time = time;
   return out + TIME_TEXT_SIZE;
 }
 

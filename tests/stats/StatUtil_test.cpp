@@ -47,10 +47,7 @@ TEST(StatUtilTest, TimeTextMatchesTheCalendarInAnyOrder) {
   const int64_t times[] = {1709272800, 1709272799, 1709251200, 1709337599, 1709337600,
                            0,          -1,         -86400,     -86401,     1709272800,
                            253402300799, 253402300800, -62135596800, -62135596801,
-                           int64_t{1} << 51, -(int64_t{1} << 51),
-                           // The same time again, straight after itself and
-                           // after a declined one.
-                           1709272799, 1709272799, 253402300800, 253402300800, 1709272799};
+                           int64_t{1} << 51, -(int64_t{1} << 51)};
   std::string appended = "x";
   for (int64_t time : times) {
     EXPECT_EQ(TimeToString(time), FormatDateTime(time)) << time;
