@@ -408,8 +408,16 @@ class EqptStat {
   void CloseOpenIntervals(EqptStatInfo& eqpt, int64_t time, bool atPeriodEnd);
   // The chamber's current state up to time goes to that state's seconds.
   static bool BookChamberState(ChamberStatInfo& chamber, int64_t time);
-  void AppendEqptRow(const EqptStatInfo& eqpt, const StatPeriod& period, int64_t shownStart,
-                     int64_t shownEnd);
+  // The texts every row and KPI record of a period end shares.
+  struct PeriodTexts {
+    std::string number;
+    std::string start;  // shown bounds
+    std::string end;
+    std::string start_utc;
+    std::string end_utc;
+  };
+  void AppendEqptRow(const EqptStatInfo& eqpt, const StatPeriod& period,
+                     const PeriodTexts& texts);
 
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
@@ -429,6 +437,7 @@ class EqptStat {
   std::vector<int32_t> utilisation_sizes_;
   std::vector<double> utilisation_efficiencies_;
   std::vector<EqKpi> kpis_;
+  std::string row_text_;  // the row being written; its room is kept
   int64_t stat_start_ = 0;  // of the period end being written
   int64_t sim_end_ = 0;
   int32_t period_end_count_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/TimeText.h"
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
+#include "stats/StatRowCells.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -67,6 +68,9 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   sim_end_ = simEnd;
   const int64_t shownStart = periodStart == statStart ? periodStart : periodStart + 1;
   const int64_t shownEnd = periodEnd == simEnd ? periodEnd : periodEnd + 1;
+  const PeriodTexts texts{IntToString(periodNumber), TimeToString(shownStart),
+                          TimeToString(shownEnd), FormatTimeUtc(shownStart),
+                          FormatTimeUtc(shownEnd)};
   kpis_.clear();
   for (auto& [eqptId, eqpt] : equipment_) {
     ClosePeriodIntervals(*eqpt, periodEnd);
@@ -81,7 +85,7 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
                                     u.batch_efficiencies);
       }
     }
-    AppendEqptRow(*eqpt, last_period_, shownStart, shownEnd);
+    AppendEqptRow(*eqpt, last_period_, texts);
     if (statisticsReset) eqpt->ResetPeriod();
   }
   eqpt_file_.Flush();
@@ -90,8 +94,8 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   IpcChannel::Instance().PushEquipmentKPI(kpis_);
 }
 
-void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, int64_t shownStart,
-                             int64_t shownEnd) {
+void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period,
+                             const PeriodTexts& texts) {
   const double periodMinutes = static_cast<double>(period.length) / 60.0;
   auto percent = [periodMinutes](double minutes) { return minutes / periodMinutes * 100.0; };
   const double production = EqptMinutes(e.production_total_);
@@ -102,94 +106,72 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period, in
   const double nst = EqptMinutes(e.nst_total_);
   const double cr = EqptMinutes(e.cr_total_);
 
-  std::array<std::string, COLUMN_COUNT> c;
-  c[0] = IntToString(period.number);
-  c[1] = TimeToString(shownStart);
-  c[2] = TimeToString(shownEnd);
-  c[3] = e.GetName();
-  c[4] = IntToString(e.dispatched_lots_);
-  c[5] = IntToString(e.started_lots_);
-  c[6] = IntToString(e.started_wafers_);
-  c[7] = IntToString(e.completed_lots_);
-  c[8] = IntToString(e.completed_wafers_);
-  c[9] = IntToString(e.scrapped_lots_);
-  c[10] = IntToString(e.scrapped_wafers_);
-  c[11] = DoubleToString(EqptMinutes(e.cycle_times_.Total()));
-  c[12] = DoubleToString(e.cycle_times_.Mean() / 60.0);
-  c[13] = DoubleToString(e.cycle_times_.StdDev() / 60.0);
-  c[14] = DoubleToString(EqptMinutes(e.queue_times_.Total()));
-  c[15] = DoubleToString(e.queue_times_.Mean() / 60.0);
-  c[16] = DoubleToString(e.queue_times_.StdDev() / 60.0);
-  c[17] = DoubleToString(e.process_times_.Mean() / 60.0);
-  c[18] = DoubleToString(e.process_times_.StdDev() / 60.0);
-  c[19] = DoubleToString(EqptMinutes(e.no_operator_idle_seconds_));
-  c[20] = DoubleToString(EqptMinutes(e.no_reticle_idle_seconds_));
-  c[21] = DoubleToString(production);
-  c[22] = DoubleToString(percent(production));
-  c[23] = DoubleToString(sd);
-  c[24] = DoubleToString(percent(sd));
-  c[25] = DoubleToString(ud);
-  c[26] = DoubleToString(percent(ud));
-  c[27] = DoubleToString(eng);
-  c[28] = DoubleToString(percent(eng));
-  c[29] = DoubleToString(idle);
-  c[30] = DoubleToString(percent(idle));
-  c[31] = DoubleToString(nst);
-  c[32] = DoubleToString(percent(nst));
-  c[33] = DoubleToString(EqptMinutes(e.handling_period_total_));
-  c[34] = DoubleToString(EqptMinutes(e.GetWaitTotal()));
-  c[35] = DoubleToString(e.period_batch_sizes_.Mean());
-  c[36] = DoubleToString(e.period_batch_sizes_.StdDev());
-  c[37] = IntToString(e.period_batch_sizes_.Max());
-  c[38] = Int64ToString(e.period_batch_sizes_.Count());
-  c[39] = DoubleToString(e.train_sizes_.Mean());
-  c[40] = IntToString(e.train_sizes_.Max());
-  c[41] = IntToString(e.partial_lots_);
-  c[42] = IntToString(e.start_wip_lots_);
-  c[43] = IntToString(e.start_wip_wafers_);
-  c[44] = IntToString(e.end_wip_lots_);
-  c[45] = IntToString(e.end_wip_wafers_);
-  // c[46], ChamberQty, stays empty.
-  c[47] = DoubleToString(periodMinutes);
-  c[48] = DoubleToString(EqptMinutes(e.prod_loss_total_));
-  c[49] = DoubleToString(e.period_batch_efficiencies_.Mean());
-  c[50] = DoubleToString(e.interval_times_.Mean() / 60.0);
-  c[51] = DoubleToString(cr);
-  c[52] = DoubleToString(percent(cr));
-  c[53] = DoubleToString(static_cast<double>(e.dispatch_count_));
-  c[54] = DoubleToString(e.dispatch_count_ > 0 ? static_cast<double>(e.dispatch_queue_sum_) /
-                                                     static_cast<double>(e.dispatch_count_)
-                                               : 0.0);
-  c[55] = DoubleToString(EqptMinutes(e.process_times_.Total()));
+  row_text_.clear();
+  StatRowCells<COLUMN_COUNT> c(row_text_);
+  c.Text(texts.number);
+  c.Text(texts.start);
+  c.Text(texts.end);
+  c.Text(e.GetName());
+  for (int64_t value : {e.dispatched_lots_, e.started_lots_, e.started_wafers_, e.completed_lots_,
+                        e.completed_wafers_, e.scrapped_lots_, e.scrapped_wafers_})
+    c.Int(value);
+  for (double value :
+       {EqptMinutes(e.cycle_times_.Total()), e.cycle_times_.Mean() / 60.0,
+        e.cycle_times_.StdDev() / 60.0, EqptMinutes(e.queue_times_.Total()),
+        e.queue_times_.Mean() / 60.0, e.queue_times_.StdDev() / 60.0,
+        e.process_times_.Mean() / 60.0, e.process_times_.StdDev() / 60.0,
+        EqptMinutes(e.no_operator_idle_seconds_), EqptMinutes(e.no_reticle_idle_seconds_),
+        production, percent(production), sd, percent(sd), ud, percent(ud), eng, percent(eng),
+        idle, percent(idle), nst, percent(nst), EqptMinutes(e.handling_period_total_),
+        EqptMinutes(e.GetWaitTotal()), e.period_batch_sizes_.Mean(),
+        e.period_batch_sizes_.StdDev()})
+    c.Fixed2(value);
+  c.Int(e.period_batch_sizes_.Max());
+  c.Int(e.period_batch_sizes_.Count());
+  c.Fixed2(e.train_sizes_.Mean());
+  for (int64_t value : {int64_t{e.train_sizes_.Max()}, int64_t{e.partial_lots_},
+                        int64_t{e.start_wip_lots_}, int64_t{e.start_wip_wafers_},
+                        int64_t{e.end_wip_lots_}, int64_t{e.end_wip_wafers_}})
+    c.Int(value);
+  c.Next();  // ChamberQty stays empty.
+  for (double value :
+       {periodMinutes, EqptMinutes(e.prod_loss_total_), e.period_batch_efficiencies_.Mean(),
+        e.interval_times_.Mean() / 60.0, cr, percent(cr),
+        static_cast<double>(e.dispatch_count_),
+        e.dispatch_count_ > 0 ? static_cast<double>(e.dispatch_queue_sum_) /
+                                    static_cast<double>(e.dispatch_count_)
+                              : 0.0,
+        EqptMinutes(e.process_times_.Total())})
+    c.Fixed2(value);
+  c.End();
 
   EqKpi& kpi = kpis_.emplace_back();
-  kpi.eq_name_ = c[3];
-  kpi.period_number_ = c[0];
-  kpi.period_start_time_ = FormatTimeUtc(shownStart);
-  kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-  kpi.started_lot_count_ = c[5];
-  kpi.prod_percentage_ = c[22];
-  kpi.idle_percentage_ = c[30];
-  kpi.total_setup_time_ = c[34];
-  kpi.avg_batch_size_ = c[35];
-  kpi.std_batch_size_ = c[36];
-  kpi.max_batch_size_ = c[37];
-  kpi.number_of_batch_formed_ = c[38];
-  kpi.avg_batch_efficiency_ = c[49];
-  kpi.avg_queue_time_ = c[15];
-  kpi.std_queue_time_ = c[16];
-  kpi.avg_cycle_time_ = c[12];
-  kpi.std_cycle_time_ = c[13];
-  kpi.completed_wafers_ = c[8];
-  kpi.completed_lot_count_ = c[7];
-  kpi.start_wip_wafers_ = c[43];
-  kpi.end_wip_wafers_ = c[45];
-  kpi.total_idle_time_ = c[29];
-  kpi.total_production_time_ = c[21];
+  kpi.eq_name_ = e.GetName();
+  kpi.period_number_ = texts.number;
+  kpi.period_start_time_ = texts.start_utc;
+  kpi.period_end_time_ = texts.end_utc;
+  kpi.started_lot_count_ = c.View(5);
+  kpi.prod_percentage_ = c.View(22);
+  kpi.idle_percentage_ = c.View(30);
+  kpi.total_setup_time_ = c.View(34);
+  kpi.avg_batch_size_ = c.View(35);
+  kpi.std_batch_size_ = c.View(36);
+  kpi.max_batch_size_ = c.View(37);
+  kpi.number_of_batch_formed_ = c.View(38);
+  kpi.avg_batch_efficiency_ = c.View(49);
+  kpi.avg_queue_time_ = c.View(15);
+  kpi.std_queue_time_ = c.View(16);
+  kpi.avg_cycle_time_ = c.View(12);
+  kpi.std_cycle_time_ = c.View(13);
+  kpi.completed_wafers_ = c.View(8);
+  kpi.completed_lot_count_ = c.View(7);
+  kpi.start_wip_wafers_ = c.View(43);
+  kpi.end_wip_wafers_ = c.View(45);
+  kpi.total_idle_time_ = c.View(29);
+  kpi.total_production_time_ = c.View(21);
   kpi.total_down_time_ = DoubleToString(ud + sd + eng);
 
-  for (const std::string& cell : c) eqpt_file_.AddCell(cell);
-  eqpt_file_.EndRow();
+  eqpt_file_.AppendRowText(row_text_, true);
 }
 
 void EqptStat::ProcessEqptChamberRecord(EqptStatInfo& eqpt, int64_t periodStart,

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "stats/SampleAggregate.h"
+#include "stats/StatRowCells.h"
 
 struct FlowRowFigures {
   int32_t period_number = 0;
@@ -66,6 +67,37 @@ struct FlowRowCells {
     ARRIVAL_WAFERS = 28,
   };
 
-  // Fills cells[0] to cells[COUNT - 1]; the fab cell is left empty.
-  static void Fill(const FlowRowFigures& figures, std::string* cells);
+  // Appends the COUNT cells to row; the fab cell is left empty.
+  template <size_t MaxCells>
+  static void Fill(const FlowRowFigures& figures, StatRowCells<MaxCells>& row);
 };
+
+template <size_t MaxCells>
+void FlowRowCells::Fill(const FlowRowFigures& f, StatRowCells<MaxCells>& row) {
+  static_assert(MaxCells >= COUNT);
+  const double length = static_cast<double>(f.period_length);
+  auto perSecond = [length](int64_t total) {
+    return length > 0.0 ? static_cast<double>(total) / length : 0.0;
+  };
+  row.Int(f.period_number);
+  row.Time(f.shown_start);
+  row.Time(f.shown_end);
+  row.Text(*f.name);
+  for (int64_t value : {f.started_lots, f.started_wafers, f.completed_lots, f.completed_wafers})
+    row.Int(value);
+  for (const SampleAggregate<int64_t>* samples : {f.cycle_times, f.queue_times, f.process_times}) {
+    // Minutes, as MinutesText gives them.
+    row.Fixed2(static_cast<double>(samples->Total()) / 60.0);
+    row.Fixed2(samples->Mean() / 60.0);
+    row.Fixed2(samples->StdDev() / 60.0);
+  }
+  row.Fixed2(perSecond(f.wip_lot_seconds));
+  row.Fixed2(perSecond(f.wip_wafer_seconds));
+  for (int64_t value : {f.start_wip_lots, f.start_wip_wafers, f.end_wip_lots, f.end_wip_wafers,
+                        f.scrapped_lots, f.scrapped_wafers, f.scrap_count})
+    row.Int(value);
+  row.Next();  // the fab
+  for (int64_t value : {f.arrival_lots, f.arrival_wafers, f.skipped_lots, f.skipped_wafers,
+                        f.split_wo_merge_lots, f.main_process_wafers})
+    row.Int(value);
+}

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "kernel/Console.h"
+#include "stats/StatRowWriter.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -43,39 +44,30 @@ std::string JoinRecipeColumns(const std::array<std::string_view, N>& columns) {
   return line;
 }
 
-// Cells go straight into the file's buffer: the equipment file has a row per
-// recipe, tool and period, the largest file of a run after the lot events.
-void AddRecipeCell(StatOutputFile& file, std::string_view text) { file.AddCell(text); }
-
-void AddRecipeNumber(StatOutputFile& file, int64_t value) {
-  char digits[24];
-  file.AddCell(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
-}
-
-void AddRecipeFigure(StatOutputFile& file, double value) {
-  AppendDoubleText(file.StartCell(), value);
-}
+// Each row is formatted in the writer's own buffer and goes to the file in
+// one piece: the equipment file has a row per recipe, tool and period, the
+// largest file of a run after the lot events.
 
 // Total, mean and standard deviation of second samples, in minutes.
-void AddRecipeTimeCells(StatOutputFile& file, const SampleAggregate<int64_t>& samples) {
-  AddRecipeFigure(file, static_cast<double>(samples.Total()) / 60.0);
-  AddRecipeFigure(file, samples.Mean() / 60.0);
-  AddRecipeFigure(file, samples.StdDev() / 60.0);
+void AddRecipeTimeCells(StatRowWriter& row, const SampleAggregate<int64_t>& samples) {
+  row.Fixed2(static_cast<double>(samples.Total()) / 60.0);
+  row.Fixed2(samples.Mean() / 60.0);
+  row.Fixed2(samples.StdDev() / 60.0);
 }
 
 // Batch sizes, then the wafers an hour (hourUnit: seconds of the mean
 // interval time taken as an hour) of a full lot per interval, times the
 // largest batch.
-void AddRecipeBatchAndUphCells(StatOutputFile& file, const SampleAggregate<int32_t>& batchSizes,
+void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t>& batchSizes,
                                const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
-  AddRecipeFigure(file, batchSizes.Mean());
-  AddRecipeFigure(file, batchSizes.StdDev());
-  AddRecipeNumber(file, batchSizes.Max());
-  AddRecipeNumber(file, batchSizes.Count());
+  row.Fixed2(batchSizes.Mean());
+  row.Fixed2(batchSizes.StdDev());
+  row.Int(batchSizes.Max());
+  row.Int(batchSizes.Count());
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
   const double wafers = RecipeEqptStatInfo::FULL_LOT_WAFERS * lotsPerInterval;
-  AddRecipeFigure(file, hours > 0.0 ? wafers / hours : 0.0);
+  row.Fixed2(hours > 0.0 ? wafers / hours : 0.0);
 }
 
 // The figures a completion writes, from the record's start to the flag of
@@ -86,6 +78,13 @@ void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
   const char* to = reinterpret_cast<const char*>(&record->row_tail_current_);
   for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 1);
   __builtin_prefetch(to, 1);
+}
+
+// A kept row text, all its lines.
+void PrefetchText(const std::string& text) {
+  const char* from = text.data();
+  for (size_t at = 0; at < text.size(); at += 64) __builtin_prefetch(from + at);
+  __builtin_prefetch(from + text.size());
 }
 
 }  // namespace
@@ -397,15 +396,21 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
       if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
     }
 
-    // The records lie apart in the heap, and a row of an idle tool is little
-    // more than reading its kept text: ask for the coming records' row state
-    // ahead, then for the next row's kept text.
+    // The records lie apart in the heap. A row of an idle tool is little
+    // more than reading its kept text, the row of a tool that finished lots
+    // reads its figures: ask for the coming records' row state well ahead,
+    // then, once it is known, for their figures or their kept text.
     const auto& records = recipe.EqptRecords();
     for (size_t i = 0; i < records.size(); ++i) {
-      if (i + kRecipeRowsAhead < records.size())
-        __builtin_prefetch(&records[i + kRecipeRowsAhead]->row_tail_);
-      if (i + 1 < records.size() && records[i + 1]->row_tail_current_)
-        __builtin_prefetch(records[i + 1]->row_tail_.data());
+      if (i + 2 * kRecipeRowsAhead < records.size())
+        __builtin_prefetch(&records[i + 2 * kRecipeRowsAhead]->row_tail_);
+      if (i + kRecipeRowsAhead < records.size()) {
+        const RecipeEqptStatInfo* ahead = records[i + kRecipeRowsAhead].get();
+        if (ahead->row_tail_current_)
+          PrefetchText(ahead->row_tail_);
+        else
+          PrefetchCompletionFigures(ahead);
+      }
       ProcessEqptRecipe(*records[i], false);
       if (statisticsReset) records[i]->Reset();
     }
@@ -480,28 +485,33 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
 void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
-  AddRecipeCell(file, row_prefix_);
+  // A kept row goes to the file's buffer as it is.
   if (record.row_tail_current_) {
-    AddRecipeCell(file, record.row_tail_);
+    file.AddCell(row_prefix_);
+    file.AddCell(record.row_tail_);
     file.EndRow();
     return;
   }
-  // The cells go on from past the comma the next one starts with; nothing
-  // leaves the buffer before the row ends.
-  const size_t tailStart = file.GetBuffer().size() + 1;
-  AddRecipeCell(file, record.name_);
-  AddRecipeNumber(file, record.completed_lots_);
-  AddRecipeNumber(file, record.completed_wafers_);
-  AddRecipeTimeCells(file, record.cycle_times_);
-  AddRecipeTimeCells(file, record.queue_times_);
-  AddRecipeTimeCells(file, record.process_times_);
+  StatRowWriter row(file);
+  row.Text(row_prefix_);
+  // The cells go on from past the comma the next one starts with.
+  const size_t tailStart = row.Held().size() + 1;
+  row.Text(record.name_);
+  row.Int(record.completed_lots_);
+  row.Int(record.completed_wafers_);
+  AddRecipeTimeCells(row, record.cycle_times_);
+  AddRecipeTimeCells(row, record.queue_times_);
+  AddRecipeTimeCells(row, record.process_times_);
   // The group file has always read its interval times a minute as an hour.
-  AddRecipeBatchAndUphCells(file, record.batch_sizes_, record.interval_times_,
+  AddRecipeBatchAndUphCells(row, record.batch_sizes_, record.interval_times_,
                             groupFile ? 60.0 : 3600.0);
-  AddRecipeCell(file, record.fab_name_);
-  record.row_tail_.assign(file.GetBuffer(), tailStart);
-  record.row_tail_current_ = true;
-  file.EndRow();
+  row.Text(record.fab_name_);
+  // A row too long for the writer's buffer is formatted afresh next time.
+  if (row.Whole()) {
+    record.row_tail_.assign(row.Held().substr(tailStart));
+    record.row_tail_current_ = true;
+  }
+  row.End();
 }
 
 void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabStatInfo& fab,
@@ -512,22 +522,20 @@ void RecipeStat::AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabSta
   auto perSecond = [length](int64_t total) {
     return length > 0.0 ? static_cast<double>(total) / length : 0.0;
   };
-  AddRecipeCell(file, row_prefix_);
-  AddRecipeNumber(file, fab.completed_lots_);
-  AddRecipeNumber(file, fab.completed_wafers_);
-  AddRecipeTimeCells(file, samples.cycle_times);
-  AddRecipeTimeCells(file, samples.queue_times);
-  AddRecipeTimeCells(file, samples.process_times);
-  AddRecipeBatchAndUphCells(file, samples.batch_sizes, samples.interval_times, 3600.0);
-  AddRecipeCell(file, fab.name_);
-  AddRecipeNumber(file, fab.arrival_lots_);
-  AddRecipeNumber(file, fab.arrival_wafers_);
-  AddRecipeNumber(file, fab.start_wip_lots_);
-  AddRecipeNumber(file, fab.start_wip_wafers_);
-  AddRecipeNumber(file, fab.end_wip_lots_);
-  AddRecipeNumber(file, fab.end_wip_wafers_);
-  AddRecipeFigure(file, perSecond(fab.lot_seconds_));
-  AddRecipeFigure(file, perSecond(fab.wafer_seconds_));
-  AddRecipeCell(file, recipe.work_center_);
-  file.EndRow();
+  StatRowWriter row(file);
+  row.Text(row_prefix_);
+  row.Int(fab.completed_lots_);
+  row.Int(fab.completed_wafers_);
+  AddRecipeTimeCells(row, samples.cycle_times);
+  AddRecipeTimeCells(row, samples.queue_times);
+  AddRecipeTimeCells(row, samples.process_times);
+  AddRecipeBatchAndUphCells(row, samples.batch_sizes, samples.interval_times, 3600.0);
+  row.Text(fab.name_);
+  for (int64_t value : {fab.arrival_lots_, fab.arrival_wafers_, fab.start_wip_lots_,
+                        fab.start_wip_wafers_, fab.end_wip_lots_, fab.end_wip_wafers_})
+    row.Int(value);
+  row.Fixed2(perSecond(fab.lot_seconds_));
+  row.Fixed2(perSecond(fab.wafer_seconds_));
+  row.Text(recipe.work_center_);
+  row.End();
 }

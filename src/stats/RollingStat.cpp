@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -104,45 +103,6 @@ std::string RollingHeader(const char* const* lead, size_t leadCount) {
   line += '\n';
   return line;
 }
-
-void AppendInt(std::string& out, int64_t value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
-}
-
-}  // namespace
-
-// A row appended to a text cell by cell. It remembers where each cell
-// starts, so that the KPI takes its values from the row's own text.
-class RollingStat::RowCells {
- public:
-  static constexpr size_t MAX_CELLS = kProductLeadColumns.size() + kStatColumns.size();
-
-  explicit RowCells(std::string& text) : text_(text) {}
-  // Opens the next cell: the text to append it to.
-  std::string& Next() {
-    if (count_ > 0) text_ += ',';
-    start_[count_++] = text_.size();
-    return text_;
-  }
-  void End() {
-    end_ = text_.size();
-    text_ += '\n';
-  }
-  std::string Cell(size_t i) const {
-    const size_t end = i + 1 < count_ ? start_[i + 1] - 1 : end_;
-    return text_.substr(start_[i], end - start_[i]);
-  }
-
- private:
-  std::string& text_;
-  std::array<size_t, MAX_CELLS> start_{};
-  size_t count_ = 0;
-  size_t end_ = 0;
-};
-
-namespace {
 
 double AsDays(int64_t seconds) { return static_cast<double>(seconds) / 86400.0; }
 
@@ -332,58 +292,79 @@ RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
   return f;
 }
 
-void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& product,
-                         Figures& fab) const {
+void RollingStat::Figures::StartSpread() {
+  for (Samples* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
+                           &op_remaining_due, &op_tardy, &op_slack})
+    samples->StartSpread();
+}
+
+void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& product, Figures& fab) {
   // The lot gives the same samples to its product and to the fab: they are
   // worked out once.
-  const double due = AsDays(lot.due_date - t);
+  TickLot& s = tick_lots_.emplace_back();
+  s.product = &product;
+  s.due = AsDays(lot.due_date - t);
   double ptime = AsDays(lot.remaining_raw_process_time);
   if (lot.in_process) ptime -= AsDays(t - lot.process_start);
   if (!(ptime > 0.0)) ptime = 0.0;
-  const bool slack = lot.due_date >= t;
-  const double gap = slack ? AsDays(lot.due_date - t) : AsDays(t - lot.due_date);
+  s.ptime = ptime;
+  s.slack = lot.due_date >= t;
+  s.gap = s.slack ? AsDays(lot.due_date - t) : AsDays(t - lot.due_date);
   const int64_t cycle = lot.remaining_cycle_time;
-  const double opDue = AsDays(lot.due_date - t - cycle);
-  const bool opSlack = lot.due_date >= t + cycle;
-  const double opGap =
-      opSlack ? AsDays(lot.due_date - cycle - t) : AsDays(t + cycle - lot.due_date);
+  s.op_due = AsDays(lot.due_date - t - cycle);
+  s.op_slack = lot.due_date >= t + cycle;
+  s.op_gap = s.op_slack ? AsDays(lot.due_date - cycle - t) : AsDays(t + cycle - lot.due_date);
   for (Figures* f : {&product, &fab}) {
     f->seen = true;
     f->group_id = lot.product_group_id;
     f->wip_wafers += lot.wafers;
     f->wip_lots += 1;
-    f->remaining_due.Add(due);
-    f->remaining_ptime.Add(ptime);
-    if (slack) {
-      f->wip_slack.Add(gap);
+    f->remaining_due.Add(s.due);
+    f->remaining_ptime.Add(s.ptime);
+    if (s.slack) {
+      f->wip_slack.Add(s.gap);
       f->slack_wafers += lot.wafers;
     } else {
-      f->wip_tardy.Add(gap);
+      f->wip_tardy.Add(s.gap);
       f->wip_tardy_wafers += lot.wafers;
     }
-    f->op_remaining_due.Add(opDue);
-    if (opSlack) {
-      f->op_slack.Add(opGap);
+    f->op_remaining_due.Add(s.op_due);
+    if (s.op_slack) {
+      f->op_slack.Add(s.op_gap);
       f->op_slack_wafers += lot.wafers;
     } else {
-      f->op_tardy.Add(opGap);
+      f->op_tardy.Add(s.op_gap);
       f->op_tardy_wafers += lot.wafers;
     }
   }
 }
 
+void RollingStat::AddSpreads(Figures& fab) {
+  for (auto& [id, f] : product_figures_) f.StartSpread();
+  fab.StartSpread();
+  for (const TickLot& s : tick_lots_) {
+    for (Figures* f : {s.product, &fab}) {
+      f->remaining_due.AddSpread(s.due);
+      f->remaining_ptime.AddSpread(s.ptime);
+      (s.slack ? f->wip_slack : f->wip_tardy).AddSpread(s.gap);
+      f->op_remaining_due.AddSpread(s.op_due);
+      (s.op_slack ? f->op_slack : f->op_tardy).AddSpread(s.op_gap);
+    }
+  }
+}
+
 void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
+  static_assert(MAX_ROW_CELLS == kProductLeadColumns.size() + kStatColumns.size());
   auto five = [&cells](const Samples& samples) {
-    const size_t n = samples.values.size();
-    for (double value :
-         {samples.sum, n > 0 ? samples.sum / static_cast<double>(n) : 0.0,
-          CalcStdDevDouble(samples.values), samples.min, samples.max})
-      AppendDoubleText(cells.Next(), value);
+    const int64_t n = samples.count;
+    for (double value : {samples.sum, n > 0 ? samples.sum / static_cast<double>(n) : 0.0,
+                         samples.StdDev(), samples.min, samples.max})
+      cells.Fixed2(value);
   };
   auto seven = [&cells, &five](const Samples& samples, int64_t wafers) {
     five(samples);
-    AppendDoubleText(cells.Next(), static_cast<double>(samples.values.size()));
-    AppendDoubleText(cells.Next(), static_cast<double>(wafers));
+    cells.Fixed2(static_cast<double>(samples.count));
+    cells.Fixed2(static_cast<double>(wafers));
   };
   five(f.remaining_due);
   five(f.remaining_ptime);
@@ -409,11 +390,13 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
 
   // Lots in the fab, in ascending key: the group a row names and every sum
   // come out the same on every run.
+  tick_lots_.clear();
   lots_.WalkInKeyOrder([this, t, &fab](int32_t, LotEntry& entry) {
     const LotRecord& lot = entry.lot;
     if (lot.release_time > t) return;
     AddWip(lot, t, *entry.figures, fab);
   });
+  AddSpreads(fab);
 
   // Moves: what ended before the window is dropped for good.
   PruneMoves(windowStart);
@@ -487,25 +470,25 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
       rateFlowSum += rate * flowFactor;
     }
     RowCells cells(rows_);
-    AppendTimeText(cells.Next(), windowStart);
-    AppendTimeText(cells.Next(), windowEnd);
-    cells.Next() += manager_->GetName(STAT_NAME_PRODUCT, productId);
-    cells.Next() += manager_->GetName(STAT_NAME_PRODUCT_GROUP, f.group_id);
+    cells.Time(windowStart);
+    cells.Time(windowEnd);
+    cells.Text(manager_->GetName(STAT_NAME_PRODUCT, productId));
+    cells.Text(manager_->GetName(STAT_NAME_PRODUCT_GROUP, f.group_id));
     for (int64_t value : {f.move_lots, f.move_wafers, f.completed_lots, f.completed_wafers,
                           f.wip_lots, f.wip_wafers})
-      AppendInt(cells.Next(), value);
+      cells.Int(value);
     for (double value : {flowFactor, cycleTime, rate, product.raw_process_time,
                          static_cast<double>(product.non_optional_steps)})
-      AppendDoubleText(cells.Next(), value);
-    AppendInt(cells.Next(), f.non_opt_wafers);
+      cells.Fixed2(value);
+    cells.Int(f.non_opt_wafers);
     for (double value : {PerCount(f.total_tardiness, f.completed_lots),
                          PerCount(f.total_wafer_tardiness, f.completed_wafers), f.total_tardiness,
                          f.total_wafer_tardiness})
-      AppendDoubleText(cells.Next(), value);
-    AppendInt(cells.Next(), f.tardy_lots);
-    AppendInt(cells.Next(), f.tardy_wafers);
-    AppendDoubleText(cells.Next(), f.total_cycle_time);
-    AppendDoubleText(cells.Next(), PerCount(f.total_cycle_time, f.completed_lots));
+      cells.Fixed2(value);
+    cells.Int(f.tardy_lots);
+    cells.Int(f.tardy_wafers);
+    cells.Fixed2(f.total_cycle_time);
+    cells.Fixed2(PerCount(f.total_cycle_time, f.completed_lots));
     AppendStatCells(f, cells);
     cells.End();
     if (!kpiWanted) continue;
@@ -555,20 +538,20 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   const double fabCycleTime = rateSum > 0.0 ? rateCycleSum / rateSum : 0.0;
   rows_.clear();
   RowCells cells(rows_);
-  AppendTimeText(cells.Next(), windowStart);
-  AppendTimeText(cells.Next(), windowEnd);
+  cells.Time(windowStart);
+  cells.Time(windowEnd);
   for (int64_t value : {fab.move_lots, fab.move_wafers, fab.completed_lots, fab.completed_wafers,
                         fab.wip_lots, fab.wip_wafers})
-    AppendInt(cells.Next(), value);
+    cells.Int(value);
   for (double value : {fabFlowFactor, fabCycleTime, rateSum,
                        PerCount(fab.total_tardiness, fab.completed_lots),
                        PerCount(fab.total_wafer_tardiness, fab.completed_wafers),
                        fab.total_tardiness, fab.total_wafer_tardiness, fab.total_wafer_tardiness})
-    AppendDoubleText(cells.Next(), value);
-  AppendInt(cells.Next(), fab.tardy_lots);
-  AppendInt(cells.Next(), fab.tardy_wafers);
-  AppendDoubleText(cells.Next(), fab.total_cycle_time);
-  AppendDoubleText(cells.Next(), PerCount(fab.total_cycle_time, fab.completed_lots));
+    cells.Fixed2(value);
+  cells.Int(fab.tardy_lots);
+  cells.Int(fab.tardy_wafers);
+  cells.Fixed2(fab.total_cycle_time);
+  cells.Fixed2(PerCount(fab.total_cycle_time, fab.completed_lots));
   AppendStatCells(fab, cells);
   cells.End();
   StatOutputFile::WriteText(fab_path_, rows_, true);

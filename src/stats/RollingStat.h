@@ -23,6 +23,7 @@
 // Statistics thread during the run; the simulation thread registers the
 // products and the fab and writes the headers while the model is built. No
 // lock.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include "ipc/FabKpi.h"
 #include "ipc/ProductKpi.h"
 #include "stats/RollingStatWip.h"
+#include "stats/StatRowCells.h"
 #include "stats/StatRecord.h"
 
 class StatManager;
@@ -130,28 +132,40 @@ class RollingStat {
 
  private:
   // One list of WIP samples of a tick. The rows show its sum, mean,
-  // standard deviation, minimum and maximum; all but the deviation are
-  // taken as the samples come, in the same order a pass over the list
-  // would take them.
+  // standard deviation, minimum and maximum. All but the deviation are taken
+  // as the samples come, in the order a pass over the list would take them;
+  // the deviation needs the mean first, so a second pass over the tick's
+  // lots (TickLot) adds the squared distances, in that same order.
   struct Samples {
-    std::vector<double> values;  // kept between ticks so that its room is reused
+    int64_t count = 0;
     double sum = 0.0;
     double min = 0.0;
     double max = 0.0;
+    double mean = 0.0;     // for the second pass
+    double squares = 0.0;  // of the distances from mean
     void Add(double value) {
-      if (values.empty()) {
+      if (count == 0) {
         min = max = value;
       } else {
         if (value < min) min = value;
         if (value > max) max = value;
       }
-      values.push_back(value);
+      ++count;
       sum += value;
     }
-    void Clear() {
-      values.clear();
-      sum = min = max = 0.0;
+    void StartSpread() {
+      mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
+      squares = 0.0;
     }
+    void AddSpread(double value) {
+      const double d = value - mean;
+      squares += d * d;
+    }
+    // Sample standard deviation (divided by n - 1); 0.0 for fewer than two.
+    double StdDev() const {
+      return count < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(count - 1));
+    }
+    void Clear() { *this = Samples(); }
   };
   // The moves of one product (or of the fab) in the window.
   struct MoveWindow {
@@ -190,6 +204,19 @@ class RollingStat {
     // Runs on from tick to tick; the rest starts again at each.
     MoveWindow moves;
     void Reset();
+    void StartSpread();
+  };
+  // The WIP samples one lot gave at a tick, kept for the second pass: a
+  // dense list in lot-key order instead of a list per figure.
+  struct TickLot {
+    double due = 0.0;
+    double ptime = 0.0;
+    double gap = 0.0;  // slack or tardiness
+    double op_due = 0.0;
+    double op_gap = 0.0;
+    Figures* product = nullptr;
+    bool slack = false;
+    bool op_slack = false;
   };
   // What the hourly walk reads comes first, within two cache lines.
   struct alignas(64) LotEntry {
@@ -212,13 +239,17 @@ class RollingStat {
 
   // The lot's WIP samples of the tick at time, to its product's figures
   // and to the fab's.
-  void AddWip(const LotRecord& lot, int64_t time, Figures& product, Figures& fab) const;
+  void AddWip(const LotRecord& lot, int64_t time, Figures& product, Figures& fab);
+  // The second pass: the squared distances of every tick lot's samples.
+  void AddSpreads(Figures& fab);
   Figures& FiguresOf(int32_t productId);
   // A move joins the window.
   void AddMove(const StepRecord& move, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);
-  class RowCells;
+  // The product row's cells, the longer row's.
+  static constexpr size_t MAX_ROW_CELLS = 67;
+  using RowCells = StatRowCells<MAX_ROW_CELLS>;
   void AppendStatCells(const Figures& f, RowCells& cells) const;
   // Null when no lot is in under key.
   LotEntry* FindEntry(int32_t key) const { return lots_.Find(key); }
@@ -242,6 +273,7 @@ class RollingStat {
   // By product id; entries stay, so lots may point at theirs.
   std::map<int32_t, Figures> product_figures_;
   Figures fab_figures_;
+  std::vector<TickLot> tick_lots_;  // kept between ticks so that its room is reused
   std::string rows_;
   std::function<void(const FabKpi&, const ProductKpi&)> kpi_observer_;
 };

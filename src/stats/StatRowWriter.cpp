@@ -39,11 +39,13 @@ void StatRowWriter::End() {
   file_.AppendRowText(std::string_view(text_, size_), true);
   size_ = 0;
   open_ = false;
+  spilled_ = false;
 }
 
 void StatRowWriter::Spill() {
   file_.AppendRowText(std::string_view(text_, size_), false);
   size_ = 0;
+  spilled_ = true;
 }
 
 void StatRowWriter::LongText(std::string_view text, bool newCell) {

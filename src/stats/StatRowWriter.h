@@ -49,6 +49,12 @@ class StatRowWriter {
   void Fixed2(double value);
   void End();
 
+  // The row's text so far, separators included, for a caller that keeps a
+  // part of it; complete only while Whole (no piece of the row has gone to
+  // the file yet).
+  std::string_view Held() const { return std::string_view(text_, size_); }
+  bool Whole() const { return !spilled_; }
+
  private:
   static constexpr size_t CAPACITY = 1024;
   // Opens a cell with room for at least room characters after its separator.
@@ -66,5 +72,6 @@ class StatRowWriter {
   StatOutputFile& file_;
   size_t size_ = 0;
   bool open_ = false;  // a cell was written: the next one needs its separator
+  bool spilled_ = false;  // a piece of the row went to the file
   char text_[CAPACITY];
 };

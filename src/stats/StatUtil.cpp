@@ -1,6 +1,7 @@
 #include "stats/StatUtil.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -138,6 +139,12 @@ char* WriteDoubleText(char* out, double value) {
   // is left to the formatter, as are NaN, infinities and huge magnitudes.
   constexpr double kLimit = 0x1p46;  // |value| * 100 stays below 2^53
   constexpr double kMargin = 0x1p-40;
+  // Zero is the commonest figure of all (a lot never held, a tool that had
+  // no wait): its text is known. -0.0 keeps its sign below.
+  if (std::bit_cast<uint64_t>(value) == 0) {
+    std::memcpy(out, "0.00", 4);
+    return out + 4;
+  }
   const double magnitude = std::fabs(value);
   if (!(magnitude < kLimit)) return nullptr;
   auto whole = static_cast<uint64_t>(magnitude * 100.0);

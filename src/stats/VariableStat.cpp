@@ -318,8 +318,10 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
   f.skipped_wafers = v.skipped_wafers_;
   f.split_wo_merge_lots = v.split_wo_merge_lots_;
   f.main_process_wafers = v.main_process_wafers_;
-  std::array<std::string, COLUMN_COUNT> cells;
-  FlowRowCells::Fill(f, cells.data());
+  row_.clear();
+  StatRowCells<COLUMN_COUNT> cells(row_);
+  FlowRowCells::Fill(f, cells);
+  cells.Close();
 
   if (index_ == 3) {
     std::string_view product;
@@ -329,25 +331,20 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
       kpi.stat_var_name_ = v.GetName();
       kpi.product_ = product;
       kpi.eq_group_ = group;
-      kpi.period_number_ = cells[FlowRowCells::PERIOD_NUMBER];
+      kpi.period_number_ = cells.View(FlowRowCells::PERIOD_NUMBER);
       kpi.period_start_time_ = FormatTimeUtc(shownStart);
       kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-      kpi.avg_queue_time_ = cells[FlowRowCells::AVG_QUEUE];
-      kpi.std_queue_time_ = cells[FlowRowCells::STD_QUEUE];
-      kpi.avg_cycle_time_ = cells[FlowRowCells::AVG_CYCLE];
-      kpi.std_cycle_time_ = cells[FlowRowCells::STD_CYCLE];
-      kpi.completed_wafers_ = cells[FlowRowCells::COMPLETED_WAFERS];
-      kpi.completed_lot_count_ = cells[FlowRowCells::COMPLETED_LOTS];
-      kpi.start_wip_wafers_ = cells[FlowRowCells::START_WIP_WAFERS];
-      kpi.end_wip_wafers_ = cells[FlowRowCells::END_WIP_WAFERS];
+      kpi.avg_queue_time_ = cells.View(FlowRowCells::AVG_QUEUE);
+      kpi.std_queue_time_ = cells.View(FlowRowCells::STD_QUEUE);
+      kpi.avg_cycle_time_ = cells.View(FlowRowCells::AVG_CYCLE);
+      kpi.std_cycle_time_ = cells.View(FlowRowCells::STD_CYCLE);
+      kpi.completed_wafers_ = cells.View(FlowRowCells::COMPLETED_WAFERS);
+      kpi.completed_lot_count_ = cells.View(FlowRowCells::COMPLETED_LOTS);
+      kpi.start_wip_wafers_ = cells.View(FlowRowCells::START_WIP_WAFERS);
+      kpi.end_wip_wafers_ = cells.View(FlowRowCells::END_WIP_WAFERS);
     }
   }
 
-  row_.clear();
-  for (const std::string& cell : cells) {
-    if (&cell != &cells[0]) row_ += ',';
-    row_ += cell;
-  }
   BufferLine(row_, true);
 }
 

@@ -1,6 +1,7 @@
 #include "stats/WorkcenterStat.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,11 +26,12 @@ constexpr std::array<std::string_view, WorkcenterStat::EQPT_COLUMN_COUNT> kWorkc
     "AvgProcTime",     "StdDevProcessTime"};
 
 // Total, mean and standard deviation of second samples, in minutes.
+// Total, mean and deviation in minutes, each as MinutesText gives it.
 void AddMinuteCells(std::string& row, const SampleAggregate<int64_t>& samples) {
-  for (const std::string& cell : {MinutesText(static_cast<double>(samples.Total())),
-                                  MinutesText(samples.Mean()), MinutesText(samples.StdDev())}) {
+  for (double seconds :
+       {static_cast<double>(samples.Total()), samples.Mean(), samples.StdDev()}) {
     row += ',';
-    row += cell;
+    AppendDoubleText(row, seconds / 60.0);
   }
 }
 
@@ -346,8 +348,13 @@ WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterSta
       row_ += *cell;
       row_ += ',';
     }
-    row_ += IntToString(e.started_lots_) + ',' + IntToString(e.started_wafers_) + ',' +
-            IntToString(e.completed_lots_) + ',' + IntToString(e.completed_wafers_);
+    for (int32_t value :
+         {e.started_lots_, e.started_wafers_, e.completed_lots_, e.completed_wafers_}) {
+      char digits[12];
+      row_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      row_ += ',';
+    }
+    row_.pop_back();
     AddMinuteCells(row_, e.cycle_times_);
     AddMinuteCells(row_, e.queue_times_);
     AddMinuteCells(row_, e.process_times_);
@@ -393,39 +400,35 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
   f.skipped_wafers = c.skipped_wafers_;
   f.split_wo_merge_lots = c.split_wo_merge_lots_;
   f.main_process_wafers = c.main_process_wafers_;
-  std::array<std::string, COLUMN_COUNT> cells;
-  FlowRowCells::Fill(f, cells.data());
-  cells[33] = IntToString(c.main_process_wafers_non_opt_);
-  cells[34] = IntToString(c.split_count_ + c.split_wo_merge_lots_);
-  cells[35] = IntToString(c.hold_count_);
-  cells[36] = MinutesText(avgHold);
-
   row_.clear();
-  for (const std::string& cell : cells) {
-    if (&cell != &cells[0]) row_ += ',';
-    row_ += cell;
-  }
+  StatRowCells<COLUMN_COUNT> cells(row_);
+  FlowRowCells::Fill(f, cells);
+  cells.Int(c.main_process_wafers_non_opt_);
+  cells.Int(int64_t{c.split_count_} + c.split_wo_merge_lots_);
+  cells.Int(c.hold_count_);
+  cells.Fixed2(avgHold / 60.0);
+  cells.Close();
   workcenter_file_.AppendRow(row_);
 
   WorkcenterKpi& kpi = kpis_.emplace_back();
-  kpi.workcenter_ = cells[FlowRowCells::NAME];
-  kpi.period_number_ = cells[FlowRowCells::PERIOD_NUMBER];
+  kpi.workcenter_ = cells.View(FlowRowCells::NAME);
+  kpi.period_number_ = cells.View(FlowRowCells::PERIOD_NUMBER);
   kpi.period_start_time_ = FormatTimeUtc(shownStart);
   kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-  kpi.started_lot_count_ = cells[FlowRowCells::STARTED_LOTS];
-  kpi.started_wafers_ = cells[FlowRowCells::STARTED_WAFERS];
-  kpi.avg_queue_time_ = cells[FlowRowCells::AVG_QUEUE];
-  kpi.std_queue_time_ = cells[FlowRowCells::STD_QUEUE];
-  kpi.avg_cycle_time_ = cells[FlowRowCells::AVG_CYCLE];
-  kpi.std_cycle_time_ = cells[FlowRowCells::STD_CYCLE];
-  kpi.completed_wafers_ = cells[FlowRowCells::COMPLETED_WAFERS];
-  kpi.completed_lot_count_ = cells[FlowRowCells::COMPLETED_LOTS];
-  kpi.start_wip_wafers_ = cells[FlowRowCells::START_WIP_WAFERS];
-  kpi.end_wip_wafers_ = cells[FlowRowCells::END_WIP_WAFERS];
-  kpi.avg_wip_lots_ = cells[FlowRowCells::AVG_WIP_LOTS];
-  kpi.avg_wip_wafers_ = cells[FlowRowCells::AVG_WIP_WAFERS];
-  kpi.arrival_lots_ = cells[FlowRowCells::ARRIVAL_LOTS];
-  kpi.arrival_wafers_ = cells[FlowRowCells::ARRIVAL_WAFERS];
+  kpi.started_lot_count_ = cells.View(FlowRowCells::STARTED_LOTS);
+  kpi.started_wafers_ = cells.View(FlowRowCells::STARTED_WAFERS);
+  kpi.avg_queue_time_ = cells.View(FlowRowCells::AVG_QUEUE);
+  kpi.std_queue_time_ = cells.View(FlowRowCells::STD_QUEUE);
+  kpi.avg_cycle_time_ = cells.View(FlowRowCells::AVG_CYCLE);
+  kpi.std_cycle_time_ = cells.View(FlowRowCells::STD_CYCLE);
+  kpi.completed_wafers_ = cells.View(FlowRowCells::COMPLETED_WAFERS);
+  kpi.completed_lot_count_ = cells.View(FlowRowCells::COMPLETED_LOTS);
+  kpi.start_wip_wafers_ = cells.View(FlowRowCells::START_WIP_WAFERS);
+  kpi.end_wip_wafers_ = cells.View(FlowRowCells::END_WIP_WAFERS);
+  kpi.avg_wip_lots_ = cells.View(FlowRowCells::AVG_WIP_LOTS);
+  kpi.avg_wip_wafers_ = cells.View(FlowRowCells::AVG_WIP_WAFERS);
+  kpi.arrival_lots_ = cells.View(FlowRowCells::ARRIVAL_LOTS);
+  kpi.arrival_wafers_ = cells.View(FlowRowCells::ARRIVAL_WAFERS);
 }
 
 void WorkcenterStat::AppendToFile() {

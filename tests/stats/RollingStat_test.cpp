@@ -333,6 +333,54 @@ TEST_F(RollingStatTest, TheWipFiguresComeFromTheLotsReleasedByTheTick) {
   EXPECT_EQ(product_kpis_[0].total_wip_op_slack_[0], "10.00");
 }
 
+TEST_F(RollingStatTest, EachProductsDeviationTakesItsOwnLotsAndTheFabsTakesThemAll) {
+  // Lots of two products, interleaved in key order; remaining due at the
+  // first tick: P1 6 and 2 days, P2 -2 and 4 days.
+  const int64_t t = kStart + 4 * kDay;
+  const struct {
+    int32_t lot;
+    int32_t product;
+    int64_t due;
+  } lots[] = {{1, kProduct, kStart + 10 * kDay},
+              {2, kOther, kStart + 2 * kDay},
+              {3, kProduct, kStart + 6 * kDay},
+              {4, kOther, kStart + 8 * kDay}};
+  for (const auto& lot : lots) {
+    StatRecord r = Record(StatEventType::START_LOT_EVENT, kStart, lot.lot);
+    r.product_id_ = lot.product;
+    r.fab_due_date_ = lot.due;
+    Send(r);
+  }
+  // A second tick an hour on shifts every sample alike: the deviations
+  // start again and come out the same.
+  for (int64_t tick : {t, t + 3600}) Tick(tick);
+  const Csv p = Products();
+  const Csv fab = Fab();
+  ASSERT_EQ(p.Rows(), 4u);
+  ASSERT_EQ(fab.Rows(), 2u);
+  for (size_t tick = 0; tick < 2; ++tick) {
+    const size_t p1 = 2 * tick;
+    const size_t p2 = 2 * tick + 1;
+    ASSERT_EQ(p.Cell(p1, "ProductName"), "P1");
+    ASSERT_EQ(p.Cell(p2, "ProductName"), "P2");
+    const struct {
+      std::string got;
+      const char* want;
+    } cases[] = {
+        {p.Cell(p1, "StdRemainingDue"), "2.83"},  // sqrt(8)
+        {p.Cell(p2, "StdRemainingDue"), "4.24"},  // sqrt(18)
+        {fab.Cell(tick, "StdRemainingDue"), "3.42"},  // sqrt(35 / 3)
+        // P2's one tardy lot has no deviation; the fab's one neither.
+        {p.Cell(p2, "StdWipTardy"), "0.00"},
+        {fab.Cell(tick, "StdWipTardy"), "0.00"},
+        // Slack 6 and 2 days, 4 days: P1 sqrt(8), the fab sqrt(8 / 2).
+        {p.Cell(p1, "StdWipSlack"), "2.83"},
+        {fab.Cell(tick, "StdWipSlack"), "2.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << "tick " << tick;
+  }
+}
+
 // One product row per case, each with 20 non-optional main-process wafers
 // moved and 50 wafers in the fab.
 TEST_F(RollingStatTest, TheGoingRateNeedsStepsAndTheCycleTimeARawProcessTime) {
