@@ -109,7 +109,7 @@ void Machine::handleEvent(SimEvent* ev) {
   }
   const EventFate fate = HandleEventType(ev);
   // Whatever the handler changed may have given the machine work again.
-  WakeSelf();
+  SettleMark();
   switch (fate) {
     case EventFate::kFree:
       free_event(ev, type);
@@ -336,6 +336,16 @@ void Machine::UpdateReadyBit(bool queue_holds_lots) {
 
 void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
 
+void Machine::SettleMark() {
+  // The ready bit is read only right after it is worked out, so a quiet
+  // mark set here needs none.
+  if (HasPendingLots() || MayStartLots()) {
+    services_.states->Wake(equipment_->GetId());
+  } else {
+    services_.states->SetQuiet(equipment_->GetId());
+  }
+}
+
 void Machine::CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids) {
   if (step == nullptr) return;
   const auto add = [&group_ids](const Step* s) {
@@ -358,9 +368,23 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
   const ModelData& model = *services_.model;
 
   if (operator_group == nullptr && reticle == nullptr && kanban == nullptr && window == nullptr) {
-    for (EquipmentGroup* group : services_.factory->ViewEquipmentGroups(equipment_)) {
-      SimObj* set = services_.directory->GetGroupObject(group->GetId());
-      if (set == nullptr || set->inEndOfStep()) continue;
+    const FactoryState& factory = *services_.factory;
+    if (group_objects_version_ != factory.GetMembershipVersion()) {
+      group_objects_.clear();
+      bool complete = true;
+      for (EquipmentGroup* group : factory.ViewEquipmentGroups(equipment_)) {
+        SimObj* set = services_.directory->GetGroupObject(group->GetId());
+        if (set == nullptr) {
+          complete = false;
+        } else {
+          group_objects_.push_back(set);
+        }
+      }
+      // A group without its object yet is looked up again next time.
+      group_objects_version_ = complete ? factory.GetMembershipVersion() : UINT64_MAX;
+    }
+    for (SimObj* set : group_objects_) {
+      if (set->inEndOfStep()) continue;
       set->setSimTime(now);
       set->requestEndOfStep();
     }

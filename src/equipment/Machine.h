@@ -698,6 +698,10 @@ class Machine : public SimObj {
   void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
   // Clears the quiet mark: the machine may have work again.
   void WakeSelf();
+  // The mark after an event: awake while the machine's own state allows
+  // work, else quiet at once, so that the group's next wake-up passes it by
+  // instead of finding that out (whatever gives it work again wakes it).
+  void SettleMark();
   // One unit of a tool's capacity taken for a start, or given back. Taking
   // the last free unit stops the run ("no capacity for consumption ..."),
   // unless the tool may overdraw (a litho-cluster member); giving back more
@@ -761,6 +765,10 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
+  // The objects of the equipment's groups, in group-id order, for the
+  // wake-up without a resource; made again when the membership changes.
+  std::vector<SimObj*> group_objects_;
+  uint64_t group_objects_version_ = UINT64_MAX;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
