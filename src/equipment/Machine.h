@@ -712,6 +712,17 @@ class Machine : public SimObj {
 
   const RunServices& services_;
   Equipment* equipment_;
+  // What every event and every wake-up of the machine reads, next to the
+  // object's own header: the event frame's time and counts (the frequent
+  // types first), the pending lists and the flags of the ready bit.
+  int64_t last_event_time_ = 0;
+  std::vector<Lot*> pending_load_lots_;
+  std::vector<Lot*> pending_process_lots_;
+  std::vector<Lot*> pending_unload_lots_;
+  uint8_t production_allowed_ = 1;
+  uint8_t self_dispatch_ = 1;
+  WakeRelay* wake_relay_ = nullptr;
+  EventCounts event_counts_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
   DispatchPlugin::LotHook hook_start_process_ = nullptr;
   DispatchPlugin::LotHook hook_complete_interval_ = nullptr;
@@ -748,9 +759,6 @@ class Machine : public SimObj {
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
   LotPendingEvents lot_pending_events_;
-  std::vector<Lot*> pending_load_lots_;
-  std::vector<Lot*> pending_process_lots_;
-  std::vector<Lot*> pending_unload_lots_;
   // The copy walked over by the walks of the pending lists, whose steps
   // take lots off.
   std::vector<Lot*> pending_walk_;
@@ -772,11 +780,6 @@ class Machine : public SimObj {
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
-  uint8_t self_dispatch_ = 1;
-  WakeRelay* wake_relay_ = nullptr;
-  uint8_t production_allowed_ = 1;
-  int64_t last_event_time_ = 0;
-  EventCounts event_counts_;
   int64_t decision_deadline_ = 0;
   uint8_t decision_signal_ = 0;
   int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle
