@@ -50,6 +50,7 @@ bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isL
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
     : services_(services), equipment_(equipment),
+      equipment_id_(equipment->GetId()),
       time_entries_(equipment),
       record_parts_(services.lot_records) {
   ModelData& model = *services_.model;
@@ -308,7 +309,7 @@ void Machine::SetToggleGroup(RecipeGroup* group) {
 }
 
 bool Machine::IsUp() const {
-  const int state = services_.states->GetEquipmentState(equipment_);
+  const int state = services_.states->StateOf(equipment_id_);
   return state == EQUIPMENT_IDLE || state == EQUIPMENT_BUSY;
 }
 
@@ -321,7 +322,7 @@ void Machine::UpdateReadyBit() {
   // signalled, and they need not look up the queue they dispatch from.
   const bool pending = HasPendingLots();
   const bool may_work = pending || MayStartLots();
-  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  if (!may_work) services_.states->SetQuiet(equipment_id_);
   const bool ready =
       may_work && (pending || services_.factory->CountLotQueue(equipment_) > 0);
   services_.states->SetReady(getId(), ready);
@@ -330,19 +331,19 @@ void Machine::UpdateReadyBit() {
 void Machine::UpdateReadyBit(bool queue_holds_lots) {
   const bool pending = HasPendingLots();
   const bool may_work = pending || MayStartLots();
-  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  if (!may_work) services_.states->SetQuiet(equipment_id_);
   services_.states->SetReady(getId(), may_work && (pending || queue_holds_lots));
 }
 
-void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
+void Machine::WakeSelf() { services_.states->Wake(equipment_id_); }
 
 void Machine::SettleMark() {
   // The ready bit is read only right after it is worked out, so a quiet
   // mark set here needs none.
   if (HasPendingLots() || MayStartLots()) {
-    services_.states->Wake(equipment_->GetId());
+    services_.states->Wake(equipment_id_);
   } else {
-    services_.states->SetQuiet(equipment_->GetId());
+    services_.states->SetQuiet(equipment_id_);
   }
 }
 

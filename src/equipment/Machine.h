@@ -721,6 +721,9 @@ class Machine : public SimObj {
   std::vector<Lot*> pending_unload_lots_;
   uint8_t production_allowed_ = 1;
   uint8_t self_dispatch_ = 1;
+  // The equipment's id, kept here: the marks and states are by this id,
+  // and the equipment record is seldom in the cache when they are read.
+  int32_t equipment_id_;
   WakeRelay* wake_relay_ = nullptr;
   EventCounts event_counts_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
