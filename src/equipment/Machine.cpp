@@ -50,6 +50,7 @@ bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isL
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
     : services_(services), equipment_(equipment),
+      equipment_id_(equipment->GetId()),
       time_entries_(equipment),
       record_parts_(services.lot_records) {
   ModelData& model = *services_.model;
@@ -109,7 +110,7 @@ void Machine::handleEvent(SimEvent* ev) {
   }
   const EventFate fate = HandleEventType(ev);
   // Whatever the handler changed may have given the machine work again.
-  WakeSelf();
+  SettleMark();
   switch (fate) {
     case EventFate::kFree:
       free_event(ev, type);
@@ -308,7 +309,7 @@ void Machine::SetToggleGroup(RecipeGroup* group) {
 }
 
 bool Machine::IsUp() const {
-  const int state = services_.states->GetEquipmentState(equipment_);
+  const int state = services_.states->StateOf(equipment_id_);
   return state == EQUIPMENT_IDLE || state == EQUIPMENT_BUSY;
 }
 
@@ -321,7 +322,7 @@ void Machine::UpdateReadyBit() {
   // signalled, and they need not look up the queue they dispatch from.
   const bool pending = HasPendingLots();
   const bool may_work = pending || MayStartLots();
-  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  if (!may_work) services_.states->SetQuiet(equipment_id_);
   const bool ready =
       may_work && (pending || services_.factory->CountLotQueue(equipment_) > 0);
   services_.states->SetReady(getId(), ready);
@@ -330,11 +331,21 @@ void Machine::UpdateReadyBit() {
 void Machine::UpdateReadyBit(bool queue_holds_lots) {
   const bool pending = HasPendingLots();
   const bool may_work = pending || MayStartLots();
-  if (!may_work) services_.states->SetQuiet(equipment_->GetId());
+  if (!may_work) services_.states->SetQuiet(equipment_id_);
   services_.states->SetReady(getId(), may_work && (pending || queue_holds_lots));
 }
 
-void Machine::WakeSelf() { services_.states->Wake(equipment_->GetId()); }
+void Machine::WakeSelf() { services_.states->Wake(equipment_id_); }
+
+void Machine::SettleMark() {
+  // The ready bit is read only right after it is worked out, so a quiet
+  // mark set here needs none.
+  if (HasPendingLots() || MayStartLots()) {
+    services_.states->Wake(equipment_id_);
+  } else {
+    services_.states->SetQuiet(equipment_id_);
+  }
+}
 
 void Machine::CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids) {
   if (step == nullptr) return;
@@ -358,9 +369,23 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
   const ModelData& model = *services_.model;
 
   if (operator_group == nullptr && reticle == nullptr && kanban == nullptr && window == nullptr) {
-    for (EquipmentGroup* group : services_.factory->ViewEquipmentGroups(equipment_)) {
-      SimObj* set = services_.directory->GetGroupObject(group->GetId());
-      if (set == nullptr || set->inEndOfStep()) continue;
+    const FactoryState& factory = *services_.factory;
+    if (group_objects_version_ != factory.GetMembershipVersion()) {
+      group_objects_.clear();
+      bool complete = true;
+      for (EquipmentGroup* group : factory.ViewEquipmentGroups(equipment_)) {
+        SimObj* set = services_.directory->GetGroupObject(group->GetId());
+        if (set == nullptr) {
+          complete = false;
+        } else {
+          group_objects_.push_back(set);
+        }
+      }
+      // A group without its object yet is looked up again next time.
+      group_objects_version_ = complete ? factory.GetMembershipVersion() : UINT64_MAX;
+    }
+    for (SimObj* set : group_objects_) {
+      if (set->inEndOfStep()) continue;
       set->setSimTime(now);
       set->requestEndOfStep();
     }

@@ -698,6 +698,10 @@ class Machine : public SimObj {
   void CallLotHook(DispatchPlugin::LotHook hook, Lot* lot);
   // Clears the quiet mark: the machine may have work again.
   void WakeSelf();
+  // The mark after an event: awake while the machine's own state allows
+  // work, else quiet at once, so that the group's next wake-up passes it by
+  // instead of finding that out (whatever gives it work again wakes it).
+  void SettleMark();
   // One unit of a tool's capacity taken for a start, or given back. Taking
   // the last free unit stops the run ("no capacity for consumption ..."),
   // unless the tool may overdraw (a litho-cluster member); giving back more
@@ -708,6 +712,20 @@ class Machine : public SimObj {
 
   const RunServices& services_;
   Equipment* equipment_;
+  // What every event and every wake-up of the machine reads, next to the
+  // object's own header: the event frame's time and counts (the frequent
+  // types first), the pending lists and the flags of the ready bit.
+  int64_t last_event_time_ = 0;
+  std::vector<Lot*> pending_load_lots_;
+  std::vector<Lot*> pending_process_lots_;
+  std::vector<Lot*> pending_unload_lots_;
+  uint8_t production_allowed_ = 1;
+  uint8_t self_dispatch_ = 1;
+  // The equipment's id, kept here: the marks and states are by this id,
+  // and the equipment record is seldom in the cache when they are read.
+  int32_t equipment_id_;
+  WakeRelay* wake_relay_ = nullptr;
+  EventCounts event_counts_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
   DispatchPlugin::LotHook hook_start_process_ = nullptr;
   DispatchPlugin::LotHook hook_complete_interval_ = nullptr;
@@ -744,9 +762,6 @@ class Machine : public SimObj {
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
   LotPendingEvents lot_pending_events_;
-  std::vector<Lot*> pending_load_lots_;
-  std::vector<Lot*> pending_process_lots_;
-  std::vector<Lot*> pending_unload_lots_;
   // The copy walked over by the walks of the pending lists, whose steps
   // take lots off.
   std::vector<Lot*> pending_walk_;
@@ -761,14 +776,13 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
+  // The objects of the equipment's groups, in group-id order, for the
+  // wake-up without a resource; made again when the membership changes.
+  std::vector<SimObj*> group_objects_;
+  uint64_t group_objects_version_ = UINT64_MAX;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
-  uint8_t self_dispatch_ = 1;
-  WakeRelay* wake_relay_ = nullptr;
-  uint8_t production_allowed_ = 1;
-  int64_t last_event_time_ = 0;
-  EventCounts event_counts_;
   int64_t decision_deadline_ = 0;
   uint8_t decision_signal_ = 0;
   int64_t toggle_ready_time_ = 0;  // toggle check: earliest next toggle

@@ -53,10 +53,14 @@ void MachineStates::SetEquipmentState(Equipment* equipment, int code, int64_t do
 }
 
 int MachineStates::GetEquipmentState(const Equipment* equipment) const {
-  if (equipment == nullptr) return EQUIPMENT_IDLE;
-  const int32_t id = equipment->GetId();
-  if (id < 0 || static_cast<size_t>(id) >= equipment_state_.size()) return EQUIPMENT_IDLE;
-  return equipment_state_[static_cast<size_t>(id)];
+  return equipment != nullptr ? StateOf(equipment->GetId()) : EQUIPMENT_IDLE;
+}
+
+int MachineStates::StateOf(int32_t equipment_id) const {
+  if (equipment_id < 0 || static_cast<size_t>(equipment_id) >= equipment_state_.size()) {
+    return EQUIPMENT_IDLE;
+  }
+  return equipment_state_[static_cast<size_t>(equipment_id)];
 }
 
 void MachineStates::SetReady(int32_t object_id, bool on) {

@@ -26,6 +26,8 @@ class MachineStates {
   void SetEquipmentState(Equipment* equipment, int code, int64_t down_duration = 0);
   // The code last stored; 0 (IDLE) for an equipment outside the table.
   int GetEquipmentState(const Equipment* equipment) const;
+  // The same by equipment id, for a caller that keeps the id.
+  int StateOf(int32_t equipment_id) const;
 
   // The quiet mark: set by a group's wake-up on a machine whose own state
   // (pending lists, idle, capacity, up, production) rules out any work, so

@@ -176,6 +176,36 @@ TEST_F(MachineTest, DispatchSignalWithoutResourceRegistersForThisInstantOnly) {
   EXPECT_TRUE(machine.inEndOfStep());
 }
 
+TEST_F(MachineTest, DispatchSignalWithoutResourceFollowsTheGroupsOfNow) {
+  EquipmentGroup* other = AddGroup("G2");
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  MachineSet* first = manager.GetMachineSet(group_->GetId());
+  MachineSet* second = manager.GetMachineSet(other->GetId());
+  FactoryState& factory = *FactoryState::Get();
+  // in G1, in both, in G2 alone: the groups the plain signal registers.
+  struct Case {
+    bool add_second;
+    bool remove_first;
+    bool first_woken;
+    bool second_woken;
+  };
+  const Case cases[] = {
+      {false, false, true, false},
+      {true, false, true, true},
+      {false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    if (c.add_second) factory.AddEquipmentToGroup(nullptr, equipment_, other);
+    if (c.remove_first) factory.RemoveEquipmentFromGroup(nullptr, equipment_, group_);
+    first->setEndOfStepFlag(false);
+    second->setEndOfStepFlag(false);
+    machine.SignalDispatch();
+    EXPECT_EQ(first->inEndOfStep(), c.first_woken);
+    EXPECT_EQ(second->inEndOfStep(), c.second_woken);
+  }
+}
+
 TEST_F(MachineTest, ResourceSignalsReachEachWaitingGroupOncePerCall) {
   auto* operators = new OperatorGroup("OP");
   Model().AddOperatorGroup(operators);
