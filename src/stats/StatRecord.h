@@ -41,6 +41,10 @@ class StatChamberIds {
 
 class StatRecord final {
  public:
+  // Provided, not defaulted: new StatRecord() would otherwise zero the whole
+  // record before the member initialisers write every field again.
+  StatRecord() {}
+
   static void* operator new(size_t size) { return StatRecordPool::Allocate(size); }
   static void operator delete(void* p, size_t size) { StatRecordPool::Release(p, size); }
 
