@@ -8,9 +8,9 @@
 // writes it; the part is filled once, on first use, kept for the whole run
 // and copied into each new record instead of being looked up again. Only the
 // step part is kept, not a whole record: the parts of all keys then stay
-// small enough to be found in the cache. The model's steps do not change during
-// a run, so a kept part stays right for the whole run; the writer sets the
-// lot's own fields on every copy.
+// small enough to be found in the cache. The model's steps do not change
+// during a run, so a kept part stays right for the whole run; the writer
+// sets the lot's own fields on every copy.
 //
 // The parts are found through the step id, so a look-up costs one index and
 // a short walk over the few (product, route, lot type) of that step; there
