@@ -615,19 +615,29 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   const int32_t lot_type = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
-  auto* r = record_cache_.NewCopy(key, [&](StatRecord& fresh) {
-    Machine::FillLotBlock(fresh, lot);
-    fresh.lot_type_id_ = lot_type;
-    if (const Step* step = model.GetStep(lot->GetStepId())) {
-      fresh.mask_layer_ = step->GetMaskLayer();
-      fresh.work_center_id_ = IdOrNone(step->GetWorkcenter());
-      fresh.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
-    }
-    fresh.eqpt_group_id_ = group_->GetId();
-    fresh.operator_group_id_ = -1;
-    fresh.operator_qty_ = -1;
-    fresh.remaining_operator_qty_ = -1;
+  // The run's parts, shared with the equipment's records of the same lots.
+  LotRecordCache& parts = services_.lot_records ? *services_.lot_records : record_cache_;
+  auto* r = parts.NewCopy(key, [&](StatRecord& fresh) {
+    Machine::FillStepPart(fresh, lot, lot_type, model);
   });
+  // A group's records carry the step's ids, mask layer and work centres but
+  // none of its setup, options or statistic-variable values; the group is
+  // the one the lot is queued at.
+  r->setup_id_ = -1;
+  r->litho_cluster_step_ = -1;
+  r->branch_option_id_ = -1;
+  r->branch_group_id_ = -1;
+  r->alt_option_id_ = -1;
+  r->alt_group_id_ = -1;
+  r->stat_var_1_id_ = -1;
+  r->stat_var_2_id_ = -1;
+  r->stat_var_3_id_ = -1;
+  r->stat_var_product_eg_id_ = -1;
+  r->eqpt_group_id_ = group_->GetId();
+  r->lot_type_id_ = lot_type;
+  r->operator_group_id_ = -1;
+  r->operator_qty_ = -1;
+  r->remaining_operator_qty_ = -1;
   Machine::FillLotOwnFields(*r, lot, model);
   r->parent_lot_id_ = ParentIdOf(lot);
   r->lot_weight_ = lot->GetStatisticsWeight();

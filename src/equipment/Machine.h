@@ -268,6 +268,12 @@ class Machine : public SimObj {
   // product, route and step: what a record copied from a kept step part
   // (LotRecordCache) still needs.
   static void FillLotOwnFields(StatRecord& record, const Lot* lot, const ModelData& model);
+  // The lot block and its step's fields (setup, options, statistic-variable
+  // values, work centres): what a record part kept for the lot's product,
+  // route, lot type and step (LotRecordCache) is taken from. Every lot
+  // record of the run fills its kept part through here.
+  static void FillStepPart(StatRecord& record, const Lot* lot, int32_t lot_type,
+                           const ModelData& model);
   // A lot's event on an equipment. Operator fields only for an operator
   // group other than "DEFAULT_NO_VALUE"; the extra record is a time window.
   void RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
@@ -818,7 +824,8 @@ class Machine : public SimObj {
   // fields and what changes at the step. The lot type is the caller's read
   // of the lot's type number.
   StatRecord* NewLotRecord(const Lot* lot, int32_t lot_type);
-  void FillStepFields(StatRecord& record, const Lot* lot, int32_t lot_type) const;
+  static void FillStepFields(StatRecord& record, const Lot* lot, int32_t lot_type,
+                             const ModelData& model);
   void FillLotMoment(StatRecord& record, const Lot* lot) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;

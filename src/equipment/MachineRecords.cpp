@@ -156,10 +156,8 @@ StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type) {
   }
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
-  StatRecord* r = record_parts_->NewCopy(key, [&](StatRecord& fresh) {
-    FillLotBlock(fresh, lot);
-    FillStepFields(fresh, lot, lot_type);
-  });
+  StatRecord* r = record_parts_->NewCopy(
+      key, [&](StatRecord& fresh) { FillStepPart(fresh, lot, lot_type, *services_.model); });
   FillLotOwnFields(*r, lot, *services_.model);
   FillLotMoment(*r, lot);
   return r;
@@ -176,8 +174,14 @@ void Machine::FillLotMoment(StatRecord& r, const Lot* lot) const {
   }
 }
 
-void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type) const {
-  const ModelData& model = *services_.model;
+void Machine::FillStepPart(StatRecord& r, const Lot* lot, int32_t lot_type,
+                           const ModelData& model) {
+  FillLotBlock(r, lot);
+  FillStepFields(r, lot, lot_type, model);
+}
+
+void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type,
+                             const ModelData& model) {
   const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
   r.setup_id_ = IdOrNone(step->GetSetup());

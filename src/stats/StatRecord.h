@@ -10,6 +10,8 @@
 // new and delete of a record go through StatRecordPool: the two threads
 // would otherwise contend on the allocator for every record.
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,6 +41,10 @@ class StatChamberIds {
 
 class StatRecord final {
  public:
+  // Provided, not defaulted: new StatRecord() would otherwise zero the whole
+  // record before the member initialisers write every field again.
+  StatRecord() {}
+
   static void* operator new(size_t size) { return StatRecordPool::Allocate(size); }
   static void operator delete(void* p, size_t size) { StatRecordPool::Release(p, size); }
 
@@ -64,87 +70,100 @@ class StatRecord final {
     return {stat_var_1_id_, stat_var_2_id_, stat_var_3_id_, stat_var_product_eg_id_};
   }
 
-  // Grouped by width, widest first, so that the record carries no padding:
-  // every record crosses between two cores' caches.
-  int64_t system_time_ = 0;
-  int64_t time_ = 0;  // simulated time
-  int64_t tw_constraint_ = -1;
-  int64_t tw_trigger_ = -1;
+  // Every record crosses between two cores' caches, and the statistics
+  // thread fetches the first four cache lines of each ahead of its handling:
+  // the fields most handlers read come first, the rarely read ones (the
+  // wall-clock stamp, time-window times, counter and down texts, chambers)
+  // last. Within each run the wider fields go first, so the record carries
+  // little padding.
+  int64_t time_ = 0;          // simulated time
   int64_t fab_due_date_ = 0;  // simulated seconds; 0 = none
-  double lot_weight_ = 1.0;
-  double counter_value_ = -1.0;  // the queue length in dispatch records
   double thp_ = -1.0;
+  double lot_weight_ = 1.0;
+
+  // The step part: every field that follows from a lot's step, product,
+  // route and lot type alone (product and route themselves aside), in one
+  // run of bytes from total_raw_process_time_ to is_litho_flag_, so that a
+  // kept part (StatStepPart) is one small copy. A field belongs here only if
+  // it depends on nothing else.
   double total_raw_process_time_ = 0.0;  // days
-  double step_target_mins_ = 0.0;        // minutes
-  double resume_remaining_pct_ = 0.0;
-  double workload_ = 0.0;
-  std::string counter_name_;  // equipment counter, or the down's name in equipment-state records
-  int32_t down_id_ = -1;  // the down; in lot records an auxiliary index of the equipment
-  int32_t lot_id_ = -1;
-  int32_t parent_lot_id_ = -1;
   int32_t fab_id_ = -1;
-  int32_t product_id_ = -1;
-  int32_t route_id_ = -1;
+  int32_t product_non_option_step_count_ = 0;
+  int32_t recipe_id_ = -1;
+  int32_t eqpt_group_id_ = -1;
+  int32_t stage_id_ = -1;
+  int32_t step_seq_nr_ = 0;
   int32_t step_id_ = -1;
   int32_t sub_step_id_ = -1;
   int32_t alt_step_id_ = -1;
-  int32_t batch_id_ = -1;
-  int32_t lot_name_id_ = -1;  // number in the model store's lot-name dictionary
-  int32_t eqpt_group_id_ = -1;
-  int32_t eqpt_fab_id_ = -1;
-  int32_t eqpt_id_ = -1;
-  // Every creator overwrites the type; the default is a lot completing its route.
-  StatEventType type_ = StatEventType::LOT_COMPLETE_ROUTE_EVENT;
-  int32_t recipe_id_ = -1;
   int32_t setup_id_ = -1;
-  int32_t batch_name_id_ = -1;
-  int32_t reticle_id_ = -1;
-  int32_t reticle_remaining_qty_ = -1;
-  int32_t shift_id_ = -1;
-  int32_t operator_group_id_ = -1;
-  int32_t operator_qty_ = 0;
-  int32_t remaining_operator_qty_ = 0;
-  int32_t wafer_qty_ = 0;
-  int32_t total_wafer_qty_ = 0;  // at the lot's start, before any reduction
-  int32_t lot_type_id_ = -1;     // number in the model store's lot-type dictionary
-  int32_t time_window_id_ = -1;
-  int32_t tw_priority_ = -1;
   int32_t mask_layer_ = -1;
+  int32_t litho_cluster_step_ = -1;
+  int32_t branch_option_id_ = -1;
+  int32_t branch_group_id_ = -1;
+  int32_t alt_option_id_ = -1;
+  int32_t alt_group_id_ = -1;
   int32_t stat_var_1_id_ = -1;
   int32_t stat_var_2_id_ = -1;
   int32_t stat_var_3_id_ = -1;
   int32_t stat_var_product_eg_id_ = -1;
   int32_t work_center_id_ = -1;
   int32_t next_work_center_id_ = -1;
-  int32_t kanban_id_ = -1;
-  int32_t kanban_qty_ = 0;
-  int32_t litho_cluster_id_ = -1;
-  int32_t branch_group_id_ = -1;
-  int32_t branch_option_id_ = -1;
-  int32_t stage_id_ = -1;
-  int32_t down_type_ = -1;
-  int32_t number_of_batch_ = 0;
-  int32_t max_lot_in_batch_ = -1;
-  int32_t batch_wl_type_ = -1;
-  int32_t product_chain_id_ = -1;
-  int32_t litho_cluster_step_ = -1;
-  int32_t alt_group_id_ = -1;
-  int32_t alt_option_id_ = -1;
-  int32_t total_mask_layers_ = 0;
-  int32_t product_group_id_ = -1;
-  int32_t product_group_2_id_ = -1;
-  int32_t product_non_option_step_count_ = 0;
-  int32_t dispatch_filter_ = 0;
-  int32_t step_seq_nr_ = 0;
-  int32_t workload_eqpt_group_id_ = -1;
-  // Chamber positions 1 to 18 at indexes 0 to 17.
-  std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> chamber_ids_ = MakeNoChambers();
   bool return_product_ = false;
   bool optional_step_ = false;
   bool non_valid_step_ = false;
   bool sps_main_flag_ = true;
   bool is_litho_flag_ = false;
+  // The end of the step part.
+
   bool in_trace_window_ = false;
+  // Every creator overwrites the type; the default is a lot completing its route.
+  StatEventType type_ = StatEventType::LOT_COMPLETE_ROUTE_EVENT;
+  int32_t lot_id_ = -1;
+  int32_t wafer_qty_ = 0;
+  int32_t eqpt_id_ = -1;
+  int32_t parent_lot_id_ = -1;
+  int32_t batch_id_ = -1;
+  int32_t down_id_ = -1;  // the down; in lot records an auxiliary index of the equipment
+  int32_t product_id_ = -1;
+  int32_t route_id_ = -1;
+  int32_t lot_type_id_ = -1;  // number in the model store's lot-type dictionary
+  int32_t operator_qty_ = 0;
+  int32_t operator_group_id_ = -1;
+  int32_t time_window_id_ = -1;
+  int32_t kanban_id_ = -1;
+  int32_t total_mask_layers_ = 0;
+  int32_t product_group_id_ = -1;
+  int32_t max_lot_in_batch_ = -1;
+  int32_t down_type_ = -1;
+  int32_t batch_wl_type_ = -1;
+  int32_t reticle_id_ = -1;
+  int32_t remaining_operator_qty_ = 0;
+  int32_t product_group_2_id_ = -1;
+  int32_t lot_name_id_ = -1;  // number in the model store's lot-name dictionary
+  int32_t dispatch_filter_ = 0;
+  int32_t total_wafer_qty_ = 0;  // at the lot's start, before any reduction
+  int32_t eqpt_fab_id_ = -1;
+  int32_t shift_id_ = -1;
+  int32_t reticle_remaining_qty_ = -1;
+  int32_t kanban_qty_ = 0;
+  int32_t tw_priority_ = -1;
+  int32_t batch_name_id_ = -1;
+  int32_t number_of_batch_ = 0;
+  int32_t product_chain_id_ = -1;
+  int32_t litho_cluster_id_ = -1;
+  int32_t workload_eqpt_group_id_ = -1;
+
+  int64_t system_time_ = 0;
+  int64_t tw_constraint_ = -1;
+  int64_t tw_trigger_ = -1;
+  double counter_value_ = -1.0;  // the queue length in dispatch records
+  double step_target_mins_ = 0.0;  // minutes
+  double resume_remaining_pct_ = 0.0;
+  double workload_ = 0.0;
+  std::string counter_name_;  // equipment counter, or the down's name in equipment-state records
+  // Chamber positions 1 to 18 at indexes 0 to 17.
+  std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> chamber_ids_ = MakeNoChambers();
 
  private:
   static constexpr std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> MakeNoChambers() {
@@ -152,4 +171,24 @@ class StatRecord final {
     ids.fill(-1);
     return ids;
   }
+};
+
+// A kept copy of a record's step part (see StatRecord): taken once from a
+// record filled for a (step, product, route, lot type) and laid onto every
+// later record of the same key, one small copy in place of the model
+// look-ups.
+class StatStepPart {
+ public:
+  void TakeFrom(const StatRecord& record) {
+    std::memcpy(bytes_.data(), reinterpret_cast<const std::byte*>(&record) + kBegin, kSize);
+  }
+  void ApplyTo(StatRecord& record) const {
+    std::memcpy(reinterpret_cast<std::byte*>(&record) + kBegin, bytes_.data(), kSize);
+  }
+
+ private:
+  static constexpr size_t kBegin = offsetof(StatRecord, total_raw_process_time_);
+  static constexpr size_t kSize = offsetof(StatRecord, is_litho_flag_) + sizeof(bool) - kBegin;
+
+  std::array<std::byte, kSize> bytes_{};
 };

@@ -15,6 +15,7 @@
 #include "kernel/RunStop.h"
 #include "model/RandomVariable.h"
 #include "model/RecipeGroup.h"
+#include "model/Setup.h"
 #include "model/WipLot.h"
 #include "platform/DynamicLibrary.h"
 
@@ -102,6 +103,37 @@ TEST_F(MachineSetTest, ArrivalsOfLotsOfOneProductAndStepCarryEachLotsOwnFields) 
     EXPECT_EQ(r.stage_id_, a.step->GetStage()->GetId());
     EXPECT_EQ(r.eqpt_group_id_, group_->GetId());
     EXPECT_EQ(r.time_, time);
+  }
+}
+
+TEST_F(MachineSetTest, GroupRecordsLeaveOutTheStepSetupWhicheverRecordOfTheStepCameFirst) {
+  // The group's and the equipment's records of a step share one kept part;
+  // only the equipment's carry the step's setup, in either order.
+  step1_->SetSetup(Model().FindOrAddSetup("SU1"));
+  step2_->SetSetup(Model().FindOrAddSetup("SU2"));
+  Build();
+  const auto equipment_record = [&](Lot* lot) {
+    BuiltMachine().RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, Machine::kNoChamberMask,
+                                  nullptr, nullptr, 0, StatEventType::LOT_START_LOAD_EVENT,
+                                  kStart + 500, nullptr);
+    return Records().back();
+  };
+  const struct {
+    Step* step;
+    bool equipment_first;
+  } cases[] = {{step1_, true}, {step2_, false}};
+  for (const auto& c : cases) {
+    Lot* lot = NewLot("L_" + c.step->GetName(), c.step);
+    const StatRecord* first = c.equipment_first ? equipment_record(lot) : nullptr;
+    Arrive(lot, kStart + 100, 0);
+    const StatRecord* group = Records().back();
+    const StatRecord* equipment = c.equipment_first ? first : equipment_record(lot);
+    EXPECT_EQ(group->type_, StatEventType::LOT_TO_MACHSET_EVENT);
+    EXPECT_EQ(group->setup_id_, -1) << c.step->GetName();
+    EXPECT_EQ(group->eqpt_group_id_, group_->GetId());
+    EXPECT_EQ(group->step_id_, c.step->GetId());
+    EXPECT_EQ(equipment->setup_id_, c.step->GetSetup()->GetId()) << c.step->GetName();
+    EXPECT_EQ(equipment->step_id_, c.step->GetId());
   }
 }
 

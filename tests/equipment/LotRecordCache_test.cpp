@@ -1,6 +1,7 @@
 // The kept lot-record parts: each (step, product, route, lot type) is filled
-// once and every later record of it is a copy of that fill, never of the
-// part of a key that differs in one field, steps without an id included.
+// once and every later record of it is a copy of that fill's step part,
+// never of the part of a key that differs in one field, steps without an id
+// included; the rest of a copy is a default record.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,6 +61,48 @@ TEST(LotRecordCacheTest, ACopyIsTheCallersToChange) {
   EXPECT_EQ(second->stage_id_, 7);
   EXPECT_EQ(second->lot_id_, -1);
   EXPECT_EQ(filler.fills, 1);
+}
+
+TEST(LotRecordCacheTest, ACopyTakesTheStepPartAndTheKeysProductAndRouteButNothingElse) {
+  // Fields of the step part at both of its ends and between, each with the
+  // value the fill gives it, and fields outside it, which a copy leaves at
+  // the default whatever the fill wrote.
+  const struct {
+    int32_t StatRecord::*field;
+    int32_t filled;
+    int32_t copied;
+  } cases[] = {
+      {&StatRecord::fab_id_, 11, 11},
+      {&StatRecord::step_id_, 12, 12},
+      {&StatRecord::stat_var_2_id_, 13, 13},
+      {&StatRecord::next_work_center_id_, 14, 14},
+      {&StatRecord::product_id_, 15, 7},  // the key's
+      {&StatRecord::route_id_, 16, 8},    // the key's
+      {&StatRecord::lot_id_, 17, -1},
+      {&StatRecord::lot_type_id_, 18, -1},
+      {&StatRecord::operator_qty_, 19, 0},
+  };
+  LotRecordCache cache;
+  const auto fill = [&](StatRecord& fresh) {
+    for (const auto& c : cases) fresh.*c.field = c.filled;
+    fresh.total_raw_process_time_ = 2.5;
+    fresh.return_product_ = true;
+    fresh.sps_main_flag_ = false;
+    fresh.is_litho_flag_ = true;
+    fresh.lot_weight_ = 3.0;
+    fresh.in_trace_window_ = true;
+  };
+  for (int round = 0; round < 2; ++round) {
+    const std::unique_ptr<StatRecord> copy(cache.NewCopy({3, 7, 8, 1}, fill));
+    for (const auto& c : cases) EXPECT_EQ((*copy).*c.field, c.copied) << c.filled;
+    EXPECT_EQ(copy->total_raw_process_time_, 2.5);
+    EXPECT_TRUE(copy->return_product_);
+    EXPECT_FALSE(copy->sps_main_flag_);
+    EXPECT_TRUE(copy->is_litho_flag_);
+    EXPECT_EQ(copy->lot_weight_, 1.0);
+    EXPECT_FALSE(copy->in_trace_window_);
+    EXPECT_EQ(copy->chamber_ids_[0], -1);
+  }
 }
 
 }  // namespace
