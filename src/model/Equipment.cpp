@@ -82,11 +82,11 @@ void Equipment::SetInfo(Location* location, int capacity, int processor_type, in
 }
 
 double Equipment::SampleLoadTime() {
-  return load_time_ == nullptr ? 0.0 : load_time_->Sample(stream_.GetEngine());
+  return load_time_ == nullptr ? 0.0 : load_time_->Sample(stream_);
 }
 
 double Equipment::SampleUnloadTime() {
-  return unload_time_ == nullptr ? 0.0 : unload_time_->Sample(stream_.GetEngine());
+  return unload_time_ == nullptr ? 0.0 : unload_time_->Sample(stream_);
 }
 
 double Equipment::GetParam(int number) const {
@@ -183,7 +183,7 @@ const Equipment::TimeVariables* Equipment::VariablesOf(const EquipmentTime* entr
 
 double Equipment::LotPartTime(RandomVariable* variable, bool fixed) {
   if (variable == nullptr) return kDefaultLotTime;
-  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_.GetEngine());
+  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_);
   return time < 0 ? 0.0 : time;
 }
 
