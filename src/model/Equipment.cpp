@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <iterator>
 #include <utility>
 
 #include "model/BatchSetup.h"
@@ -492,32 +493,56 @@ UnscheduledDown* Equipment::GetUnscheduledDown(int down_id) const {
 
 // --- setups, toggles, preloads, time-window bins ----------------------------
 
+namespace {
+template <class Pair>
+bool PairBefore(const Pair& pair, std::pair<int, int> key) {
+  return pair.from != key.first ? pair.from < key.first : pair.to < key.second;
+}
+}  // namespace
+
 void Equipment::SetSetupTime(Setup* from, Setup* to, double seconds) {
   if (from == nullptr || to == nullptr) return;
-  setup_times_[from->GetId()][to->GetId()] = seconds;
+  const std::pair<int, int> key(from->GetId(), to->GetId());
+  auto at = std::lower_bound(setup_times_.begin(), setup_times_.end(), key,
+                             PairBefore<SetupTime>);
+  if (at != setup_times_.end() && at->from == key.first && at->to == key.second) {
+    at->seconds = seconds;
+  } else {
+    setup_times_.insert(at, SetupTime{key.first, key.second, seconds});
+  }
+}
+
+const Equipment::SetupTime* Equipment::FindSetupTime(int from, int to, bool& row_found) const {
+  const auto at = std::lower_bound(setup_times_.begin(), setup_times_.end(),
+                                   std::pair<int, int>(from, to), PairBefore<SetupTime>);
+  const bool here = at != setup_times_.end() && at->from == from;
+  row_found = here || (at != setup_times_.begin() && std::prev(at)->from == from);
+  return here && at->to == to ? &*at : nullptr;
 }
 
 double Equipment::GetSetupTime(const Setup* from, const Setup* to, const Setup* star) const {
-  if (to == nullptr) return 0.0;
+  if (to == nullptr || setup_times_.empty()) return 0.0;
   const Setup* f = from != nullptr ? from : star;
   if (f == nullptr) return 0.0;
   bool fell_back = false;
-  auto row = setup_times_.find(f->GetId());
-  if (row == setup_times_.end()) {
+  int row = f->GetId();
+  bool row_found = false;
+  const SetupTime* cell = FindSetupTime(row, to->GetId(), row_found);
+  if (!row_found) {
     if (star == nullptr) return 0.0;
-    row = setup_times_.find(star->GetId());
-    if (row == setup_times_.end()) return 0.0;
+    row = star->GetId();
+    cell = FindSetupTime(row, to->GetId(), row_found);
+    if (!row_found) return 0.0;
     fell_back = true;
   }
-  auto cell = row->second.find(to->GetId());
-  if (cell == row->second.end()) {
+  if (cell == nullptr) {
     if (star == nullptr) return 0.0;
-    cell = row->second.find(star->GetId());
-    if (cell == row->second.end()) return 0.0;
+    cell = FindSetupTime(row, star->GetId(), row_found);
+    if (cell == nullptr) return 0.0;
     fell_back = true;
   }
   if (fell_back && f->GetId() == to->GetId()) return 0.0;
-  return cell->second;
+  return cell->seconds;
 }
 
 void Equipment::SetToggle(RecipeGroup* from, RecipeGroup* to, int64_t toggle_time,

@@ -409,6 +409,15 @@ class Equipment {
     RandomVariable* half_interval = nullptr;
   };
 
+  struct SetupTime {
+    int from;
+    int to;
+    double seconds;
+  };
+  // The pair's time, null when missing; row_found tells whether `from` has
+  // any pair.
+  const SetupTime* FindSetupTime(int from, int to, bool& row_found) const;
+
   struct BatchParams {
     bool given = false;
     int min_size = 1;
@@ -480,7 +489,10 @@ class Equipment {
   std::vector<UnscheduledDown*> unscheduled_downs_;
   std::map<int, UnscheduledDown*> unscheduled_by_id_;
   std::vector<CapacityReduction*> capacity_reductions_;
-  std::unordered_map<int, std::unordered_map<int, double>> setup_times_;  // setup ids
+  // Setup-change times ordered by (from, to) setup id: one search finds a
+  // pair and tells whether its row has any pair. Most tools have none, the
+  // others a few dozen.
+  std::vector<SetupTime> setup_times_;
   DispatchRules dispatch_rules_;
   TimedDispatchRules timed_rules_;
   int dispatch_max_queue_lots_ = static_cast<int>(kUnlimited);

@@ -487,6 +487,7 @@ TEST_F(EquipmentTest, SetupTimeFallsBackToStarButKeepingASetupIsFree) {
   ::Setup star("*");
   ::Setup a("A");
   ::Setup b("B");
+  ::Setup late("C");  // made last: its row and column sort after every pair's
   Equipment only_star("E1");
   only_star.SetSetupTime(&star, &star, 100);
   Equipment exact("E2");
@@ -505,7 +506,8 @@ TEST_F(EquipmentTest, SetupTimeFallsBackToStarButKeepingASetupIsFree) {
       {&only_star, &a, &a, 0},        {&only_star, &a, &b, 100},   {&only_star, nullptr, &b, 100},
       {&only_star, nullptr, &star, 100}, {&only_star, &a, nullptr, 0}, {&exact, &a, &a, 30},
       {&exact, &a, &b, 55},           {&exact, &b, &b, 0},         {&exact, &b, &a, 100},
-      {&exact, nullptr, &b, 70},      {&exact, nullptr, &a, 100},
+      {&exact, nullptr, &b, 70},      {&exact, nullptr, &a, 100},  {&exact, nullptr, &late, 100},
+      {&exact, &late, &b, 70},        {&exact, &late, &late, 0},   {&exact, &a, &late, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.tool->GetSetupTime(c.from, c.to, &star), c.seconds)
