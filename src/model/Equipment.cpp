@@ -78,16 +78,19 @@ void Equipment::SetInfo(Location* location, int capacity, int processor_type, in
   mode_type_ = mode_type;
   batch_wait_by_earliest_arrival_ = batch_wait_by_earliest_arrival;
   fab_ = fab;
-  load_time_ = load_time;
-  unload_time_ = unload_time;
+  load_time_.Set(load_time);
+  unload_time_.Set(unload_time);
 }
 
-double Equipment::SampleLoadTime() {
-  return load_time_ == nullptr ? 0.0 : load_time_->Sample(stream_);
+void Equipment::LotMoveTime::Set(RandomVariable* variable) {
+  variable_ = variable;
+  constant_read_ = variable != nullptr && variable->HoldsOwnConstant();
+  constant_ = constant_read_ ? variable->OwnConstant() : 0.0;
 }
 
-double Equipment::SampleUnloadTime() {
-  return unload_time_ == nullptr ? 0.0 : unload_time_->Sample(stream_);
+double Equipment::LotMoveTime::Sample(RandomStream& stream) const {
+  if (constant_read_) return constant_;
+  return variable_ == nullptr ? 0.0 : variable_->Sample(stream);
 }
 
 double Equipment::GetParam(int number) const {

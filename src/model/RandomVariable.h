@@ -44,6 +44,10 @@ class RandomVariable {
   void Scale(double factor) { distribution_->Scale(factor); }
 
   Distribution* GetDistribution() const { return distribution_.get(); }
+  // True for a variable that holds a constant of its own, whose Sample then
+  // reads OwnConstant() and draws nothing.
+  bool HoldsOwnConstant() const { return own_constant_.has_value(); }
+  double OwnConstant() const { return Finite(own_constant_->GetValue()); }
   // Every later sample draws from `distribution` (a constant held inside is
   // dropped). Null is ignored.
   void ReplaceDistribution(std::shared_ptr<Distribution> distribution);

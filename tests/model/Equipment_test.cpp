@@ -193,6 +193,18 @@ TEST_F(EquipmentTest, LoadAndUnloadTimesAreDrawnWithTheEquipmentEngine) {
   EXPECT_DOUBLE_EQ(ModelData::GetInstance()->SampleLoadTime(&tool), load->Sample(copy));
   EXPECT_DOUBLE_EQ(tool.SampleUnloadTime(), 30);
   EXPECT_EQ(tool.GetEngine(), copy);
+  // A constant of the variable's own is read when the variable is set, and
+  // each later variable replaces what was read.
+  RandomVariable own(45.0);
+  tool.SetLoadTime(&own);
+  EXPECT_EQ(tool.SampleLoadTime(), 45);
+  EXPECT_EQ(tool.GetEngine(), copy);
+  tool.SetLoadTime(load);
+  EXPECT_DOUBLE_EQ(tool.SampleLoadTime(), load->Sample(copy));
+  tool.SetUnloadTime(&own);
+  tool.SetUnloadTime(nullptr);
+  EXPECT_EQ(tool.SampleUnloadTime(), 0.0);
+  EXPECT_EQ(tool.GetEngine(), copy);
   EXPECT_EQ(tool.GetRandomStream().GetScope(), "Equipment");
   EXPECT_EQ(tool.GetRandomStream().GetName(), "E");
 }
