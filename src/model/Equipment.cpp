@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <iterator>
 #include <utility>
 
 #include "model/BatchSetup.h"
@@ -77,16 +78,19 @@ void Equipment::SetInfo(Location* location, int capacity, int processor_type, in
   mode_type_ = mode_type;
   batch_wait_by_earliest_arrival_ = batch_wait_by_earliest_arrival;
   fab_ = fab;
-  load_time_ = load_time;
-  unload_time_ = unload_time;
+  load_time_.Set(load_time);
+  unload_time_.Set(unload_time);
 }
 
-double Equipment::SampleLoadTime() {
-  return load_time_ == nullptr ? 0.0 : load_time_->Sample(stream_.GetEngine());
+void Equipment::LotMoveTime::Set(RandomVariable* variable) {
+  variable_ = variable;
+  constant_read_ = variable != nullptr && variable->HoldsOwnConstant();
+  constant_ = constant_read_ ? variable->OwnConstant() : 0.0;
 }
 
-double Equipment::SampleUnloadTime() {
-  return unload_time_ == nullptr ? 0.0 : unload_time_->Sample(stream_.GetEngine());
+double Equipment::LotMoveTime::Sample(RandomStream& stream) const {
+  if (constant_read_) return constant_;
+  return variable_ == nullptr ? 0.0 : variable_->Sample(stream);
 }
 
 double Equipment::GetParam(int number) const {
@@ -183,7 +187,7 @@ const Equipment::TimeVariables* Equipment::VariablesOf(const EquipmentTime* entr
 
 double Equipment::LotPartTime(RandomVariable* variable, bool fixed) {
   if (variable == nullptr) return kDefaultLotTime;
-  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_.GetEngine());
+  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_);
   return time < 0 ? 0.0 : time;
 }
 
@@ -492,32 +496,56 @@ UnscheduledDown* Equipment::GetUnscheduledDown(int down_id) const {
 
 // --- setups, toggles, preloads, time-window bins ----------------------------
 
+namespace {
+template <class Pair>
+bool PairBefore(const Pair& pair, std::pair<int, int> key) {
+  return pair.from != key.first ? pair.from < key.first : pair.to < key.second;
+}
+}  // namespace
+
 void Equipment::SetSetupTime(Setup* from, Setup* to, double seconds) {
   if (from == nullptr || to == nullptr) return;
-  setup_times_[from->GetId()][to->GetId()] = seconds;
+  const std::pair<int, int> key(from->GetId(), to->GetId());
+  auto at = std::lower_bound(setup_times_.begin(), setup_times_.end(), key,
+                             PairBefore<SetupTime>);
+  if (at != setup_times_.end() && at->from == key.first && at->to == key.second) {
+    at->seconds = seconds;
+  } else {
+    setup_times_.insert(at, SetupTime{key.first, key.second, seconds});
+  }
+}
+
+const Equipment::SetupTime* Equipment::FindSetupTime(int from, int to, bool& row_found) const {
+  const auto at = std::lower_bound(setup_times_.begin(), setup_times_.end(),
+                                   std::pair<int, int>(from, to), PairBefore<SetupTime>);
+  const bool here = at != setup_times_.end() && at->from == from;
+  row_found = here || (at != setup_times_.begin() && std::prev(at)->from == from);
+  return here && at->to == to ? &*at : nullptr;
 }
 
 double Equipment::GetSetupTime(const Setup* from, const Setup* to, const Setup* star) const {
-  if (to == nullptr) return 0.0;
+  if (to == nullptr || setup_times_.empty()) return 0.0;
   const Setup* f = from != nullptr ? from : star;
   if (f == nullptr) return 0.0;
   bool fell_back = false;
-  auto row = setup_times_.find(f->GetId());
-  if (row == setup_times_.end()) {
+  int row = f->GetId();
+  bool row_found = false;
+  const SetupTime* cell = FindSetupTime(row, to->GetId(), row_found);
+  if (!row_found) {
     if (star == nullptr) return 0.0;
-    row = setup_times_.find(star->GetId());
-    if (row == setup_times_.end()) return 0.0;
+    row = star->GetId();
+    cell = FindSetupTime(row, to->GetId(), row_found);
+    if (!row_found) return 0.0;
     fell_back = true;
   }
-  auto cell = row->second.find(to->GetId());
-  if (cell == row->second.end()) {
+  if (cell == nullptr) {
     if (star == nullptr) return 0.0;
-    cell = row->second.find(star->GetId());
-    if (cell == row->second.end()) return 0.0;
+    cell = FindSetupTime(row, star->GetId(), row_found);
+    if (cell == nullptr) return 0.0;
     fell_back = true;
   }
   if (fell_back && f->GetId() == to->GetId()) return 0.0;
-  return cell->second;
+  return cell->seconds;
 }
 
 void Equipment::SetToggle(RecipeGroup* from, RecipeGroup* to, int64_t toggle_time,

@@ -128,14 +128,14 @@ class Equipment {
   void SetConcurrentWafers(int wafers) { concurrent_wafers_ = wafers; }
   int GetModeType() const { return mode_type_; }
   void SetModeType(int type) { mode_type_ = type; }
-  RandomVariable* GetLoadTime() const { return load_time_; }
-  void SetLoadTime(RandomVariable* time) { load_time_ = time; }
-  RandomVariable* GetUnloadTime() const { return unload_time_; }
-  void SetUnloadTime(RandomVariable* time) { unload_time_ = time; }
+  const RandomVariable* GetLoadTime() const { return load_time_.Get(); }
+  void SetLoadTime(RandomVariable* time) { load_time_.Set(time); }
+  const RandomVariable* GetUnloadTime() const { return unload_time_.Get(); }
+  void SetUnloadTime(RandomVariable* time) { unload_time_.Set(time); }
   // Draws of the load (unload) time with the equipment's engine; 0.0 when the
   // variable is not set.
-  double SampleLoadTime();
-  double SampleUnloadTime();
+  double SampleLoadTime() { return load_time_.Sample(stream_); }
+  double SampleUnloadTime() { return unload_time_.Sample(stream_); }
   int GetBatchSizeType() const { return batch_size_type_; }
   void SetBatchSizeType(int type) { batch_size_type_ = type; }
   double GetBatchFormMargin() const { return batch_form_margin_; }
@@ -409,6 +409,32 @@ class Equipment {
     RandomVariable* half_interval = nullptr;
   };
 
+  // The load or unload time variable. Such a variable is made for its
+  // equipment_info row and reached only through this record, so a constant
+  // it holds of its own is read once, when the variable is set: every lot
+  // load and unload then takes it from this record, without a visit to the
+  // variable.
+  class LotMoveTime {
+   public:
+    RandomVariable* Get() const { return variable_; }
+    void Set(RandomVariable* variable);
+    double Sample(RandomStream& stream) const;
+
+   private:
+    RandomVariable* variable_ = nullptr;
+    double constant_ = 0;
+    bool constant_read_ = false;  // constant_ stands for the variable
+  };
+
+  struct SetupTime {
+    int from;
+    int to;
+    double seconds;
+  };
+  // The pair's time, null when missing; row_found tells whether `from` has
+  // any pair.
+  const SetupTime* FindSetupTime(int from, int to, bool& row_found) const;
+
   struct BatchParams {
     bool given = false;
     int min_size = 1;
@@ -461,8 +487,8 @@ class Equipment {
   int batch_wait_by_earliest_arrival_ = 1;
   int concurrent_wafers_ = 25;
   int mode_type_ = 1;
-  RandomVariable* load_time_ = nullptr;
-  RandomVariable* unload_time_ = nullptr;
+  LotMoveTime load_time_;
+  LotMoveTime unload_time_;
   std::vector<EquipmentCounter*> counters_;
   int32_t chamber_mask_ = 0;
   int highest_chamber_position_ = 0;  // clamped to 0..18
@@ -480,7 +506,10 @@ class Equipment {
   std::vector<UnscheduledDown*> unscheduled_downs_;
   std::map<int, UnscheduledDown*> unscheduled_by_id_;
   std::vector<CapacityReduction*> capacity_reductions_;
-  std::unordered_map<int, std::unordered_map<int, double>> setup_times_;  // setup ids
+  // Setup-change times ordered by (from, to) setup id: one search finds a
+  // pair and tells whether its row has any pair. Most tools have none, the
+  // others a few dozen.
+  std::vector<SetupTime> setup_times_;
   DispatchRules dispatch_rules_;
   TimedDispatchRules timed_rules_;
   int dispatch_max_queue_lots_ = static_cast<int>(kUnlimited);

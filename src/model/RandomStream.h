@@ -9,7 +9,7 @@
 // simulation is built:
 //
 //   stream_.Attach(*ModelData::GetInstance(), "Equipment", GetName());
-//   double minutes = variable->Sample(stream_.GetEngine());
+//   double minutes = variable->Sample(stream_);
 //
 // Attaching asks the model store for the starting state of (scope, name): a
 // saved state when one is stored, otherwise a seed drawn from the model's

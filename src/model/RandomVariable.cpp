@@ -21,6 +21,7 @@ SlotPool& VariableSlots() {
 RandomVariable::RandomVariable(std::shared_ptr<Distribution> distribution)
     : distribution_(std::move(distribution)), id_(randomVariableIds.Next()) {
   if (distribution_ == nullptr) throw std::invalid_argument("random variable without a distribution");
+  kind_ = static_cast<int8_t>(distribution_->GetType());
 }
 
 RandomVariable::RandomVariable(double constant)
@@ -28,12 +29,14 @@ RandomVariable::RandomVariable(double constant)
       // An aliasing pointer with no owner: the constant lives and dies with
       // the variable.
       distribution_(std::shared_ptr<Distribution>(), &*own_constant_),
-      id_(randomVariableIds.Next()) {}
+      id_(randomVariableIds.Next()),
+      kind_(DIST_CONSTANT) {}
 
 void RandomVariable::ReplaceDistribution(std::shared_ptr<Distribution> distribution) {
   if (distribution == nullptr) return;
   distribution_ = std::move(distribution);
   own_constant_.reset();
+  kind_ = static_cast<int8_t>(distribution_->GetType());
 }
 
 void* RandomVariable::operator new(std::size_t size) { return VariableSlots().Allocate(size); }
@@ -42,9 +45,21 @@ void RandomVariable::operator delete(void* slot, std::size_t size) {
   VariableSlots().Release(slot, size);
 }
 
-double RandomVariable::Sample(std::mt19937& engine) {
-  const double x = distribution_->Sample(engine);
-  return std::isfinite(x) ? x : 0;
+double RandomVariable::SampleDistribution(std::mt19937& engine) {
+  // The calls name the class, so they are made (and may be inlined) without
+  // looking up the distribution's table of virtual functions.
+  Distribution& distribution = *distribution_;
+  switch (kind_) {
+    case DIST_CONSTANT:
+      return Finite(static_cast<ConstantVariable&>(distribution).GetValue());
+    case DIST_UNIFORM:
+      return Finite(static_cast<UniformVariable&>(distribution).UniformVariable::Sample(engine));
+    case DIST_EXPONENTIAL:
+      return Finite(
+          static_cast<ExponentialVariable&>(distribution).ExponentialVariable::Sample(engine));
+    default:
+      return Finite(distribution.Sample(engine));
+  }
 }
 
 int RandomVariable::PickedBinId(const RandomVariable* choice, double u) {

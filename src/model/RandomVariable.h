@@ -7,12 +7,15 @@
 // duration cell without a distribution): such a variable holds its constant
 // inside, so that it costs one small record. Variables come from a slot pool
 // (see SlotPool.h).
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
 
 #include "model/Distribution.h"
+#include "model/RandomStream.h"
 
 class RandomVariable {
  public:
@@ -26,10 +29,25 @@ class RandomVariable {
   static void operator delete(void* slot, std::size_t size);
 
   // Always finite: a value that overflows from extreme parameters reads as 0.
-  double Sample(std::mt19937& engine);
+  // A constant of the variable's own is read in place: it draws nothing, and
+  // the variable's record is the only memory it touches.
+  double Sample(std::mt19937& engine) {
+    if (own_constant_.has_value()) return Finite(own_constant_->GetValue());
+    return SampleDistribution(engine);
+  }
+  // The same draw from the stream's engine; a constant leaves an engine not
+  // yet built unbuilt.
+  double Sample(RandomStream& stream) {
+    if (own_constant_.has_value()) return Finite(own_constant_->GetValue());
+    return SampleDistribution(stream.GetEngine());
+  }
   void Scale(double factor) { distribution_->Scale(factor); }
 
   Distribution* GetDistribution() const { return distribution_.get(); }
+  // True for a variable that holds a constant of its own, whose Sample then
+  // reads OwnConstant() and draws nothing.
+  bool HoldsOwnConstant() const { return own_constant_.has_value(); }
+  double OwnConstant() const { return Finite(own_constant_->GetValue()); }
   // Every later sample draws from `distribution` (a constant held inside is
   // dropped). Null is ignored.
   void ReplaceDistribution(std::shared_ptr<Distribution> distribution);
@@ -49,10 +67,16 @@ class RandomVariable {
   void SetValue(double value) { value_ = value; }
 
  private:
+  static double Finite(double x) { return std::isfinite(x) ? x : 0; }
+  double SampleDistribution(std::mt19937& engine);
+
   std::optional<ConstantVariable> own_constant_;  // set only by the constant constructor
   // Never null; points at own_constant_ (without owning it) when that is set.
   std::shared_ptr<Distribution> distribution_;
   double nominal_value_ = 0;
   double value_ = 0;
   int id_;
+  // The distribution's type, kept beside the pointer (in what would be
+  // padding) so that the common kinds are sampled without the virtual call.
+  int8_t kind_;
 };

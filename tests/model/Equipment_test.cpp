@@ -193,6 +193,18 @@ TEST_F(EquipmentTest, LoadAndUnloadTimesAreDrawnWithTheEquipmentEngine) {
   EXPECT_DOUBLE_EQ(ModelData::GetInstance()->SampleLoadTime(&tool), load->Sample(copy));
   EXPECT_DOUBLE_EQ(tool.SampleUnloadTime(), 30);
   EXPECT_EQ(tool.GetEngine(), copy);
+  // A constant of the variable's own is read when the variable is set, and
+  // each later variable replaces what was read.
+  RandomVariable own(45.0);
+  tool.SetLoadTime(&own);
+  EXPECT_EQ(tool.SampleLoadTime(), 45);
+  EXPECT_EQ(tool.GetEngine(), copy);
+  tool.SetLoadTime(load);
+  EXPECT_DOUBLE_EQ(tool.SampleLoadTime(), load->Sample(copy));
+  tool.SetUnloadTime(&own);
+  tool.SetUnloadTime(nullptr);
+  EXPECT_EQ(tool.SampleUnloadTime(), 0.0);
+  EXPECT_EQ(tool.GetEngine(), copy);
   EXPECT_EQ(tool.GetRandomStream().GetScope(), "Equipment");
   EXPECT_EQ(tool.GetRandomStream().GetName(), "E");
 }
@@ -487,6 +499,7 @@ TEST_F(EquipmentTest, SetupTimeFallsBackToStarButKeepingASetupIsFree) {
   ::Setup star("*");
   ::Setup a("A");
   ::Setup b("B");
+  ::Setup late("C");  // made last: its row and column sort after every pair's
   Equipment only_star("E1");
   only_star.SetSetupTime(&star, &star, 100);
   Equipment exact("E2");
@@ -505,7 +518,8 @@ TEST_F(EquipmentTest, SetupTimeFallsBackToStarButKeepingASetupIsFree) {
       {&only_star, &a, &a, 0},        {&only_star, &a, &b, 100},   {&only_star, nullptr, &b, 100},
       {&only_star, nullptr, &star, 100}, {&only_star, &a, nullptr, 0}, {&exact, &a, &a, 30},
       {&exact, &a, &b, 55},           {&exact, &b, &b, 0},         {&exact, &b, &a, 100},
-      {&exact, nullptr, &b, 70},      {&exact, nullptr, &a, 100},
+      {&exact, nullptr, &b, 70},      {&exact, nullptr, &a, 100},  {&exact, nullptr, &late, 100},
+      {&exact, &late, &b, 70},        {&exact, &late, &late, 0},   {&exact, &a, &late, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.tool->GetSetupTime(c.from, c.to, &star), c.seconds)

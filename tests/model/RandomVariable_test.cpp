@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "model/IdCounter.h"
 
@@ -79,6 +81,78 @@ TEST(RandomVariable, OwnConstantBehavesAsASharedOne) {
   EXPECT_EQ(owned->Sample(engine), 150);
   EXPECT_EQ(owned->GetValue(), 0);  // the kept numbers stay the table's
   owned.reset();                    // the sanitizer build checks the release
+}
+
+// The variable samples the common kinds without the distribution's virtual
+// call and reads a constant of its own in place: each kind must still give
+// the distribution's own value and consume the same engine outputs.
+TEST(RandomVariable, EveryKindDrawsAsItsDistribution) {
+  struct Case {
+    std::string name;
+    std::function<std::unique_ptr<RandomVariable>()> make;
+  };
+  auto named = std::make_shared<CustomVariable>("C");
+  named->AddBin(0.25, 1, 2);
+  named->AddBin(0.75, 5, 9);
+  named->Cumulate();
+  const Case cases[] = {
+      {"own constant", [] { return std::make_unique<RandomVariable>(4.5); }},
+      {"shared constant",
+       [] { return std::make_unique<RandomVariable>(std::make_shared<ConstantVariable>(-2)); }},
+      {"uniform",
+       [] { return std::make_unique<RandomVariable>(std::make_shared<UniformVariable>(3, 8)); }},
+      {"exponential",
+       [] { return std::make_unique<RandomVariable>(std::make_shared<ExponentialVariable>(7)); }},
+      {"exponential of mean 0",
+       [] { return std::make_unique<RandomVariable>(std::make_shared<ExponentialVariable>(0)); }},
+      {"triangular",
+       [] {
+         return std::make_unique<RandomVariable>(std::make_shared<TriangularVariable>(1, 9, 2));
+       }},
+      {"normal",
+       [] { return std::make_unique<RandomVariable>(std::make_shared<NormalVariable>(10, 3)); }},
+      {"custom", [&] { return std::make_unique<RandomVariable>(named); }},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<RandomVariable> variable = c.make();
+    std::mt19937 engine(77u);
+    std::mt19937 twin(77u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(variable->Sample(engine), variable->GetDistribution()->Sample(twin)) << c.name;
+    }
+    EXPECT_EQ(engine(), twin()) << c.name << ": engine outputs consumed";
+  }
+}
+
+// A constant held inside can be changed or replaced through the variable's
+// distribution; the in-place read must follow both.
+TEST(RandomVariable, OwnConstantFollowsChangesAndReplacement) {
+  RandomVariable v(2.0);
+  std::mt19937 engine(5489u);
+  static_cast<ConstantVariable*>(v.GetDistribution())->SetValue(6);
+  EXPECT_EQ(v.Sample(engine), 6);
+  v.Scale(10);
+  EXPECT_EQ(v.Sample(engine), 60);
+  auto exponential = std::make_shared<ExponentialVariable>(5);
+  v.ReplaceDistribution(exponential);
+  EXPECT_EQ(v.GetType(), DIST_EXPONENTIAL);
+  std::mt19937 twin(5489u);
+  EXPECT_EQ(v.Sample(engine), exponential->Sample(twin));
+  v.ReplaceDistribution(std::make_shared<UniformVariable>(1, 2));
+  EXPECT_EQ(v.Sample(engine), UniformVariable(1, 2).Sample(twin));
+}
+
+// Sampling from a stream draws from the stream's engine; a constant draws
+// nothing from it.
+TEST(RandomVariable, SamplesFromAStreamAsFromItsEngine) {
+  RandomStream stream;
+  std::mt19937 reference(RandomStream::kDefaultSeed);
+  RandomVariable constant(3.0);
+  RandomVariable uniform(std::make_shared<UniformVariable>(0, 1));
+  EXPECT_EQ(constant.Sample(stream), 3.0);
+  EXPECT_EQ(uniform.Sample(stream), DrawUniform(reference));
+  EXPECT_EQ(constant.Sample(stream), 3.0);
+  EXPECT_EQ(stream(), reference());
 }
 
 }  // namespace
