@@ -29,7 +29,23 @@ bool CancelAll(List& events) {
 
 }  // namespace
 
-LotEventTable* LotEventRegistry::PendingTable(int type) {
+LotEventRegistry::LotEventList& LotEventRegistry::EntryOf(LotEventTable& table, const Lot* lot) {
+  const auto found = table.find(lot);
+  if (found != table.end()) return found->second;
+  if (spare_entries_.empty()) return table[lot];
+  LotEventTable::node_type spare = std::move(spare_entries_.back());
+  spare_entries_.pop_back();
+  spare.key() = lot;
+  return table.insert(std::move(spare)).position->second;
+}
+
+void LotEventRegistry::DropEntry(LotEventTable& table, LotEventTable::iterator entry) {
+  LotEventTable::node_type node = table.extract(entry);
+  node.mapped().clear();
+  spare_entries_.push_back(std::move(node));
+}
+
+LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) {
   switch (type) {
     case LOT_TO_MACHSET_EVENT:
       return &pending_machset_events_;
@@ -42,14 +58,14 @@ LotEventTable* LotEventRegistry::PendingTable(int type) {
   }
 }
 
-const LotEventTable* LotEventRegistry::PendingTable(int type) const {
+const LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) const {
   return const_cast<LotEventRegistry*>(this)->PendingTable(type);
 }
 
 void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr || lot == nullptr || ev == nullptr) return;
-  LotEventList& events = table->Entry(lot);
+  LotEventList& events = EntryOf(*table, lot);
   DropDead(events);
   events.push_back(EventRef(ev));
 }
@@ -58,23 +74,24 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   if (ev == nullptr) return;
   LotEventTable* table = PendingTable(static_cast<int>(ev->type));
   if (table == nullptr) return;
-  LotEventList* events = table->Find(lot);
-  if (events == nullptr) return;
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return;
+  LotEventList& events = entry->second;
   // The record of a fired event may already be back in its pool, so match
   // by address; dead references go as well.
-  events->erase_if([ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; });
-  if (events->empty()) table->Erase(lot);
+  events.erase_if([ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; });
+  if (events.empty()) DropEntry(*table, entry);
 }
 
 bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr) return false;
-  LotEventList* events = table->Find(lot);
-  if (events == nullptr) return false;
-  const bool any = CancelAll(*events);
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return false;
+  const bool any = CancelAll(entry->second);
   // Arrivals and hold ends stay listed until their handlers unregister
   // them; batch-size expiries are forgotten at once.
-  if (type == BATCH_SIZE_EXPIRE_EVENT || events->empty()) table->Erase(lot);
+  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) DropEntry(*table, entry);
   return any;
 }
 
@@ -111,7 +128,7 @@ void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
 
 void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   if (lot == nullptr || ev == nullptr) return;
-  LotEventList& events = watched_events_.Entry(lot);
+  LotEventList& events = EntryOf(watched_events_, lot);
   DropDead(events);
   for (const EventRef& ref : events) {
     if (ref.get() == ev) return;
@@ -120,9 +137,9 @@ void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
 }
 
 void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
-  LotEventList* found = watched_events_.Find(lot);
-  if (found == nullptr) return;
-  LotEventList& events = *found;
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
   DropDead(events);
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].get() != ev) continue;
@@ -130,13 +147,13 @@ void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
     events.erase(i, i + 1);
     break;
   }
-  if (events.empty()) watched_events_.Erase(lot);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
-  LotEventList* found = watched_events_.Find(lot);
-  if (found == nullptr) return;
-  LotEventList& events = *found;
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
   DropDead(events);
   events.erase_if([window](EventRef& ref) {
     const SimEvent* ev = ref.get();
@@ -147,31 +164,31 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
     ref.cancel();
     return true;
   });
-  if (events.empty()) watched_events_.Erase(lot);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
   for (LotEventTable* table : {&pending_machset_events_, &pending_hold_events_,
                                &pending_batch_events_, &watched_events_}) {
-    LotEventList* events = table->Find(lot);
-    if (events == nullptr) continue;
-    CancelAll(*events);
+    const auto entry = table->find(lot);
+    if (entry == table->end()) continue;
+    CancelAll(entry->second);
     // A cancelled arrival or hold end still reaches its handler, which looks
     // at its lot; the lot is about to be destroyed, so the event lets go of it.
-    for (EventRef& ref : *events) {
+    for (EventRef& ref : entry->second) {
       SimEvent* ev = ref.get();
       if (ev == nullptr) continue;
       if (ev->type == LOT_TO_MACHSET_EVENT) ev->as<LotToMachSetData>().lot = nullptr;
       if (ev->type == LOT_END_HOLD_EVENT) ev->as<LotHoldData>().lot = nullptr;
     }
-    table->Erase(lot);
+    DropEntry(*table, entry);
   }
 }
 
 bool LotEventRegistry::HasPendingLotEvents(const Lot* lot, int type) const {
   const LotEventTable* table =
       type == TIME_WINDOW_EXPIRE_EVENT ? &watched_events_ : PendingTable(type);
-  return table != nullptr && table->Find(lot) != nullptr;
+  return table != nullptr && table->count(lot) != 0;
 }
 
 Lot* LotEventRegistry::CreateChildLot(Lot* parent, const Step* step) {

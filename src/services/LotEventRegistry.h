@@ -6,13 +6,15 @@
 // watched time-window expiries (44). References carry the record's
 // generation, so an event that fired and went back to its pool is never
 // reached again, even when a handler did not unregister it. A lot has an
-// entry only while it has events. The tables never follow their lot
+// entry only while it has events. The tables are looked up by lot, never
+// walked, so their pointer keys decide no order; they never follow their lot
 // pointers, but the arrival and hold-end events do, so ForgetLotEvents
 // detaches them before a lot is destroyed.
+#include <unordered_map>
 #include <vector>
 
+#include "kernel/InlineVector.h"
 #include "kernel/SimEvent.h"
-#include "services/LotEventTable.h"
 
 class FactoryState;
 class Lot;
@@ -60,14 +62,27 @@ class LotEventRegistry {
   static bool IsInFamily(const Lot* lot);
 
  private:
-  using LotEventList = LotEventTable::List;
+  // A lot mostly has one or two events of a kind: they sit in its table
+  // entry, so that a look at them waits for the entry alone.
+  using LotEventList = InlineVector<EventRef, 2>;
+  using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
   // The table of pending events of type 22, 43 or 70; null for others.
   LotEventTable* PendingTable(int type);
   const LotEventTable* PendingTable(int type) const;
+
+  // The entry of the lot in the table, made when absent from a spare entry
+  // if there is one.
+  LotEventList& EntryOf(LotEventTable& table, const Lot* lot);
+  // Takes the entry out of the table and keeps it, emptied, as a spare.
+  void DropEntry(LotEventTable& table, LotEventTable::iterator entry);
 
   FactoryState& factory_;
   LotEventTable pending_machset_events_;  // type 22
   LotEventTable pending_hold_events_;     // type 70
   LotEventTable pending_batch_events_;    // type 43
   LotEventTable watched_events_;          // type 44, each event once
+  // Entries taken out of the tables, their lists emptied but their memory
+  // kept: a lot gets and loses an entry at every move, and a reused one
+  // costs no allocation for its node or its list.
+  std::vector<LotEventTable::node_type> spare_entries_;
 };
