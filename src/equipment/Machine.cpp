@@ -206,7 +206,7 @@ SimEvent* Machine::FindProcessEventForChamber(const Chamber* chamber) const {
 // Pending lists, setups and toggle group
 // ---------------------------------------------------------------------------
 
-void Machine::AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
+void Machine::AddPendingLot(PendingLotList& list, LotMaskMap& masks, Lot* lot,
                             const std::string& mask, const char* list_name) {
   if (std::find(list.begin(), list.end(), lot) != list.end()) {
     failureStop(formatText("%" PRId64 " duplicate lot in pending %s list, eq:%s,lot:%d\n",
@@ -218,12 +218,13 @@ void Machine::AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot
   WakeSelf();
 }
 
-bool Machine::RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot) {
+bool Machine::RemovePendingLot(PendingLotList& list, LotMaskMap& masks, const Lot* lot) {
   // Most tools keep no chamber masks: an empty map is not searched.
   if (!masks.empty()) masks.erase(lot);
-  auto it = std::find(list.begin(), list.end(), lot);
+  Lot* const* it = std::find(list.begin(), list.end(), lot);
   if (it == list.end()) return false;
-  list.erase(it);
+  const auto at = static_cast<size_t>(it - list.begin());
+  list.erase(at, at + 1);
   return true;
 }
 

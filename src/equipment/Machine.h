@@ -27,6 +27,7 @@
 #include "equipment/DispatchPlugin.h"
 #include "equipment/LotListSnapshot.h"
 #include "equipment/LotPendingEvents.h"
+#include "kernel/InlineVector.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
 #include "services/LotMover.h"
@@ -159,9 +160,15 @@ class Machine : public SimObj {
   bool RemovePendingLoadLot(const Lot* lot);
   bool RemovePendingProcessLot(const Lot* lot);
   bool RemovePendingUnloadLot(const Lot* lot);
-  std::vector<Lot*> GetPendingLoadLots() const { return pending_load_lots_; }
-  std::vector<Lot*> GetPendingProcessLots() const { return pending_process_lots_; }
-  std::vector<Lot*> GetPendingUnloadLots() const { return pending_unload_lots_; }
+  std::vector<Lot*> GetPendingLoadLots() const {
+    return {pending_load_lots_.begin(), pending_load_lots_.end()};
+  }
+  std::vector<Lot*> GetPendingProcessLots() const {
+    return {pending_process_lots_.begin(), pending_process_lots_.end()};
+  }
+  std::vector<Lot*> GetPendingUnloadLots() const {
+    return {pending_unload_lots_.begin(), pending_unload_lots_.end()};
+  }
   int CountPendingLoadLots() const { return static_cast<int>(pending_load_lots_.size()); }
   int CountPendingProcessLots() const { return static_cast<int>(pending_process_lots_.size()); }
   int CountPendingUnloadLots() const { return static_cast<int>(pending_unload_lots_.size()); }
@@ -722,9 +729,12 @@ class Machine : public SimObj {
   // object's own header: the event frame's time and counts (the frequent
   // types first), the pending lists and the flags of the ready bit.
   int64_t last_event_time_ = 0;
-  std::vector<Lot*> pending_load_lots_;
-  std::vector<Lot*> pending_process_lots_;
-  std::vector<Lot*> pending_unload_lots_;
+  // A tool mostly holds a lot or two on each list: they sit in the machine
+  // itself.
+  using PendingLotList = InlineVector<Lot*, 2>;
+  PendingLotList pending_load_lots_;
+  PendingLotList pending_process_lots_;
+  PendingLotList pending_unload_lots_;
   uint8_t production_allowed_ = 1;
   uint8_t self_dispatch_ = 1;
   // The equipment's id, kept here: the marks and states are by this id,
@@ -757,7 +767,6 @@ class Machine : public SimObj {
   DispatchPlugin::Policy policy_ = nullptr;
   RecipeGroup* toggle_group_ = nullptr;
   std::vector<std::pair<WipLot*, Lot*>> initial_wip_;
-  std::vector<SimEvent*> in_process_events_;  // earliest first
   // The downs waiting for the next up and the postponed ("latest") downs
   // (records held out of the event list), and the filed production-delay
   // events (in the event list; only the last is live).
@@ -768,6 +777,7 @@ class Machine : public SimObj {
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
   LotPendingEvents lot_pending_events_;
+  std::vector<SimEvent*> in_process_events_;  // earliest first
   // The copy walked over by the walks of the pending lists, whose steps
   // take lots off.
   std::vector<Lot*> pending_walk_;
@@ -799,9 +809,9 @@ class Machine : public SimObj {
   bool rule_code_known_ = false;
 
  private:
-  void AddPendingLot(std::vector<Lot*>& list, LotMaskMap& masks, Lot* lot,
+  void AddPendingLot(PendingLotList& list, LotMaskMap& masks, Lot* lot,
                      const std::string& mask, const char* list_name);
-  static bool RemovePendingLot(std::vector<Lot*>& list, LotMaskMap& masks, const Lot* lot);
+  static bool RemovePendingLot(PendingLotList& list, LotMaskMap& masks, const Lot* lot);
   // Fields every record gets: wall-clock stamp, type, time, trace flag.
   void FinishRecord(StatRecord* record, StatEventType type, int64_t time) const;
   void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;

@@ -251,7 +251,7 @@ void Machine::CancelLotEvents(const std::string& mask) {
   for (const Lot* lot : pending_process_lots_) recorded.emplace(lot, mask);
   pending_process_lots_.clear();
   process_masks_.clear();
-  const std::vector<Lot*> loading = std::move(pending_load_lots_);
+  const std::vector<Lot*> loading(pending_load_lots_.begin(), pending_load_lots_.end());
   pending_load_lots_.clear();
   load_masks_.clear();
   for (Lot* lot : loading) ScheduleLotRejoin(lot, false, mask);

@@ -114,11 +114,15 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
   factory->AddProcessingLot(lot, equipment_);
   const Step* current = model->GetStep(lot->GetStepId());
   const Step* step = GroupStepOf(current);
-  if (step != nullptr) {
+  // Most steps have no window: their marks answer without the lists.
+  const uint8_t marks = model->StepWindowMarks(step);
+  if ((marks & ModelData::kWindowStarts) != 0) {
     for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
       RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_START_MVIN, start_time, window);
     }
+  }
+  if ((marks & ModelData::kWindowEnds) != 0) {
     for (TimeWindow* window : model->ViewTimeWindowsEndingAt(step)) {
       RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_END_MVIN, start_time, window);
@@ -149,7 +153,7 @@ void Machine::CompleteLotProcess(Lot* lot) {
   ModelData* model = services_.model;
   const Step* current = model->GetStep(lot->GetStepId());
   const Step* step = GroupStepOf(current);
-  if (step != nullptr) {
+  if (model->IsTimeWindowEnd(step)) {
     for (TimeWindow* window : model->ViewTimeWindowsEndingAt(step)) {
       RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_END_MVOUT, GetSimTime(), window);

@@ -85,10 +85,8 @@ void Machine::StartTimeWindows(Lot* lot) {
   ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW)) return;
   const Step* step = WindowStep(lot);
-  if (step == nullptr) return;
-  const std::vector<TimeWindow*>& starting = model->ViewTimeWindowsStartingAt(step);
-  if (starting.empty()) return;
-  for (TimeWindow* window : starting) {
+  if (!model->IsTimeWindowStart(step)) return;
+  for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
     lot->SetTimeWindowEntry(window->GetId(), GetSimTime(), window->GetPriority());
     RecordWindowEvent(lot, window, StatEventType::START_TIME_WINDOW_EVENT, -1);
   }
@@ -99,7 +97,7 @@ void Machine::ScheduleTimeWindowExpiries(Lot* lot) {
   ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW)) return;
   const Step* step = WindowStep(lot);
-  if (step == nullptr) return;
+  if (!model->IsTimeWindowStart(step)) return;
   const int64_t now = GetSimTime();
   for (TimeWindow* window : model->ViewTimeWindowsStartingAt(step)) {
     // A missing first trigger stands for the constraint, a missing second
@@ -122,8 +120,8 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
   ModelData* model = services_.model;
   if (!model->GetOption(OPTION_TIME_WINDOW) || !lot->HasTimeWindowEntries()) return;
   const Step* step = WindowStep(lot);
-  const std::vector<TimeWindow*>& ending = model->ViewTimeWindowsEndingAt(step);
-  if (!ending.empty()) {
+  if (model->IsTimeWindowEnd(step)) {
+    const std::vector<TimeWindow*>& ending = model->ViewTimeWindowsEndingAt(step);
     // Every window ending here is recorded, also one the lot did not open.
     for (TimeWindow* window : ending) {
       lot->RemoveTimeWindow(window->GetId());

@@ -566,7 +566,7 @@ void UnitProcessor::CompleteUnload(SimEvent* ev) {
 
   ModelData& model = *services_.model;
   const Step* step = WindowStepOf(model.GetStep(lot->GetStepId()));
-  if (step != nullptr && !model.ViewTimeWindowsStartingAt(step).empty()) {
+  if (model.IsTimeWindowStart(step)) {
     for (TimeWindow* window : model.ViewTimeWindowsStartingAt(step)) {
       RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
                      StatEventType::TIME_WINDOW_START_MVOUT, now, window);

@@ -853,10 +853,22 @@ void ModelData::AddNextWorkcenterOf(Workcenter* workcenter, Workcenter* next) {
 
 void ModelData::AddTimeWindowStartingAt(Step* step, TimeWindow* window) {
   AppendAt(windows_starting_at_, step, window);
+  MarkStepWindow(step, window, kWindowStarts);
 }
 
 void ModelData::AddTimeWindowEndingAt(Step* step, TimeWindow* window) {
   AppendAt(windows_ending_at_, step, window);
+  MarkStepWindow(step, window, kWindowEnds);
+}
+
+void ModelData::MarkStepWindow(const Step* step, const TimeWindow* window, uint8_t mark) {
+  if (step == nullptr || window == nullptr) return;
+  if (uint8_t* marks = GrowSlot(step_window_marks_, step->GetId())) *marks |= mark;
+}
+
+uint8_t ModelData::StepWindowMarks(const Step* step) const {
+  const uint8_t* marks = SlotOf(step_window_marks_, step);
+  return marks == nullptr ? 0 : *marks;
 }
 
 void ModelData::AddTimeWindowOfRoute(Route* route, TimeWindow* window) {
@@ -1080,11 +1092,11 @@ void ModelData::GetNextWorkcentersOf(const Workcenter* workcenter,
 }
 
 bool ModelData::IsTimeWindowStart(const Step* step) const {
-  return HasListAt(windows_starting_at_, step);
+  return (StepWindowMarks(step) & kWindowStarts) != 0;
 }
 
 bool ModelData::IsTimeWindowEnd(const Step* step) const {
-  return HasListAt(windows_ending_at_, step);
+  return (StepWindowMarks(step) & kWindowEnds) != 0;
 }
 
 std::vector<TimeWindow*> ModelData::GetTimeWindowsStartingAt(const Step* step) const {

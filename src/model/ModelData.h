@@ -734,6 +734,10 @@ class ModelData {
   // position is after its start step's and not after its end step's.
   bool IsTimeWindowStart(const Step* step) const;
   bool IsTimeWindowEnd(const Step* step) const;
+  // Both answers at once: kWindowStarts and kWindowEnds, 0 for a null step.
+  static constexpr uint8_t kWindowStarts = 1;
+  static constexpr uint8_t kWindowEnds = 2;
+  uint8_t StepWindowMarks(const Step* step) const;
   std::vector<TimeWindow*> GetTimeWindowsStartingAt(const Step* step) const;
   std::vector<TimeWindow*> GetTimeWindowsEndingAt(const Step* step) const;
   const std::vector<TimeWindow*>& ViewTimeWindowsStartingAt(const Step* step) const;
@@ -802,6 +806,7 @@ class ModelData {
   }
 
  private:
+  void MarkStepWindow(const Step* step, const TimeWindow* window, uint8_t mark);
   struct OwnedRecord {
     void* record;
     void (*destroy)(void*);
@@ -1030,6 +1035,10 @@ class ModelData {
   std::vector<WorkcenterSet> next_workcenters_of_workcenter_;  // by work-centre id
   std::vector<std::vector<TimeWindow*>> windows_starting_at_;  // by step id
   std::vector<std::vector<TimeWindow*>> windows_ending_at_;    // by step id
+  // By step id: kWindowStarts | kWindowEnds where the lists above hold a
+  // window. A lot step asks this several times, mostly of steps without
+  // windows, and a byte per step stays in cache where the lists do not.
+  std::vector<uint8_t> step_window_marks_;
   std::vector<std::vector<TimeWindow*>> windows_of_route_;     // by route id
   std::vector<std::vector<PushPull*>> push_pulls_starting_at_;  // by step id
   std::vector<std::vector<PushPull*>> push_pulls_ending_at_;    // by step id
