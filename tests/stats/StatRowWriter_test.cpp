@@ -102,9 +102,15 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
     StatRowWriter row(byRow);
     for (const Cell& cell : cells) Write(row, cell);
     // The writer holds the whole row while it fits, and says when it does not.
-    if (text.size() < 512) EXPECT_TRUE(row.Whole()) << text;
-    if (text.size() > 1024) EXPECT_FALSE(row.Whole());
-    if (row.Whole()) EXPECT_EQ(row.Held(), text);
+    if (text.size() < 512) {
+      EXPECT_TRUE(row.Whole()) << text;
+    }
+    if (text.size() > 1024) {
+      EXPECT_FALSE(row.Whole());
+    }
+    if (row.Whole()) {
+      EXPECT_EQ(row.Held(), text);
+    }
     row.End();
   }
   EXPECT_EQ(byRow.GetBuffer(), byCell.GetBuffer());
