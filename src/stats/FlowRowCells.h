@@ -70,6 +70,21 @@ struct FlowRowCells {
   // Appends the COUNT cells to row; the fab cell is left empty.
   template <size_t MaxCells>
   static void Fill(const FlowRowFigures& figures, StatRowCells<MaxCells>& row);
+
+  // Copies the cells that the KPI records of both files carry from a row
+  // just filled.
+  template <class Kpi, size_t MaxCells>
+  static void CopyKpiCells(const StatRowCells<MaxCells>& row, Kpi& kpi) {
+    kpi.period_number_ = row.View(PERIOD_NUMBER);
+    kpi.avg_queue_time_ = row.View(AVG_QUEUE);
+    kpi.std_queue_time_ = row.View(STD_QUEUE);
+    kpi.avg_cycle_time_ = row.View(AVG_CYCLE);
+    kpi.std_cycle_time_ = row.View(STD_CYCLE);
+    kpi.completed_wafers_ = row.View(COMPLETED_WAFERS);
+    kpi.completed_lot_count_ = row.View(COMPLETED_LOTS);
+    kpi.start_wip_wafers_ = row.View(START_WIP_WAFERS);
+    kpi.end_wip_wafers_ = row.View(END_WIP_WAFERS);
+  }
 };
 
 template <size_t MaxCells>

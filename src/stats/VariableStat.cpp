@@ -331,17 +331,9 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
       kpi.stat_var_name_ = v.GetName();
       kpi.product_ = product;
       kpi.eq_group_ = group;
-      kpi.period_number_ = cells.View(FlowRowCells::PERIOD_NUMBER);
       kpi.period_start_time_ = FormatTimeUtc(shownStart);
       kpi.period_end_time_ = FormatTimeUtc(shownEnd);
-      kpi.avg_queue_time_ = cells.View(FlowRowCells::AVG_QUEUE);
-      kpi.std_queue_time_ = cells.View(FlowRowCells::STD_QUEUE);
-      kpi.avg_cycle_time_ = cells.View(FlowRowCells::AVG_CYCLE);
-      kpi.std_cycle_time_ = cells.View(FlowRowCells::STD_CYCLE);
-      kpi.completed_wafers_ = cells.View(FlowRowCells::COMPLETED_WAFERS);
-      kpi.completed_lot_count_ = cells.View(FlowRowCells::COMPLETED_LOTS);
-      kpi.start_wip_wafers_ = cells.View(FlowRowCells::START_WIP_WAFERS);
-      kpi.end_wip_wafers_ = cells.View(FlowRowCells::END_WIP_WAFERS);
+      FlowRowCells::CopyKpiCells(cells, kpi);
     }
   }
 

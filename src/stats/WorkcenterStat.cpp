@@ -412,19 +412,11 @@ void WorkcenterStat::AddWorkcenterRow(const WorkcenterStatInfo& c, const Totals&
 
   WorkcenterKpi& kpi = kpis_.emplace_back();
   kpi.workcenter_ = cells.View(FlowRowCells::NAME);
-  kpi.period_number_ = cells.View(FlowRowCells::PERIOD_NUMBER);
   kpi.period_start_time_ = FormatTimeUtc(shownStart);
   kpi.period_end_time_ = FormatTimeUtc(shownEnd);
   kpi.started_lot_count_ = cells.View(FlowRowCells::STARTED_LOTS);
   kpi.started_wafers_ = cells.View(FlowRowCells::STARTED_WAFERS);
-  kpi.avg_queue_time_ = cells.View(FlowRowCells::AVG_QUEUE);
-  kpi.std_queue_time_ = cells.View(FlowRowCells::STD_QUEUE);
-  kpi.avg_cycle_time_ = cells.View(FlowRowCells::AVG_CYCLE);
-  kpi.std_cycle_time_ = cells.View(FlowRowCells::STD_CYCLE);
-  kpi.completed_wafers_ = cells.View(FlowRowCells::COMPLETED_WAFERS);
-  kpi.completed_lot_count_ = cells.View(FlowRowCells::COMPLETED_LOTS);
-  kpi.start_wip_wafers_ = cells.View(FlowRowCells::START_WIP_WAFERS);
-  kpi.end_wip_wafers_ = cells.View(FlowRowCells::END_WIP_WAFERS);
+  FlowRowCells::CopyKpiCells(cells, kpi);
   kpi.avg_wip_lots_ = cells.View(FlowRowCells::AVG_WIP_LOTS);
   kpi.avg_wip_wafers_ = cells.View(FlowRowCells::AVG_WIP_WAFERS);
   kpi.arrival_lots_ = cells.View(FlowRowCells::ARRIVAL_LOTS);
