@@ -6,6 +6,7 @@
 // of one after the other. A hint only: nothing is read, so a stale address
 // does no harm.
 #include <cstddef>
+#include <cstdint>
 
 constexpr size_t PREFETCH_LINE = 64;
 
@@ -19,11 +20,17 @@ inline void PrefetchLine(const void* address) {
 #endif
 }
 
-// The lines of bytes from object on; nothing for null.
+// Every line that the bytes from object on touch, the last one included
+// when the object does not start on a line; nothing for null. Each address
+// asked for lies inside the bytes.
 inline void PrefetchLines(const void* object, size_t bytes) {
-  if (object == nullptr) return;
-  const char* from = static_cast<const char*>(object);
-  for (size_t at = 0; at < bytes; at += PREFETCH_LINE) PrefetchLine(from + at);
+  if (object == nullptr || bytes == 0) return;
+  const auto from = reinterpret_cast<uintptr_t>(object);
+  const uintptr_t last = from + bytes - 1;
+  PrefetchLine(object);
+  for (uintptr_t line = (from & ~uintptr_t{PREFETCH_LINE - 1}) + PREFETCH_LINE; line <= last;
+       line += PREFETCH_LINE)
+    PrefetchLine(reinterpret_cast<const void*>(line));
 }
 
 // The whole object, up to maxLines lines from its start.

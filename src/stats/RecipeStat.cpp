@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "kernel/Console.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatRowWriter.h"
 #include "stats/StatUtil.h"
 
@@ -74,18 +75,13 @@ void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t
 // its kept row.
 void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
   if (record == nullptr) return;
-  const char* from = reinterpret_cast<const char*>(record);
-  const char* to = reinterpret_cast<const char*>(&record->row_tail_current_);
-  for (const char* line = from; line < to; line += 64) __builtin_prefetch(line, 1);
-  __builtin_prefetch(to, 1);
+  const auto* from = reinterpret_cast<const char*>(record);
+  const auto* to = reinterpret_cast<const char*>(&record->row_tail_current_);
+  PrefetchLines(from, static_cast<size_t>(to - from) + 1);
 }
 
 // A kept row text, all its lines.
-void PrefetchText(const std::string& text) {
-  const char* from = text.data();
-  for (size_t at = 0; at < text.size(); at += 64) __builtin_prefetch(from + at);
-  __builtin_prefetch(from + text.size());
-}
+void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.size() + 1); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "kernel/run/StatWriterThread.h"
 
-#include <algorithm>
 #include <cstddef>
 
+#include "stats/PrefetchLines.h"
 #include "stats/StatManager.h"
 #include "stats/StatQueue.h"
 #include "stats/StatRecord.h"
@@ -65,13 +65,7 @@ namespace {
 
 // The record's first cache lines: the type and the ids that every handler
 // reads sit there.
-inline void PrefetchRecord(const StatRecord* record) {
-  if (record == nullptr) return;
-  constexpr size_t kLine = 64;
-  constexpr size_t kLines = std::min<size_t>(4, (sizeof(StatRecord) + kLine - 1) / kLine);
-  const char* bytes = reinterpret_cast<const char*>(record);
-  for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLine, 0, 3);
-}
+inline void PrefetchRecord(const StatRecord* record) { PrefetchObject(record, 4); }
 
 // How far ahead of the record being handled the next is asked for, and
 // then, once it has arrived, what its handling looks up, in two steps (a
