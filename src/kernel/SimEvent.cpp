@@ -1,7 +1,7 @@
 #include "kernel/SimEvent.h"
 
 #include <cinttypes>
-#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "kernel/Console.h"
@@ -58,8 +58,14 @@ void copyDownDefinition(P& p, const SimEvent::DownDefinition& d) {
 
 void setEventDescriber(const EventDescriber& describer) { g_describer = describer; }
 
+// Called for every scheduled load, process and interval: a plain bounded copy,
+// since a formatted print of "%s" costs more than the event around it.
 void copyEventText(char* dst, int size, const char* text) {
-  std::snprintf(dst, static_cast<size_t>(size), "%s", text ? text : "");
+  if (size <= 0) return;
+  const size_t limit = static_cast<size_t>(size) - 1;
+  const size_t length = text != nullptr ? strnlen(text, limit) : 0;
+  if (length > 0) std::memcpy(dst, text, length);
+  dst[length] = '\0';
 }
 
 bool SimEvent::isLaterByPayload(const SimEvent* a, const SimEvent* b) {

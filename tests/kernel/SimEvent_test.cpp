@@ -164,6 +164,10 @@ TEST_F(SimEventOrderTest, TextsAreCutAndTypeNamesKnown) {
   SimEvent* ev = make(LOT_COMPLETE_PROCESS_EVENT);
   copyEventText(ev->as<LotProcessData>().text, kShortTextSize, "ABCDEFGHIJKLMNOPQRSTUVWXY");
   EXPECT_EQ(ev->GetIntervalText(), "ABCDEFGHIJKLMNOPQR");
+  copyEventText(ev->as<LotProcessData>().text, kShortTextSize, "AB");
+  EXPECT_EQ(ev->GetIntervalText(), "AB");
+  copyEventText(ev->as<LotProcessData>().text, kShortTextSize, nullptr);
+  EXPECT_EQ(ev->GetIntervalText(), "");
   SimEvent* down = make(PLAN_MACH_SCHEDULE_DOWN);
   copyEventText(down->as<ScheduledDownData>().name, kLongTextSize, std::string(150, 'x').c_str());
   EXPECT_EQ(down->GetScheduledDownName().size(), 100u);
