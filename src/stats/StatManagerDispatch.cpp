@@ -202,8 +202,8 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 // Only the lot's own record and the step records it points at are asked
 // for. Their addresses cost one read of a dense table (and then of the
 // record asked for before); the collectors' tables would cost a chain of
-// reads to address, each itself a likely miss, and the hints spent more
-// than the lookups they were to speed up.
+// reads to address, each itself a likely miss, and hints for them saved
+// the handlers no more than they cost (bench/README.md has the figures).
 
 namespace {
 
