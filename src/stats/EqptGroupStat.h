@@ -130,11 +130,6 @@ class EqptGroupStat {
   void AddEqptGroup(int32_t groupId, const std::string& groupName, const std::string& fabName);
   // Null for a group that was never registered.
   EqptGroupStatInfo* GetEqptGroupStatInfo(int32_t groupId) const;
-  // Asks the cache for the lot's slot in the group's table, for a lot
-  // record at the group soon after.
-  void PrefetchLot(int32_t groupId, int32_t lotId) const {
-    if (const EqptGroupStatInfo* group = groups_by_id_.Find(groupId)) group->lots_.Prefetch(lotId);
-  }
   size_t GetGroupCount() const { return groups_.size(); }
 
   // A zeroed lot record from the free stack, or a new one; the pool never

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "stats/PrefetchLines.h"
 
 template <typename V>
 class LotIdTable {
@@ -30,10 +29,6 @@ class LotIdTable {
   }
   const V* Find(int32_t id) const { return const_cast<LotIdTable*>(this)->Find(id); }
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
-  // Asks the cache for the slot a Find of the id starts at.
-  void Prefetch(int32_t id) const {
-    if (!slots_.empty()) PrefetchLine(&slots_[Home(id)]);
-  }
 
   // Stores value under id, replacing what was there.
   void Put(int32_t id, V value) {

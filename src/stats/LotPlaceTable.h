@@ -25,7 +25,6 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
-#include "stats/PrefetchLines.h"
 
 template <typename Holder, typename Record, LotIdTable<Record*> Holder::*Overflow>
 class LotPlaceTable {
@@ -76,11 +75,6 @@ class LotPlaceTable {
     (holder.*Overflow).Erase(lotId);
     return false;
   }
-  // Asks the cache for the lot's place (and the record kept in it), for a
-  // Find soon after.
-  void Prefetch(int32_t lotId) const {
-    if (const Place* place = PlaceOf(lotId)) PrefetchLine(place);
-  }
   // Records the table keeps for lots now held.
   size_t ClaimedCount() const { return claimed_; }
 
@@ -92,7 +86,7 @@ class LotPlaceTable {
     for (size_t b = 0; b < blocks_.size(); ++b) {
       if (blocks_[b] == nullptr) continue;
       for (size_t i = 0; i < BLOCK_PLACES; ++i) {
-        const Place& place = (*blocks_[b])[i];
+        const Place& place = blocks_[b][i];
         if (place.holder == &holder)
           visit(static_cast<int32_t>(b * BLOCK_PLACES + i), *place.record);
       }
@@ -105,7 +99,8 @@ class LotPlaceTable {
   void ForEachFirstPlace(Visit visit) const {
     for (const auto& block : blocks_) {
       if (block == nullptr) continue;
-      for (const Place& place : *block) {
+      for (size_t i = 0; i < BLOCK_PLACES; ++i) {
+        const Place& place = block[i];
         if (place.holder != nullptr) visit(*place.holder, *place.record);
       }
     }
@@ -119,15 +114,16 @@ class LotPlaceTable {
     Record own{};
   };
   // Places come in blocks that never move once made; a block no lot is held
-  // in is null.
+  // in is null. A block is a bare array, so finding a place reads one
+  // pointer before the place itself, not a pointer and then a vector's.
   static constexpr size_t BLOCK_PLACES = 1024;
-  using Block = std::vector<Place>;
+  using Block = std::unique_ptr<Place[]>;
 
   Place* PlaceOf(int32_t lotId) const {
     if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
     const auto slot = static_cast<size_t>(lotId);
     const size_t b = slot / BLOCK_PLACES;
-    return b < blocks_.size() && blocks_[b] != nullptr ? &(*blocks_[b])[slot % BLOCK_PLACES]
+    return b < blocks_.size() && blocks_[b] != nullptr ? &blocks_[b][slot % BLOCK_PLACES]
                                                        : nullptr;
   }
   // Null for an id the table does not index.
@@ -139,11 +135,11 @@ class LotPlaceTable {
       blocks_.resize(b + 1);
       held_.resize(b + 1, 0);
     }
-    if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<Block>(BLOCK_PLACES);
-    return &(*blocks_[b])[slot % BLOCK_PLACES];
+    if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<Place[]>(BLOCK_PLACES);
+    return &blocks_[b][slot % BLOCK_PLACES];
   }
 
-  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<Block> blocks_;
   std::vector<uint32_t> held_;  // lots held in each block's places
   size_t claimed_ = 0;
 };

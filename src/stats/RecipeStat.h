@@ -28,7 +28,6 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotPlaceTable.h"
-#include "stats/PrefetchLines.h"
 #include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
@@ -46,13 +45,6 @@ class RecipeStat {
   explicit RecipeStat(const std::string& outputFolder);
   RecipeStat(const RecipeStat&) = delete;
   RecipeStat& operator=(const RecipeStat&) = delete;
-
-  // Asks the cache for the recipe's record and the lot's place, for a lot
-  // record of the recipe soon after.
-  void PrefetchLot(int32_t recipeId, int32_t lotId) const {
-    PrefetchLines(recipes_by_id_.Find(recipeId), 2 * PREFETCH_LINE);
-    lot_places_.Prefetch(lotId);
-  }
 
   // Each header (truncating its file) is written only while its switch is on.
   void SetRecipeOutput(bool on) { recipe_file_.SetOutput(on); }

@@ -144,11 +144,10 @@ class StatManager {
   // pointer to it. A type the statistics do not handle is dropped silently.
   void ProcessStatRecord(const StatRecord& record);
   // Hints for the records queued behind the one being handled; they change
-  // nothing. PrefetchFar asks the cache for what handling the record will
-  // look up first (the lot's record, its places in the statistic-variable,
-  // recipe and work-centre tables); PrefetchNear, for a record that
-  // PrefetchFar was called for a while ago, what the lot's record points at
-  // and the lot's slot in its group's table.
+  // nothing. PrefetchFar asks the cache for the record of the lot that
+  // handling the record will read; PrefetchNear, for a record that
+  // PrefetchFar was called for a while ago, the step records that the lot's
+  // record points at. Records that read no lot ask for nothing.
   void PrefetchFar(const StatRecord& record) const;
   void PrefetchNear(const StatRecord& record) const;
   // Sees every record handed to ProcessStatRecord, on the statistics thread.

@@ -3,8 +3,6 @@
 // rolling and stage follow-ups, rolling first. The dispatch keeps no state
 // of its own beyond the manager's period clocks.
 
-#include <array>
-
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
 #include "stats/LotInfo.h"
@@ -201,79 +199,67 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 
 // ---- Hints for the records queued next
 
-// They follow the handlers above: each asks for what its record's handler
-// reads, under the same lot id and only for the outputs that are on. A hint
-// that misses (an id the collector does not know) asks for nothing.
+// Only the lot's own record and the step records it points at are asked
+// for. Their addresses cost one read of a dense table (and then of the
+// record asked for before); the collectors' tables would cost a chain of
+// reads to address, each itself a likely miss, and hints for them saved
+// the handlers no more than they cost (bench/README.md has the figures).
 
-void StatManager::PrefetchFar(const StatRecord& r) const {
-  const int32_t root = r.GetRootLotId();
-  const LotInfo& lots = *lot_info_;
-  auto values = [&](int32_t lotId) {
-    const std::array<int32_t, 4> ids = r.GetStatVarValueIds();
-    for (int i = 0; i < VARIABLE_STAT_COUNT; ++i) {
-      if (ids[static_cast<size_t>(i)] != -1 && IsVariableStatOn(i))
-        variable_stats_[i]->PrefetchLot(ids[static_cast<size_t>(i)], lotId);
-    }
-  };
+namespace {
+
+// The lot whose record the record's handler reads, or -1 for a record that
+// reads none (equipment, operator and period records).
+int32_t LotReadBy(const StatRecord& r) {
   switch (GetStatAction(r.type_)) {
     case StatAction::ACTION_LOT_ARRIVAL:
-      lots.PrefetchLot(r.lot_id_);
-      if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, root);
-      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, root);
-      break;
-    case StatAction::ACTION_QUEUE_END:
-      lots.PrefetchLot(root);
-      values(root);
-      break;
-    case StatAction::ACTION_NEXT_EQPT_GROUP:
-      lots.PrefetchLot(root);
-      if (root != r.lot_id_) lots.PrefetchLot(r.lot_id_);
-      values(root);
-      break;
-    case StatAction::ACTION_START_LOAD:
-      lots.PrefetchLot(r.lot_id_);
-      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
-      break;
-    case StatAction::ACTION_COMPLETE_UNLOAD:
-      lots.PrefetchLot(r.lot_id_);
-      values(r.lot_id_);
-      if (recipe_output_on_) recipe_stat_->PrefetchLot(r.recipe_id_, r.lot_id_);
-      if (workcenter_output_on_) workcenter_stat_->PrefetchLot(r.work_center_id_, r.lot_id_);
-      break;
-    default:
-      // Load, process and the rest: the lot's own record. The equipment's
-      // and the group's records are few enough to stay in the cache.
-      if (r.lot_id_ != -1) lots.PrefetchLot(r.lot_id_);
-      break;
-  }
-}
-
-void StatManager::PrefetchNear(const StatRecord& r) const {
-  switch (GetStatAction(r.type_)) {
-    case StatAction::ACTION_LOT_ARRIVAL:
-      lot_info_->PrefetchLotSteps(r.lot_id_);
-      if (eqpt_output_on_) eqpt_group_stat_->PrefetchLot(r.eqpt_group_id_, r.GetRootLotId());
-      break;
     case StatAction::ACTION_QUEUE_END:
     case StatAction::ACTION_NEXT_EQPT_GROUP:
-      lot_info_->PrefetchLotSteps(r.GetRootLotId());
-      break;
+    case StatAction::ACTION_HOLD_START:
+    case StatAction::ACTION_HOLD_END:
+    case StatAction::ACTION_SPLIT:
+      return r.GetRootLotId();
     case StatAction::ACTION_START_LOAD:
+    case StatAction::ACTION_COMPLETE_LOAD:
     case StatAction::ACTION_START_PROCESS:
     case StatAction::ACTION_PARTIAL_COMPLETE:
     case StatAction::ACTION_COMPLETE_INTERVAL:
     case StatAction::ACTION_COMPLETE_PROCESS:
-    case StatAction::ACTION_COMPLETE_UNLOAD:
-      lot_info_->PrefetchLotSteps(r.lot_id_);
-      if (eqpt_output_on_) eqpt_group_stat_->PrefetchLot(r.eqpt_group_id_, r.lot_id_);
-      break;
-    case StatAction::ACTION_COMPLETE_LOAD:
     case StatAction::ACTION_START_UNLOAD:
-      lot_info_->PrefetchLotSteps(r.lot_id_);
-      break;
+    case StatAction::ACTION_COMPLETE_UNLOAD:
+    case StatAction::ACTION_REJOIN_QUEUE:
+    case StatAction::ACTION_SKIP_STEP:
+    case StatAction::ACTION_REWORK:
+    case StatAction::ACTION_PAST_REWORK_TRIGGER:
+    case StatAction::ACTION_LOT_TRIGGER:
+    case StatAction::ACTION_LOT_COMPLETE:
+    case StatAction::ACTION_END_PRODUCT_CHAIN:
+    case StatAction::ACTION_SCRAP:
+    case StatAction::ACTION_TIME_WINDOW_START:
+    case StatAction::ACTION_TIME_WINDOW_END:
+    case StatAction::ACTION_TIME_WINDOW_TRIGGER:
+    case StatAction::ACTION_TIME_WINDOW_EXCEED:
+    case StatAction::ACTION_CONSUME_KANBAN:
+    case StatAction::ACTION_RELEASE_KANBAN:
+      return r.lot_id_;
     default:
-      break;
+      return -1;
   }
+}
+
+}  // namespace
+
+void StatManager::PrefetchFar(const StatRecord& r) const {
+  const int32_t lotId = LotReadBy(r);
+  if (lotId == -1) return;
+  lot_info_->PrefetchLot(lotId);
+  // The move to the next group reads the split-off part's record as well.
+  if (GetStatAction(r.type_) == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
+    lot_info_->PrefetchLot(r.lot_id_);
+}
+
+void StatManager::PrefetchNear(const StatRecord& r) const {
+  const int32_t lotId = LotReadBy(r);
+  if (lotId != -1) lot_info_->PrefetchLotSteps(lotId);
 }
 
 // ---- Fab-report period

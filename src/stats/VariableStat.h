@@ -43,7 +43,6 @@
 #include "stats/SampleAggregate.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
-#include "stats/PrefetchLines.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -140,12 +139,6 @@ class VariableStat {
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
   // Null for an unregistered value.
   VariableStatInfo* GetVariableStatInfo(int32_t valueId) const;
-  // Asks the cache for the value's counts and the lot's place, for a lot
-  // record at the value soon after.
-  void PrefetchLot(int32_t valueId, int32_t lotId) const {
-    PrefetchLines(values_by_id_.Find(valueId), 2 * PREFETCH_LINE);
-    places_.Prefetch(lotId);
-  }
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }

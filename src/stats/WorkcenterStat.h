@@ -31,7 +31,6 @@
 #include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
-#include "stats/PrefetchLines.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or a part split off it) in WIP at a work centre.
@@ -130,12 +129,6 @@ class WorkcenterStat {
 
   // Null for a work centre no lot arrived at.
   WorkcenterStatInfo* GetWorkcenterStatInfo(int32_t workCenterId) const;
-  // Asks the cache for the centre's record and the lot's place, for a lot
-  // record at the centre soon after.
-  void PrefetchLot(int32_t workCenterId, int32_t lotId) const {
-    PrefetchLines(workcenters_by_id_.Find(workCenterId), 2 * PREFETCH_LINE);
-    places_.Prefetch(lotId);
-  }
   size_t GetWorkcenterCount() const { return workcenters_.size(); }
 
   // One switch for both files; on, it writes both headers (replacing file
