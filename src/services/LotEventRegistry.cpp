@@ -32,7 +32,7 @@ bool CancelAll(List& events) {
 LotEventRegistry::Entry* LotEventRegistry::Find(LotEventTable& table, const Lot* lot) {
   if (lot == nullptr) return nullptr;
   const int32_t slot = lot->GetEventSlot(table.index);
-  if (slot < 0) return nullptr;
+  if (slot < 0 || static_cast<size_t>(slot) >= table.entries.size()) return nullptr;
   Entry& entry = table.entries[static_cast<size_t>(slot)];
   return entry.lot == lot ? &entry : nullptr;
 }

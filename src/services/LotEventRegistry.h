@@ -9,9 +9,10 @@
 // entry only while it has events. The lot itself keeps where its entry of
 // each table is (Lot::GetEventSlot), so a look-up reads the lot, which its
 // handler reads anyway, and the entry, and hashes nothing. The tables are
-// looked up by lot, never walked, so no order comes from them; they never
-// follow their lot pointers, but the arrival and hold-end events do, so
-// ForgetLotEvents detaches them before a lot is destroyed.
+// looked up by lot, never walked, so no order comes from them. Every call
+// reads the lot it is given, so a lot must not be asked about once it is
+// destroyed; the arrival and hold-end events follow their lot pointers too,
+// so ForgetLotEvents detaches them before a lot is destroyed.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
