@@ -390,8 +390,9 @@ void BatchProcessor::CommitBatch(Lot* batch_lot) {
     Lot* lot = listed[i];
     SplitLot(member);
     CompleteLotSchedule(lot);
-    RemoveLotFromQueue(lot);
+    // First: leaving the queue may end the lot's family and destroy the lot.
     services_.lot_events->CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT);
+    RemoveLotFromQueue(lot);
     RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, nullptr,
                    nullptr, 0, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, now, nullptr);
     StartTimeWindows(member);

@@ -459,10 +459,15 @@ void ModelData::SetDedicationManager(std::unique_ptr<DedicationManager> manager)
   dedication_ = std::move(manager);
 }
 
-const ModelConfig& ModelData::Config() const {
-  static const ModelConfig defaults;
-  return config_ ? *config_ : defaults;
-}
+namespace {
+// What a model without a configuration table reads. Outside the function,
+// so that Config(), which the event loop and the lot records ask for all
+// the time, waits for no guard of a function-local static and is small
+// enough to be inlined.
+const ModelConfig kNoConfigTable;
+}  // namespace
+
+const ModelConfig& ModelData::Config() const { return config_ ? *config_ : kNoConfigTable; }
 
 int64_t ModelData::GetStartTime() const { return Config().GetStartTime(); }
 int64_t ModelData::GetEndTime() const { return Config().GetEndTime(); }

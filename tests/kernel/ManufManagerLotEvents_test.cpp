@@ -246,6 +246,43 @@ TEST_F(LotFamilyTest, ChildrenFormTheFamilyWithoutTheParent) {
   EXPECT_FALSE(single->IsFinished());
 }
 
+// A child is a copy of its parent made while the parent has events
+// pending: it must start without any of them, and what is done to the
+// child's events must leave the parent's alone, in every table.
+TEST_F(LotFamilyTest, AChildStartsWithoutItsParentsEvents) {
+  const int types[] = {LOT_TO_MACHSET_EVENT, LOT_END_HOLD_EVENT, BATCH_SIZE_EXPIRE_EVENT,
+                       TIME_WINDOW_EXPIRE_EVENT};
+  auto add = [](ManufManager& m, Lot* lot, SimEvent* ev, int type) {
+    if (type == TIME_WINDOW_EXPIRE_EVENT) {
+      m.WatchLotEvent(lot, ev);
+    } else {
+      m.RegisterLotEvent(lot, ev, type);
+    }
+  };
+  ManufManager& manager = Manager();
+  for (int type : types) {
+    SCOPED_TRACE(type);
+    Lot* parent = NewLot("P" + std::to_string(type));
+    SimEvent* parents = NewEvent(type, 10);
+    add(manager, parent, parents, type);
+    Lot* child = manager.CreateChildLot(parent, step_);
+    EXPECT_FALSE(manager.HasPendingLotEvents(child, type));
+    EXPECT_FALSE(manager.CancelLotEvents(child, type));
+
+    SimEvent* childs = NewEvent(type, 20);
+    add(manager, child, childs, type);
+    manager.ForgetLotEvents(child);
+    EXPECT_TRUE(childs->isCancelled());
+    EXPECT_FALSE(manager.HasPendingLotEvents(child, type));
+    EXPECT_FALSE(parents->isCancelled());
+    EXPECT_TRUE(manager.HasPendingLotEvents(parent, type));
+    manager.ForgetLotEvents(parent);
+    EXPECT_TRUE(parents->isCancelled());
+    EXPECT_FALSE(manager.HasPendingLotEvents(parent, type));
+    for (SimEvent* ev : {parents, childs}) recorder_.free_event(ev, ev->type);
+  }
+}
+
 // Ending a family from one child ends every child; a child that nothing
 // will bring back is discarded from the factory, one with a pending group
 // arrival or hold end stays until that event is handled.
