@@ -485,15 +485,14 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
 void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
-  // A kept row goes to the file's buffer as it is.
-  if (record.row_tail_current_) {
-    file.AddCell(row_prefix_);
-    file.AddCell(record.row_tail_);
-    file.EndRow();
-    return;
-  }
   StatRowWriter row(file);
   row.Text(row_prefix_);
+  // A kept row goes to the file's buffer as it is.
+  if (record.row_tail_current_) {
+    row.Text(record.row_tail_);
+    row.End();
+    return;
+  }
   // The cells go on from past the comma the next one starts with.
   const size_t tailStart = row.Held().size() + 1;
   row.Text(record.name_);

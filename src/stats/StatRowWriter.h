@@ -88,4 +88,10 @@ class StatRowWriter {
   size_t room_;  // characters the file holds from text_ on
   size_t size_ = 0;
   bool open_ = false;  // a cell was written: the next one needs its separator
+  // The time last written the usual way in this row, and where its text
+  // starts: a step's moments often fall on the same second (the end of
+  // processing and of the unload, a start without a wait).
+  bool has_last_time_ = false;
+  int64_t last_time_ = 0;
+  size_t last_time_at_ = 0;
 };

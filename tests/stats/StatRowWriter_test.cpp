@@ -96,6 +96,10 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
       {Int(1), Text(wider), Fixed2(1e300), Text(wider)},
       manyCells,
       names,
+      // The same moment again, beside and apart, and a time of the general
+      // way repeated.
+      {Time(1709272800), TimeIfSet(1709272800), Int(2), Time(1709272800), Time(1709272801),
+       Time(253402300800), Time(253402300800), Time(1709272800)},
       {Text("pq"), Int(3), Text("r")},
   };
   // Short texts in strings that hold room for more.
