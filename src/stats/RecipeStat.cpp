@@ -485,14 +485,15 @@ void RecipeStat::ResetFabStat(RecipeStatInfo& recipe) {
 void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
-  StatRowWriter row(file);
-  row.Text(row_prefix_);
   // A kept row goes to the file's buffer as it is.
   if (record.row_tail_current_) {
-    row.Text(record.row_tail_);
-    row.End();
+    file.AddCell(row_prefix_);
+    file.AddCell(record.row_tail_);
+    file.EndRow();
     return;
   }
+  StatRowWriter row(file);
+  row.Text(row_prefix_);
   // The cells go on from past the comma the next one starts with.
   const size_t tailStart = row.Held().size() + 1;
   row.Text(record.name_);
@@ -505,8 +506,11 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   AddRecipeBatchAndUphCells(row, record.batch_sizes_, record.interval_times_,
                             groupFile ? 60.0 : 3600.0);
   row.Text(record.fab_name_);
-  record.row_tail_.assign(row.Held().substr(tailStart));
-  record.row_tail_current_ = true;
+  // A row too long for the writer's buffer is formatted afresh next time.
+  if (row.Whole()) {
+    record.row_tail_.assign(row.Held().substr(tailStart));
+    record.row_tail_current_ = true;
+  }
   row.End();
 }
 

@@ -1,8 +1,6 @@
 #include "stats/StatOutputFile.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <utility>
 
 #include "kernel/Console.h"
 #include "platform/FilePath.h"
@@ -15,7 +13,7 @@ StatOutputFile::~StatOutputFile() { Close(); }
 
 void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   Close();  // the header starts the file anew
-  size_ = 0;
+  buffer_.clear();
   pending_rows_ = headerCounts ? 1 : 0;
   row_open_ = false;
   if (!output_on_) return;
@@ -27,38 +25,27 @@ void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
 
 void StatOutputFile::EndRow() {
   if (!output_on_) return;
-  Put("\n");
+  buffer_ += '\n';
   RowEnded();
 }
 
 void StatOutputFile::AppendRow(std::string_view cells) {
   if (!output_on_) return;
-  if (row_open_) Put(",");
-  Put(cells);
-  Put("\n");
+  if (row_open_) buffer_ += ',';
+  buffer_ += cells;
+  buffer_ += '\n';
   RowEnded();
-}
-
-void StatOutputFile::Grow(size_t total) {
-  // At least doubled, as a string grows: a buffer that fills up row by row
-  // moves a few times only.
-  const size_t capacity = std::max({total, 2 * capacity_, size_t{4096}});
-  auto storage = std::make_unique_for_overwrite<char[]>(capacity);
-  if (capacity_ > 0) std::memcpy(storage.get(), data_, capacity_);
-  storage_ = std::move(storage);
-  data_ = storage_.get();
-  capacity_ = capacity;
 }
 
 void StatOutputFile::RowEnded() {
   row_open_ = false;
   ++pending_rows_;
-  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || size_ >= FLUSH_BYTES) Flush();
+  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || buffer_.size() >= FLUSH_BYTES) Flush();
 }
 
 void StatOutputFile::Flush() {
-  if (output_on_ && size_ > 0) Append(GetBuffer());
-  size_ = 0;
+  if (output_on_ && !buffer_.empty()) Append(buffer_);
+  buffer_.clear();
   pending_rows_ = 0;
 }
 

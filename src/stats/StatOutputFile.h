@@ -27,8 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,39 +55,31 @@ class StatOutputFile {
   // Builds a row cell by cell; EndRow closes it and may write the buffer out.
   void AddCell(std::string_view text) {
     if (!output_on_) return;
-    if (row_open_) Put(",");
-    Put(text);
+    if (row_open_) buffer_ += ',';
+    buffer_ += text;
     row_open_ = true;
+  }
+  // Starts a cell and hands out the buffer for its text, so that a number or
+  // a time is written in place: only appending to it is allowed. The caller
+  // has checked that the output is on.
+  std::string& StartCell() {
+    if (row_open_) buffer_ += ',';
+    row_open_ = true;
+    return buffer_;
   }
   void EndRow();
   // One whole row, the cells already joined by ","; the line end is added.
   void AppendRow(std::string_view cells);
   // A piece of a row as it goes into the file, separators and (endsRow) the
   // line end included; the pieces of a row follow one another with nothing
-  // in between.
+  // in between. For a writer that builds rows on its own (StatRowWriter).
   void AppendRowText(std::string_view text, bool endsRow) {
     if (!output_on_) return;
-    Put(text);
+    buffer_ += text;
     if (endsRow)
       RowEnded();
     else
       row_open_ = true;
-  }
-
-  // For a writer that builds a row in place (StatRowWriter): the end of the
-  // buffer, where the row goes, with room for at least used + room
-  // characters. The used characters already written there are kept when the
-  // buffer moves. Nothing else may use the file until RowWritten.
-  char* RowSpace(size_t used, size_t room) {
-    if (capacity_ - size_ < used + room) Grow(size_ + used + room);
-    return data_ + size_;
-  }
-  // The row written at RowSpace is complete: its length, the line end
-  // included. While the output is off it is dropped.
-  void RowWritten(size_t length) {
-    if (!output_on_) return;
-    size_ += length;
-    RowEnded();
   }
 
   // Appends the buffer to the file and empties it. Writing a row that is
@@ -98,7 +88,7 @@ class StatOutputFile {
 
   // Rows ended since the last write.
   int32_t PendingRows() const { return pending_rows_; }
-  std::string_view GetBuffer() const { return std::string_view(data_, size_); }
+  const std::string& GetBuffer() const { return buffer_; }
 
   // Writes the text to the file at path, replacing it (append false) or at its
   // end. False, after one "Trace Management" line naming the path, when the
@@ -110,24 +100,10 @@ class StatOutputFile {
   // Appends to the kept file, opening it first when it is not open.
   void Append(std::string_view text);
   void Close();
-  void Put(std::string_view text) {
-    if (capacity_ - size_ < text.size()) Grow(size_ + text.size());
-    // An empty view may carry no address at all.
-    if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-  // Room for at least total characters, keeping those written past size_
-  // up to the old capacity.
-  void Grow(size_t total);
 
   std::string path_;
   std::FILE* appending_ = nullptr;  // open for appending while writes succeed
-  // The pending rows, data_[0, size_). The buffer keeps its size from one
-  // write to the next, as a string would.
-  std::unique_ptr<char[]> storage_;
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  std::string buffer_;
   int32_t row_limit_;
   int32_t pending_rows_ = 0;
   bool output_on_ = false;

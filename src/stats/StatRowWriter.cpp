@@ -27,7 +27,7 @@ void StatRowWriter::Time(int64_t time) {
   }
   std::string text;
   AppendTimeText(text, time);
-  Finish(text);
+  LongText(text, false);
 }
 
 void StatRowWriter::Fixed2(double value) {
@@ -38,28 +38,33 @@ void StatRowWriter::Fixed2(double value) {
   }
   std::string text;
   AppendDoubleText(text, value);
-  Finish(text);
+  LongText(text, false);
 }
 
 void StatRowWriter::End() {
-  if (room_ == size_) Grow(1);
+  if (size_ == CAPACITY) Spill();
   text_[size_++] = '\n';
-  file_.RowWritten(size_);
-  // The file may have written its buffer out: a next row starts afresh.
-  text_ = file_.RowSpace(0, ROOM);
-  room_ = ROOM;
+  file_.AppendRowText(std::string_view(text_, size_), true);
   size_ = 0;
   open_ = false;
+  spilled_ = false;
   has_last_time_ = false;
 }
 
-void StatRowWriter::Grow(size_t room) {
-  room_ = size_ + room + ROOM;
-  text_ = file_.RowSpace(size_, room_ - size_);
+void StatRowWriter::Spill() {
+  file_.AppendRowText(std::string_view(text_, size_), false);
+  size_ = 0;
+  spilled_ = true;
+  has_last_time_ = false;  // its text has left the buffer
 }
 
-void StatRowWriter::Finish(std::string_view text) {
-  if (room_ - size_ < text.size()) Grow(text.size());
-  std::memcpy(text_ + size_, text.data(), text.size());
-  size_ += text.size();
+void StatRowWriter::LongText(std::string_view text, bool newCell) {
+  if (newCell) Cell(0);
+  if (CAPACITY - size_ >= text.size()) {
+    std::memcpy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+    return;
+  }
+  Spill();
+  file_.AppendRowText(text, false);
 }

@@ -112,12 +112,20 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
   for (const std::vector<Cell>& cells : rows) {
     const size_t rowStart = byCell.GetBuffer().size();
     for (const Cell& cell : cells) byCell.AddCell(CellText(cell));
-    const std::string text(byCell.GetBuffer().substr(rowStart));
+    const std::string text = byCell.GetBuffer().substr(rowStart);
     byCell.EndRow();
     StatRowWriter row(byRow);
     for (const Cell& cell : cells) Write(row, cell);
-    // The writer holds the whole row, however long, until it ends.
-    EXPECT_EQ(row.Held(), text);
+    // The writer holds the whole row while it fits, and says when it does not.
+    if (text.size() < 512) {
+      EXPECT_TRUE(row.Whole()) << text;
+    }
+    if (text.size() > 1024) {
+      EXPECT_FALSE(row.Whole());
+    }
+    if (row.Whole()) {
+      EXPECT_EQ(row.Held(), text);
+    }
     row.End();
   }
   EXPECT_EQ(byRow.GetBuffer(), byCell.GetBuffer());
