@@ -100,6 +100,8 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
       // way repeated.
       {Time(1709272800), TimeIfSet(1709272800), Int(2), Time(1709272800), Time(1709272801),
        Time(253402300800), Time(253402300800), Time(1709272800)},
+      // ... and after the row has gone to the file in pieces.
+      {Time(1709272800), Text(wider), Time(1709272800), Text(wide), Time(1709272800)},
       {Text("pq"), Int(3), Text("r")},
   };
   // Short texts in strings that hold room for more.
