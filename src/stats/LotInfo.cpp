@@ -1280,12 +1280,26 @@ std::string LotInfo::KanbanCell(const LotStatInfo& lot) {
 }
 
 void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& step) {
+  // The names lie in the name pool and the date texts in a table by day,
+  // each likely a miss: all of them are asked for before the first is
+  // read, so that the misses overlap instead of following one another.
+  const bool on = lot_event_file_.IsOutputOn();
+  if (on) {
+    for (const StatText* text :
+         {&step.step_name_, &lot.product_name_, &step.route_name_, &step.sub_step_name_,
+          &step.alt_step_name_, &step.eqpt_group_name_, &step.eqpt_name_, &step.recipe_name_,
+          &step.stat_var_names_[0], &step.stat_var_names_[1], &step.stat_var_names_[2],
+          &step.work_center_name_, &step.reticle_name_, &lot.lot_type_name_, &step.stage_name_})
+      PrefetchLine(&text->Str());
+    PrefetchTimeText(lot.fab_start_time_);
+    PrefetchTimeText(lot.due_date_);
+  }
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
     return;
   }
   // A row that the file would discard is not built.
-  if (!lot_event_file_.IsOutputOn()) return;
+  if (!on) return;
 
   // A row for every finished step: the cells are gathered in column order
   // on the stack and reach the file's buffer in one piece.

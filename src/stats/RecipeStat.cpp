@@ -398,8 +398,12 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
     // then, once it is known, for their figures or their kept text.
     const auto& records = recipe.EqptRecords();
     for (size_t i = 0; i < records.size(); ++i) {
-      if (i + 2 * kRecipeRowsAhead < records.size())
-        __builtin_prefetch(&records[i + 2 * kRecipeRowsAhead]->row_tail_);
+      if (i + 2 * kRecipeRowsAhead < records.size()) {
+        // The text and its flag may straddle two lines.
+        const RecipeEqptStatInfo* later = records[i + 2 * kRecipeRowsAhead].get();
+        PrefetchLine(&later->row_tail_);
+        PrefetchLine(&later->row_tail_current_);
+      }
       if (i + kRecipeRowsAhead < records.size()) {
         const RecipeEqptStatInfo* ahead = records[i + kRecipeRowsAhead].get();
         if (ahead->row_tail_current_)

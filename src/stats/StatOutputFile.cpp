@@ -9,7 +9,10 @@ StatOutputFile::StatOutputFile(const std::string& folder, const std::string& fil
                                int32_t rowLimit)
     : path_(platform::joinPath(folder, fileName)), row_limit_(rowLimit) {}
 
+StatOutputFile::~StatOutputFile() { Close(); }
+
 void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
+  Close();  // the header starts the file anew
   buffer_.clear();
   pending_rows_ = headerCounts ? 1 : 0;
   row_open_ = false;
@@ -41,9 +44,27 @@ void StatOutputFile::RowEnded() {
 }
 
 void StatOutputFile::Flush() {
-  if (output_on_ && !buffer_.empty()) WriteText(path_, buffer_, true);
+  if (output_on_ && !buffer_.empty()) Append(buffer_);
   buffer_.clear();
   pending_rows_ = 0;
+}
+
+void StatOutputFile::Append(std::string_view text) {
+  if (appending_ == nullptr) {
+    appending_ = std::fopen(path_.c_str(), "ab");
+    // The buffer is this object's own: each write goes out whole at once.
+    if (appending_ != nullptr) std::setvbuf(appending_, nullptr, _IONBF, 0);
+  }
+  if (appending_ != nullptr && std::fwrite(text.data(), 1, text.size(), appending_) == text.size())
+    return;
+  // The next write opens the file again.
+  Close();
+  consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
+}
+
+void StatOutputFile::Close() {
+  if (appending_ != nullptr) std::fclose(appending_);
+  appending_ = nullptr;
 }
 
 bool StatOutputFile::WriteText(const std::string& path, std::string_view text, bool append) {

@@ -14,6 +14,10 @@
 // rows reach the row limit or the buffer reaches FLUSH_BYTES. When the writes
 // happen does not change the file's bytes.
 //
+// The largest files of a run (the lot events, the recipe rows per tool) take
+// hundreds of writes: the file stays open for appending from one write to
+// the next, and each write goes to the system whole, in one call.
+//
 // While the output is off nothing is buffered and the file is never created
 // or touched. A file that cannot be opened prints one "Trace Management" line
 // naming it; the rows of that write are lost, the run goes on.
@@ -22,6 +26,7 @@
 // built and in the end report, the statistics thread during the run.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -35,6 +40,7 @@ class StatOutputFile {
   StatOutputFile(const std::string& folder, const std::string& fileName, int32_t rowLimit = 0);
   StatOutputFile(const StatOutputFile&) = delete;
   StatOutputFile& operator=(const StatOutputFile&) = delete;
+  ~StatOutputFile();
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }
@@ -91,8 +97,12 @@ class StatOutputFile {
 
  private:
   void RowEnded();
+  // Appends to the kept file, opening it first when it is not open.
+  void Append(std::string_view text);
+  void Close();
 
   std::string path_;
+  std::FILE* appending_ = nullptr;  // open for appending while writes succeed
   std::string buffer_;
   int32_t row_limit_;
   int32_t pending_rows_ = 0;

@@ -13,7 +13,15 @@ void StatRowWriter::Int(int64_t value) {
 
 void StatRowWriter::Time(int64_t time) {
   char* at = Cell(TIME_TEXT_SIZE);
+  if (time == last_time_ && has_last_time_) {
+    std::memcpy(at, text_ + last_time_at_, TIME_TEXT_SIZE);
+    size_ += TIME_TEXT_SIZE;
+    return;
+  }
   if (const char* end = WriteTimeText(at, time)) {
+    has_last_time_ = true;
+    last_time_ = time;
+    last_time_at_ = size_;
     size_ = static_cast<size_t>(end - text_);
     return;
   }
@@ -40,12 +48,14 @@ void StatRowWriter::End() {
   size_ = 0;
   open_ = false;
   spilled_ = false;
+  has_last_time_ = false;
 }
 
 void StatRowWriter::Spill() {
   file_.AppendRowText(std::string_view(text_, size_), false);
   size_ = 0;
   spilled_ = true;
+  has_last_time_ = false;  // its text has left the buffer
 }
 
 void StatRowWriter::LongText(std::string_view text, bool newCell) {

@@ -11,9 +11,11 @@
 // The bytes are those AddCell and EndRow would give with the same texts. A
 // row longer than the buffer goes to the file in pieces, which the file
 // joins back together. A writer writes one row; End must close it.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "stats/StatOutputFile.h"
@@ -34,6 +36,23 @@ class StatRowWriter {
     if (text.empty()) return;
     std::memcpy(at, text.data(), text.size());
     size_ += text.size();
+  }
+  // A text kept in a std::string, the usual case of a name: a short one is
+  // moved in one copy of a fixed size. The string's own buffer holds at
+  // least 16 characters (its capacity and the terminator), so the bytes
+  // past the text are readable, and land where the next cell overwrites
+  // them.
+  // (A template, so that literals and {} keep to the view.)
+  template <class String>
+    requires std::same_as<String, std::string>
+  void Text(const String& text) {
+    if (text.size() <= SHORT_TEXT && text.capacity() + 1 >= SHORT_TEXT &&
+        CAPACITY - size_ >= SHORT_TEXT + 1) {
+      std::memcpy(Cell(0), text.data(), SHORT_TEXT);
+      size_ += text.size();
+      return;
+    }
+    Text(std::string_view(text));
   }
   void Int(int64_t value);
   // TimeToString's text, 0 included.
@@ -57,6 +76,7 @@ class StatRowWriter {
 
  private:
   static constexpr size_t CAPACITY = 1024;
+  static constexpr size_t SHORT_TEXT = 16;
   // Opens a cell with room for at least room characters after its separator.
   char* Cell(size_t room) {
     if (CAPACITY - size_ < room + 1) Spill();
@@ -73,5 +93,11 @@ class StatRowWriter {
   size_t size_ = 0;
   bool open_ = false;  // a cell was written: the next one needs its separator
   bool spilled_ = false;  // a piece of the row went to the file
+  // The time last written the usual way in this row, and where its text
+  // starts in the buffer: a step's moments often fall on the same second
+  // (the end of processing and of the unload, a start without a wait).
+  bool has_last_time_ = false;
+  int64_t last_time_ = 0;
+  size_t last_time_at_ = 0;
   char text_[CAPACITY];
 };

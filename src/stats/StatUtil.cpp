@@ -11,6 +11,7 @@
 
 #include "kernel/Console.h"
 #include "model/ReaderUtil.h"
+#include "stats/PrefetchLines.h"
 
 namespace {
 
@@ -66,47 +67,77 @@ std::string TimeToString(int64_t time) {
   return text;
 }
 
+namespace {
+
+// "00" to "99", two characters each: a clock or a number is written a pair
+// of digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+void WriteDigitPair(char* out, uint32_t value) { std::memcpy(out, &kDigitPairs[2 * value], 2); }
+
+// A row names the current time beside the lot's start and due dates, and
+// these fall on few days: the date part is formatted once per day and kept
+// per thread in a table by day number modulo its size. The table spans
+// close to three years, so that a lot's start day, its due day and today
+// seldom share a slot (at two months, every row evicted its own dates). An
+// entry takes a quarter of a cache line, so neighbouring days share lines.
+constexpr int64_t kDaySeconds = 86400;
+// Beyond any four-digit year, and close enough for a day number to fit in
+// 32 bits.
+constexpr int64_t kFarOut = int64_t{1} << 40;
+constexpr size_t kDateSize = 10;  // "dd/mm/yyyy"
+struct DateText {
+  int32_t day = INT32_MIN;  // no time within kFarOut has this day
+  char text[kDateSize] = {};
+};
+constexpr size_t kDays = 1024;
+alignas(64) thread_local std::array<DateText, kDays> tDates;
+
+int64_t DayOf(int64_t time) { return time / kDaySeconds - (time % kDaySeconds < 0 ? 1 : 0); }
+
+DateText& DateSlot(int64_t day) { return tDates[static_cast<uint64_t>(day) % kDays]; }
+
+}  // namespace
+
 char* WriteTimeText(char* out, int64_t time) {
-  // A row names the current time beside the lot's start and due dates, and
-  // these fall on few days: the date part is formatted once per day and kept
-  // per thread in a table by day number modulo its size. The table spans
-  // close to three years, so that a lot's start day, its due day and today
-  // seldom share a slot (at two months, every row evicted its own dates).
-  // The clock part is written by hand. A midnight that does not read
-  // "dd/mm/yyyy 00:00:00" (a clock with leap seconds, a year of more or
-  // fewer digits) or cannot be formatted is left to the general way.
-  constexpr int64_t kDay = 86400;
-  constexpr int64_t kFarOut = int64_t{1} << 50;  // beyond any calendar year
+  // A midnight that does not read "dd/mm/yyyy 00:00:00" (a clock with leap
+  // seconds, a year of more or fewer digits) or cannot be formatted is left
+  // to the general way.
   constexpr std::string_view kMidnight = " 00:00:00";
-  constexpr size_t kDateSize = 10;  // "dd/mm/yyyy"
-  struct DateText {
-    int64_t day = INT64_MIN;
-    char text[kDateSize] = {};
-  };
-  constexpr size_t kDays = 1024;
-  thread_local std::array<DateText, kDays> dates;
   if (time < -kFarOut || time > kFarOut) return nullptr;
-  const int64_t day = time / kDay - (time % kDay < 0 ? 1 : 0);
-  DateText& date = dates[static_cast<uint64_t>(day) % kDays];
+  const int64_t day = DayOf(time);
+  DateText& date = DateSlot(day);
   if (date.day != day) {
-    const std::string midnight = FormatDateTime(day * kDay);
+    const std::string midnight = FormatDateTime(day * kDaySeconds);
     if (midnight.size() != kDateSize + kMidnight.size() ||
         !std::string_view(midnight).ends_with(kMidnight))
       return nullptr;
     std::memcpy(date.text, midnight.data(), kDateSize);
-    date.day = day;
+    date.day = static_cast<int32_t>(day);
   }
-  const int second = static_cast<int>(time - day * kDay);
-  const int parts[3] = {second / 3600, second / 60 % 60, second % 60};
   std::memcpy(out, date.text, kDateSize);
+  const auto second = static_cast<uint32_t>(time - day * kDaySeconds);
+  const uint32_t minutes = second / 60;
   char* clock = out + kDateSize;
   clock[0] = ' ';
-  for (int i = 0; i < 3; ++i) {
-    clock[1 + i * 3] = static_cast<char>('0' + parts[i] / 10);
-    clock[2 + i * 3] = static_cast<char>('0' + parts[i] % 10);
-    if (i < 2) clock[3 + i * 3] = ':';
-  }
+  WriteDigitPair(clock + 1, minutes / 60);
+  clock[3] = ':';
+  WriteDigitPair(clock + 4, minutes % 60);
+  clock[6] = ':';
+  WriteDigitPair(clock + 7, second % 60);
   return out + TIME_TEXT_SIZE;
+}
+
+void PrefetchTimeText(int64_t time) {
+  if (time < -kFarOut || time > kFarOut) return;
+  PrefetchLine(&DateSlot(DayOf(time)));
 }
 
 void AppendTimeText(std::string& out, int64_t time) {
@@ -129,37 +160,46 @@ std::string DoubleToString(double value) {
 
 char* WriteDoubleText(char* out, double value) {
   // The formatter's fixed form is exact but slow; most figures are well
-  // inside the range where the hundredths can be found in integers. The
-  // hundredths nearest to |value| * 100 come from a candidate and an exact
-  // remainder (a fused multiply-add): below the limit the rounded product is
-  // within one half of the exact one, so the truncated product is within
-  // one of it, and the remainder is exact for magnitudes of 1
-  // and more and off by far less than the margin below otherwise. A
-  // remainder at one half, within that margin, is a tie or close to one and
-  // is left to the formatter, as are NaN, infinities and huge magnitudes.
-  constexpr double kLimit = 0x1p46;  // |value| * 100 stays below 2^53
-  constexpr double kMargin = 0x1p-40;
+  // inside the range where the hundredths can be found in integers. A
+  // double is an integer significand times a power of two, so |value| * 100
+  // is the significand times 100 (below 2^60) shifted: the hundredths below
+  // it are the bits above the shift, and the bits shifted out tell exactly
+  // whether the rest lies below, at or above one half. An exact half is a
+  // tie, left to the formatter with NaN, infinities and huge magnitudes.
+  constexpr double kLimit = 0x1p46;  // the hundredths fit in 53 bits
+  constexpr int kSignificandBits = 52;
+  constexpr int kExponentBias = 1023 + kSignificandBits;
   // Zero is the commonest figure of all (a lot never held, a tool that had
   // no wait): its text is known. -0.0 keeps its sign below.
-  if (std::bit_cast<uint64_t>(value) == 0) {
+  const auto bits = std::bit_cast<uint64_t>(value);
+  if (bits == 0) {
     std::memcpy(out, "0.00", 4);
     return out + 4;
   }
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < kLimit)) return nullptr;
-  auto whole = static_cast<uint64_t>(magnitude * 100.0);
-  const double rest = std::fma(magnitude, 100.0, -static_cast<double>(whole));
-  // The truncation can only sit above the product by the product's own
-  // rounding, so the remainder lies between -1/2 and 1.
-  if (std::fabs(std::fabs(rest) - 0.5) <= kMargin) return nullptr;
-  if (rest > 0.5) ++whole;
-  // A negative value keeps its sign even when it rounds to zero, -0.0 too.
+  if (!(std::fabs(value) < kLimit)) return nullptr;
+  const auto biased = static_cast<int>(bits >> kSignificandBits & 0x7ff);
+  const uint64_t fraction = bits & ((uint64_t{1} << kSignificandBits) - 1);
+  // Subnormals have no hidden bit and the exponent of the smallest normal.
+  const uint64_t significand =
+      biased == 0 ? fraction : fraction | uint64_t{1} << kSignificandBits;
+  const uint64_t scaled = significand * 100;
+  const int shift = kExponentBias - (biased == 0 ? 1 : biased);
+  // Below kLimit the exponent leaves a shift of 7 or more.
+  uint64_t whole;
+  if (shift < 64) {
+    whole = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest == half) return nullptr;
+    if (rest > half) ++whole;
+  } else {
+    whole = 0;  // scaled is below 2^60, far under one half
+  }
+  // A negative value keeps its sign even when it rounds to zero.
   if (std::signbit(value)) *out++ = '-';
   out = std::to_chars(out, out + 20, whole / 100).ptr;
-  const auto cents = static_cast<unsigned>(whole % 100);
   out[0] = '.';
-  out[1] = static_cast<char>('0' + cents / 10);
-  out[2] = static_cast<char>('0' + cents % 10);
+  WriteDigitPair(out + 1, static_cast<uint32_t>(whole % 100));
   return out + 3;
 }
 

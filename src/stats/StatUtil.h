@@ -25,6 +25,9 @@ void AppendTimeText(std::string& out, int64_t time);
 // untouched, for any other time: AppendTimeText writes those.
 constexpr size_t TIME_TEXT_SIZE = 19;
 char* WriteTimeText(char* out, int64_t time);
+// Asks the cache for what WriteTimeText reads to write the time's date, for
+// a caller that knows the times of a row before it writes them.
+void PrefetchTimeText(int64_t time);
 
 std::string IntToString(int32_t value);
 std::string Int64ToString(int64_t value);
@@ -36,7 +39,7 @@ void AppendDoubleText(std::string& out, double value);
 // The same text written at out for a finite value of ordinary magnitude;
 // returns its end. Null, out untouched, where AppendDoubleText must format
 // the value the general way (NaN, infinities, |value| of 2^46 and more, and
-// values within a hair of a tie between two hundredths).
+// exact ties between two hundredths).
 constexpr size_t DOUBLE_TEXT_SIZE = 24;
 char* WriteDoubleText(char* out, double value);
 // Seconds as minutes, with DoubleToString's two decimals.

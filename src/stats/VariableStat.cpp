@@ -270,7 +270,11 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // are closed first, each at its value (whole seconds: the order cannot
   // show).
   places_.ForEachFirstPlace(close);
-  for (auto& [id, record] : values_) {
+  if (in_order_.size() != values_.size()) {
+    in_order_.clear();
+    for (const auto& [id, record] : values_) in_order_.push_back(record.get());
+  }
+  for (VariableStatInfo* record : in_order_) {
     VariableStatInfo& value = *record;
     if (value.lot_count_ == 0 && !value.touched_) continue;
     for (const auto& [lotId, lot] : value.lots_) close(value, *lot);

@@ -245,6 +245,10 @@ class VariableStat {
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
+  // The records of values_ in its order, for the period end: a walk of the
+  // tree visits a node per value, most of them values that hold no lot.
+  // Values are only ever added, so a count that differs means new ones.
+  std::vector<VariableStatInfo*> in_order_;
   std::vector<ProductEgKpi> kpis_;
   int32_t buffered_rows_ = 0;
   int32_t append_count_ = 0;

@@ -81,6 +81,24 @@ TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
   EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "a,b\n");
 }
 
+TEST_F(StatOutputFileTest, AHeaderWrittenAgainRestartsTheFileThatRowsAppendTo) {
+  StatOutputFile file(folder_.Path(), "stat.csv");
+  file.SetOutput(true);
+  file.WriteHeader("A");
+  file.AppendRow("1");
+  file.Flush();
+  file.WriteHeader("B");
+  file.AppendRow("2");
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), "B\n2\n");
+  // Another writer truncating the file between two writes: the rows still
+  // follow whatever the file holds.
+  StatOutputFile::WriteText(file.GetPath(), "C\n", false);
+  file.AppendRow("3");
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), "C\n3\n");
+}
+
 TEST_F(StatOutputFileTest, AFileThatCannotBeOpenedIsNamedOnce) {
   StatOutputFile file(folder_.Path() + "/missing", "stat.csv");
   file.SetOutput(true);

@@ -77,7 +77,14 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
   const std::string wider(2500, 'v');  // more than the writer holds at once
   std::vector<Cell> manyCells;
   for (int i = 0; i < 300; ++i) manyCells.push_back(i % 3 == 0 ? Time(1709272800 + i) : Int(i));
-  const std::vector<std::vector<Cell>> rows = {
+  // Names about as long as the fixed copy of a short text, across the point
+  // where the writer's buffer is full.
+  std::vector<Cell> names;
+  for (int i = 0; i < 80; ++i) {
+    const auto length = static_cast<size_t>(14 + i % 4);
+    names.push_back(Text(std::string(length, static_cast<char>('a' + i % 26))));
+  }
+  std::vector<std::vector<Cell>> rows = {
       {Text("a")},
       {Text(""), Text(""), TimeIfSet(0)},
       {Int(-5), Int(std::numeric_limits<int64_t>::min()), Time(0), TimeIfSet(86399),
@@ -88,7 +95,17 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
       {Text(wide), Text(wide), Int(7), Text(wide), Time(1709272800)},
       {Int(1), Text(wider), Fixed2(1e300), Text(wider)},
       manyCells,
+      names,
+      // The same moment again, beside and apart, and a time of the general
+      // way repeated.
+      {Time(1709272800), TimeIfSet(1709272800), Int(2), Time(1709272800), Time(1709272801),
+       Time(253402300800), Time(253402300800), Time(1709272800)},
+      // ... and after the row has gone to the file in pieces.
+      {Time(1709272800), Text(wider), Time(1709272800), Text(wide), Time(1709272800)},
+      {Text("pq"), Int(3), Text("r")},
   };
+  // Short texts in strings that hold room for more.
+  for (Cell& cell : rows.back()) cell.text.reserve(100);
 
   StatOutputFile byCell(folder_.Path(), "cells.csv");
   StatOutputFile byRow(folder_.Path(), "rows.csv");

@@ -41,6 +41,18 @@ TEST(StatUtilTest, TextsOfNumbersAndTimes) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(StatUtilTest, TimeTextReadsEveryClockOfADay) {
+  // A step of 7 seconds meets every hour, minute and second, and crosses
+  // into the next day.
+  const int64_t midnight = 1709251200;  // 01/03/2024 00:00:00
+  char text[TIME_TEXT_SIZE];
+  for (int64_t time = midnight - 70; time < midnight + 86400 + 70; time += 7) {
+    char* end = WriteTimeText(text, time);
+    ASSERT_NE(end, nullptr) << time;
+    ASSERT_EQ(std::string(text, end), FormatDateTime(time)) << time;
+  }
+}
+
 TEST(StatUtilTest, TimeTextMatchesTheCalendarInAnyOrder) {
   // The date part is kept per day: jumping between days, across midnight,
   // before 1970 and far out must still give the calendar's text.
@@ -118,6 +130,18 @@ TEST(StatUtilTest, DoubleTextMatchesTheFormatterOverManyValues) {
   std::uniform_real_distribution<double> exponent(-12.0, 16.0);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int i = 0; i < 200000; ++i) values.push_back(unit(random) * std::pow(10.0, exponent(random)));
+  // Exact ties and their nearest neighbours at every power of two of the
+  // quick range: where the rounding is read from the bits below the
+  // hundredths, each width of those bits is met.
+  for (int power = 0; power < 47; ++power) {
+    for (double fraction : {0.125, 0.375, 0.625, 0.875, 0.5, 0.25}) {
+      const double tie = std::ldexp(1.0, power) + fraction;
+      for (double value : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) {
+        values.push_back(value);
+        values.push_back(-value);
+      }
+    }
+  }
   int mismatches = 0;
   for (double value : values) {
     std::string appended = "x";
