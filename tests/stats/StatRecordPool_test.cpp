@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -37,6 +38,18 @@ TEST(StatRecordPoolTest, RecordsFreedOnTheStatisticsThreadAreReusedByTheProducer
     EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % alignof(StatRecord), 0u);
     delete r;
   }
+}
+
+TEST(StatRecordPoolTest, EachRecordHasItsOwnCacheLines) {
+  std::vector<StatRecord*> records = NewRecords(StatRecordPool::SLOTS_PER_CHAIN + 3);
+  std::vector<uintptr_t> starts;
+  for (StatRecord* r : records) starts.push_back(reinterpret_cast<uintptr_t>(r));
+  std::sort(starts.begin(), starts.end());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(starts[i] % 64, 0u) << i;
+    if (i > 0) EXPECT_GE(starts[i] - starts[i - 1], sizeof(StatRecord)) << i;
+  }
+  for (StatRecord* r : records) delete r;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
