@@ -13,17 +13,14 @@
 
 namespace {
 
-constexpr size_t kCacheLine = 64;
-// Slots start on a cache line: a record then spans as few lines as its size
-// allows (a packed one straddles one more line in most slots), and each line
-// the two threads hand over, fetch ahead and write is the record's alone.
-constexpr size_t kAlign = alignof(StatRecord) > kCacheLine ? alignof(StatRecord) : kCacheLine;
+constexpr size_t kAlign = alignof(StatRecord);
 constexpr size_t kSlotSize = (sizeof(StatRecord) + kAlign - 1) / kAlign * kAlign;
 constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 // How many allocations ahead the next slots are fetched into the cache: a
 // slot usually comes back from the statistics thread, and its lines are then
 // in the other core's cache or in memory.
 constexpr size_t kPrefetchDistance = 8;
+constexpr size_t kCacheLine = 64;
 
 // Under AddressSanitizer a free slot is poisoned, so a record used after its
 // delete is reported, and deleting a record twice is caught at the second.

@@ -40,15 +40,14 @@ TEST(StatRecordPoolTest, RecordsFreedOnTheStatisticsThreadAreReusedByTheProducer
   }
 }
 
-TEST(StatRecordPoolTest, EachRecordHasItsOwnCacheLines) {
+TEST(StatRecordPoolTest, RecordsAliveTogetherNeverShareBytes) {
+  // Across a chain's end, so that slots of two slabs are among them.
   std::vector<StatRecord*> records = NewRecords(StatRecordPool::SLOTS_PER_CHAIN + 3);
   std::vector<uintptr_t> starts;
   for (StatRecord* r : records) starts.push_back(reinterpret_cast<uintptr_t>(r));
   std::sort(starts.begin(), starts.end());
-  for (size_t i = 0; i < starts.size(); ++i) {
-    EXPECT_EQ(starts[i] % 64, 0u) << i;
-    if (i > 0) EXPECT_GE(starts[i] - starts[i - 1], sizeof(StatRecord)) << i;
-  }
+  for (size_t i = 1; i < starts.size(); ++i)
+    EXPECT_GE(starts[i] - starts[i - 1], sizeof(StatRecord)) << i;
   for (StatRecord* r : records) delete r;
 }
 
