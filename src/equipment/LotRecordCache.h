@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/PrefetchLines.h"
 #include "stats/StatRecord.h"
 
 class LotRecordCache {
@@ -52,13 +53,18 @@ class LotRecordCache {
   // kept. The caller sets the lot's own fields on the copy.
   template <class Fill>
   StatRecord* NewCopy(const Key& key, Fill&& fill) {
+    // A step's entry is seldom still in the cache when its lot writes again:
+    // its lines are asked for first, and come in while the new record is
+    // set to its defaults.
+    const size_t slot = SlotOf(key.step_id);
+    if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
+    auto* record = new StatRecord();
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
       StatRecord fresh;
       fill(fresh);
       kept = &Store(key, fresh);
     }
-    auto* record = new StatRecord();
     kept->ApplyTo(*record);
     record->product_id_ = key.product_id;
     record->route_id_ = key.route_id;

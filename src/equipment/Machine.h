@@ -852,4 +852,24 @@ class Machine : public SimObj {
   // own_record_parts_, made on first use.
   LotRecordCache* record_parts_ = nullptr;
   std::unique_ptr<LotRecordCache> own_record_parts_;
+  // What every record of this equipment copies from the equipment and from
+  // the run's settings, none of which changes once the model is read. Read
+  // there, each record paid a cache miss on the equipment's and on the
+  // settings' lines; kept here, beside record_parts_, it is on a line the
+  // writers load anyway. Taken at the first record (RecordFactsOf).
+  struct RecordFacts {
+    bool taken = false;
+    bool has_chambers = false;
+    int32_t eqpt_id = -1;
+    int32_t fab_id = -1;
+    int32_t litho_cluster_id = -1;
+    int64_t trace_start = 0;
+    int64_t trace_end = 0;
+  };
+  const RecordFacts& RecordFactsOf() const {
+    if (!record_facts_.taken) [[unlikely]] TakeRecordFacts();
+    return record_facts_;
+  }
+  void TakeRecordFacts() const;
+  mutable RecordFacts record_facts_;
 };

@@ -16,6 +16,7 @@
 #include "model/Kanban.h"
 #include "model/LithoCluster.h"
 #include "model/Lot.h"
+#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Operation.h"
 #include "model/OperatorGroup.h"
@@ -61,18 +62,35 @@ StatEventType Machine::DownKindStatType(int down_kind) {
   }
 }
 
+void Machine::TakeRecordFacts() const {
+  RecordFacts& facts = record_facts_;
+  facts.has_chambers = !equipment_->ViewChambers().empty();
+  facts.eqpt_id = equipment_->GetId();
+  facts.fab_id = IdOrNone(equipment_->GetFab());
+  facts.litho_cluster_id = IdOrNone(equipment_->GetLithoCluster());
+  // A model without settings traces as the default settings do.
+  static const ModelConfig kDefaults;
+  const ModelConfig* config = services_.model->GetModelConfig();
+  const ModelConfig& settings = config != nullptr ? *config : kDefaults;
+  facts.trace_start = settings.GetTraceStart();
+  facts.trace_end = settings.GetTraceEnd();
+  facts.taken = true;
+}
+
 void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time) const {
+  const RecordFacts& facts = RecordFactsOf();
   record->StampSystemTime();
   record->type_ = type;
   record->time_ = time;
-  record->in_trace_window_ = services_.model->IsInTracePeriod(time);
+  record->in_trace_window_ = StatRecord::IsInTraceWindow(time, facts.trace_start, facts.trace_end);
   TraceManager::GetInstance().SubmitStatRecord(record);
 }
 
 void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment) const {
-  record.eqpt_fab_id_ = IdOrNone(equipment_->GetFab());
-  record.eqpt_id_ = IdOrNone(equipment);
-  record.litho_cluster_id_ = IdOrNone(equipment_->GetLithoCluster());
+  const RecordFacts& facts = RecordFactsOf();
+  record.eqpt_fab_id_ = facts.fab_id;
+  record.eqpt_id_ = equipment == equipment_ ? facts.eqpt_id : IdOrNone(equipment);
+  record.litho_cluster_id_ = facts.litho_cluster_id;
 }
 
 void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
@@ -85,8 +103,12 @@ void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
 
 void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
                                const std::string& mask) const {
-  // Most equipment has no chambers: nothing to read in the mask then.
-  if (equipment == nullptr || equipment->ViewChambers().empty() || mask == kNoChamberMask) return;
+  // Most equipment has no chambers: nothing to read in the mask then. The
+  // writers pass this machine's equipment, whose answer is kept.
+  if (equipment == nullptr) return;
+  const bool has_chambers = equipment == equipment_ ? RecordFactsOf().has_chambers
+                                                    : !equipment->ViewChambers().empty();
+  if (!has_chambers || mask == kNoChamberMask) return;
   for (const Chamber* chamber : equipment->ViewChambers()) {
     if (chamber == nullptr) continue;
     const int position = chamber->GetPosition();

@@ -1,6 +1,7 @@
 // The statistics records a machine writes: the type names, the type
 // changes of toggle downs, the lot block, operator and reticle fields and
 // the time of process records.
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,57 @@ class MachineRecordsTest : public MachineTest {
                                   kStart + 500, nullptr);
   }
 };
+
+// E1 with chambers at positions 1 to 3, read in with the model as a run's
+// equipment is, before the first record.
+class ChamberRecordsTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    for (int position = 1; position <= 3; ++position) {
+      auto* chamber = new Chamber("CH" + std::to_string(position), equipment_, position);
+      Model().AddChamber(chamber);
+      equipment_->SetChamber(chamber);
+      chambers_.push_back(chamber);
+    }
+    Build();
+    Deliver(&BuiltMachine(), SIGNAL_SIMOBJ_EVENT, kStart + 500);
+    TraceManager::GetInstance().Reset();
+  }
+  std::vector<Chamber*> chambers_;
+};
+
+TEST_F(ChamberRecordsTest, LotAndProcessRecordsNameTheChambersTheirMaskSelects) {
+  const struct {
+    std::string mask;
+    std::vector<int> positions;
+  } cases[] = {
+      {"101000000000000000", {1, 3}},
+      {"010", {2}},
+      {"1", {1}},  // a short mask selects nothing past its end
+      {"111111111111111111", {1, 2, 3}},
+      {Machine::kNoChamberMask, {}},
+  };
+  Lot* lot = NewLot("L1", step1_);
+  for (const auto& c : cases) {
+    std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> expected;
+    expected.fill(-1);
+    for (int position : c.positions) expected[position - 1] = chambers_[position - 1]->GetId();
+    BuiltMachine().RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, c.mask, nullptr, nullptr,
+                                  0, StatEventType::LOT_START_LOAD_EVENT, kStart + 500, nullptr);
+    EXPECT_EQ(LastRecord().chamber_ids_, expected) << c.mask;
+    BuiltMachine().RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT, c.mask,
+                                         1.0, 1.0, kStart + 600, 0);
+    EXPECT_EQ(LastRecord().chamber_ids_, expected) << c.mask;
+  }
+}
+
+TEST_F(MachineRecordsTest, AMaskOnEquipmentWithoutChambersNamesNone) {
+  BuiltMachine().RecordLotEvent(-1, -1, NewLot("L1", step1_), -1, equipment_, nullptr,
+                                "111111111111111111", nullptr, nullptr, 0,
+                                StatEventType::LOT_START_LOAD_EVENT, kStart + 500, nullptr);
+  EXPECT_TRUE(LastRecord().GetChambers().empty());
+}
 
 TEST_F(MachineRecordsTest, TypeNamesRunFromLotToGroupToRollingStatistics) {
   EXPECT_EQ(StatEventTypeName(static_cast<StatEventType>(0)), "001.LOT_TO_MACHSET_EVENT");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -37,6 +38,17 @@ TEST(StatRecordPoolTest, RecordsFreedOnTheStatisticsThreadAreReusedByTheProducer
     EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % alignof(StatRecord), 0u);
     delete r;
   }
+}
+
+TEST(StatRecordPoolTest, RecordsAliveTogetherNeverShareBytes) {
+  // Across a chain's end, so that slots of two slabs are among them.
+  std::vector<StatRecord*> records = NewRecords(StatRecordPool::SLOTS_PER_CHAIN + 3);
+  std::vector<uintptr_t> starts;
+  for (StatRecord* r : records) starts.push_back(reinterpret_cast<uintptr_t>(r));
+  std::sort(starts.begin(), starts.end());
+  for (size_t i = 1; i < starts.size(); ++i)
+    EXPECT_GE(starts[i] - starts[i - 1], sizeof(StatRecord)) << i;
+  for (StatRecord* r : records) delete r;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
