@@ -352,7 +352,7 @@ void MachineSet::SignalEquipment() {
     }
     if (mark == MachineStates::kQuiet) {
 #ifndef NDEBUG
-      if (entry.machine->HasPendingLots() || entry.machine->MayStartLots()) {
+      if (entry.machine->HasPendingWork() || entry.machine->MayStartLots()) {
         failureStop(formatText("%s : quiet machine %s may work\n", group_->GetName().c_str(),
                                entry.machine->GetEquipment()->GetName().c_str()));
       }

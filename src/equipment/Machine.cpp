@@ -321,7 +321,7 @@ bool Machine::IsUp() const {
 void Machine::UpdateReadyBit() {
   // The tool's own state first: most tools of a group are busy when it is
   // signalled, and they need not look up the queue they dispatch from.
-  const bool pending = HasPendingLots();
+  const bool pending = HasPendingWork();
   const bool may_work = pending || MayStartLots();
   if (!may_work) services_.states->SetQuiet(equipment_id_);
   const bool ready =
@@ -330,7 +330,7 @@ void Machine::UpdateReadyBit() {
 }
 
 void Machine::UpdateReadyBit(bool queue_holds_lots) {
-  const bool pending = HasPendingLots();
+  const bool pending = HasPendingWork();
   const bool may_work = pending || MayStartLots();
   if (!may_work) services_.states->SetQuiet(equipment_id_);
   services_.states->SetReady(getId(), may_work && (pending || queue_holds_lots));
@@ -341,7 +341,7 @@ void Machine::WakeSelf() { services_.states->Wake(equipment_id_); }
 void Machine::SettleMark() {
   // The ready bit is read only right after it is worked out, so a quiet
   // mark set here needs none.
-  if (HasPendingLots() || MayStartLots()) {
+  if (HasPendingWork() || MayStartLots()) {
     services_.states->Wake(equipment_id_);
   } else {
     services_.states->SetQuiet(equipment_id_);
