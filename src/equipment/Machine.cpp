@@ -108,6 +108,10 @@ void Machine::handleEvent(SimEvent* ev) {
       services_.downs != nullptr) {
     services_.downs->DownArrived(equipment_, *ev);
   }
+  // Most handlers end by waking the equipment's groups (SignalDispatch),
+  // whose objects are seldom in the cache by then: ask for them now, so
+  // that the wait overlaps the handler's work.
+  for (const SimObj* set : group_objects_) __builtin_prefetch(set);
   const EventFate fate = HandleEventType(ev);
   // Whatever the handler changed may have given the machine work again.
   SettleMark();

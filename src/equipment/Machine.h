@@ -758,6 +758,11 @@ class Machine : public SimObj {
   // and the equipment record is seldom in the cache when they are read.
   int32_t equipment_id_;
   WakeRelay* wake_relay_ = nullptr;
+  // The objects of the equipment's groups, in group-id order, for the
+  // wake-up without a resource that ends most events; made again when the
+  // membership changes.
+  std::vector<SimObj*> group_objects_;
+  uint64_t group_objects_version_ = UINT64_MAX;
   EventCounts event_counts_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
   DispatchPlugin::LotHook hook_start_process_ = nullptr;
@@ -809,10 +814,6 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
-  // The objects of the equipment's groups, in group-id order, for the
-  // wake-up without a resource; made again when the membership changes.
-  std::vector<SimObj*> group_objects_;
-  uint64_t group_objects_version_ = UINT64_MAX;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
