@@ -352,7 +352,7 @@ void MachineSet::SignalEquipment() {
     }
     if (mark == MachineStates::kQuiet) {
 #ifndef NDEBUG
-      if (entry.machine->HasPendingLots() || entry.machine->MayStartLots()) {
+      if (entry.machine->HasPendingWork() || entry.machine->MayStartLots()) {
         failureStop(formatText("%s : quiet machine %s may work\n", group_->GetName().c_str(),
                                entry.machine->GetEquipment()->GetName().c_str()));
       }
@@ -380,7 +380,7 @@ void MachineSet::SignalEquipment() {
   // ones with nothing pending, and the waiting ones while the queue holds a
   // lot, are handed the wake-up one after the other (PassWake).
   if (!tracked_.empty()) {
-    GroupWakeSet& set = states.WakeSetOf(group_->GetId());
+    GroupWakeSet& set = *wake_set_;
     std::vector<uint32_t>& awake = set.Awake();
     ready_ranks_.clear();
     size_t kept = 0;
@@ -525,6 +525,7 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   tracked_ids_.clear();
   for (const WakeEntry& entry : tracked_) tracked_ids_.push_back(entry.equipment_id);
   GroupWakeSet& set = states.WakeSetOf(group_->GetId());
+  wake_set_ = &set;
   set.Reset(static_cast<uint32_t>(tracked_.size()));
   for (size_t rank = 0; rank < tracked_.size(); ++rank) {
     states.Watch(tracked_[rank].equipment_id, group_->GetId(), static_cast<uint32_t>(rank));

@@ -28,6 +28,7 @@ class ChainProcessor;
 class Equipment;
 class FactoryState;
 class EquipmentGroup;
+class GroupWakeSet;
 class Kanban;
 class Lot;
 class Machine;
@@ -92,9 +93,7 @@ class MachineSet : public SimObj, public WakeRelay {
   EquipmentGroup* group_;
   DispatchPlugin::GroupHook hook_to_group_ = nullptr;
   DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
-  std::mt19937 engine_;
   int64_t last_event_time_ = 0;
-  EventCounts event_counts_;
   // The group's batch tools and preloading equipment of the model's tables
   // with their machines, made at the first arrival (the membership of the
   // tables never changes, nor the tools' types).
@@ -118,6 +117,8 @@ class MachineSet : public SimObj, public WakeRelay {
   // wake-up looks at the awake ones and leaves the waiting ones to the
   // relay. wake_machines_ holds the other members.
   std::vector<WakeEntry> tracked_;
+  // The group's wake set in MachineStates, which never moves its sets.
+  GroupWakeSet* wake_set_ = nullptr;
   // The equipment ids of tracked_, by rank: a wake-up reads the marks of
   // the listed members from this dense copy and the entries only of those
   // still awake.
@@ -140,4 +141,8 @@ class MachineSet : public SimObj, public WakeRelay {
   // The step-bound part of the group's lot records (arrivals, holds); a
   // cache, so the const record writers may fill it.
   mutable LotRecordCache record_cache_;
+  // Last, so that the fields every wake-up reads sit near the object's
+  // header rather than beyond the engine's 5 KB.
+  EventCounts event_counts_;
+  std::mt19937 engine_;
 };

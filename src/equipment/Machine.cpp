@@ -108,6 +108,10 @@ void Machine::handleEvent(SimEvent* ev) {
       services_.downs != nullptr) {
     services_.downs->DownArrived(equipment_, *ev);
   }
+  // Most handlers end by waking the equipment's groups (SignalDispatch),
+  // whose objects are seldom in the cache by then: ask for them now, so
+  // that the wait overlaps the handler's work.
+  for (const SimObj* set : group_objects_) __builtin_prefetch(set);
   const EventFate fate = HandleEventType(ev);
   // Whatever the handler changed may have given the machine work again.
   SettleMark();
@@ -321,7 +325,7 @@ bool Machine::IsUp() const {
 void Machine::UpdateReadyBit() {
   // The tool's own state first: most tools of a group are busy when it is
   // signalled, and they need not look up the queue they dispatch from.
-  const bool pending = HasPendingLots();
+  const bool pending = HasPendingWork();
   const bool may_work = pending || MayStartLots();
   if (!may_work) services_.states->SetQuiet(equipment_id_);
   const bool ready =
@@ -330,7 +334,7 @@ void Machine::UpdateReadyBit() {
 }
 
 void Machine::UpdateReadyBit(bool queue_holds_lots) {
-  const bool pending = HasPendingLots();
+  const bool pending = HasPendingWork();
   const bool may_work = pending || MayStartLots();
   if (!may_work) services_.states->SetQuiet(equipment_id_);
   services_.states->SetReady(getId(), may_work && (pending || queue_holds_lots));
@@ -341,7 +345,7 @@ void Machine::WakeSelf() { services_.states->Wake(equipment_id_); }
 void Machine::SettleMark() {
   // The ready bit is read only right after it is worked out, so a quiet
   // mark set here needs none.
-  if (HasPendingLots() || MayStartLots()) {
+  if (HasPendingWork() || MayStartLots()) {
     services_.states->Wake(equipment_id_);
   } else {
     services_.states->SetQuiet(equipment_id_);

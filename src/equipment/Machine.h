@@ -208,11 +208,25 @@ class Machine : public SimObj {
   // The same, for a caller that knows whether the queue the machine
   // dispatches from holds a lot.
   void UpdateReadyBit(bool queue_holds_lots);
-  // The machine's own part of the ready bit: lots on a pending list, or
-  // idle, free capacity, up and allowed to produce.
+  // The machine's own part of the ready bit: lots on a pending list that
+  // its end of the instant may move on (HasPendingWork), or idle, free
+  // capacity, up and allowed to produce.
   bool HasPendingLots() const {
     return !pending_load_lots_.empty() || !pending_process_lots_.empty() ||
            !pending_unload_lots_.empty();
+  }
+  // Lots on a pending list, less the lots waiting to process on a model
+  // that starts none before its own setup for the lot is done: only the
+  // machine's own setup completion frees such a lot, and that event wakes
+  // the machine. Without this, a tool loaded ahead of its setup would be
+  // registered by every wake-up of its group until the setup ends.
+  bool HasPendingWork() const {
+    if (!pending_load_lots_.empty() || !pending_unload_lots_.empty()) return true;
+    if (process_waits_for_setup_ == 0) return !pending_process_lots_.empty();
+    for (const Lot* lot : pending_process_lots_) {
+      if (IsSetupDone(lot)) return true;
+    }
+    return false;
   }
   bool MayStartLots() const {
     return IsIdle() && HasFreeCapacity() && production_allowed_ != 0 && IsUp();
@@ -737,10 +751,18 @@ class Machine : public SimObj {
   PendingLotList pending_unload_lots_;
   uint8_t production_allowed_ = 1;
   uint8_t self_dispatch_ = 1;
+  // Set by a model whose end of the instant starts a pending process lot
+  // only once its setup is done (HasPendingWork).
+  uint8_t process_waits_for_setup_ = 0;
   // The equipment's id, kept here: the marks and states are by this id,
   // and the equipment record is seldom in the cache when they are read.
   int32_t equipment_id_;
   WakeRelay* wake_relay_ = nullptr;
+  // The objects of the equipment's groups, in group-id order, for the
+  // wake-up without a resource that ends most events; made again when the
+  // membership changes.
+  std::vector<SimObj*> group_objects_;
+  uint64_t group_objects_version_ = UINT64_MAX;
   EventCounts event_counts_;
   DispatchPlugin::LotHook hook_complete_process_ = nullptr;
   DispatchPlugin::LotHook hook_start_process_ = nullptr;
@@ -792,10 +814,6 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
-  // The objects of the equipment's groups, in group-id order, for the
-  // wake-up without a resource; made again when the membership changes.
-  std::vector<SimObj*> group_objects_;
-  uint64_t group_objects_version_ = UINT64_MAX;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;

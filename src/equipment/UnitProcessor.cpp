@@ -51,7 +51,10 @@ bool IsAgentMode(int mode) { return mode == 0 || mode == 1; }
 }  // namespace
 
 UnitProcessor::UnitProcessor(Equipment* equipment, const RunServices& services)
-    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {}
+    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {
+  // StartPendingProcesses passes a lot by until its setup is done.
+  process_waits_for_setup_ = 1;
+}
 
 // ---------------------------------------------------------------------------
 // Handler table and end of the instant

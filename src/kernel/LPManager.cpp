@@ -98,7 +98,16 @@ void LPManager::run() {
     // target id comes from the list's own entry, not from the record.
     if (const SimEvent* next = PriorityQ::top()) {
       __builtin_prefetch(next);
-      if (const SimObj* obj = getSimObj(PriorityQ::topTargetId())) __builtin_prefetch(obj);
+      // A handler reads the object's first few lines (the header, then the
+      // fields its frame and wake-up keep next to it): ask for those too.
+      if (const SimObj* obj = getSimObj(PriorityQ::topTargetId())) {
+        const char* at = reinterpret_cast<const char*>(obj);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+        __builtin_prefetch(at + 256);
+      }
     }
     if (PriorityQ::isEmpty() || PriorityQ::topTime() > currentTime_) {
       while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();

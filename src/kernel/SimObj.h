@@ -41,9 +41,12 @@ class SimObj {
  private:
   friend class LPManager;
   int32_t id_ = -1;
+  // Beside the id, in the object's first 16 bytes: a caller that wakes
+  // another object reads the flag, and one prefetch of the object's start
+  // brings it whatever the object's alignment.
+  uint8_t endOfStepFlag_ = 0;
   int64_t clock_ = 0;
   LocalEvMan* evMan_ = nullptr;
-  uint8_t endOfStepFlag_ = 0;
 };
 
 // Prints "ERROR: SimObj::%s\n" and stops with the kernel exit code.

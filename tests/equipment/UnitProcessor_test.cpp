@@ -10,8 +10,10 @@
 #include "equipment/UnitProcessor.h"
 #include "kernel/RunStop.h"
 #include "model/OperatorGroup.h"
+#include "model/Setup.h"
 #include "model/Shift.h"
 #include "model/WipLot.h"
+#include "services/MachineStates.h"
 
 namespace unit_processor_test {
 
@@ -135,6 +137,41 @@ TEST_F(UnitProcessorTest, MinimumQueueTimeSkipsTheLotThatArrivedTooLate) {
   Unit().DispatchAndStart();
   EXPECT_EQ(Unit().GetPendingLoadLots(), std::vector<Lot*>{waited});
   EXPECT_TRUE(FactoryState::Get()->IsLotInGroupQueue(early));
+}
+
+// A lot loaded before its setup ends waits on the pending process list.
+// Only the tool's own setup completion can free it, so meanwhile the tool
+// keeps out of its group's wake-ups (quiet, not ready); the completion must
+// make it work again, or the lot would never start.
+TEST_F(UnitProcessorTest, ALotWaitingForItsSetupLeavesTheToolQuietUntilTheSetupEnds) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 3600, 600);
+  auto* from = new ::Setup("SA");
+  auto* to = new ::Setup("SB");
+  Model().AddSetup(from);
+  Model().AddSetup(to);
+  step1_->SetSetup(to);
+  equipment_->SetInitialState(from, kStart);
+  equipment_->SetSetupTime(from, to, 600);
+  ManufManager& manager = Build();
+  Lot* lot = QueueLot("A", step1_, kStart);
+
+  // The run stops at the first event after its end, which it drops: a
+  // signal of the group's is that event, so the setup's completion stays.
+  MachineSet* set = manager.GetMachineSet(group_->GetId());
+  SimEvent* stop = set->createEvent("test", SIGNAL_SIMOBJ_EVENT, kStart + 301, set->getId());
+  stop->SetValueData(kStart + 301);
+  SimObj::schedule(stop);
+  RunMachineUntil(kStart, kStart + 300);
+  ASSERT_EQ(Unit().GetPendingProcessLots(), std::vector<Lot*>{lot});
+  ASSERT_FALSE(Unit().IsSetupDone(lot));
+  EXPECT_TRUE(Unit().GetServices().states->IsQuiet(equipment_->GetId()));
+  EXPECT_FALSE(manager.IsReady(Unit().getId()));
+
+  LPManager::setEndTime(kStart + 3600);
+  LPManager::run();
+  EXPECT_EQ(ProcessStartsAtStep1(),
+            (std::vector<std::pair<int, int64_t>>{{lot->GetId(), kStart + 600}}));
 }
 
 TEST_F(UnitProcessorTest, CapacityErrorsStopTheRun) {
