@@ -10,7 +10,6 @@
 #include "BatchTestSupport.h"
 #include "model/EquipmentCounter.h"
 #include "model/OperatorGroup.h"
-#include "model/Setup.h"
 
 namespace batch_processor_test {
 
@@ -216,13 +215,7 @@ TEST_F(BatchProcessorTest, TheSetupHidesBehindThePreloadWhenItEndsFirst) {
     TearDown();
     SetUp();
     SetBatchSizes(1, 3, 0, 0);
-    auto* from = new ::Setup("SA");
-    auto* to = new ::Setup("SB");
-    Model().AddSetup(from);
-    Model().AddSetup(to);
-    step1_->SetSetup(to);
-    equipment_->SetInitialState(from, kStart);
-    equipment_->SetSetupTime(from, to, 600);
+    NeedASetupChange(step1_, 600);
     equipment_->SetPreloadType(c.preload_type);
     equipment_->AddPreload(1, 10, c.preload);
     Build();

@@ -28,6 +28,7 @@
 #include "model/ModelData.h"
 #include "model/Reticle.h"
 #include "model/Route.h"
+#include "model/Setup.h"
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "stats/StatManager.h"
@@ -169,6 +170,17 @@ class MachineTest : public testing::Test {
     (*table)[equipment_->GetId()][Model().GetDefaultProduct()->GetId()]
             [Model().GetDefaultStage()->GetId()] = time_entries_.back().get();
     step->SetEquipmentTimeTable(table, nullptr);
+  }
+  // E1 starts at kStart in setup "SA"; the step needs "SB", a change of
+  // `seconds`.
+  void NeedASetupChange(Step* step, int64_t seconds) {
+    auto* from = new ::Setup("SA");
+    auto* to = new ::Setup("SB");
+    Model().AddSetup(from);
+    Model().AddSetup(to);
+    step->SetSetup(to);
+    equipment_->SetInitialState(from, kStart);
+    equipment_->SetSetupTime(from, to, seconds);
   }
   // A new lot that entered the factory and joined G1's queue at `arrival`.
   Lot* QueueLot(const std::string& name, const Step* step, int64_t arrival) {

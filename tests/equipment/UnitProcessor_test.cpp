@@ -10,7 +10,6 @@
 #include "equipment/UnitProcessor.h"
 #include "kernel/RunStop.h"
 #include "model/OperatorGroup.h"
-#include "model/Setup.h"
 #include "model/Shift.h"
 #include "model/WipLot.h"
 #include "services/MachineStates.h"
@@ -146,13 +145,7 @@ TEST_F(UnitProcessorTest, MinimumQueueTimeSkipsTheLotThatArrivedTooLate) {
 TEST_F(UnitProcessorTest, ALotWaitingForItsSetupLeavesTheToolQuietUntilTheSetupEnds) {
   equipment_->SetCapacity(1);
   SetStepTimes(step1_, 3600, 600);
-  auto* from = new ::Setup("SA");
-  auto* to = new ::Setup("SB");
-  Model().AddSetup(from);
-  Model().AddSetup(to);
-  step1_->SetSetup(to);
-  equipment_->SetInitialState(from, kStart);
-  equipment_->SetSetupTime(from, to, 600);
+  NeedASetupChange(step1_, 600);
   ManufManager& manager = Build();
   Lot* lot = QueueLot("A", step1_, kStart);
 
