@@ -371,15 +371,6 @@ class Lot {
   double GetStatisticsWeight() const { return statistics_weight_; }
   void SetStatisticsWeight(double weight) { statistics_weight_ = weight; }
 
-  // Where the lot's pending events sit in each table of the lot event
-  // registry, -1 for none. Kept on the lot, which its event handlers read
-  // anyway, so that finding its events waits for no table keyed by lot.
-  // Only the registry sets them; a copy starts with none, as it starts
-  // without events.
-  static constexpr size_t kEventTables = 4;
-  int32_t GetEventSlot(size_t table) const { return event_slots_.at[table]; }
-  void SetEventSlot(size_t table, int32_t slot) const { event_slots_.at[table] = slot; }
-
  private:
   // The blocks; see the top of the file. Each is defined in Lot.cpp.
   struct ReworkData;     // return stacks and rework ids: copied by every copy
@@ -405,13 +396,6 @@ class Lot {
     BlockCount() = default;
     BlockCount(const BlockCount&) {}
     BlockCount& operator=(const BlockCount&) = delete;
-  };
-  // The registry places of GetEventSlot, which a copy starts without.
-  struct EventSlots {
-    int32_t at[kEventTables] = {-1, -1, -1, -1};
-    EventSlots() = default;
-    EventSlots(const EventSlots&) {}
-    EventSlots& operator=(const EventSlots&) = delete;
   };
 
   // Field-for-field copy of everything but the blocks; used by the copy
@@ -447,11 +431,6 @@ class Lot {
   int stage_id_ = 0;
   int last_equipment_id_ = -1;
   int last_step_id_ = -1;
-  // The time windows entered (the time-window block's entries): asked at
-  // every step end, where most lots that have the block have left every
-  // window again, and reading the count spares them a cache miss on the
-  // block. It fills what would be padding in the first lines of the lot.
-  BlockCount time_window_entries_;
   int64_t last_completion_time_ = 0;
   std::string name_;
   std::string lot_type_;
@@ -492,14 +471,16 @@ class Lot {
   int quantity_;
   int wafer_count_;
   int kanban_state_ = 1;
-  mutable EventSlots event_slots_;
-  // The flags sit together so that the registry places fit in the room
-  // they would leave as padding: a lot keeps its size.
   bool push_pull_marker_ = false;
-  bool recording_history_ = true;
-  bool step_done_ = true;
   double statistics_weight_ = 1.0;
+  bool recording_history_ = true;
   double dispatching_score_ = 0.0;
+  bool step_done_ = true;
+  // The time windows entered (the time-window block's entries): asked at
+  // every step end, where most lots that have the block have left every
+  // window again, and reading the count spares them a cache miss on the
+  // block.
+  BlockCount time_window_entries_;
 
   BlockPtr<ReworkData> rework_;
   BlockPtr<SplitData> split_;

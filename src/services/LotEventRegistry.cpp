@@ -29,40 +29,20 @@ bool CancelAll(List& events) {
 
 }  // namespace
 
-LotEventRegistry::Entry* LotEventRegistry::Find(LotEventTable& table, const Lot* lot) {
-  if (lot == nullptr) return nullptr;
-  const int32_t slot = lot->GetEventSlot(table.index);
-  if (slot < 0 || static_cast<size_t>(slot) >= table.entries.size()) return nullptr;
-  Entry& entry = table.entries[static_cast<size_t>(slot)];
-  return entry.lot == lot ? &entry : nullptr;
-}
-
-const LotEventRegistry::Entry* LotEventRegistry::Find(const LotEventTable& table,
-                                                       const Lot* lot) {
-  return Find(const_cast<LotEventTable&>(table), lot);
-}
-
 LotEventRegistry::LotEventList& LotEventRegistry::EntryOf(LotEventTable& table, const Lot* lot) {
-  if (Entry* found = Find(table, lot)) return found->events;
-  int32_t slot;
-  if (!table.free.empty()) {
-    slot = table.free.back();
-    table.free.pop_back();
-  } else {
-    slot = static_cast<int32_t>(table.entries.size());
-    table.entries.emplace_back();
-  }
-  Entry& entry = table.entries[static_cast<size_t>(slot)];
-  entry.lot = lot;
-  lot->SetEventSlot(table.index, slot);
-  return entry.events;
+  const auto found = table.find(lot);
+  if (found != table.end()) return found->second;
+  if (spare_entries_.empty()) return table[lot];
+  LotEventTable::node_type spare = std::move(spare_entries_.back());
+  spare_entries_.pop_back();
+  spare.key() = lot;
+  return table.insert(std::move(spare)).position->second;
 }
 
-void LotEventRegistry::DropEntry(LotEventTable& table, Entry& entry) {
-  entry.events.clear();
-  entry.lot->SetEventSlot(table.index, -1);
-  entry.lot = nullptr;
-  table.free.push_back(static_cast<int32_t>(&entry - table.entries.data()));
+void LotEventRegistry::DropEntry(LotEventTable& table, LotEventTable::iterator entry) {
+  LotEventTable::node_type node = table.extract(entry);
+  node.mapped().clear();
+  spare_entries_.push_back(std::move(node));
 }
 
 LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) {
@@ -94,24 +74,24 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   if (ev == nullptr) return;
   LotEventTable* table = PendingTable(static_cast<int>(ev->type));
   if (table == nullptr) return;
-  Entry* entry = Find(*table, lot);
-  if (entry == nullptr) return;
-  LotEventList& events = entry->events;
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return;
+  LotEventList& events = entry->second;
   // The record of a fired event may already be back in its pool, so match
   // by address; dead references go as well.
   events.erase_if([ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; });
-  if (events.empty()) DropEntry(*table, *entry);
+  if (events.empty()) DropEntry(*table, entry);
 }
 
 bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr) return false;
-  Entry* entry = Find(*table, lot);
-  if (entry == nullptr) return false;
-  const bool any = CancelAll(entry->events);
+  const auto entry = table->find(lot);
+  if (entry == table->end()) return false;
+  const bool any = CancelAll(entry->second);
   // Arrivals and hold ends stay listed until their handlers unregister
   // them; batch-size expiries are forgotten at once.
-  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->events.empty()) DropEntry(*table, *entry);
+  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) DropEntry(*table, entry);
   return any;
 }
 
@@ -157,9 +137,9 @@ void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
 }
 
 void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
-  Entry* entry = Find(watched_events_, lot);
-  if (entry == nullptr) return;
-  LotEventList& events = entry->events;
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
   DropDead(events);
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].get() != ev) continue;
@@ -167,13 +147,13 @@ void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
     events.erase(i, i + 1);
     break;
   }
-  if (events.empty()) DropEntry(watched_events_, *entry);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
-  Entry* entry = Find(watched_events_, lot);
-  if (entry == nullptr) return;
-  LotEventList& events = entry->events;
+  const auto entry = watched_events_.find(lot);
+  if (entry == watched_events_.end()) return;
+  LotEventList& events = entry->second;
   DropDead(events);
   events.erase_if([window](EventRef& ref) {
     const SimEvent* ev = ref.get();
@@ -184,31 +164,31 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
     ref.cancel();
     return true;
   });
-  if (events.empty()) DropEntry(watched_events_, *entry);
+  if (events.empty()) DropEntry(watched_events_, entry);
 }
 
 void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
   for (LotEventTable* table : {&pending_machset_events_, &pending_hold_events_,
                                &pending_batch_events_, &watched_events_}) {
-    Entry* entry = Find(*table, lot);
-    if (entry == nullptr) continue;
-    CancelAll(entry->events);
+    const auto entry = table->find(lot);
+    if (entry == table->end()) continue;
+    CancelAll(entry->second);
     // A cancelled arrival or hold end still reaches its handler, which looks
     // at its lot; the lot is about to be destroyed, so the event lets go of it.
-    for (EventRef& ref : entry->events) {
+    for (EventRef& ref : entry->second) {
       SimEvent* ev = ref.get();
       if (ev == nullptr) continue;
       if (ev->type == LOT_TO_MACHSET_EVENT) ev->as<LotToMachSetData>().lot = nullptr;
       if (ev->type == LOT_END_HOLD_EVENT) ev->as<LotHoldData>().lot = nullptr;
     }
-    DropEntry(*table, *entry);
+    DropEntry(*table, entry);
   }
 }
 
 bool LotEventRegistry::HasPendingLotEvents(const Lot* lot, int type) const {
   const LotEventTable* table =
       type == TIME_WINDOW_EXPIRE_EVENT ? &watched_events_ : PendingTable(type);
-  return table != nullptr && Find(*table, lot) != nullptr;
+  return table != nullptr && table->count(lot) != 0;
 }
 
 Lot* LotEventRegistry::CreateChildLot(Lot* parent, const Step* step) {

@@ -6,15 +6,11 @@
 // watched time-window expiries (44). References carry the record's
 // generation, so an event that fired and went back to its pool is never
 // reached again, even when a handler did not unregister it. A lot has an
-// entry only while it has events. The lot itself keeps where its entry of
-// each table is (Lot::GetEventSlot), so a look-up reads the lot, which its
-// handler reads anyway, and the entry, and hashes nothing. The tables are
-// looked up by lot, never walked, so no order comes from them. Every call
-// reads the lot it is given, so a lot must not be asked about once it is
-// destroyed; the arrival and hold-end events follow their lot pointers too,
-// so ForgetLotEvents detaches them before a lot is destroyed.
-#include <cstddef>
-#include <cstdint>
+// entry only while it has events. The tables are looked up by lot, never
+// walked, so their pointer keys decide no order; they never follow their lot
+// pointers, but the arrival and hold-end events do, so ForgetLotEvents
+// detaches them before a lot is destroyed.
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/InlineVector.h"
@@ -69,34 +65,24 @@ class LotEventRegistry {
   // A lot mostly has one or two events of a kind: they sit in its table
   // entry, so that a look at them waits for the entry alone.
   using LotEventList = InlineVector<EventRef, 2>;
-  struct Entry {
-    const Lot* lot = nullptr;  // null while the entry is free
-    LotEventList events;
-  };
-  // The entries of one kind of event. A lot gets and loses an entry at
-  // every move: freed entries are reused, their lists emptied but their
-  // memory kept, so a move allocates nothing once the table has grown to
-  // the most lots it holds at once.
-  struct LotEventTable {
-    size_t index = 0;  // which of the lot's event slots points here
-    std::vector<Entry> entries;
-    std::vector<int32_t> free;
-  };
+  using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
   // The table of pending events of type 22, 43 or 70; null for others.
   LotEventTable* PendingTable(int type);
   const LotEventTable* PendingTable(int type) const;
 
-  // The lot's entry in the table, null when it has none.
-  static Entry* Find(LotEventTable& table, const Lot* lot);
-  static const Entry* Find(const LotEventTable& table, const Lot* lot);
-  // The entry of the lot in the table, made when absent.
-  static LotEventList& EntryOf(LotEventTable& table, const Lot* lot);
-  // Frees the lot's entry, its list emptied.
-  static void DropEntry(LotEventTable& table, Entry& entry);
+  // The entry of the lot in the table, made when absent from a spare entry
+  // if there is one.
+  LotEventList& EntryOf(LotEventTable& table, const Lot* lot);
+  // Takes the entry out of the table and keeps it, emptied, as a spare.
+  void DropEntry(LotEventTable& table, LotEventTable::iterator entry);
 
   FactoryState& factory_;
-  LotEventTable pending_machset_events_{0, {}, {}};  // type 22
-  LotEventTable pending_hold_events_{1, {}, {}};     // type 70
-  LotEventTable pending_batch_events_{2, {}, {}};    // type 43
-  LotEventTable watched_events_{3, {}, {}};          // type 44, each event once
+  LotEventTable pending_machset_events_;  // type 22
+  LotEventTable pending_hold_events_;     // type 70
+  LotEventTable pending_batch_events_;    // type 43
+  LotEventTable watched_events_;          // type 44, each event once
+  // Entries taken out of the tables, their lists emptied but their memory
+  // kept: a lot gets and loses an entry at every move, and a reused one
+  // costs no allocation for its node or its list.
+  std::vector<LotEventTable::node_type> spare_entries_;
 };
