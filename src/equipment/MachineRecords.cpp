@@ -16,7 +16,6 @@
 #include "model/Kanban.h"
 #include "model/LithoCluster.h"
 #include "model/Lot.h"
-#include "model/ModelConfig.h"
 #include "model/ModelData.h"
 #include "model/Operation.h"
 #include "model/OperatorGroup.h"
@@ -68,12 +67,8 @@ void Machine::TakeRecordFacts() const {
   facts.eqpt_id = equipment_->GetId();
   facts.fab_id = IdOrNone(equipment_->GetFab());
   facts.litho_cluster_id = IdOrNone(equipment_->GetLithoCluster());
-  // A model without settings traces as the default settings do.
-  static const ModelConfig kDefaults;
-  const ModelConfig* config = services_.model->GetModelConfig();
-  const ModelConfig& settings = config != nullptr ? *config : kDefaults;
-  facts.trace_start = settings.GetTraceStart();
-  facts.trace_end = settings.GetTraceEnd();
+  facts.trace_start = services_.model->GetTraceStart();
+  facts.trace_end = services_.model->GetTraceEnd();
   facts.taken = true;
 }
 

@@ -475,6 +475,8 @@ int ModelData::GetReportIntervalHours() const { return Config().GetReportInterva
 int64_t ModelData::GetReportStartTime() const { return Config().GetReportStartTime(); }
 int64_t ModelData::GetFirstReportEnd() const { return Config().GetFirstReportEnd(); }
 bool ModelData::IsInTracePeriod(int64_t time) const { return Config().IsInTracePeriod(time); }
+int64_t ModelData::GetTraceStart() const { return Config().GetTraceStart(); }
+int64_t ModelData::GetTraceEnd() const { return Config().GetTraceEnd(); }
 bool ModelData::IsStatisticsReset() const { return Config().IsStatisticsReset(); }
 bool ModelData::IsRestartScrapLot() const { return Config().IsRestartScrapLot(); }
 bool ModelData::IsReportIncludePartialCompleteLot() const {

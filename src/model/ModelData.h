@@ -506,6 +506,8 @@ class ModelData {
   int64_t GetReportStartTime() const;
   int64_t GetFirstReportEnd() const;
   bool IsInTracePeriod(int64_t time) const;
+  int64_t GetTraceStart() const;
+  int64_t GetTraceEnd() const;
   bool IsStatisticsReset() const;
   bool IsRestartScrapLot() const;
   bool IsReportIncludePartialCompleteLot() const;
