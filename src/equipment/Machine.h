@@ -878,7 +878,6 @@ class Machine : public SimObj {
   struct RecordFacts {
     bool taken = false;
     bool has_chambers = false;
-    int32_t eqpt_id = -1;
     int32_t fab_id = -1;
     int32_t litho_cluster_id = -1;
     int64_t trace_start = 0;

@@ -64,7 +64,6 @@ StatEventType Machine::DownKindStatType(int down_kind) {
 void Machine::TakeRecordFacts() const {
   RecordFacts& facts = record_facts_;
   facts.has_chambers = !equipment_->ViewChambers().empty();
-  facts.eqpt_id = equipment_->GetId();
   facts.fab_id = IdOrNone(equipment_->GetFab());
   facts.litho_cluster_id = IdOrNone(equipment_->GetLithoCluster());
   facts.trace_start = services_.model->GetTraceStart();
@@ -84,7 +83,7 @@ void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time)
 void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment) const {
   const RecordFacts& facts = RecordFactsOf();
   record.eqpt_fab_id_ = facts.fab_id;
-  record.eqpt_id_ = equipment == equipment_ ? facts.eqpt_id : IdOrNone(equipment);
+  record.eqpt_id_ = equipment == equipment_ ? equipment_id_ : IdOrNone(equipment);
   record.litho_cluster_id_ = facts.litho_cluster_id;
 }
 
