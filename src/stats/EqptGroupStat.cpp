@@ -38,6 +38,32 @@ constexpr std::string_view kEqptGroupTrace = "Trace Management [EqptGroupStat]: 
 
 }  // namespace
 
+// ---- A group's lots
+
+EqptGroupLotRecord* const* EqptGroupLots::Find(int32_t lotId) const {
+  return places_->FindEntry(*group_, lotId);
+}
+
+EqptGroupLotRecord* EqptGroupLots::FindRecord(int32_t lotId) {
+  return places_->FindSettling(*group_, lotId);
+}
+
+EqptGroupLotRecord* EqptGroupLots::Claim(int32_t lotId) {
+  EqptGroupLotRecord* record = places_->Claim(*group_, lotId);
+  if (record != nullptr) ++size_;
+  return record;
+}
+
+void EqptGroupLots::Put(int32_t lotId, EqptGroupLotRecord* record) {
+  places_->Put(*group_, lotId, record);
+  ++size_;
+}
+
+bool EqptGroupLots::Erase(int32_t lotId) {
+  --size_;
+  return places_->Erase(*group_, lotId);
+}
+
 // ---- Group record
 
 void EqptGroupStatInfo::BookInterval(EqptGroupLotRecord& record, int64_t time) {
@@ -50,7 +76,7 @@ void EqptGroupStatInfo::BookInterval(EqptGroupLotRecord& record, int64_t time) {
 }
 
 void EqptGroupStatInfo::CloseWipIntervals(int64_t time) {
-  for (const auto& [lotId, record] : lots_) BookInterval(*record, time);
+  for (const auto& [lotId, record] : other_lots_) BookInterval(*record, time);
   for (auto& [lotId, parts] : split_offs_) {
     for (EqptGroupLotRecord* part : parts) BookInterval(*part, time);
   }
@@ -85,7 +111,7 @@ EqptGroupStat::EqptGroupStat(const std::string& outputFolder)
 void EqptGroupStat::AddEqptGroup(int32_t groupId, const std::string& groupName,
                                  const std::string& fabName) {
   if (groups_.count(groupId) != 0) return;
-  auto group = std::make_unique<EqptGroupStatInfo>(groupId, groupName, fabName);
+  auto group = std::make_unique<EqptGroupStatInfo>(groupId, groupName, fabName, places_);
   groups_by_id_.Set(groupId, group.get());
   groups_.emplace(groupId, std::move(group));
 }
@@ -123,17 +149,30 @@ void EqptGroupStat::ReleaseLotRecord(EqptGroupLotRecord* record) {
   free_lot_records_.push_back(record);
 }
 
+EqptGroupLotRecord* EqptGroupStat::NewLot(EqptGroupStatInfo& group, int32_t lotId) {
+  EqptGroupLotRecord* record = group.lots_.Claim(lotId);
+  if (record == nullptr) {
+    record = GetLotRecord();
+    group.lots_.Put(lotId, record);
+  }
+  return record;
+}
+
+void EqptGroupStat::DropLot(EqptGroupStatInfo& group, int32_t lotId,
+                            EqptGroupLotRecord* record) {
+  if (!group.lots_.Erase(lotId)) ReleaseLotRecord(record);
+}
+
 // ---- Lot events
 
 void EqptGroupStat::AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t time,
                            int64_t clamped, bool beforeStart) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr || group->lots_.Contains(key)) return;  // counted once per stay
-  EqptGroupLotRecord* record = GetLotRecord();
+  EqptGroupLotRecord* record = NewLot(*group, key);
   record->interval_start = clamped;
   record->queue_start = time;
   record->wafers = wafers;
-  group->lots_.Put(key, record);
   if (beforeStart) {
     ++group->start_lots_;
     group->start_wafers_ += wafers;
@@ -177,11 +216,17 @@ void EqptGroupStat::SetCompletedLoadTime(int32_t groupId, int32_t lotId, int32_t
   if (group == nullptr) return;
   if (!completion && beforeStart) {
     // Already processing when the statistics started: present from then on.
-    if (EqptGroupLotRecord* old = FindLot(*group, lotId)) ReleaseLotRecord(old);
-    EqptGroupLotRecord* record = GetLotRecord();
+    // A record the group holds already starts again.
+    EqptGroupLotRecord* record = FindLot(*group, lotId);
+    if (record != nullptr) {
+      const bool inUse = record->in_use;
+      *record = EqptGroupLotRecord{};
+      record->in_use = inUse;
+    } else {
+      record = NewLot(*group, lotId);
+    }
     record->interval_start = record->queue_start = record->process_start = time;
     record->wafers = wafers;
-    group->lots_.Put(lotId, record);
     ++group->start_lots_;
     group->start_wafers_ += wafers;
     return;
@@ -235,8 +280,7 @@ void EqptGroupStat::SetCompletedLot(int32_t groupId, int32_t lotId, int64_t time
   group->cycle_times_.Add(TimeDiff(time, record->queue_start));
   ++group->completed_lots_;
   group->completed_wafers_ += record->wafers;
-  group->lots_.Erase(lotId);
-  ReleaseLotRecord(record);
+  DropLot(*group, lotId, record);
 }
 
 void EqptGroupStat::SetEndHoldLotTime(int32_t groupId, int32_t key, int64_t time) {
@@ -263,8 +307,7 @@ void EqptGroupStat::RemoveLot(int32_t groupId, int32_t lotId, int64_t time) {
   group->BookInterval(*record, time);
   ++group->removed_lots_;
   group->removed_wafers_ += record->wafers;
-  group->lots_.Erase(lotId);
-  ReleaseLotRecord(record);
+  DropLot(*group, lotId, record);
 }
 
 void EqptGroupStat::SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainingWafers,
@@ -358,14 +401,21 @@ void EqptGroupStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   kpis_.clear();
+  CloseWipIntervals(periodEnd);
   for (auto& [groupId, group] : groups_) {
-    group->CloseWipIntervals(periodEnd);
     AppendRow(*group, last_period_, statStart, simEnd);
     if (statisticsReset) group->ResetPeriod();
   }
   consoleWrite("Eqpt Group Stat: " + std::to_string(groups_.size()) + "\n");
   group_file_.Flush();
   IpcChannel::Instance().PushEquipmentGroupKPI(kpis_);
+}
+
+void EqptGroupStat::CloseWipIntervals(int64_t time) {
+  places_.ForEachFirstPlace([time](EqptGroupStatInfo& group, EqptGroupLotRecord& record) {
+    group.BookInterval(record, time);
+  });
+  for (auto& [groupId, group] : groups_) group->CloseWipIntervals(time);
 }
 
 void EqptGroupStat::AppendRow(const EqptGroupStatInfo& g, const StatPeriod& period,

@@ -23,6 +23,7 @@
 #include "ipc/EgKpi.h"
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
@@ -37,11 +38,47 @@ struct EqptGroupLotRecord {
   bool in_use = false;  // taken from the pool and not given back
 };
 
+class EqptGroupStatInfo;
+class EqptGroupLotPlaces;
+
+// The lots one group holds, by lot id. Nearly every lot record of a step
+// looks its lot up at its group, so a lot's first group keeps it in the
+// lot's place of a table by lot id, the record inside the place: one line
+// read. A lot queued at several groups at once is kept by the others in
+// their own maps, and moves into its place once the place is free.
+class EqptGroupLots {
+ public:
+  EqptGroupLots(EqptGroupStatInfo& group, EqptGroupLotPlaces& places)
+      : group_(&group), places_(&places) {}
+
+  // Where the lot's record pointer is kept, or null.
+  EqptGroupLotRecord* const* Find(int32_t lotId) const;
+  bool Contains(int32_t lotId) const { return Find(lotId) != nullptr; }
+  // The lot's record, or null; may move the lot into its place.
+  EqptGroupLotRecord* FindRecord(int32_t lotId);
+  size_t Size() const { return size_; }
+
+  // The lot, not held yet, comes with a fresh record kept in its place; null
+  // when the place is taken (or the id not indexed): then Put a record.
+  EqptGroupLotRecord* Claim(int32_t lotId);
+  // The lot, not held yet, comes with a record of the caller's.
+  void Put(int32_t lotId, EqptGroupLotRecord* record);
+  // The lot leaves. True when its record was kept in its place (it is gone
+  // now); false when it was the caller's.
+  bool Erase(int32_t lotId);
+
+ private:
+  EqptGroupStatInfo* group_;
+  EqptGroupLotPlaces* places_;
+  size_t size_ = 0;
+};
+
 // The record of one equipment group.
 class EqptGroupStatInfo {
  public:
-  EqptGroupStatInfo(int32_t id, std::string name, std::string fabName)
-      : id_(id), name_(std::move(name)), fab_name_(std::move(fabName)) {}
+  EqptGroupStatInfo(int32_t id, std::string name, std::string fabName,
+                    EqptGroupLotPlaces& places)
+      : lots_(*this, places), id_(id), name_(std::move(name)), fab_name_(std::move(fabName)) {}
 
   int32_t GetId() const { return id_; }
   const std::string& GetName() const { return name_; }
@@ -50,8 +87,9 @@ class EqptGroupStatInfo {
   // Books the time since the record's interval start (when positive) as
   // lot- and wafer-seconds and restarts the interval at time.
   void BookInterval(EqptGroupLotRecord& record, int64_t time);
-  // Every lot still present books its time up to the period end; the end
-  // WIP figures follow from the period's flow.
+  // The lots the group keeps in its own map and its split-off parts book
+  // their time up to the period end (EqptGroupStat::CloseWipIntervals books
+  // the others); the end WIP figures follow from the period's flow.
   void CloseWipIntervals(int64_t time);
   // A period end with statistics reset: the end WIP becomes the start WIP
   // and the period's counters, samples and state totals start again.
@@ -103,11 +141,11 @@ class EqptGroupStatInfo {
   SampleAggregate<int64_t> lot_seconds_;
   SampleAggregate<int64_t> wafer_seconds_;
 
-  // By lot id; records of the pool. A group's queue can hold hundreds of
-  // lots and nearly every lot record looks its lot up here, so a hashed
-  // table; the walk at the period end only sums integers, so its slot
-  // order cannot show.
-  LotIdTable<EqptGroupLotRecord*> lots_;
+  EqptGroupLots lots_;
+  // Lots whose place another group has, by lot id; records of the pool. A
+  // group's queue can hold hundreds of lots, so a hashed table; the walk at
+  // the period end only sums integers, so its slot order cannot show.
+  LotIdTable<EqptGroupLotRecord*> other_lots_;
   // Parts split off from a lot in the group, oldest first, by lot id.
   std::map<int32_t, std::vector<EqptGroupLotRecord*>> split_offs_;
 
@@ -116,6 +154,10 @@ class EqptGroupStatInfo {
   std::string name_;
   std::string fab_name_;
 };
+
+class EqptGroupLotPlaces
+    : public LotPlaceTable<EqptGroupStatInfo, EqptGroupLotRecord,
+                           &EqptGroupStatInfo::other_lots_> {};
 
 class EqptGroupStat {
  public:
@@ -137,7 +179,8 @@ class EqptGroupStat {
   // number in use, and is not stacked a second time.
   EqptGroupLotRecord* GetLotRecord();
   void ReleaseLotRecord(EqptGroupLotRecord* record);
-  size_t GetRecordsInUse() const { return records_in_use_; }
+  // Records held for lots, those kept in the lots' places included.
+  size_t GetRecordsInUse() const { return records_in_use_ + places_.ClaimedCount(); }
   size_t GetFreeRecordCount() const { return free_lot_records_.size(); }
 
   // "stat_eqptgroup.csv": its header (truncating the file) is written only
@@ -153,6 +196,9 @@ class EqptGroupStat {
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber, int64_t statStart,
                         int64_t simEnd);
+  // Every lot still present in a group books its time up to the period
+  // end, and every group its end WIP.
+  void CloseWipIntervals(int64_t time);
   // The KPI records of the last period end, one per group in ascending id.
   const std::vector<EgKpi>& GetLastKpis() const { return kpis_; }
 
@@ -189,12 +235,17 @@ class EqptGroupStat {
 
  private:
   EqptGroupLotRecord* FindLot(EqptGroupStatInfo& group, int32_t lotId) {
-    EqptGroupLotRecord** found = group.lots_.Find(lotId);
-    return found != nullptr ? *found : nullptr;
+    return group.lots_.FindRecord(lotId);
   }
+  // The lot comes to the group, which does not hold it yet: a zeroed record,
+  // kept in the lot's place when that is free, else from the pool.
+  EqptGroupLotRecord* NewLot(EqptGroupStatInfo& group, int32_t lotId);
+  // The lot, which the group holds with this record, leaves it.
+  void DropLot(EqptGroupStatInfo& group, int32_t lotId, EqptGroupLotRecord* record);
   void AppendRow(const EqptGroupStatInfo& group, const StatPeriod& period, int64_t statStart,
                  int64_t simEnd);
 
+  EqptGroupLotPlaces places_;
   std::map<int32_t, std::unique_ptr<EqptGroupStatInfo>> groups_;
   IdIndex<EqptGroupStatInfo> groups_by_id_;
   std::deque<EqptGroupLotRecord> lot_records_;  // stable addresses; never shrinks

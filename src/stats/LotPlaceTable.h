@@ -36,6 +36,31 @@ class LotPlaceTable {
     Record* const* found = (holder.*Overflow).Find(lotId);
     return found != nullptr ? *found : nullptr;
   }
+  // Where the table or the holder's map keeps the lot's record pointer at
+  // the holder, or null.
+  Record* const* FindEntry(const Holder& holder, int32_t lotId) const {
+    if (Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder)
+      return &place->record;
+    return (holder.*Overflow).Find(lotId);
+  }
+  // Find for a holder that may change: a lot in the holder's own map whose
+  // place has become free (the holder that had it let the lot go) moves
+  // into the place, its record still the caller's, so that its later
+  // lookups read the place and the record but no map.
+  Record* FindSettling(Holder& holder, int32_t lotId) {
+    Place* place = PlaceOf(lotId);
+    if (place != nullptr && place->holder == &holder) return place->record;
+    Record** found = (holder.*Overflow).Find(lotId);
+    if (found == nullptr) return nullptr;
+    Record* record = *found;
+    if (place != nullptr && place->holder == nullptr) {
+      (holder.*Overflow).Erase(lotId);
+      place->holder = &holder;
+      place->record = record;
+      ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
+    }
+    return record;
+  }
   // The lot comes to the holder, which does not hold it yet, with a record
   // of the caller's.
   void Put(Holder& holder, int32_t lotId, Record* record) {

@@ -24,7 +24,7 @@ int64_t At(int64_t seconds) { return kT0 + seconds; }
 // lot 1's record (times as seconds after kT0, -1 for none).
 std::string Figures(EqptGroupStat& stat) {
   EqptGroupStatInfo& g = *stat.GetEqptGroupStatInfo(kGroup);
-  g.CloseWipIntervals(kClose);
+  stat.CloseWipIntervals(kClose);
   std::ostringstream text;
   auto samples = [&text](const char* name, const SampleAggregate<int64_t>& s) {
     text << ' ' << name << ' ' << s.Count() << '/' << s.Total();
