@@ -272,10 +272,6 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                                       int32_t maxLotInBatch) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
-  // The open production interval lies in its pool: asked for now, it is
-  // read by the time the batch and start bookkeeping is done.
-  if (eqpt->production_ != nullptr) __builtin_prefetch(eqpt->production_, 1);
-
   // A lot joining an open batch continues its train.
   if (!eqpt->open_batches_.Contains(batchId)) {
     if (recipeId != eqpt->last_recipe_ && eqpt->last_recipe_ != -1) eqpt->CloseTrain();
@@ -300,7 +296,7 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
   if (eqpt->production_ != nullptr) {
     AccrueProduction(*eqpt, time, false);
   } else {
-    eqpt->production_ = AcquireInterval();
+    eqpt->production_ = &eqpt->open_production_;
     eqpt->production_->state = EQPT_STATE_BUSY;
   }
   eqpt->production_->start = time;
@@ -344,7 +340,7 @@ void EqptStat::CloseProduction(EqptStatInfo& eqpt, int64_t time, double thp) {
     eqpt.production_->start = time;
     eqpt.production_->factor = thp;
   } else {
-    ReleaseInterval(eqpt.production_);
+    eqpt.production_->Reset();
     eqpt.production_ = nullptr;
     eqpt.prod_loss_start_ = 0;
   }
@@ -355,7 +351,6 @@ void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
                                          double thp, int32_t waferQty) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
-  if (eqpt->production_ != nullptr) __builtin_prefetch(eqpt->production_, 1);
   if (const int64_t* start = eqpt->process_start_times_.Find(lotId)) {
     eqpt->process_times_.Add(TimeDiff(time, *start));
     eqpt->process_start_times_.Erase(lotId);

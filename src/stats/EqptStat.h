@@ -107,8 +107,9 @@ struct ChamberStatInfo {
   std::vector<int32_t> active_downs;  // most recent last
 };
 
-// The record of one equipment.
-class EqptStatInfo {
+// The record of one equipment; it starts on a cache line, so that the
+// fields read together share lines.
+class alignas(64) EqptStatInfo {
  public:
   EqptStatInfo(int32_t id, std::string name, std::string fabName);
 
@@ -147,15 +148,48 @@ class EqptStatInfo {
   // unloaded now.
   void CloseHandling(int32_t key, int64_t time);
 
+  // The fields come in the order the lot events read them: a record is
+  // looked up for nearly every lot event of its equipment, and by the next
+  // event of a lot its lines have left the cache, so each event should
+  // touch few lines, and neighbouring ones.
+
+  // Read by the process start and end.
+  StateInterval* production_ = nullptr;  // while lots are processing
+  // Start of the open stretch of available production lost to a finished
+  // interval; 0 when none is open.
+  int64_t prod_loss_start_ = 0;
+  int64_t production_seconds_ = 0;  // weighted by the capacity factor
+  int64_t prod_loss_seconds_ = 0;    // available production lost, weighted
+  int64_t handling_time_total_ = 0;  // seconds of loading and unloading
   int32_t last_recipe_ = -1;
-  int32_t dispatched_lots_ = 0;
+  int32_t current_train_size_ = 0;
   int32_t started_lots_ = 0;
-  int32_t completed_lots_ = 0;
   int32_t started_wafers_ = 0;
+  int32_t completed_lots_ = 0;
   int32_t completed_wafers_ = 0;
+  SmallIdMap<int64_t> process_start_times_;  // by lot id
+  // What production_ points at while lots are processing.
+  StateInterval open_production_;
+  int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
+  int32_t dispatched_lots_ = 0;
+  // Samples in seconds.
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> interval_times_;
+
+  // Read by the queue end, the load and the unload.
+  SmallIdMap<int64_t> queue_arrivals_;       // by lot id
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> cycle_times_;
+  SmallIdMap<int64_t> handling_start_times_;  // by HandlingKey
+  SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
+  // Batches closed since the last utilisation point, handed to the groups
+  // with the state minutes; cleared (keeping their capacity) at each point.
+  std::vector<int32_t> batch_sizes_;
+  std::vector<double> batch_efficiencies_;
+  SampleAggregate<int32_t> train_sizes_;
+
   int32_t scrapped_lots_ = 0;
   int32_t scrapped_wafers_ = 0;
-  int32_t current_train_size_ = 0;
   int32_t partial_lots_ = 0;
   int32_t partial_wafers_ = 0;
   int32_t start_wip_lots_ = 0;  // on the equipment at the period start
@@ -166,10 +200,6 @@ class EqptStatInfo {
   // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
   // long queues passes the range of 32.
   int64_t dispatch_queue_sum_ = 0;
-  // Start of the open stretch of available production lost to a finished
-  // interval; 0 when none is open.
-  int64_t prod_loss_start_ = 0;
-  StateInterval* production_ = nullptr;  // while lots are processing
   // Created by the first down start and kept: each down end hands it the
   // end record's factor, so after a full recovery it accrues nothing.
   StateInterval* down_ = nullptr;
@@ -180,22 +210,8 @@ class EqptStatInfo {
   // point, created with the keys 3, 2, 6, 7 and 8.
   std::map<int32_t, int64_t> state_seconds_;
 
-  // Samples in seconds.
-  SampleAggregate<int64_t> cycle_times_;
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> process_times_;
-  SampleAggregate<int64_t> interval_times_;
-  SampleAggregate<int32_t> train_sizes_;
-
   // Since the last utilisation point.
-  int64_t production_seconds_ = 0;  // weighted by the capacity factor
   int64_t down_seconds_ = 0;
-  int64_t handling_time_total_ = 0;  // seconds of loading and unloading
-  int64_t prod_loss_seconds_ = 0;    // available production lost, weighted
-  // Batches closed since the last utilisation point, handed to the groups
-  // with the state minutes; cleared (keeping their capacity) at each point.
-  std::vector<int32_t> batch_sizes_;
-  std::vector<double> batch_efficiencies_;
 
   // Period totals in seconds, fed by GetUtilisation. The down kinds get
   // their share of the weighted down time, truncated to whole seconds.
@@ -213,13 +229,8 @@ class EqptStatInfo {
 
   int64_t no_operator_idle_seconds_ = 0;
   int64_t no_reticle_idle_seconds_ = 0;
-  int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
   int64_t last_utilisation_point_ = 0;
 
-  SmallIdMap<int64_t> queue_arrivals_;       // by lot id
-  SmallIdMap<int64_t> process_start_times_;  // by lot id
-  SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
-  SmallIdMap<int64_t> handling_start_times_;  // by HandlingKey
   // Start of the equipment's current shift in each group, by group id.
   SmallIdMap<int64_t> shift_start_times_;
 
