@@ -340,7 +340,6 @@ void EqptStat::CloseProduction(EqptStatInfo& eqpt, int64_t time, double thp) {
     eqpt.production_->start = time;
     eqpt.production_->factor = thp;
   } else {
-    eqpt.production_->Reset();
     eqpt.production_ = nullptr;
     eqpt.prod_loss_start_ = 0;
   }
