@@ -202,6 +202,10 @@ class EqptGroupStat {
   // The KPI records of the last period end, one per group in ascending id.
   const std::vector<EgKpi>& GetLastKpis() const { return kpis_; }
 
+  // Asks the cache for the line where a group would find the lot, for a
+  // record of the lot soon after; a hint only.
+  void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
+
   // ---- Lot events. key: the lot's root lot id; clamped: the record time
   // raised to the statistics start.
   void AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t time, int64_t clamped,

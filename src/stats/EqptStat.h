@@ -31,6 +31,7 @@
 
 #include "ipc/EqKpi.h"
 #include "stats/IdIndex.h"
+#include "stats/PrefetchLines.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -283,6 +284,11 @@ class EqptStat {
                     const std::map<int32_t, std::string>& chamberNames, int64_t statStartTime);
   // Null for an equipment that was never registered.
   EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const;
+
+  // Asks the cache for the first lines of the equipment's record, those the
+  // process events and the queue end read, for a record soon after; a hint
+  // only.
+  void PrefetchEqpt(int32_t eqptId) const { PrefetchObject(GetEqptStatInfo(eqptId), 6); }
 
   // "stat_eqpt.csv" and "stat_eqpt_chmbr.csv" share one switch. The header
   // of the first (truncating the file) is written only while it is on; the

@@ -25,6 +25,7 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
+#include "stats/PrefetchLines.h"
 
 template <typename Holder, typename Record, LotIdTable<Record*> Holder::*Overflow>
 class LotPlaceTable {
@@ -60,6 +61,11 @@ class LotPlaceTable {
       ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
     }
     return record;
+  }
+  // Asks the cache for the lot's place, for a lookup of the lot soon after;
+  // a hint only.
+  void Prefetch(int32_t lotId) const {
+    if (Place* place = PlaceOf(lotId)) PrefetchLine(place);
   }
   // The lot comes to the holder, which does not hold it yet, with a record
   // of the caller's.
