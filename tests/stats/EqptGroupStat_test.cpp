@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kT0 = 1704067200;  // 2024-01-01 00:00:00 UTC, the statistics start
 constexpr int32_t kGroup = 3;
+constexpr int32_t kOther = 5;  // a second group the lots may queue at as well
 constexpr int64_t kClose = kT0 + 1000;  // where every case closes its WIP intervals
 
 int64_t At(int64_t seconds) { return kT0 + seconds; }
@@ -189,6 +190,30 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "split 0 end 27/54 queue 27/4853 cycle 0/0 process 0/0 interval 0/0 travel 27/0 "
        "lotsec 40/27480 wafersec 40/54960 inuse 27 lot1 1 -1 2",
        ""},
+      {"a lot the other group took first, once it leaves there, is still found here",
+       [](EqptGroupStat& s) {
+         s.AddLot(kOther, 1, 25, At(0), At(0), false);
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.RemoveLot(kOther, 1, At(50));
+         s.SetStartLoadedTime(kGroup, 1, At(60), 30);
+         s.SetCompletedLoadTime(kGroup, 1, 25, At(120), false, false);
+         s.SetCompleteIntervalTime(kGroup, 1, At(180));
+         s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
+         s.SetCompletedLot(kGroup, 1, At(360));
+       },
+       "started 1/25 completed 1/25 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 0/0 queue 1/60 cycle 1/360 process 1/180 interval 1/60 travel 1/30 lotsec 1/360 "
+       "wafersec 1/9000 inuse 0",
+       ""},
+      {"a lot queued at both groups books its stay in each at the close",
+       [](EqptGroupStat& s) {
+         s.AddLot(kOther, 1, 25, At(0), At(0), false);
+         s.AddLot(kGroup, 1, 25, At(100), At(100), false);
+       },
+       "started 0/0 completed 0/0 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/900 "
+       "wafersec 1/22500 inuse 2 lot1 100 -1 25",
+       ""},
       {"updates of a lot the group does not hold",
        [](EqptGroupStat& s) {
          s.SetCompletedLoadTime(kGroup, 4, 25, At(10), false, false);
@@ -212,6 +237,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
     SCOPED_TRACE(c.name);
     EqptGroupStat stat("");
     stat.AddEqptGroup(kGroup, "EG3", "FAB1");
+    stat.AddEqptGroup(kOther, "EG5", "FAB1");
     testing::internal::CaptureStdout();
     c.run(stat);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);

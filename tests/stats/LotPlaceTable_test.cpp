@@ -98,6 +98,33 @@ TEST(LotPlaceTableTest, ClaimedRecordsLiveInTheirPlaces) {
   EXPECT_EQ(visited, 1);
 }
 
+// A lot a second holder keeps in its own map moves into its place once the
+// first holder lets it go and the second one looks it up; its record stays
+// the caller's, and the place is free again when it leaves. (Lot 6 keeps
+// the block of places in use.)
+TEST(LotPlaceTableTest, ALotSettlesIntoItsFreedPlace) {
+  Holder holders[2];
+  Table table;
+  int first = 1;
+  int second = 2;
+  int neighbour = 3;
+  table.Put(holders[0], 6, &neighbour);
+  table.Put(holders[0], 5, &first);
+  table.Put(holders[1], 5, &second);
+  EXPECT_EQ(table.FindSettling(holders[1], 5), &second);  // the place is taken: stays
+  EXPECT_NE(holders[1].lots_.Find(5), nullptr);
+  table.Erase(holders[0], 5);
+  EXPECT_EQ(table.FindSettling(holders[1], 5), &second);
+  EXPECT_EQ(holders[1].lots_.Find(5), nullptr);  // now in the place
+  ASSERT_NE(table.FindEntry(holders[1], 5), nullptr);
+  EXPECT_EQ(*table.FindEntry(holders[1], 5), &second);
+  EXPECT_EQ(table.FindEntry(holders[0], 5), nullptr);
+  EXPECT_EQ(table.FindSettling(holders[0], 5), nullptr);
+  EXPECT_FALSE(table.Erase(holders[1], 5));
+  EXPECT_EQ(table.Find(holders[1], 5), nullptr);
+  EXPECT_NE(table.Claim(holders[0], 5), nullptr);
+}
+
 // Lot ids only grow: once every lot of a run of ids has left, the places
 // of those ids are given back. The lots still held keep their records, the
 // walks pass the given-back places by, and an id of them can come again.
