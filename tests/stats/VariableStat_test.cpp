@@ -216,6 +216,44 @@ TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
   }
 }
 
+// A step counts the wafers the lot holds at that step: a change of its
+// wafers between two steps does not reach back to the first one.
+TEST_F(VariableStatTest, StepsCountTheWafersTheLotHeldAtThem) {
+  const struct {
+    const char* what;
+    int32_t later_wafers;
+    int64_t wip_wafer_seconds;
+  } cases[] = {
+      // 25 wafers for 1800 s, then 20 for 1800 s
+      {"scrap", 20, 81000},
+      // and the 5 wafers split off, from 1800 s to the end
+      {"temporary split", 20, 90000},
+      {"permanent split", 20, 90000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VariableStat stat(out_.Path(), 1, false);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
+    stat.SetStartedLot(kValue, 1);
+    stat.SetCompleteProcessInfo(kValue, 1, At(1800), 0, 1800, true);
+    const std::string what = c.what;
+    if (what == "scrap") stat.SetScrappedLotInfo(kValue, 1, 5, At(1800));
+    if (what == "temporary split") stat.SetPartialLot(kValue, 1, 20, At(1800));
+    if (what == "permanent split") stat.SetSplitLot(kValue, 2, 1, 5, At(1800));
+    ASSERT_EQ(stat.FindLotRecord(kValue, 1)->wafers, c.later_wafers);
+    stat.SetStartedLot(kValue, 1);
+    stat.SetCompleteProcessInfo(kValue, 1, At(2700), 0, 900, true);
+    stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+    const VariableStatInfo& v = *stat.GetVariableStatInfo(kValue);
+    EXPECT_EQ(v.started_lots_, 2);
+    EXPECT_EQ(v.started_wafers_, kWafers + c.later_wafers);
+    EXPECT_EQ(v.main_process_wafers_, kWafers + c.later_wafers);
+    EXPECT_EQ(v.arrival_wafers_, kWafers);
+    EXPECT_EQ(v.wip_wafer_seconds_, c.wip_wafer_seconds);
+  }
+}
+
 TEST_F(VariableStatTest, WithoutResetTheFiguresRunOverTheWholeRun) {
   Insert(1, -600);  // start WIP
   Insert(2, 0);
