@@ -83,6 +83,10 @@ void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
 // A kept row text, all its lines.
 void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.size() + 1); }
 
+void PrefetchLineOf(const void* address) {
+  if (address != nullptr) PrefetchLine(address);
+}
+
 }  // namespace
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
@@ -124,11 +128,24 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   return *found;
 }
 
-RecipeStat::RecentEqptRecipes* RecipeStat::RecentRecipesOf(int32_t eqptId) {
-  if (!IdIndex<RecipeEqptStatInfo>::Indexable(eqptId)) return nullptr;
-  const auto slot = static_cast<size_t>(eqptId);
-  if (slot >= recent_recipes_by_eqpt_.size()) recent_recipes_by_eqpt_.resize(slot + 1);
-  return &recent_recipes_by_eqpt_[slot];
+void RecipeStat::EqptRecipeIndex::Note(int32_t recipeId, int32_t eqptId, int32_t fabId,
+                                       RecipeEqptStatInfo* record) {
+  const uint64_t key = KeyOf(recipeId, eqptId, fabId);
+  if (key == 0) return;
+  if ((size_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.key == 0) continue;
+      size_t at = Home(slot.key);
+      while (slots_[at].key != 0) at = Next(at);
+      slots_[at] = slot;
+    }
+  }
+  size_t at = Home(key);
+  while (slots_[at].key != 0 && slots_[at].key != key) at = Next(at);
+  if (slots_[at].key == 0) ++size_;
+  slots_[at] = Slot{key, record};
 }
 
 // ---- The entry pool
@@ -192,13 +209,14 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
                                      const std::string& eqptName,
                                      const std::string& eqptGroupName,
                                      const std::string& fabName, int32_t batchId) {
+  // The index slot and the recipe lie apart: both are asked for at once.
+  PrefetchLineOf(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId));
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
-  RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
-  if (recent == nullptr || recent->Find(recipeId, fabId) == nullptr) {
+  if (eqpt_record_index_.Find(recipeId, eqptId, fabId) == nullptr) {
     RecipeEqptStatInfo& record = recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
-    if (recent != nullptr) recent->Note(recipeId, fabId, &record);
+    eqpt_record_index_.Note(recipeId, eqptId, fabId, &record);
   }
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
@@ -221,8 +239,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   }
   // The two records to complete lie apart in the heap: they are found and
   // asked for first, so that their reads overlap the lot's own.
-  const RecentEqptRecipes* recent = RecentRecipesOf(eqptId);
-  RecipeEqptStatInfo* record = recent != nullptr ? recent->Find(recipeId, fabId) : nullptr;
+  RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
   if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
   RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
   PrefetchCompletionFigures(record);

@@ -17,7 +17,6 @@
 // are copied only when a record is made. A lot's entry lives in its lot place
 // (or, for a lot in WIP at a second fab at once, comes from the pool and goes
 // back to it) until its stay under the recipe ends.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -125,31 +124,59 @@ class RecipeStat {
     SampleAggregate<int32_t> batch_sizes;
   };
 
-  // Records of the recipes an equipment ran lately, one slot per recipe id
-  // modulo COUNT: a tool takes turns among a few dozen recipes at most, and
-  // an unload completes what a recent start began. A lookup reads one slot.
-  struct alignas(64) RecentEqptRecipes {
-    static constexpr size_t COUNT = 16;
-    struct Slot {
-      int32_t recipe_id = 0;
-      int32_t fab_id = 0;
-      RecipeEqptStatInfo* record = nullptr;  // none yet
-    };
-    std::array<Slot, COUNT> slots;
+  // The record of every (recipe, equipment, fab) that started, in one
+  // table by the three ids: a start or an unload finds its record in one
+  // read, without waiting for the recipe's own table, which the recipe's
+  // record leads to. A tool runs up to a few dozen recipes and takes turns
+  // among them, so a table of the few it ran last would miss a start in
+  // three. Open addressing, at most three quarters full. Ids too large to
+  // pack into a key are not kept; their records are looked for in the
+  // recipe.
+  class EqptRecipeIndex {
+   public:
+    RecipeEqptStatInfo* Find(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
+      const uint64_t key = KeyOf(recipeId, eqptId, fabId);
+      if (key == 0 || slots_.empty()) return nullptr;
+      for (size_t at = Home(key);; at = Next(at)) {
+        const Slot& slot = slots_[at];
+        if (slot.key == key) return slot.record;
+        if (slot.key == 0) return nullptr;
+      }
+    }
+    void Note(int32_t recipeId, int32_t eqptId, int32_t fabId, RecipeEqptStatInfo* record);
+    // The slot a lookup reads first; null when none.
+    const void* HomeOf(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
+      const uint64_t key = KeyOf(recipeId, eqptId, fabId);
+      return key == 0 || slots_.empty() ? nullptr : &slots_[Home(key)];
+    }
 
-    RecipeEqptStatInfo* Find(int32_t recipeId, int32_t fabId) const {
-      const Slot& slot = slots[static_cast<uint32_t>(recipeId) % COUNT];
-      return slot.recipe_id == recipeId && slot.fab_id == fabId ? slot.record : nullptr;
+   private:
+    struct Slot {
+      uint64_t key = 0;  // 0: free
+      RecipeEqptStatInfo* record = nullptr;
+    };
+    // 22 bits each for the recipe and the equipment, 19 for the fab, and a
+    // set top bit; 0 for ids that do not fit.
+    static uint64_t KeyOf(int32_t recipeId, int32_t eqptId, int32_t fabId) {
+      constexpr uint32_t kWide = uint32_t{1} << 22;
+      constexpr uint32_t kFabs = uint32_t{1} << 19;
+      const auto recipe = static_cast<uint32_t>(recipeId);
+      const auto eqpt = static_cast<uint32_t>(eqptId);
+      const auto fab = static_cast<uint32_t>(fabId);
+      if (recipe >= kWide || eqpt >= kWide || fab >= kFabs) return 0;
+      return uint64_t{1} << 63 | uint64_t{fab} << 44 | uint64_t{eqpt} << 22 | recipe;
     }
-    // The record takes its recipe's slot from whichever held it.
-    void Note(int32_t recipeId, int32_t fabId, RecipeEqptStatInfo* record) {
-      slots[static_cast<uint32_t>(recipeId) % COUNT] = Slot{recipeId, fabId, record};
+    size_t Home(uint64_t key) const {
+      return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
     }
+    size_t Next(size_t at) const { return (at + 1) & (slots_.size() - 1); }
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
   };
 
   RecipeStatInfo* FindRecipe(int32_t recipeId);
   // Null for an equipment id the table does not index.
-  RecentEqptRecipes* RecentRecipesOf(int32_t eqptId);
   // Makes the record with its first fab, or notes a fab new to it.
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
@@ -162,10 +189,7 @@ class RecipeStat {
                       const FabSamples& samples);
 
   std::map<int32_t, RecipeStatInfo> recipes_;
-  // By equipment id: a start or unload of a recipe the equipment ran
-  // lately finds its record here, in a table small enough to stay in the
-  // cache, and not in the recipe's own table.
-  std::vector<RecentEqptRecipes> recent_recipes_by_eqpt_;
+  EqptRecipeIndex eqpt_record_index_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe
   // looks its lot up, and a table per fab would scatter those lookups.

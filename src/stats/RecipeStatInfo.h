@@ -84,6 +84,8 @@ struct RecipeFabStatInfo {
   // collector books the lots it keeps the places of.
   void BookAll(int64_t time);
 
+  // What an arrival or an unload writes comes first, in 40 bytes: after
+  // the few the recipe keeps ahead of its first fab, they share one line.
   int32_t fab_id_;
   // A fab is named when the recipe first meets it at an arrival or a start;
   // only a named fab has a row. It has figures once a lot event or the
@@ -91,20 +93,20 @@ struct RecipeFabStatInfo {
   // either).
   bool named_ = false;
   bool has_figures_ = false;
-  std::string name_;
+  int64_t lot_seconds_ = 0;
+  int64_t wafer_seconds_ = 0;
   int32_t arrival_lots_ = 0;
   int32_t arrival_wafers_ = 0;
   int32_t start_wip_lots_ = 0;
   int32_t start_wip_wafers_ = 0;
-  int32_t end_wip_lots_ = 0;
-  int32_t end_wip_wafers_ = 0;
   int32_t withdrawn_lots_ = 0;
   int32_t withdrawn_wafers_ = 0;
+  int32_t split_count_ = 0;
+  int32_t end_wip_lots_ = 0;
+  int32_t end_wip_wafers_ = 0;
   int32_t completed_lots_ = 0;  // set at the period end from the group records
   int32_t completed_wafers_ = 0;
-  int32_t split_count_ = 0;
-  int64_t lot_seconds_ = 0;
-  int64_t wafer_seconds_ = 0;
+  std::string name_;
   // Lots here that the collector's table of lot places keeps no place of
   // here: by lot id; entries of the pool.
   LotIdTable<RecipeLotEntry*> lots_;
@@ -113,8 +115,10 @@ struct RecipeFabStatInfo {
   LotIdTable<RecipeLotEntry*> split_parts_;
 };
 
-// Everything kept for one recipe.
-class RecipeStatInfo {
+// Everything kept for one recipe. The lot events of a recipe come far
+// apart, so each finds it out of the cache: what they read sits in its first
+// line.
+class alignas(64) RecipeStatInfo {
  public:
   explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
   // The fabs are reached by address.
@@ -151,10 +155,6 @@ class RecipeStatInfo {
     return group_records_;
   }
 
-  // Lots that started under this recipe per batch id, until the batch's
-  // first unload takes the count as its batch size.
-  SmallIdMap<int32_t> batch_starts_;
-
  private:
   // An equipment's record of its first fab, with that fab's id: a start
   // finds its record there without reading the record itself.
@@ -165,16 +165,24 @@ class RecipeStatInfo {
 
   // What every lot event reads comes first. A recipe runs in one fab and on
   // one group nearly always: the fab last named and the first group are
-  // kept here, the others are looked for.
-  bool fab_named_ = false;
-  int32_t named_fab_id_ = 0;
-  int32_t first_group_id_ = 0;
+  // kept here, the others are looked for. The first fab the recipe met
+  // lives here too, its lot figures in the same line; any other fab, in
+  // other_fabs_.
   RecipeEqptStatInfo* first_group_ = nullptr;
-  LotIdTable<EqptSlot> eqpt_index_;  // by equipment id; other fabs chained by other_fab_
-  LotIdTable<RecipeEqptStatInfo*> group_index_;  // groups after the first
-  // The first fab the recipe met lives here; any other, in other_fabs_.
+  int32_t first_group_id_ = 0;
+  int32_t named_fab_id_ = 0;
+  bool fab_named_ = false;
   bool has_first_fab_ = false;
   RecipeFabStatInfo first_fab_{0};
+
+ public:
+  // Lots that started under this recipe per batch id, until the batch's
+  // first unload takes the count as its batch size.
+  SmallIdMap<int32_t> batch_starts_;
+
+ private:
+  LotIdTable<EqptSlot> eqpt_index_;  // by equipment id; other fabs chained by other_fab_
+  LotIdTable<RecipeEqptStatInfo*> group_index_;  // groups after the first
   std::deque<RecipeFabStatInfo> other_fabs_;  // addresses hold
   std::vector<RecipeFabStatInfo*> fab_order_;
 

@@ -614,6 +614,49 @@ TEST(RecipeStatTest, ToolTakingTurnsAmongRecipes) {
   }
 }
 
+// Every (recipe, tool, fab) keeps its own completions, however many recipes
+// a tool runs and in whatever order it unloads them: many tools with forty
+// recipes each, a tool in two fabs, and ids too large for the shared index
+// (a tool id past the indexed range, a fab id past the packed one).
+TEST(RecipeStatTest, EveryRecipeOfEveryToolCompletesItsOwnRecord) {
+  struct Case {
+    int32_t eqpt;
+    int32_t fab;
+  };
+  std::vector<Case> cases = {{5, 2}, {int32_t{1} << 23, 1}, {6, int32_t{1} << 20}};
+  for (int32_t eqpt = 5; eqpt < 25; ++eqpt) cases.push_back({eqpt, 1});
+  constexpr int32_t kRecipes = 40;
+  Files files;
+  RecipeStat& s = files.stat;
+  // Lots of recipe r finish r % 3 + 1 times at each tool; the starts of
+  // all come first, the unloads after in the reverse order.
+  testing::internal::CaptureStdout();
+  for (const Case& c : cases) {
+    for (int32_t recipe = 0; recipe < kRecipes; ++recipe)
+      s.SetStartProcessInfo(recipe, c.eqpt, kGroup, c.fab, "RC" + std::to_string(recipe),
+                            "EQ" + std::to_string(c.eqpt), "EG3", "FAB" + std::to_string(c.fab),
+                            -1);
+  }
+  for (size_t i = cases.size(); i-- > 0;) {
+    for (int32_t recipe = kRecipes; recipe-- > 0;) {
+      for (int32_t n = 0; n <= recipe % 3; ++n)
+        s.SetLotCompleteUnloadTime(recipe, cases[i].eqpt, kGroup, -1, cases[i].fab, 60, 120,
+                                   300, 90, 25, 1, At(100));
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (int32_t recipe = 0; recipe < kRecipes; ++recipe) {
+    const RecipeStatInfo* info = s.GetRecipeStatInfo(recipe);
+    ASSERT_NE(info, nullptr) << recipe;
+    EXPECT_EQ(info->EqptRecords().size(), cases.size()) << recipe;
+    for (const Case& c : cases) {
+      const RecipeEqptStatInfo* record = info->FindEqpt(c.eqpt, c.fab);
+      ASSERT_NE(record, nullptr) << recipe << ' ' << c.eqpt << ' ' << c.fab;
+      EXPECT_EQ(record->completed_lots_, recipe % 3 + 1) << recipe << ' ' << c.eqpt << ' ' << c.fab;
+    }
+  }
+}
+
 // Rows of records that took no completion in a period repeat what they
 // showed before; a completion or the reset must change them. One tool
 // completes in periods 0 and 2, another never.
