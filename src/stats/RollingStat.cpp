@@ -11,6 +11,7 @@
 #include "platform/FilePath.h"
 #include "platform/TimeText.h"
 #include "stats/DurationSeconds.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
 #include "stats/StatOutputFile.h"
@@ -376,6 +377,8 @@ void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
 }
 
 void RollingStat::ProcessPeriodEnd(int64_t t) {
+  static_assert(offsetof(LotEntry, lot) + offsetof(LotRecord, in_process) < PREFETCH_LINE,
+                "the walk below reads one line of each lot");
   if (!output_on_) return;
   const int64_t simStart = manager_->GetStatStartTime();
   const int64_t simEnd = manager_->GetStatEndTime();
