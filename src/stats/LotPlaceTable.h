@@ -25,6 +25,7 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
+#include "stats/PrefetchLines.h"
 
 template <typename Holder, typename Record, LotIdTable<Record*> Holder::*Overflow>
 class LotPlaceTable {
@@ -35,6 +36,12 @@ class LotPlaceTable {
       return place->record;
     Record* const* found = (holder.*Overflow).Find(lotId);
     return found != nullptr ? *found : nullptr;
+  }
+  // Asks the cache for the lot's place, which a Find will read soon: its
+  // line then arrives while the caller looks up other things. Nothing for a
+  // lot without a place.
+  void Prefetch(int32_t lotId) const {
+    if (const Place* place = PlaceOf(lotId)) PrefetchLine(place);
   }
   // The lot comes to the holder, which does not hold it yet, with a record
   // of the caller's.
