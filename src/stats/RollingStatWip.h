@@ -113,7 +113,10 @@ class RollingStatWip {
   }
 
  private:
-  static constexpr size_t BLOCK_PLACES = 1024;
+  // The lots in the fab at once spread over a wider range of ids than
+  // their number (the ids of split parts lie between them): small blocks
+  // keep the places of ids nobody holds few.
+  static constexpr size_t BLOCK_PLACES = 256;
   static constexpr size_t HELD_WORDS = BLOCK_PLACES / 64;
   static constexpr size_t WALK_AHEAD = 8;
   // What a walk reads of each entry.
