@@ -11,6 +11,7 @@
 #include "platform/FilePath.h"
 #include "platform/TimeText.h"
 #include "stats/DurationSeconds.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
 #include "stats/StatOutputFile.h"
@@ -308,12 +309,15 @@ void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& product, Figu
   if (lot.in_process) ptime -= AsDays(t - lot.process_start);
   if (!(ptime > 0.0)) ptime = 0.0;
   s.ptime = ptime;
+  // A gap is the distance to the due date either way: the conversion and
+  // the division give -x for -x exactly, so it is the due figure or its
+  // negation, with no second division.
   s.slack = lot.due_date >= t;
-  s.gap = s.slack ? AsDays(lot.due_date - t) : AsDays(t - lot.due_date);
+  s.gap = s.slack ? s.due : -s.due;
   const int64_t cycle = lot.remaining_cycle_time;
   s.op_due = AsDays(lot.due_date - t - cycle);
   s.op_slack = lot.due_date >= t + cycle;
-  s.op_gap = s.op_slack ? AsDays(lot.due_date - cycle - t) : AsDays(t + cycle - lot.due_date);
+  s.op_gap = s.op_slack ? s.op_due : -s.op_due;
   for (Figures* f : {&product, &fab}) {
     f->seen = true;
     f->group_id = lot.product_group_id;
@@ -376,6 +380,8 @@ void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
 }
 
 void RollingStat::ProcessPeriodEnd(int64_t t) {
+  static_assert(offsetof(LotEntry, lot) + offsetof(LotRecord, in_process) < PREFETCH_LINE,
+                "the walk below reads one line of each lot");
   if (!output_on_) return;
   const int64_t simStart = manager_->GetStatStartTime();
   const int64_t simEnd = manager_->GetStatEndTime();

@@ -46,17 +46,18 @@ class RollingStat {
   static constexpr int32_t WINDOW_HOURS = 24;
 
   // A lot in the fab.
+  // What the hourly walk reads comes first.
   struct LotRecord {
     int64_t release_time = 0;
     int64_t due_date = 0;
     int64_t remaining_raw_process_time = 0;  // seconds
     int64_t remaining_cycle_time = 0;        // seconds
     int64_t process_start = 0;               // of the current or last processing
-    int64_t end_time = 0;                    // when it left the fab
-    int32_t product_id = -1;
     int32_t product_group_id = -1;
     int32_t wafers = 0;
     bool in_process = false;
+    int32_t product_id = -1;
+    int64_t end_time = 0;  // when it left the fab
   };
   // A lot's step, from its arrival to the end of its processing; then one
   // move of the window.
@@ -218,17 +219,16 @@ class RollingStat {
     bool slack = false;
     bool op_slack = false;
   };
-  // What the hourly walk reads comes first, within two cache lines.
+  // What the hourly walk reads comes first, within one cache line: the
+  // figures and the lot up to its process flag.
   struct alignas(64) LotEntry {
-    // Kept by the lot table.
-    int32_t wip_key = -1;
-    bool pool_in_use = false;
-    bool has_step = false;
     // The figures of the lot's product, kept by product_figures_.
     Figures* figures = nullptr;
     LotRecord lot;
+    // Kept by the lot table.
+    int32_t wip_key = -1;
+    bool has_step = false;
     StepRecord step;
-    size_t pool_slot = 0;
     void Reset() {
       lot = LotRecord();
       step = StepRecord();

@@ -9,6 +9,7 @@
 #include "kernel/Console.h"
 #include "platform/TimeText.h"
 #include "stats/FlowRowCells.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -173,14 +174,19 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
                                       const std::string& eqptName, int64_t holdSeconds) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
+  // The lot's place and the equipment record lie apart: both are asked for
+  // before either is read, so that the two misses overlap.
+  places_.Prefetch(lotId);
+  WorkcenterEqptStatInfo* found = FindEqpt(*center, eqptId);
   const WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
-  std::unique_ptr<WorkcenterEqptStatInfo>* found = center->eqpts_.Find(eqptId);
   if (found == nullptr) {
-    center->eqpts_.Put(eqptId, std::make_unique<WorkcenterEqptStatInfo>(eqptName));
-    found = center->eqpts_.Find(eqptId);
+    auto record = std::make_unique<WorkcenterEqptStatInfo>(eqptName, center);
+    found = record.get();
+    center->eqpts_.Put(eqptId, std::move(record));
+    if (eqpts_by_id_.Find(eqptId) == nullptr) eqpts_by_id_.Set(eqptId, found);
   }
-  WorkcenterEqptStatInfo& eqpt = **found;
+  WorkcenterEqptStatInfo& eqpt = *found;
   ++eqpt.started_lots_;
   eqpt.started_wafers_ += entry->wafers;
   if (holdSeconds > 0) {
@@ -194,6 +200,11 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                                          int32_t waferQty, bool mainProcess, bool optionalStep) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
+  // As at the load start: the place and the equipment record are asked for
+  // together.
+  places_.Prefetch(lotId);
+  WorkcenterEqptStatInfo* eqpt = FindEqpt(*center, eqptId);
+  if (eqpt != nullptr) PrefetchObject(eqpt);
   WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
   if (entry->wafers > 0) center->Book(*entry, time);
@@ -201,8 +212,8 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
     center->main_process_wafers_ += waferQty;
     if (!optionalStep) center->main_process_wafers_non_opt_ += waferQty;
   }
-  if (const std::unique_ptr<WorkcenterEqptStatInfo>* eqpt = center->eqpts_.Find(eqptId)) {
-    WorkcenterEqptStatInfo& record = **eqpt;
+  if (eqpt != nullptr) {
+    WorkcenterEqptStatInfo& record = *eqpt;
     ++record.completed_lots_;
     record.completed_wafers_ += entry->wafers;
     record.process_times_.Add(processTime);

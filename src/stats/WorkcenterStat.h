@@ -47,12 +47,16 @@ struct WorkcenterLotEntry {
   }
 };
 
+class WorkcenterStatInfo;
+
 // One equipment as seen from one work centre. Samples in seconds.
 struct WorkcenterEqptStatInfo {
-  explicit WorkcenterEqptStatInfo(std::string eqptName) : name(std::move(eqptName)) {}
+  WorkcenterEqptStatInfo(std::string eqptName, const WorkcenterStatInfo* from)
+      : name(std::move(eqptName)), center(from) {}
   void ResetPeriod();
 
   std::string name;
+  const WorkcenterStatInfo* center;  // the work centre it is seen from
   int32_t started_lots_ = 0;
   int32_t completed_lots_ = 0;
   int32_t started_wafers_ = 0;
@@ -208,6 +212,13 @@ class WorkcenterStat {
   void RemoveLotAt(WorkcenterStatInfo& center, int32_t lotId, WorkcenterLotEntry* entry) {
     if (!places_.Erase(center, lotId)) entry_pool_.Release(entry);
   }
+  // The equipment's record at the centre, or null.
+  WorkcenterEqptStatInfo* FindEqpt(const WorkcenterStatInfo& center, int32_t eqptId) const {
+    WorkcenterEqptStatInfo* record = eqpts_by_id_.Find(eqptId);
+    if (record != nullptr && record->center == &center) return record;
+    const std::unique_ptr<WorkcenterEqptStatInfo>* found = center.eqpts_.Find(eqptId);
+    return found != nullptr ? found->get() : nullptr;
+  }
   // Adds the work centre's equipment rows and sums them up.
   Totals ProcessEqptWorkcenter(const WorkcenterStatInfo& center, const StatPeriod& period,
                                bool reset);
@@ -220,6 +231,11 @@ class WorkcenterStat {
   LotPlaceTable<WorkcenterStatInfo, WorkcenterLotEntry, &WorkcenterStatInfo::lots_> places_;
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
   IdIndex<WorkcenterStatInfo> workcenters_by_id_;
+  // Every load start and unload looks up its equipment's record, and a
+  // work centre may have hundreds of tools: by equipment id, the first
+  // centre's record of each tool. An equipment seen from a second centre
+  // is found in that centre's own map.
+  IdIndex<WorkcenterEqptStatInfo> eqpts_by_id_;
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;

@@ -16,10 +16,10 @@ namespace rolling_stat_wip_test {
 namespace {
 
 struct Lot {
-  int32_t key = -1;  // what the test stored, to see that a place walks its own lot
+  // What the test stored, a stamp per insert: a walk must visit each key's
+  // own lot.
+  int32_t key = -1;
   int32_t wip_key = -1;
-  bool pool_in_use = false;
-  size_t pool_slot = 0;
   void Reset() { key = -1; }
 };
 
@@ -51,8 +51,8 @@ void RunScript(const std::string& script) {
     const int32_t key = std::stoi(op.substr(1));
     if (op[0] == '+') {
       ASSERT_FALSE(wip.Contains(key));
-      wip.Insert(key)->key = key * 1000 + ++stamp;
-      held[key] = key * 1000 + stamp;
+      wip.Insert(key)->key = ++stamp;
+      held[key] = stamp;
     } else {
       wip.Erase(key);
       held.erase(key);
@@ -88,6 +88,10 @@ TEST(RollingStatWipTest, WalksTheLotsInKeyOrderAsASortWould) {
       {"every lot leaves", "+1 +2 -1 -2 w +1 w"},
       {"a split: the new lot's key comes between two held ones", "+100 +300 +200 -100 w"},
       {"nothing held", "w"},
+      {"keys on both sides of a block edge", "+1023 +1024 +2048 -1024 w +1024 w"},
+      {"the last lot of a block leaves and a key of it comes back", "+5 -5 w +6 w"},
+      {"keys no block indexes, below and above the others",
+       "+7 +-3 +2000000000 +-9 w --3 -2000000000 w +2000000000 w"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,7 +108,7 @@ TEST(RollingStatWipTest, PlacesOfLotsThatLeftGoEvenWithoutWalks) {
     if (key >= 10) wip.Erase(key - 10);
   }
   EXPECT_EQ(wip.Size(), 10u);
-  EXPECT_LT(wip.OrderPlaces(), 200u);
+  EXPECT_EQ(wip.BlocksHeld(), 1u);
 
   std::mt19937 random(3);
   std::uniform_int_distribution<int32_t> id(0, 300);

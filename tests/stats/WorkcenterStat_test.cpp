@@ -123,6 +123,19 @@ TEST(WorkcenterStatTest, LotEventSequences) {
        "hold 1/600 lotsec 2000 wafersec 35000 end 2/35 inuse 2 | E7 2/35 0/0 cycle 0/0 "
        "queue 0/0 process 0/0 | lot1 25 1000 0",
        ""},
+      {"a tool loaded first at another centre has a record of its own here",
+       [](WorkcenterStat& s) {
+         s.InsertLot(kCenter + 1, 2, 10, At(0), At(0), false, "Litho");
+         s.SetStartLoadTime(kCenter + 1, 7, 2, "E7", 0);
+         Arrive(s, 1, 25, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetCompletedLotInfo(kCenter + 1, 7, 2, At(300), 30, 200, 10, true, false);
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 40, 500, 25, true, false);
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 25/25 "
+       "hold 0/0 lotsec 600 wafersec 15000 end 0/0 inuse 0 | E7 1/25 1/25 cycle 1/600 "
+       "queue 1/40 process 1/500",
+       ""},
       {"an unload on a tool never loaded here prints, books, removes and counts main wafers",
        [](WorkcenterStat& s) {
          Arrive(s, 1, 25, 0);
