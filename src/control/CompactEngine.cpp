@@ -8,12 +8,12 @@ void CompactEngine::Reseed(uint32_t seed) {
   taken_ = 0;
 }
 
-void CompactEngine::Hold(const std::mt19937& engine) {
-  whole_ = std::make_unique<std::mt19937>(engine);
+void CompactEngine::Hold(const RandomEngine& engine) {
+  whole_ = std::make_unique<RandomEngine>(engine);
 }
 
-double CompactEngine::Sample(RandomVariable& variable, std::mt19937& scratch,
-                             std::mt19937& before) {
+double CompactEngine::Sample(RandomVariable& variable, RandomEngine& scratch,
+                             RandomEngine& before) {
   if (whole_) return variable.Sample(*whole_);
   scratch.seed(seed_);
   if (taken_ > 0) scratch.discard(taken_);
@@ -27,6 +27,6 @@ double CompactEngine::Sample(RandomVariable& variable, std::mt19937& scratch,
     ++taken;
   }
   taken_ += taken;
-  if (taken_ >= std::mt19937::state_size) Hold(scratch);
+  if (taken_ >= RandomEngine::state_size) Hold(scratch);
   return value;
 }

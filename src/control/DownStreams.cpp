@@ -80,7 +80,7 @@ double DownStreams::Sample(RandomVariable& variable, Purpose purpose,
     return variable.Sample(spare_);
   }
   if (slot->saved != nullptr && !slot->engine.IsWhole()) {
-    std::mt19937 loaded;
+    RandomEngine loaded;
     RandomStream::LoadState(loaded, *slot->saved);
     slot->engine.Hold(loaded);
   }

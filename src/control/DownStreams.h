@@ -59,8 +59,8 @@ class DownStreams {
   // kKinds slots per chamber in the equipment's chamber order; -1 when absent.
   std::vector<int64_t> first_slot_;
   std::vector<Slot> slots_[kPurposes];
-  std::mt19937 spare_;
+  RandomEngine spare_;
   // The engines every CompactEngine is rebuilt in.
-  std::mt19937 scratch_;
-  std::mt19937 before_;
+  RandomEngine scratch_;
+  RandomEngine before_;
 };

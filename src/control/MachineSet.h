@@ -12,7 +12,6 @@
 // The group owns none of the lots, machines or records it points to.
 // Simulation thread only.
 #include <cstdint>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "equipment/WakeRelay.h"
 #include "kernel/SimObj.h"
 #include "kernel/EventCounts.h"
+#include "model/RandomEngine.h"
 #include "services/RunServices.h"
 #include "stats/StatEventType.h"
 
@@ -43,7 +43,7 @@ class MachineSet : public SimObj, public WakeRelay {
 
   EquipmentGroup* GetEquipmentGroup() const { return group_; }
   const EventCounts& GetEventCounts() const { return event_counts_; }
-  std::mt19937& GetEngine() { return engine_; }
+  RandomEngine& GetEngine() { return engine_; }
 
   // The later of the clock and the last handled time.
   int64_t GetSimTime() const {
@@ -142,7 +142,7 @@ class MachineSet : public SimObj, public WakeRelay {
   // cache, so the const record writers may fill it.
   mutable LotRecordCache record_cache_;
   // Last, so that the fields every wake-up reads sit near the object's
-  // header rather than beyond the engine's 5 KB.
+  // header.
   EventCounts event_counts_;
-  std::mt19937 engine_;
+  RandomEngine engine_;
 };

@@ -776,7 +776,7 @@ class Machine : public SimObj {
   int64_t last_rank_time_ = 0;
   int32_t rank_skip_count_ = 2147483647;
   int64_t last_dispatch_time_ = 0;
-  // The two engines (5 KB each) live outside the object, so that the fields
+  // The two engines (2.5 KB each) live outside the object, so that the fields
   // that every signal of the group reads (pending lists, flags, capacity)
   // sit close together.
   struct Streams {

@@ -13,21 +13,11 @@ IdCounter distributionIds;  // one counter for every kind of distribution
 constexpr double kLn4 = 1.3862943611198906;
 }  // namespace
 
-double DrawUniform(std::mt19937& engine) {
-  const double x1 = static_cast<double>(engine());
-  const double x2 = static_cast<double>(engine());
-  const double u = (x1 + x2 * 4294967296.0) / 18446744073709551616.0;
-  // The sum is rounded to 53 bits and can reach 2^64; keep u below 1 so that
-  // ln(1 - u) stays finite.
-  if (u >= 1.0) return std::nextafter(1.0, 0.0);
-  return u;
-}
-
 Distribution::Distribution(int type) : type_(type), id_(distributionIds.Next()) {}
 
 ConstantVariable::ConstantVariable(double value) : Distribution(DIST_CONSTANT), value_(value) {}
 
-double ConstantVariable::Sample(std::mt19937&) { return value_; }
+double ConstantVariable::Sample(RandomEngine&) { return value_; }
 
 void ConstantVariable::Scale(double factor) {
   value_ *= factor;
@@ -37,7 +27,7 @@ void ConstantVariable::Scale(double factor) {
 UniformVariable::UniformVariable(double a, double b)
     : Distribution(DIST_UNIFORM), a_(a), b_(b), lo_(a), hi_(b) {}
 
-double UniformVariable::Sample(std::mt19937& engine) {
+double UniformVariable::Sample(RandomEngine& engine) {
   return lo_ + (hi_ - lo_) * DrawUniform(engine);
 }
 
@@ -52,7 +42,7 @@ void UniformVariable::Scale(double factor) {
 ExponentialVariable::ExponentialVariable(double mean)
     : Distribution(DIST_EXPONENTIAL), mean_(mean), rate_(mean != 0 ? 1 / mean : 0) {}
 
-double ExponentialVariable::Sample(std::mt19937& engine) {
+double ExponentialVariable::Sample(RandomEngine& engine) {
   const double u = DrawUniform(engine);
   if (rate_ == 0) return 0;
   return -std::log(1 - u) / rate_;
@@ -72,7 +62,7 @@ void ExponentialVariable::SetMean(double mean) {
 WeibullVariable::WeibullVariable(double k, double lambda)
     : Distribution(DIST_WEIBULL), k_(k), lambda_(lambda), sample_k_(k), sample_lambda_(lambda) {}
 
-double WeibullVariable::Sample(std::mt19937& engine) {
+double WeibullVariable::Sample(RandomEngine& engine) {
   const double u = DrawUniform(engine);
   // A shape of 0 defines no distribution; a negative one can raise 0 to a
   // negative power.
@@ -90,7 +80,7 @@ void WeibullVariable::Scale(double factor) {
 TriangularVariable::TriangularVariable(double min, double max, double mode)
     : Distribution(DIST_TRIANGULAR), min_(min), max_(max), mode_(mode) {}
 
-double TriangularVariable::Sample(std::mt19937& engine) {
+double TriangularVariable::Sample(RandomEngine& engine) {
   return ValueAt(lo_ + (hi_ - lo_) * DrawUniform(engine));
 }
 
@@ -113,7 +103,7 @@ void TriangularVariable::Scale(double factor) {
 NormalVariable::NormalVariable(double mean, double sd)
     : Distribution(DIST_NORMAL), mean_(mean), sd_(sd), sample_mean_(mean), sample_sd_(sd) {}
 
-double NormalVariable::Sample(std::mt19937& engine) {
+double NormalVariable::Sample(RandomEngine& engine) {
   has_held_ = false;
   double p, q, s;
   do {
@@ -154,7 +144,7 @@ void NormalVariable::Scale(double factor) {
 
 CustomVariable::CustomVariable(std::string name) : Distribution(DIST_CUSTOM), name_(std::move(name)) {}
 
-double CustomVariable::Sample(std::mt19937& engine) {
+double CustomVariable::Sample(RandomEngine& engine) {
   return ValueAt(lo_ + (hi_ - lo_) * DrawUniform(engine));
 }
 

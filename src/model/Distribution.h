@@ -7,12 +7,14 @@
 // from the next two 32-bit engine outputs, u in [0, 1); a constant consumes
 // nothing. Samples are always finite: divisions that the data can make zero
 // (a mean of 0, a triangle of width 0, a bin of probability 0) are guarded.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "model/RandomEngine.h"
 
 enum DistributionType : int {
   DIST_CONSTANT = 0,
@@ -26,7 +28,15 @@ enum DistributionType : int {
 
 // The uniform draw in [0, 1) that every distribution samples from; consumes
 // exactly two engine outputs.
-double DrawUniform(std::mt19937& engine);
+inline double DrawUniform(RandomEngine& engine) {
+  const double x1 = static_cast<double>(engine());
+  const double x2 = static_cast<double>(engine());
+  const double u = (x1 + x2 * 4294967296.0) / 18446744073709551616.0;
+  // The sum is rounded to 53 bits and can reach 2^64; keep u below 1 so that
+  // ln(1 - u) stays finite.
+  if (u >= 1.0) return std::nextafter(1.0, 0.0);
+  return u;
+}
 
 class Distribution {
  public:
@@ -34,7 +44,7 @@ class Distribution {
   Distribution(const Distribution&) = delete;
   Distribution& operator=(const Distribution&) = delete;
 
-  virtual double Sample(std::mt19937& engine) = 0;
+  virtual double Sample(RandomEngine& engine) = 0;
   // Multiplies the parameters by factor (a change of unit) for every later
   // sample, and marks the distribution as scaled.
   virtual void Scale(double factor) = 0;
@@ -60,7 +70,7 @@ using NamedDistributions = std::map<std::string, std::shared_ptr<Distribution>>;
 class ConstantVariable : public Distribution {
  public:
   explicit ConstantVariable(double value);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
   double GetValue() const { return value_; }
   void SetValue(double value) { value_ = value; }
@@ -72,7 +82,7 @@ class ConstantVariable : public Distribution {
 class UniformVariable : public Distribution {
  public:
   UniformVariable(double a, double b);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
   double GetMean() const { return (a_ + b_) / 2; }
   double GetA() const { return a_; }
@@ -88,7 +98,7 @@ class UniformVariable : public Distribution {
 class ExponentialVariable : public Distribution {
  public:
   explicit ExponentialVariable(double mean);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
   double GetMean() const { return mean_; }
   // The rate follows the mean; a mean of 0 or less leaves rate 0.
@@ -102,7 +112,7 @@ class ExponentialVariable : public Distribution {
 class WeibullVariable : public Distribution {
  public:
   WeibullVariable(double k, double lambda);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   // Scales lambda only: the shape k has no unit, and multiplying it would
   // change the distribution's form instead of its unit.
   void Scale(double factor) override;
@@ -119,7 +129,7 @@ class WeibullVariable : public Distribution {
 class TriangularVariable : public Distribution {
  public:
   TriangularVariable(double min, double max, double mode);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
   double GetMin() const { return min_; }
   double GetMax() const { return max_; }
@@ -140,7 +150,7 @@ class NormalVariable : public Distribution {
   NormalVariable(double mean, double sd);
   // Polar method; every sample starts a new pair and consumes at least four
   // engine outputs. The second variate of the pair is held but never used.
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
   double GetMean() const { return mean_; }
   double GetSd() const { return sd_; }
@@ -167,7 +177,7 @@ struct CustomBin {
 class CustomVariable : public Distribution {
  public:
   explicit CustomVariable(std::string name);
-  double Sample(std::mt19937& engine) override;
+  double Sample(RandomEngine& engine) override;
   void Scale(double factor) override;
 
   // Keeps the bins ordered by low value; equal lows keep their order of

@@ -105,7 +105,7 @@ class Equipment {
   Fab* GetFab() const { return fab_; }
   void SetFab(Fab* fab) { fab_ = fab; }
   RandomStream& GetRandomStream() { return stream_; }
-  std::mt19937& GetEngine() { return stream_.GetEngine(); }
+  RandomEngine& GetEngine() { return stream_.GetEngine(); }
 
   // --- equipment_info -------------------------------------------------------
 

@@ -532,7 +532,7 @@ std::string RandomStateKey(const std::string& scope, const std::string& name) {
 }
 }  // namespace
 
-bool ModelData::GetRandomStream(std::mt19937& engine, const std::string& scope,
+bool ModelData::GetRandomStream(RandomEngine& engine, const std::string& scope,
                                 const std::string& name) {
   uint32_t seed = 0;
   if (const std::string* saved = ReserveRandomStream(scope, name, seed)) {

@@ -595,7 +595,7 @@ class ModelData {
   // output (false). The master engine is the configuration's; without a
   // configuration a default one (seed 5489) is created. A saved state with
   // fewer than 624 numbers throws std::invalid_argument.
-  bool GetRandomStream(std::mt19937& engine, const std::string& scope, const std::string& name);
+  bool GetRandomStream(RandomEngine& engine, const std::string& scope, const std::string& name);
   // The same choice without an engine, for owners that build theirs only
   // at the first draw: the saved state of the key (valid while the store
   // lives), or null with the master engine's next output in seed.

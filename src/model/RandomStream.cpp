@@ -1,32 +1,12 @@
 #include "model/RandomStream.h"
 
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "model/ModelData.h"
 #include "model/ReaderUtil.h"
 
 namespace {
-
-// The standard library writes an engine as its state words, and some
-// libraries add the position inside the state after them. The text handed to
-// the engine must match its own form, so the form is learned once from a
-// default engine.
-bool EngineTextHasPosition() {
-  static const bool has_position = [] {
-    std::ostringstream out;
-    out << std::mt19937();
-    std::istringstream in(out.str());
-    std::string token;
-    int count = 0;
-    while (in >> token) ++count;
-    return count > RandomStream::kStateWords;
-  }();
-  return has_position;
-}
 
 // The next decimal number of at most 32 bits after white space, read as far
 // as its digits go; false at the end of the text, at anything that does not
@@ -52,42 +32,31 @@ bool RandomStream::Attach(ModelData& model, const std::string& scope, const std:
   name_ = name;
   uint32_t seed = 0;
   if (const std::string* saved = model.ReserveRandomStream(scope, name, seed)) {
-    auto loaded = std::make_unique<std::mt19937>();
-    LoadState(*loaded, *saved);
+    RandomEngine loaded(RandomEngine::NoState{});
+    LoadState(loaded, *saved);
     engine_ = std::move(loaded);
     return true;
   }
-  engine_.reset();
+  engine_ = RandomEngine(RandomEngine::NoState{});
   seed_ = seed;
   return false;
 }
 
-void RandomStream::LoadState(std::mt19937& engine, const std::string& text) {
-  std::vector<uint32_t> words(kStateWords);
+void RandomStream::LoadState(RandomEngine& engine, const std::string& text) {
+  uint32_t words[kStateWords];
   size_t at = 0;
   for (uint32_t& word : words) {
     if (!NextWord(text, at, word)) throw std::invalid_argument("input stream corrupted");
   }
-  std::ostringstream state;
-  for (uint32_t word : words) state << word << ' ';
-  // Position 624: the whole state has been used, so the next output twists.
-  if (EngineTextHasPosition()) state << kStateWords;
-  std::istringstream in(state.str());
-  std::mt19937 loaded;
-  in >> loaded;
-  if (in.fail()) throw std::invalid_argument("input stream corrupted");
-  engine = loaded;
+  engine.SetWords(words);
 }
 
-std::string RandomStream::SaveState(const std::mt19937& engine) {
-  std::ostringstream out;
-  out << engine;
-  std::istringstream in(out.str());
+std::string RandomStream::SaveState(const RandomEngine& engine) {
   std::string text;
-  std::string token;
-  for (int i = 0; i < kStateWords && in >> token; ++i) {
+  const uint32_t* words = engine.Words();
+  for (int i = 0; i < kStateWords; ++i) {
     if (i > 0) text += ' ';
-    text += token;
+    text += std::to_string(words[i]);
   }
   return text;
 }

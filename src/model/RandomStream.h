@@ -17,14 +17,15 @@
 // scope and name still get different seeds). An empty scope stands for
 // "Global".
 //
-// A seeded stream builds its engine (5 KB) only at its first draw: many
+// A seeded stream builds its engine's state (2.5 KB) only at its first draw: many
 // owners (an equipment's travel stream, most down streams) never draw, and
 // their engines would hold a good part of the run's memory. The draws are
 // the same as from an engine seeded at attaching.
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
+
+#include "model/RandomEngine.h"
 
 class ModelData;
 
@@ -44,37 +45,37 @@ class RandomStream {
   bool Attach(ModelData& model, const std::string& scope, const std::string& name);
 
   // The engine that the distributions sample from.
-  std::mt19937& GetEngine() {
-    if (engine_ == nullptr) Build();
-    return *engine_;
+  RandomEngine& GetEngine() {
+    if (!engine_.HasState()) Build();
+    return engine_;
   }
   const std::string& GetScope() const { return scope_; }
   const std::string& GetName() const { return name_; }
 
   // Also usable directly as a uniform random bit generator.
-  using result_type = std::mt19937::result_type;
-  static constexpr result_type min() { return std::mt19937::min(); }
-  static constexpr result_type max() { return std::mt19937::max(); }
+  using result_type = RandomEngine::result_type;
+  static constexpr result_type min() { return RandomEngine::min(); }
+  static constexpr result_type max() { return RandomEngine::max(); }
   result_type operator()() { return GetEngine()(); }
 
   // Standard seeding: word 0 is the seed, word i = 1812433253 x (word i-1
   // XOR (word i-1 >> 30)) + i.
-  static void Seed(std::mt19937& engine, uint32_t seed) { engine.seed(seed); }
+  static void Seed(RandomEngine& engine, uint32_t seed) { engine.seed(seed); }
   // Puts the first 624 unsigned 32-bit numbers of the text (separated by
   // white space) into state words 0 to 623, so that the next output begins a
   // new twist of these words; text after them is ignored. Throws
   // std::invalid_argument("input stream corrupted") when the text ends, or
   // holds something that is not such a number, before 624 words are read;
   // the engine is then unchanged.
-  static void LoadState(std::mt19937& engine, const std::string& text);
+  static void LoadState(RandomEngine& engine, const std::string& text);
   // The 624 state words as LoadState reads them; meaningful right after
   // seeding or loading, before the first output.
-  static std::string SaveState(const std::mt19937& engine);
+  static std::string SaveState(const RandomEngine& engine);
 
  private:
-  void Build() { engine_ = std::make_unique<std::mt19937>(seed_); }
+  void Build() { engine_.seed(seed_); }
 
-  std::unique_ptr<std::mt19937> engine_;  // null until the first draw
+  RandomEngine engine_{RandomEngine::NoState{}};  // no state until the first draw
   uint32_t seed_ = kDefaultSeed;
   std::string scope_;
   std::string name_;

@@ -45,7 +45,7 @@ void RandomVariable::operator delete(void* slot, std::size_t size) {
   VariableSlots().Release(slot, size);
 }
 
-double RandomVariable::SampleDistribution(std::mt19937& engine) {
+double RandomVariable::SampleDistribution(RandomEngine& engine) {
   // The calls name the class, so they are made (and may be inlined) without
   // looking up the distribution's table of virtual functions.
   Distribution& distribution = *distribution_;

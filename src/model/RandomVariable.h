@@ -31,7 +31,7 @@ class RandomVariable {
   // Always finite: a value that overflows from extreme parameters reads as 0.
   // A constant of the variable's own is read in place: it draws nothing, and
   // the variable's record is the only memory it touches.
-  double Sample(std::mt19937& engine) {
+  double Sample(RandomEngine& engine) {
     if (own_constant_.has_value()) return Finite(own_constant_->GetValue());
     return SampleDistribution(engine);
   }
@@ -68,7 +68,7 @@ class RandomVariable {
 
  private:
   static double Finite(double x) { return std::isfinite(x) ? x : 0; }
-  double SampleDistribution(std::mt19937& engine);
+  double SampleDistribution(RandomEngine& engine);
 
   std::optional<ConstantVariable> own_constant_;  // set only by the constant constructor
   // Never null; points at own_constant_ (without owning it) when that is set.

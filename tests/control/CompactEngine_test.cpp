@@ -36,8 +36,8 @@ TEST(CompactEngine, SamplesAsEnginesSeededUpFront) {
     RandomVariable first(c.make()), second(c.make());
     RandomVariable first_reference(c.make()), second_reference(c.make());
     CompactEngine first_engine(1234u), second_engine(99u);
-    std::mt19937 first_up_front(1234u), second_up_front(99u);
-    std::mt19937 scratch, before;
+    RandomEngine first_up_front(1234u), second_up_front(99u);
+    RandomEngine scratch, before;
     for (int draw = 0; draw < 500; ++draw) {
       ASSERT_EQ(first_engine.Sample(first, scratch, before),
                 first_reference.Sample(first_up_front))
@@ -63,14 +63,14 @@ TEST(CompactEngine, SamplesAsEnginesSeededUpFront) {
 TEST(CompactEngine, ReseedStartsOverAndHoldTakesASavedEngine) {
   RandomVariable variable(std::make_shared<ExponentialVariable>(30.0));
   RandomVariable reference(std::make_shared<ExponentialVariable>(30.0));
-  std::mt19937 scratch, before;
+  RandomEngine scratch, before;
   CompactEngine engine(7u);
   engine.Sample(variable, scratch, before);
   engine.Reseed(8u);
-  std::mt19937 up_front(8u);
+  RandomEngine up_front(8u);
   EXPECT_EQ(engine.Sample(variable, scratch, before), reference.Sample(up_front));
 
-  std::mt19937 saved(42u);
+  RandomEngine saved(42u);
   saved.discard(5);
   engine.Hold(saved);
   EXPECT_TRUE(engine.IsWhole());

@@ -107,7 +107,7 @@ TEST_F(SimulatorModelAPITest, ProcessTimeUsesNominalValuesAndLeavesTheEngineAlon
   steps_[0]->SetEquipmentTimeTable(table, nullptr);
 
   Lot lot = LotOn(steps_[0]);
-  const std::mt19937 before = tools_[0]->GetEngine();
+  const RandomEngine before = tools_[0]->GetEngine();
   const double first = api_.GetProcessTime(&lot, tools_[0]);
   EXPECT_EQ(api_.GetProcessTime(&lot, tools_[0]), first);
   EXPECT_EQ(first, 900.0);

@@ -179,7 +179,7 @@ TEST_F(OperatorReadersTest, BreaksBeforeTheirShiftOrTheRunAreDropped) {
   EXPECT_EQ(breaks[0]->GetStart(), At("01/01/2024 10:00:00"));
   EXPECT_DOUBLE_EQ(breaks[0]->GetOperatorFraction(), 0.4);
   EXPECT_EQ(breaks[0]->GetShift(), Model().FindShift("S1"));
-  std::mt19937 engine(1);
+  RandomEngine engine(1);
   ASSERT_NE(breaks[0]->GetDuration(), nullptr);
   EXPECT_DOUBLE_EQ(breaks[0]->GetDuration()->Sample(engine), 900.0);
   EXPECT_EQ(breaks[1]->GetStart(), At("01/01/2024 20:00:00"));

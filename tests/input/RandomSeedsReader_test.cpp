@@ -16,8 +16,8 @@ namespace {
 class RandomSeedsReaderTest : public ReaderTest {};
 
 TEST_F(RandomSeedsReaderTest, SavedStatesStartTheirStreams) {
-  const std::string state = RandomStream::SaveState(std::mt19937(777));
-  const std::string other = RandomStream::SaveState(std::mt19937(778));
+  const std::string state = RandomStream::SaveState(RandomEngine(777));
+  const std::string other = RandomStream::SaveState(RandomEngine(778));
   AddTable(TABLE_RANDOM_SEEDS, "seeds.csv",
            "SEED,NAME,TYPE\n" + other + ",EQ1,Equipment\n" + state + ",EQ1,Equipment\n" +
                state + ",R1\n");  // no TYPE cell: Global

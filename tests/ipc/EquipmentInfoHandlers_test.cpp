@@ -118,7 +118,7 @@ TEST_F(EquipmentInfoHandlersTest, RepliesWithoutRowsCarryOnlyTheHeader) {
 
 TEST_F(EquipmentInfoHandlersTest, EachRowDrawsTheHandlingTimesWithTheToolsOwnEngine) {
   pend_->SetLoadTime(Model().AddRandomVariable(std::make_shared<UniformVariable>(60.0, 120.0)));
-  std::mt19937 copy = pend_->GetEngine();
+  RandomEngine copy = pend_->GetEngine();
   const get_eq_list_response_Schema reply = get_eq_info_request(channel_, {"PEND", "PEND"});
   ASSERT_EQ(reply.rows_.size(), 2u);
   UniformVariable same(60.0, 120.0);

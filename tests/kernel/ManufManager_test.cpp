@@ -619,7 +619,7 @@ TEST_F(ManufManagerTest, StreamSeedsDependOnlyOnModelAndSeed) {
 }
 
 TEST_F(ManufManagerTest, SavedStreamStatesAreRestored) {
-  std::mt19937 engine(4242);
+  RandomEngine engine(4242);
   const std::string state = RandomStream::SaveState(engine);
   const uint32_t expected = engine();
   Model().SetRandomState("ManfufManager.Hold", "R1", state);

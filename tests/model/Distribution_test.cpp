@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "model/IdCounter.h"
@@ -17,16 +16,16 @@ namespace {
 
 // Engines start from the generator's default seed, as every owner's stream
 // does before it is given its own.
-std::mt19937 FreshEngine() { return std::mt19937(5489u); }
+RandomEngine FreshEngine() { return RandomEngine(5489u); }
 
 // The first uniform draw of a 5489-seeded engine, from outputs 3499211612
 // and 581869302.
 constexpr double kFirstDraw = 0.1354770042967805;
 
 TEST(DrawUniform, CombinesTwoEngineOutputs) {
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   EXPECT_NEAR(DrawUniform(engine), kFirstDraw, 1e-15);
-  std::mt19937 reference = FreshEngine();
+  RandomEngine reference = FreshEngine();
   reference.discard(2);
   EXPECT_EQ(engine, reference);
 }
@@ -52,19 +51,16 @@ uint32_t Untemper(uint32_t y) {
 // An engine whose next two outputs are both 2^32 - 1: the exact sum rounds
 // to 2^64, so an unclamped draw would be 1 and ln(1 - u) infinite.
 TEST(DrawUniform, StaysBelowOneForTheLargestOutputs) {
-  std::stringstream state;
-  const uint32_t word = Untemper(0xffffffffu);
-  state << word << ' ' << word;
-  for (int i = 2; i < 624; ++i) state << ' ' << 0;
-  state << ' ' << 0;  // position: the next output is word 0
-  std::mt19937 engine;
-  state >> engine;
-  std::mt19937 probe = engine;
+  uint32_t words[RandomEngine::state_size] = {};
+  words[0] = words[1] = Untemper(0xffffffffu);
+  RandomEngine engine(RandomEngine::NoState{});
+  engine.SetWords(words, 0);  // position 0: the next output is word 0
+  RandomEngine probe = engine;
   ASSERT_EQ(probe(), 0xffffffffu);
   ASSERT_EQ(probe(), 0xffffffffu);
   EXPECT_LT(DrawUniform(engine), 1.0);
-  std::mt19937 again;
-  std::stringstream(state.str()) >> again;
+  RandomEngine again(RandomEngine::NoState{});
+  again.SetWords(words, 0);
   ExponentialVariable e(10);
   EXPECT_TRUE(std::isfinite(e.Sample(again)));
 }
@@ -97,7 +93,7 @@ TEST(Distribution, FirstSamplesOfASeededEngine) {
   for (const FirstSampleCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::shared_ptr<Distribution> d = c.make();
-    std::mt19937 engine = FreshEngine();
+    RandomEngine engine = FreshEngine();
     EXPECT_NEAR(d->Sample(engine), c.first, 1e-9);
     EXPECT_NEAR(d->Sample(engine), c.second, 1e-9);
   }
@@ -125,7 +121,7 @@ TEST(Distribution, IdsComeFromOneCounterForAllKinds) {
 
 TEST(ConstantVariable, ConsumesNoEngineOutput) {
   ConstantVariable c(7);
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   EXPECT_EQ(c.Sample(engine), 7);
   EXPECT_EQ(c.Sample(engine), 7);
   EXPECT_NEAR(DrawUniform(engine), kFirstDraw, 1e-15);
@@ -162,8 +158,8 @@ TEST(Distribution, ScalingChangesTheUnitOfEverySample) {
     std::shared_ptr<Distribution> scaled = make();
     SCOPED_TRACE(plain->GetType());
     scaled->Scale(60);
-    std::mt19937 e1 = FreshEngine();
-    std::mt19937 e2 = FreshEngine();
+    RandomEngine e1 = FreshEngine();
+    RandomEngine e2 = FreshEngine();
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(scaled->Sample(e2), 60 * plain->Sample(e1), 1e-9);
   }
 }
@@ -174,7 +170,7 @@ TEST(UniformVariable, ScaledByHalfSamplesInTheHalvedRange) {
   EXPECT_EQ(u.GetA(), 1);
   EXPECT_EQ(u.GetB(), 3);
   EXPECT_EQ(u.GetMean(), 2);
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   for (int i = 0; i < 1000; ++i) {
     const double x = u.Sample(engine);
     ASSERT_GE(x, 1);
@@ -192,7 +188,7 @@ TEST(WeibullVariable, ScaleKeepsTheShape) {
 TEST(ExponentialVariable, MeanSetterFollowsTheRate) {
   ExponentialVariable e(10);
   e.SetMean(20);
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   EXPECT_NEAR(e.Sample(engine), 2 * 1.455773742088416, 1e-9);
   EXPECT_EQ(e.GetMean(), 20);
 }
@@ -230,7 +226,7 @@ TEST(Distribution, DegenerateParametersGiveFiniteSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::shared_ptr<Distribution> d = c.make();
-    std::mt19937 engine = FreshEngine();
+    RandomEngine engine = FreshEngine();
     for (int i = 0; i < 200; ++i) {
       const double x = d->Sample(engine);
       ASSERT_TRUE(std::isfinite(x)) << x;
@@ -238,7 +234,7 @@ TEST(Distribution, DegenerateParametersGiveFiniteSamples) {
         ASSERT_EQ(x, c.expected);
       }
     }
-    std::mt19937 reference = FreshEngine();
+    RandomEngine reference = FreshEngine();
     reference.discard(400);
     EXPECT_EQ(engine, reference);
   }
@@ -255,7 +251,7 @@ TEST(TriangularVariable, ValueAtFollowsBothSidesOfTheMode) {
 
 TEST(NormalVariable, SamplesHaveTheGivenMeanAndSpread) {
   NormalVariable n(50, 4);
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   const int count = 20000;
   double sum = 0, squares = 0;
   for (int i = 0; i < count; ++i) {
@@ -376,7 +372,7 @@ TEST(CustomVariable, SampleAndScale) {
   CustomVariable c("three");
   AddThreeBins(c);
   c.Cumulate();
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   // u = 0.1355 falls in the first bin, which spans 0.2 of probability.
   EXPECT_NEAR(c.Sample(engine), 10 * kFirstDraw / 0.2, 1e-9);
   c.Scale(10);
@@ -384,7 +380,7 @@ TEST(CustomVariable, SampleAndScale) {
   EXPECT_EQ(c.GetName(), "three");
 
   CustomVariable empty("empty");
-  std::mt19937 other = FreshEngine();
+  RandomEngine other = FreshEngine();
   EXPECT_EQ(empty.Sample(other), 0);
 }
 

@@ -167,7 +167,7 @@ TEST_F(EquipmentTest, DrawsComeFromTheEquipmentEngineInOrder) {
   const Lot lot = LotOf(25);
 
   tool.SetEquipmentType(4);
-  std::mt19937 copy = tool.GetEngine();
+  RandomEngine copy = tool.GetEngine();
   const double t = process->Sample(copy);
   const double i = interval->Sample(copy);
   EXPECT_DOUBLE_EQ(tool.GetProcessTime(lot, entry, false), 24 * i + t);
@@ -189,7 +189,7 @@ TEST_F(EquipmentTest, LoadAndUnloadTimesAreDrawnWithTheEquipmentEngine) {
   EXPECT_EQ(ModelData::GetInstance()->SampleUnloadTime(&tool), 0.0);
   RandomVariable* load = Uniform(60);
   tool.SetInfo(nullptr, 100, 1, 1, 25, 1, 1, nullptr, load, Constant(30));
-  std::mt19937 copy = tool.GetEngine();
+  RandomEngine copy = tool.GetEngine();
   EXPECT_DOUBLE_EQ(ModelData::GetInstance()->SampleLoadTime(&tool), load->Sample(copy));
   EXPECT_DOUBLE_EQ(tool.SampleUnloadTime(), 30);
   EXPECT_EQ(tool.GetEngine(), copy);

@@ -86,7 +86,7 @@ TEST_F(RandomStreamTest, SameSeedGivesSameStreamsAndAnotherSeedChangesThem) {
 }
 
 TEST_F(RandomStreamTest, SavedStateIsLoadedAndTheRestOfTheTextIgnored) {
-  const std::string state = RandomStream::SaveState(std::mt19937(99));
+  const std::string state = RandomStream::SaveState(RandomEngine(99));
   Model().SetRandomState("Global", "R1", state + " 17 trailing words");
   RandomStream stream;
   EXPECT_TRUE(stream.Attach(Model(), "", "R1"));  // empty scope is Global
@@ -102,7 +102,7 @@ TEST_F(RandomStreamTest, SavedStateIsLoadedAndTheRestOfTheTextIgnored) {
 }
 
 TEST_F(RandomStreamTest, CorruptedStateIsRefused) {
-  const std::string state = RandomStream::SaveState(std::mt19937(1));
+  const std::string state = RandomStream::SaveState(RandomEngine(1));
   const std::string first_623 = state.substr(0, state.rfind(' '));
   const std::string cases[] = {
       "",
@@ -112,8 +112,8 @@ TEST_F(RandomStreamTest, CorruptedStateIsRefused) {
       first_623 + " 4294967296",
   };
   for (const std::string& text : cases) {
-    std::mt19937 engine(5);
-    std::mt19937 untouched(5);
+    RandomEngine engine(5);
+    RandomEngine untouched(5);
     try {
       RandomStream::LoadState(engine, text);
       ADD_FAILURE() << "accepted " << text.size() << " characters";

@@ -19,7 +19,7 @@ TEST(RandomVariable, ForwardsSamplingAndScaling) {
   RandomVariable v(uniform);
   EXPECT_EQ(v.GetDistribution(), uniform.get());
   EXPECT_EQ(v.GetType(), DIST_UNIFORM);
-  std::mt19937 engine(5489u);
+  RandomEngine engine(5489u);
   EXPECT_NEAR(v.Sample(engine), 2.5419080171871222, 1e-9);
   v.Scale(0.5);
   EXPECT_TRUE(uniform->GetScaled());
@@ -58,7 +58,7 @@ TEST(RandomVariable, VariablesSharingADistributionSeeOneScale) {
 TEST(RandomVariable, SamplesThatOverflowReadAsZero) {
   // The width of this range is beyond the largest double.
   RandomVariable v(std::make_shared<UniformVariable>(-1.5e308, 1.5e308));
-  std::mt19937 engine(5489u);
+  RandomEngine engine(5489u);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(std::isfinite(v.Sample(engine)));
 }
 
@@ -73,9 +73,9 @@ TEST(RandomVariable, OwnConstantBehavesAsASharedOne) {
   EXPECT_EQ(owned->GetDistribution()->GetId(), 0);
   EXPECT_EQ(shared.GetDistribution()->GetId(), 1);
   EXPECT_EQ(owned->GetId(), 0);
-  std::mt19937 engine(5489u);
+  RandomEngine engine(5489u);
   EXPECT_EQ(owned->Sample(engine), 2.5);
-  EXPECT_EQ(engine(), std::mt19937(5489u)());  // a constant draws nothing
+  EXPECT_EQ(engine(), RandomEngine(5489u)());  // a constant draws nothing
   owned->Scale(60);
   EXPECT_TRUE(owned->GetDistribution()->GetScaled());
   EXPECT_EQ(owned->Sample(engine), 150);
@@ -115,8 +115,8 @@ TEST(RandomVariable, EveryKindDrawsAsItsDistribution) {
   };
   for (const Case& c : cases) {
     const std::unique_ptr<RandomVariable> variable = c.make();
-    std::mt19937 engine(77u);
-    std::mt19937 twin(77u);
+    RandomEngine engine(77u);
+    RandomEngine twin(77u);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(variable->Sample(engine), variable->GetDistribution()->Sample(twin)) << c.name;
     }
@@ -128,7 +128,7 @@ TEST(RandomVariable, EveryKindDrawsAsItsDistribution) {
 // distribution; the in-place read must follow both.
 TEST(RandomVariable, OwnConstantFollowsChangesAndReplacement) {
   RandomVariable v(2.0);
-  std::mt19937 engine(5489u);
+  RandomEngine engine(5489u);
   static_cast<ConstantVariable*>(v.GetDistribution())->SetValue(6);
   EXPECT_EQ(v.Sample(engine), 6);
   v.Scale(10);
@@ -136,7 +136,7 @@ TEST(RandomVariable, OwnConstantFollowsChangesAndReplacement) {
   auto exponential = std::make_shared<ExponentialVariable>(5);
   v.ReplaceDistribution(exponential);
   EXPECT_EQ(v.GetType(), DIST_EXPONENTIAL);
-  std::mt19937 twin(5489u);
+  RandomEngine twin(5489u);
   EXPECT_EQ(v.Sample(engine), exponential->Sample(twin));
   v.ReplaceDistribution(std::make_shared<UniformVariable>(1, 2));
   EXPECT_EQ(v.Sample(engine), UniformVariable(1, 2).Sample(twin));
@@ -146,7 +146,7 @@ TEST(RandomVariable, OwnConstantFollowsChangesAndReplacement) {
 // nothing from it.
 TEST(RandomVariable, SamplesFromAStreamAsFromItsEngine) {
   RandomStream stream;
-  std::mt19937 reference(RandomStream::kDefaultSeed);
+  RandomEngine reference(RandomStream::kDefaultSeed);
   RandomVariable constant(3.0);
   RandomVariable uniform(std::make_shared<UniformVariable>(0, 1));
   EXPECT_EQ(constant.Sample(stream), 3.0);

@@ -389,7 +389,7 @@ TEST_F(WarningFile, AFolderThatCannotBeOpenedIsSkipped) {
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/missing"));
 }
 
-std::mt19937 FreshEngine() { return std::mt19937(5489u); }
+RandomEngine FreshEngine() { return RandomEngine(5489u); }
 
 TEST(MakeDistribution, CodesAndFallbacks) {
   const NamedDistributions none;
@@ -418,7 +418,7 @@ TEST(MakeDistribution, CodesAndFallbacks) {
     EXPECT_EQ(v->GetType(), c.type);
     EXPECT_EQ(v->GetNominalValue(), c.b);
     EXPECT_EQ(v->GetValue(), c.a);
-    std::mt19937 engine = FreshEngine();
+    RandomEngine engine = FreshEngine();
     for (int i = 0; i < 200; ++i) {
       const double x = v->Sample(engine);
       ASSERT_GE(x, c.lo);
@@ -463,7 +463,7 @@ TEST(MakeDistribution, ANameGivesTheSharedDistribution) {
 
   std::unique_ptr<RandomVariable> code = MakeDistribution("0", 4, 0, named);
   ASSERT_NE(code, nullptr);
-  std::mt19937 engine = FreshEngine();
+  RandomEngine engine = FreshEngine();
   EXPECT_EQ(code->Sample(engine), 4);
 }
 
