@@ -21,6 +21,16 @@ constexpr int64_t kClose = kT0 + 1000;  // where every case closes its WIP inter
 
 int64_t At(int64_t seconds) { return kT0 + seconds; }
 
+// Lot 1, queued at the group since 0: loaded at 60, unloaded at 120, its
+// interval ends at 180, the last unload at 300, completed at 360.
+void WholeStayAfterArrival(EqptGroupStat& s) {
+  s.SetStartLoadedTime(kGroup, 1, At(60), 30);
+  s.SetCompletedLoadTime(kGroup, 1, 25, At(120), false, false);
+  s.SetCompleteIntervalTime(kGroup, 1, At(180));
+  s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
+  s.SetCompletedLot(kGroup, 1, At(360));
+}
+
 // The group's figures after its lots closed their intervals at kClose, and
 // lot 1's record (times as seconds after kT0, -1 for none).
 std::string Figures(EqptGroupStat& stat) {
@@ -77,11 +87,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
       {"a whole stay: queue, process, interval, cycle and WIP seconds",
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
-         s.SetStartLoadedTime(kGroup, 1, At(60), 30);
-         s.SetCompletedLoadTime(kGroup, 1, 25, At(120), false, false);
-         s.SetCompleteIntervalTime(kGroup, 1, At(180));
-         s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
-         s.SetCompletedLot(kGroup, 1, At(360));
+         WholeStayAfterArrival(s);
        },
        "started 1/25 completed 1/25 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 0/0 queue 1/60 cycle 1/360 process 1/180 interval 1/60 travel 1/30 lotsec 1/360 "
@@ -195,11 +201,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
          s.AddLot(kOther, 1, 25, At(0), At(0), false);
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.RemoveLot(kOther, 1, At(50));
-         s.SetStartLoadedTime(kGroup, 1, At(60), 30);
-         s.SetCompletedLoadTime(kGroup, 1, 25, At(120), false, false);
-         s.SetCompleteIntervalTime(kGroup, 1, At(180));
-         s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
-         s.SetCompletedLot(kGroup, 1, At(360));
+         WholeStayAfterArrival(s);
        },
        "started 1/25 completed 1/25 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 0/0 queue 1/60 cycle 1/360 process 1/180 interval 1/60 travel 1/30 lotsec 1/360 "
