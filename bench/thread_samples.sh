@@ -51,8 +51,10 @@ samples() {  # binary, profile
   sim="$(awk 'NR==1{print $2}' <<<"$threads")"
   stat="$(awk 'NR==2{print $2}' <<<"$threads")"
   stat_tid="$(awk 'NR==2{print $3}' <<<"$threads" | cut -d: -f1)"
-  kernel="$(perf report -i "$2" --tid "$stat_tid" --no-children --sort sym --stdio -g none -n \
-    2>/dev/null | grep '\[k\]' | awk '{s += $2} END {print s + 0}')"
+  # Sorted by thread and symbol: a --tid filter with symbols alone files
+  # some of one thread's samples under the other.
+  kernel="$(perf report -i "$2" --no-children --sort pid,sym --stdio -g none -n 2>/dev/null |
+    awk -v t="$stat_tid:" '$3 ~ "^" t && /\[k\]/ {s += $2} END {print s + 0}')"
   echo "$sim $stat $kernel"
 }
 
