@@ -35,7 +35,7 @@ class RandomStream {
   // is attached.
   static constexpr uint32_t kDefaultSeed = 5489u;
   // Words of engine state in a saved state text.
-  static constexpr int kStateWords = 624;
+  static constexpr int kStateWords = static_cast<int>(RandomEngine::state_size);
 
   RandomStream() = default;
 

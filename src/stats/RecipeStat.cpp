@@ -83,10 +83,6 @@ void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
 // A kept row text, all its lines.
 void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.size() + 1); }
 
-void PrefetchLineOf(const void* address) {
-  if (address != nullptr) PrefetchLine(address);
-}
-
 }  // namespace
 
 RecipeStat::RecipeStat(const std::string& outputFolder)
@@ -210,7 +206,7 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
                                      const std::string& eqptGroupName,
                                      const std::string& fabName, int32_t batchId) {
   // The index slot and the recipe lie apart: both are asked for at once.
-  PrefetchLineOf(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId));
+  PrefetchLines(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId), 1);
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);

@@ -252,8 +252,10 @@ void StatManager::PrefetchFar(const StatRecord& r) const {
   const int32_t lotId = LotReadBy(r);
   if (lotId == -1) return;
   lot_info_->PrefetchLot(lotId);
-  if (eqpt_output_on_) eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-  if (eqpt_output_on_) eqpt_group_stat_->PrefetchLot(lotId);
+  if (eqpt_output_on_) {
+    eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
+    eqpt_group_stat_->PrefetchLot(lotId);
+  }
   // The move to the next group reads the split-off part's record as well.
   if (GetStatAction(r.type_) == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
     lot_info_->PrefetchLot(r.lot_id_);
