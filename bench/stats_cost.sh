@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# What every statistics output costs: runs the optimised simulator on two
+# copies of a model folder, one with every statistics output on and one with
+# every output off, in turn, and prints each run's CPU time (user + sys, all
+# threads), each pair's ratio (on / off) and the median ratio. Runs in turn,
+# so that a change of the machine's load falls on both sides alike.
+#
+#   bash bench/stats_cost.sh [model folder] [simulated days] [pairs] [binary]
+#
+# Defaults: ../shared/models/smt2020-hvlm, 90 days, 3 pairs, the Release
+# build of this tree (built first). The copies live in out/bench/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/model_copy.sh"
+source_model="$(cd "${1:-$root/../shared/models/smt2020-hvlm}" && pwd)"
+days="${2:-90}"
+pairs="${3:-3}"
+binary="${4:-}"
+if [ -z "$binary" ]; then
+  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build/release" --target zelmoria >/dev/null
+  binary="$root/build/release/zelmoria"
+fi
+binary="$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")"
+
+name="$(basename "$source_model")"
+on="$root/out/bench/$name-all"
+off="$root/out/bench/$name-off"
+model_copy "$source_model" "$on" "$days" --stats-all 2>/dev/null
+model_copy "$source_model" "$off" "$days" --stats-off 2>/dev/null
+
+# Prints "cpu-seconds peak-MB" of one run of the copy in $1.
+run() {
+  (cd "$1" && /usr/bin/time -f "%U %S %M" -o "$1/time.txt" "$binary" "$1" >"$1/run.log" 2>&1) || {
+    echo "run failed; see $1/run.log" >&2; exit 1; }
+  awk '{ printf "%.2f %d", $1 + $2, $3 / 1024 }' "$1/time.txt"
+}
+
+echo "model $name, $days simulated days, $pairs pairs, binary $binary"
+ratios=()
+for i in $(seq "$pairs"); do
+  read -r off_cpu off_mb <<<"$(run "$off")"
+  read -r on_cpu on_mb <<<"$(run "$on")"
+  ratio=$(awk -v a="$on_cpu" -v b="$off_cpu" 'BEGIN { printf "%.3f", a / b }')
+  ratios+=("$ratio")
+  echo "pair $i: off $off_cpu s ($off_mb MB), all on $on_cpu s ($on_mb MB), ratio $ratio, load $(cut -d' ' -f1 /proc/loadavg)"
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+  print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+echo "median ratio (all on / off, CPU): $median"
