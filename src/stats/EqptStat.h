@@ -439,6 +439,7 @@ class EqptStat {
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
   IdIndex<EqptStatInfo> equipment_by_id_;
+  bool has_unindexed_ = false;  // an equipment only the table finds
   StatOutputFile eqpt_file_;
   StatOutputFile chamber_file_;
   RecyclingPool<StateInterval> intervals_;
