@@ -252,6 +252,7 @@ class EqptGroupStat {
   EqptGroupLotPlaces places_;
   std::map<int32_t, std::unique_ptr<EqptGroupStatInfo>> groups_;
   IdIndex<EqptGroupStatInfo> groups_by_id_;
+  bool has_unindexed_ = false;  // a group only the table finds
   std::deque<EqptGroupLotRecord> lot_records_;  // stable addresses; never shrinks
   std::vector<EqptGroupLotRecord*> free_lot_records_;
   size_t records_in_use_ = 0;

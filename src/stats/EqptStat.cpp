@@ -127,6 +127,7 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
   if (slot != nullptr) return;
   slot = std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName);
   equipment_by_id_.Set(eqptId, slot.get());
+  if (!IdIndex<EqptStatInfo>::Indexable(eqptId)) has_unindexed_ = true;
   for (const auto& [chamberId, chamberName] : chamberNames) {
     auto chamber = std::make_unique<ChamberStatInfo>();
     chamber->name = chamberName;
@@ -143,6 +144,9 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
 
 EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
   if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return equipment_by_id_.Find(eqptId);
+  // Lot records without an equipment ask with -1: no walk of the table
+  // unless an id outside the index was ever registered.
+  if (!has_unindexed_) return nullptr;
   const auto it = equipment_.find(eqptId);
   return it == equipment_.end() ? nullptr : it->second.get();
 }

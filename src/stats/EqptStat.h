@@ -173,9 +173,16 @@ class alignas(64) EqptStatInfo {
   StateInterval open_production_;
   int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
   int32_t dispatched_lots_ = 0;
+  // The dispatch decisions' tally sits with the lines that the queue end of
+  // the lot dispatched reads next (its record asks for them ahead); on a
+  // line of its own it missed the cache at every decision.
+  int32_t dispatch_count_ = 0;
   // Samples in seconds.
   SampleAggregate<int64_t> process_times_;
   SampleAggregate<int64_t> interval_times_;
+  // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
+  // long queues passes the range of 32.
+  int64_t dispatch_queue_sum_ = 0;
 
   // Read by the queue end, the load and the unload.
   SmallIdMap<int64_t> queue_arrivals_;       // by lot id
@@ -197,10 +204,6 @@ class alignas(64) EqptStatInfo {
   int32_t start_wip_wafers_ = 0;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
-  int32_t dispatch_count_ = 0;
-  // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
-  // long queues passes the range of 32.
-  int64_t dispatch_queue_sum_ = 0;
   // Created by the first down start and kept: each down end hands it the
   // end record's factor, so after a full recovery it accrues nothing.
   StateInterval* down_ = nullptr;
@@ -439,6 +442,7 @@ class EqptStat {
   std::string output_folder_;
   std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
   IdIndex<EqptStatInfo> equipment_by_id_;
+  bool has_unindexed_ = false;  // an equipment only the table finds
   StatOutputFile eqpt_file_;
   StatOutputFile chamber_file_;
   RecyclingPool<StateInterval> intervals_;

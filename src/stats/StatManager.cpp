@@ -138,6 +138,9 @@ void StatManager::SwitchOutputs(const ModelData& model) {
       DisableOutput(number);
     }
   }
+  // A model without operator groups never takes operators: a wait note
+  // would have no reader, and each lot event would still keep one.
+  if (model.ViewAllOperatorGroups().empty()) operator_waits_on_ = false;
 }
 
 void StatManager::SetKanbanOutput(bool on) {

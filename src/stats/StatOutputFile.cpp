@@ -14,6 +14,8 @@ StatOutputFile::~StatOutputFile() { Close(); }
 void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   Close();  // the header starts the file anew
   buffer_.clear();
+  parts_bytes_ = 0;
+  part_failed_ = false;
   pending_rows_ = headerCounts ? 1 : 0;
   row_open_ = false;
   if (!output_on_) return;
@@ -40,26 +42,39 @@ void StatOutputFile::AppendRow(std::string_view cells) {
 void StatOutputFile::RowEnded() {
   row_open_ = false;
   ++pending_rows_;
-  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || buffer_.size() >= FLUSH_BYTES) Flush();
+  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) ||
+      parts_bytes_ + buffer_.size() >= FLUSH_BYTES)
+    Flush();
+  else if (buffer_.size() >= WRITE_BYTES)
+    WritePart();
+}
+
+void StatOutputFile::WritePart() {
+  if (!part_failed_ && !Append(buffer_)) part_failed_ = true;
+  parts_bytes_ += buffer_.size();
+  buffer_.clear();
 }
 
 void StatOutputFile::Flush() {
-  if (output_on_ && !buffer_.empty()) Append(buffer_);
+  if (output_on_ && !buffer_.empty()) WritePart();
+  // The next write opens the file again.
+  if (part_failed_) consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
   buffer_.clear();
+  parts_bytes_ = 0;
+  part_failed_ = false;
   pending_rows_ = 0;
 }
 
-void StatOutputFile::Append(std::string_view text) {
+bool StatOutputFile::Append(std::string_view text) {
   if (appending_ == nullptr) {
     appending_ = std::fopen(path_.c_str(), "ab");
-    // The buffer is this object's own: each write goes out whole at once.
+    // The buffer is this object's own: each part goes out whole at once.
     if (appending_ != nullptr) std::setvbuf(appending_, nullptr, _IONBF, 0);
   }
   if (appending_ != nullptr && std::fwrite(text.data(), 1, text.size(), appending_) == text.size())
-    return;
-  // The next write opens the file again.
+    return true;
   Close();
-  consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
+  return false;
 }
 
 void StatOutputFile::Close() {

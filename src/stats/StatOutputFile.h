@@ -11,16 +11,19 @@
 // Cells are joined by "," and rows end with "\n"; nothing is quoted, so a
 // cell holding a comma shifts its row. Rows collect in memory and are
 // appended to the file in one write: at Flush, and at once when the pending
-// rows reach the row limit or the buffer reaches FLUSH_BYTES. When the writes
-// happen does not change the file's bytes.
+// rows reach the row limit or FLUSH_BYTES. When the writes happen does not
+// change the file's bytes.
 //
-// The largest files of a run (the lot events, the recipe rows per tool) take
-// hundreds of writes: the file stays open for appending from one write to
-// the next, and each write goes to the system whole, in one call.
+// A write hands the system its rows in parts of about WRITE_BYTES, each as
+// soon as it is full: a buffer that small is still in the cache when the
+// next row lands in it and when the system copies it out, where one of a
+// megabyte or more came back from memory both times. The largest files of
+// a run (the lot events, the recipe rows per tool) take thousands of
+// parts: the file stays open for appending from one to the next.
 //
 // While the output is off nothing is buffered and the file is never created
 // or touched. A file that cannot be opened prints one "Trace Management" line
-// naming it; the rows of that write are lost, the run goes on.
+// naming it per write; the rows of that write are lost, the run goes on.
 //
 // Used by one thread at a time: the simulation thread while the model is
 // built and in the end report, the statistics thread during the run.
@@ -32,8 +35,10 @@
 
 class StatOutputFile {
  public:
-  // A buffer this large is written out at once, whatever its row count.
+  // A write this large ends at once, whatever its row count.
   static constexpr size_t FLUSH_BYTES = size_t{8} << 20;
+  // The size of the parts a write goes out in.
+  static constexpr size_t WRITE_BYTES = size_t{64} << 10;
 
   // The file is folder/fileName. rowLimit 0: no row limit, only the byte
   // limit and Flush write.
@@ -82,12 +87,13 @@ class StatOutputFile {
       row_open_ = true;
   }
 
-  // Appends the buffer to the file and empties it. Writing a row that is
-  // still open in two pieces gives the same bytes.
+  // Appends the rest of the write to the file and empties the buffer.
+  // Writing a row that is still open in two pieces gives the same bytes.
   void Flush();
 
   // Rows ended since the last write.
   int32_t PendingRows() const { return pending_rows_; }
+  // What the buffer holds: the write's text not yet handed to the system.
   const std::string& GetBuffer() const { return buffer_; }
 
   // Writes the text to the file at path, replacing it (append false) or at its
@@ -97,15 +103,21 @@ class StatOutputFile {
 
  private:
   void RowEnded();
-  // Appends to the kept file, opening it first when it is not open.
-  void Append(std::string_view text);
+  // Hands the buffer to the file as a part of the write, unless a part of
+  // it failed already: then the rest of its rows are lost with it.
+  void WritePart();
+  // Appends to the kept file, opening it first when it is not open; false,
+  // the file closed, when that fails.
+  bool Append(std::string_view text);
   void Close();
 
   std::string path_;
   std::FILE* appending_ = nullptr;  // open for appending while writes succeed
   std::string buffer_;
+  size_t parts_bytes_ = 0;  // of the write, handed out in parts so far
   int32_t row_limit_;
   int32_t pending_rows_ = 0;
+  bool part_failed_ = false;  // a part of the write could not be written
   bool output_on_ = false;
   bool row_open_ = false;
 };

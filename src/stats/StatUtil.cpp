@@ -54,8 +54,7 @@ T BestOf(const std::vector<T>& samples, Better better) {
 
 }  // namespace
 
-int64_t TimeDiff(int64_t a, int64_t b) {
-  if (a != 0 && b != 0) return a - b;
+int64_t UnsetTimeDiff(int64_t a, int64_t b) {
   consolePrintf("Trace Management: Invalid Time:%s %lld\n", TimeToString(a).c_str(),
                 static_cast<long long>(b));
   return 0;

@@ -13,7 +13,15 @@
 // prints one line "Trace Management: Invalid Time:<a as a date> <b>", so a
 // duration against an unset time is never a huge number and the console
 // shows which pair was bad.
-int64_t TimeDiff(int64_t a, int64_t b);
+// Nearly every lot event takes a difference or two: the subtraction is
+// written into the caller, and only a pair with an unset time calls
+// UnsetTimeDiff, which prints the line and gives 0.
+int64_t UnsetTimeDiff(int64_t a, int64_t b);
+inline int64_t TimeDiff(int64_t a, int64_t b) {
+  if (a != 0 && b != 0) [[likely]]
+    return a - b;
+  return UnsetTimeDiff(a, b);
+}
 
 // "dd/mm/yyyy hh:mm:ss" in UTC, no time zone or daylight saving; 0 gives
 // "01/01/1970 00:00:00".

@@ -274,6 +274,21 @@ TEST(EqptGroupStatTest, RegistrationKeepsTheFirstGroup) {
   EXPECT_EQ(g.arrived_lots_, 1);
 }
 
+// Records without a group ask with -1; a group whose id the index cannot
+// hold is still found in the table.
+TEST(EqptGroupStatTest, IdsOutsideTheIndexFindOnlyWhatWasRegistered) {
+  EqptGroupStat stat("");
+  stat.AddEqptGroup(kGroup, "EG3", "FAB1");
+  EXPECT_EQ(stat.GetEqptGroupStatInfo(-1), nullptr);
+  for (const int32_t id : {-7, IdIndex<EqptGroupStatInfo>::ID_LIMIT}) {
+    SCOPED_TRACE(id);
+    stat.AddEqptGroup(id, "FAR", "FAB1");
+    ASSERT_NE(stat.GetEqptGroupStatInfo(id), nullptr);
+    EXPECT_EQ(stat.GetEqptGroupStatInfo(id)->GetName(), "FAR");
+    EXPECT_EQ(stat.GetEqptGroupStatInfo(-1), nullptr);
+  }
+}
+
 TEST(EqptGroupStatTest, StateTimeAddsMinutesUtilisationAndBatches) {
   EqptGroupStat stat("");
   stat.AddEqptGroup(kGroup, "EG3", "FAB1");

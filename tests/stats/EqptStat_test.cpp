@@ -405,6 +405,19 @@ TEST_F(EqptStatTest, ASecondRegistrationKeepsTheFirstRecord) {
   EXPECT_EQ(Eqpt().GetChambers().at(kC2)->state_seconds.size(), 7u);
 }
 
+// Lot records without an equipment ask with -1; an equipment whose id the
+// index cannot hold is still found in the table.
+TEST_F(EqptStatTest, IdsOutsideTheIndexFindOnlyWhatWasRegistered) {
+  EXPECT_EQ(stat_.GetEqptStatInfo(-1), nullptr);
+  for (const int32_t id : {-7, IdIndex<EqptStatInfo>::ID_LIMIT}) {
+    SCOPED_TRACE(id);
+    stat_.AddEquipment(id, "FAR", "FAB1", {}, kT0);
+    ASSERT_NE(stat_.GetEqptStatInfo(id), nullptr);
+    EXPECT_EQ(stat_.GetEqptStatInfo(id)->GetName(), "FAR");
+    EXPECT_EQ(stat_.GetEqptStatInfo(-1), nullptr);
+  }
+}
+
 // A record released twice must not come back from two acquires, and the
 // batch pool keeps no more than its cap of free records.
 TEST_F(EqptStatTest, ThePoolsGiveBackOnlyRecordsInUse) {

@@ -14,6 +14,7 @@
 #include "ScratchFolder.h"
 #include "input/SimulatorOutputReader.h"
 #include "model/ModelData.h"
+#include "model/OperatorGroup.h"
 #include "model/OutputSwitches.h"
 #include "model/TableId.h"
 #include "stats/EqptGroupStat.h"
@@ -789,6 +790,26 @@ TEST_F(StatManagerTest, WithoutTheOperatorOutputNoWaitIsNoted) {
   stats_.SetStartMachDownTime(DownRecord(StatEventType::MACH_DOWN_EVENT, 4, kStart + 20));
   EXPECT_TRUE(stats_.GetLastEventKeys().empty());
   EXPECT_EQ(stats_.GetLastEventTime(queueEnd), 0);
+}
+
+// A model without operator groups never takes operators: with their
+// output on, the lot events still keep no wait note.
+TEST_F(StatManagerTest, AModelWithoutOperatorGroupsNotesNoWait) {
+  const StatRecord queueEnd = OperatorRecord(12, -1, -1, kStart + 10, 0);
+  for (const bool withGroup : {false, true}) {
+    SCOPED_TRACE(withGroup ? "an operator group" : "no operator group");
+    TearDown();
+    SetUp();
+    if (withGroup) {
+      ModelData& model = *ModelData::GetInstance();
+      auto* group = new OperatorGroup("OPS");
+      model.AppendToList(group);  // the store deletes what it holds
+      model.AddOperatorGroup(group);
+    }
+    SwitchFromTable("KEY,VALUE\nSTAT_OPTGROUP,1\n");
+    stats_.NoteLastEventTime(queueEnd);
+    EXPECT_EQ(stats_.GetLastEventTime(queueEnd), withGroup ? kStart + 10 : 0);
+  }
 }
 
 TEST_F(StatManagerTest, ShiftsAndBreaksReachTheOperatorGroups) {

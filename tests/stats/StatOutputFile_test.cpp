@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ScratchFolder.h"
@@ -61,16 +62,27 @@ TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
   EXPECT_EQ(folder_.Read("rows.csv"), "H\nr1\nr2\n");
   EXPECT_EQ(byRows.PendingRows(), 0);
 
-  // Three rows of a third of the limit (plus line ends) pass it.
+  // Three rows of a third of the limit (plus line ends) pass it. Each is
+  // past the part size, so it goes to the file at once, while the write
+  // it belongs to ends only with the third.
   const std::string big(StatOutputFile::FLUSH_BYTES / 3, 'x');
   const std::string bigRows = big + "\n" + big + "\n" + big + "\n";
   StatOutputFile byBytes(folder_.Path(), "bytes.csv");
   byBytes.SetOutput(true);
   byBytes.WriteHeader("H");
   for (int i = 0; i < 2; ++i) byBytes.AppendRow(big);
-  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n");
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + big + "\n" + big + "\n");
+  EXPECT_EQ(byBytes.PendingRows(), 2);
+  EXPECT_EQ(byBytes.GetBuffer(), "");
   byBytes.AppendRow(big);
   EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows);
+  EXPECT_EQ(byBytes.PendingRows(), 0);
+
+  // Rows short of a part wait in the buffer.
+  byBytes.AppendRow("s");
+  EXPECT_EQ(byBytes.GetBuffer(), "s\n");
+  byBytes.Flush();
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "s\n");
 
   // A flush in the middle of a row writes the same bytes as one after it.
   byBytes.AddCell("a");
@@ -78,7 +90,7 @@ TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
   byBytes.AddCell("b");
   byBytes.EndRow();
   byBytes.Flush();
-  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "a,b\n");
+  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "s\na,b\n");
 }
 
 TEST_F(StatOutputFileTest, AHeaderWrittenAgainRestartsTheFileThatRowsAppendTo) {
@@ -113,6 +125,33 @@ TEST_F(StatOutputFileTest, AFileThatCannotBeOpenedIsNamedOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
   EXPECT_EQ(file.GetBuffer(), "");  // the rows are gone; the run goes on
   EXPECT_FALSE(folder_.Exists("missing"));
+}
+
+// A write whose first part fails loses all its rows, even those of parts
+// that could have been written, and names the file once, when it ends.
+TEST_F(StatOutputFileTest, AWriteWithAFailedPartLosesItsRowsAndIsNamedOnce) {
+  StatOutputFile file(folder_.Path() + "/later", "stat.csv");
+  file.SetOutput(true);
+  const std::string line = "Trace Management: Cannot write file: " + file.GetPath() + "\n";
+  const std::string part(StatOutputFile::WRITE_BYTES, 'x');
+  testing::internal::CaptureStdout();
+  file.AppendRow(part);  // the folder is missing
+  std::filesystem::create_directory(folder_.Path() + "/later");
+  file.AppendRow(part);
+  file.AppendRow("1");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  file.Flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+  EXPECT_FALSE(folder_.Exists("later/stat.csv"));
+
+  // The next write opens the file again.
+  file.AppendRow(part);
+  file.AppendRow("2");
+  testing::internal::CaptureStdout();
+  file.Flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(folder_.Read("later/stat.csv"), part + "\n2\n");
 }
 
 }  // namespace stat_output_file_test
