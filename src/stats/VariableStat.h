@@ -62,6 +62,10 @@ struct VariableLotInfo {
 };
 static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
+static_assert(sizeof(SampleAggregateSet<int64_t, 3>) == 104 &&
+                  alignof(SampleAggregateSet<int64_t, 3>) == 8,
+              "a value's step-end and completion figures fill two lines");
+
 // The record of one value, on lines of its own.
 class alignas(64) VariableStatInfo {
  public:
@@ -78,15 +82,19 @@ class alignas(64) VariableStatInfo {
   // Lots and split-off wafers stay.
   void ResetPeriod();
 
+  // The kinds of a completion's samples.
+  enum Completion : size_t { CYCLE, QUEUE, PROCESS, COMPLETION_KINDS };
+
   // What the lot records read and write comes first, by the line: an
   // arrival reads lots_ (to see that the lot is not here yet) and counts in
-  // the first line; a start counts there too; a step end books in the
-  // second; a completion counts there and samples in the lines after.
-  // Lots here that the collector's table of lot places keeps no place of
-  // here: by lot id; records of the pool.
+  // the first line, and a start counts there too. A step end books in the
+  // second line, and the completion that follows it soon counts there and
+  // samples in the third, so that it meets one line cold. Lots here that
+  // the collector's table of lot places keeps no place of here: by lot id;
+  // records of the pool.
   LotIdTable<VariableLotInfo*> lots_;
-  int32_t lot_count_ = 0;  // lots here, wherever their records are found
   bool touched_ = false;   // writes a row this period even without lots
+  bool holds_lots_ = false;  // at a period end: lots are here
   int32_t arrival_lots_ = 0;
   int32_t arrival_wafers_ = 0;
   int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
@@ -96,8 +104,9 @@ class alignas(64) VariableStatInfo {
   int64_t wip_lot_seconds_ = 0;
   int64_t wip_wafer_seconds_ = 0;
   int32_t main_process_wafers_ = 0;
-  int32_t completed_lots_ = 0;
   int32_t completed_wafers_ = 0;
+  // One set per completed lot, seconds; its count is the completed lots.
+  SampleAggregateSet<int64_t, COMPLETION_KINDS> completions_;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
   int32_t left_lots_ = 0;  // taken at another alternative
@@ -110,9 +119,6 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  SampleAggregate<int64_t> cycle_times_;  // one sample per completed lot, seconds
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> process_times_;
 
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
@@ -138,7 +144,10 @@ class VariableStat {
   // An id registered before keeps its record.
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
   // Null for an unregistered value.
-  VariableStatInfo* GetVariableStatInfo(int32_t valueId) const;
+  VariableStatInfo* GetVariableStatInfo(int32_t valueId) const {
+    if (IdIndex<VariableStatInfo>::Indexable(valueId)) return values_by_id_.Find(valueId);
+    return FindUnindexed(valueId);
+  }
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }
@@ -201,6 +210,7 @@ class VariableStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  VariableStatInfo* FindUnindexed(int32_t valueId) const;
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
@@ -211,7 +221,6 @@ class VariableStat {
   // record, kept in the lot's place when that is free, else from the pool.
   VariableLotInfo* NewLotAt(VariableStatInfo& value, int32_t lotId, int32_t wafers,
                             int64_t lastUpdateTime, int64_t entryTime) {
-    ++value.lot_count_;
     VariableLotInfo* lot = places_.Claim(value, lotId);
     if (lot == nullptr) {
       lot = lot_pool_.Acquire();
@@ -224,7 +233,6 @@ class VariableStat {
   }
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
-    --value.lot_count_;
     if (!places_.Erase(value, lotId)) lot_pool_.Release(lot);
   }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
