@@ -111,21 +111,16 @@ void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
-  NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
-  value->touched_ = true;
-  if (startedBefore) {
-    ++value->start_wip_lots_;
-    value->start_wip_wafers_ += wafers;
-  } else {
-    ++value->arrival_lots_;
-    value->arrival_wafers_ += wafers;
-  }
+  VariableLotInfo* lot = NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
+  lot->arrival = startedBefore ? VariableLotInfo::AS_START_WIP : VariableLotInfo::AS_ARRIVAL;
+  lot->arrival_wafers = wafers;
 }
 
 void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
   VariableStatInfo* value = nullptr;
-  const VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
+  value->CountArrival(*lot);
   ++value->started_lots_;
   value->started_wafers_ += lot->wafers;
 }
@@ -270,6 +265,7 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // show), and mark their values as holding lots.
   places_.ForEachFirstPlace([&close](VariableStatInfo& value, VariableLotInfo& lot) {
     value.holds_lots_ = true;
+    value.CountArrival(lot);
     close(value, lot);
   });
   if (in_order_.size() != values_.size()) {
@@ -281,7 +277,10 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
     const bool holdsLots = value.holds_lots_ || !value.lots_.Empty();
     value.holds_lots_ = false;
     if (!holdsLots && !value.touched_ && value.completions_.Empty()) continue;
-    for (const auto& [lotId, lot] : value.lots_) close(value, *lot);
+    for (const auto& [lotId, lot] : value.lots_) {
+      value.CountArrival(*lot);
+      close(value, *lot);
+    }
     for (auto& [lotId, parts] : value.pending_) {
       for (VariableLotInfo* part : parts) close(value, *part);
     }
