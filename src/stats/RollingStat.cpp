@@ -211,7 +211,7 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   // What is left of the raw process time never goes below 0.
   const int64_t left = lot.remaining_raw_process_time - (r.time_ - lot.process_start);
   lot.remaining_raw_process_time = left < 0 ? 0 : left;
-  AddMove(lot.Step(), LotFigures(lot.product_id));
+  AddMove(lot, LotFigures(lot.product_id));
   lot.has_step = false;
 }
 
@@ -227,20 +227,20 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   lots_.Erase(key);
 }
 
-void RollingStat::AddMove(const StepRecord& move, Figures& f) {
-  if (moves_.size() == moves_head_ || moves_.back().end_time <= move.end_time) {
-    moves_.push_back(move);
+void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
+  if (moves_.size() == moves_head_ || moves_.back().end_time <= lot.end_time) {
+    lot.FillStep(moves_.emplace_back());
   } else {
     const auto at = std::upper_bound(
-        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), move.end_time,
+        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), lot.end_time,
         [](int64_t time, const StepRecord& other) { return time < other.end_time; });
-    moves_.insert(at, move);
+    lot.FillStep(*moves_.insert(at, StepRecord()));
   }
   for (MoveWindow* window : {&f.moves, &fab_moves_}) {
     window->lots += 1;
-    window->wafers += move.wafers;
-    if (!move.excluded) window->non_opt_wafers += move.wafers;
-    window->last_group = move.product_group_id;
+    window->wafers += lot.step_wafers;
+    if (!lot.step_excluded) window->non_opt_wafers += lot.step_wafers;
+    window->last_group = lot.product_group_id;
   }
 }
 

@@ -247,9 +247,21 @@ class RollingStat {
       return {release_time, due_date, remaining_raw_process_time, remaining_cycle_time,
               process_start, product_group_id, wafers, in_process, product_id, end_time};
     }
+    // Field by field: a copy of a whole record just built from narrower
+    // stores would wait for them.
+    void FillStep(StepRecord& step) const {
+      step.process_start = process_start;
+      step.end_time = end_time;
+      step.product_id = product_id;
+      step.product_group_id = product_group_id;
+      step.wafers = step_wafers;
+      step.in_process = in_process;
+      step.excluded = step_excluded;
+    }
     StepRecord Step() const {
-      return {process_start, end_time, product_id, product_group_id, step_wafers, in_process,
-              step_excluded};
+      StepRecord step;
+      FillStep(step);
+      return step;
     }
   };
 
@@ -264,8 +276,8 @@ class RollingStat {
     if (Figures* f = figures_by_product_.Find(productId)) return *f;
     return product_figures_[productId];
   }
-  // A move joins the window.
-  void AddMove(const StepRecord& move, Figures& f);
+  // The lot's step, just closed, joins the window as a move.
+  void AddMove(const LotEntry& lot, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);
   // The product row's cells, the longer row's.
