@@ -37,6 +37,12 @@ class LotPlaceTable {
     Record* const* found = (holder.*Overflow).Find(lotId);
     return found != nullptr ? *found : nullptr;
   }
+  // The lot's record at the holder when the lot's place holds it, else
+  // null: for a caller that knows no holder's map holds anything.
+  Record* FindInPlace(const Holder& holder, int32_t lotId) const {
+    Place* place = PlaceOf(lotId);
+    return place != nullptr && place->holder == &holder ? place->record : nullptr;
+  }
   // Where the table or the holder's map keeps the lot's record pointer at
   // the holder, or null.
   Record* const* FindEntry(const Holder& holder, int32_t lotId) const {

@@ -138,14 +138,16 @@ void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double r
   products_[productId] = {productGroupId, rawProcessTime, nonOptionalSteps, returnProduct};
 }
 
-const RollingStat::LotRecord* RollingStat::FindLot(int32_t key) const {
+std::optional<RollingStat::LotRecord> RollingStat::FindLot(int32_t key) const {
   const LotEntry* entry = FindEntry(key);
-  return entry != nullptr ? &entry->lot : nullptr;
+  if (entry == nullptr) return std::nullopt;
+  return entry->Lot();
 }
 
-const RollingStat::StepRecord* RollingStat::FindOpenStep(int32_t key) const {
+std::optional<RollingStat::StepRecord> RollingStat::FindOpenStep(int32_t key) const {
   const LotEntry* entry = FindEntry(key);
-  return entry != nullptr && entry->has_step ? &entry->step : nullptr;
+  if (entry == nullptr || !entry->has_step) return std::nullopt;
+  return entry->Step();
 }
 
 size_t RollingStat::GetOpenStepCount() const {
@@ -160,13 +162,14 @@ void RollingStat::InsertLot(const StatRecord& r) {
   if (!output_on_) return;
   int32_t key = RollingLotKey(r);
   if (r.type_ == StatEventType::PERMANENT_LOT_SPLIT_EVENT) {
-    if (LotEntry* parent = FindEntry(r.parent_lot_id_)) parent->lot.wafers -= r.wafer_qty_;
+    if (LotEntry* parent = FindEntry(r.parent_lot_id_)) parent->wafers -= r.wafer_qty_;
     key = r.lot_id_;
   }
   if (lots_.Contains(key)) return;
   LotEntry* entry = lots_.Insert(key);
-  entry->figures = &product_figures_[r.product_id_];
-  LotRecord& lot = entry->lot;
+  if (figures_by_product_.Find(r.product_id_) == nullptr)
+    figures_by_product_.Set(r.product_id_, &product_figures_[r.product_id_]);
+  LotEntry& lot = *entry;
   lot.release_time = r.time_;
   lot.due_date = r.fab_due_date_;
   lot.product_id = r.product_id_;
@@ -180,20 +183,11 @@ void RollingStat::UpdateLot(const StatRecord& r) {
   if (!output_on_) return;
   LotEntry* entry = FindEntry(RollingLotKey(r));
   if (entry == nullptr) return;
-  entry->lot.remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
-  if (entry->has_step) {
-    entry->step.wafers = r.wafer_qty_;
-    return;
-  }
+  entry->remaining_cycle_time = MinutesToSeconds(r.step_target_mins_);
+  entry->step_wafers = r.wafer_qty_;
+  if (entry->has_step) return;
   // The step starts as its lot: product, group and the times so far.
-  StepRecord& step = entry->step;
-  step = StepRecord();
-  step.process_start = entry->lot.process_start;
-  step.end_time = entry->lot.end_time;
-  step.product_id = entry->lot.product_id;
-  step.product_group_id = entry->lot.product_group_id;
-  step.excluded = IsExcludedStep(r);
-  step.wafers = r.wafer_qty_;
+  entry->step_excluded = IsExcludedStep(r);
   entry->has_step = true;
 }
 
@@ -201,30 +195,24 @@ void RollingStat::SetStartProcessLot(const StatRecord& r) {
   if (!output_on_) return;
   LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
-  StepRecord& step = entry->step;
-  step.process_start = r.time_;
-  step.excluded = IsExcludedStep(r);
-  step.wafers = r.wafer_qty_;
-  step.in_process = true;
-  entry->lot.in_process = true;
-  entry->lot.process_start = r.time_;
+  entry->process_start = r.time_;
+  entry->step_excluded = IsExcludedStep(r);
+  entry->step_wafers = r.wafer_qty_;
+  entry->in_process = true;
 }
 
 void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   if (!output_on_) return;
   LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
-  StepRecord& step = entry->step;
-  LotRecord& lot = entry->lot;
+  LotEntry& lot = *entry;
   lot.end_time = r.time_;
   lot.in_process = false;
   // What is left of the raw process time never goes below 0.
-  const int64_t left = lot.remaining_raw_process_time - (r.time_ - step.process_start);
+  const int64_t left = lot.remaining_raw_process_time - (r.time_ - lot.process_start);
   lot.remaining_raw_process_time = left < 0 ? 0 : left;
-  step.end_time = r.time_;
-  step.in_process = false;
-  AddMove(step, *entry->figures);
-  entry->has_step = false;
+  AddMove(lot, LotFigures(lot.product_id));
+  lot.has_step = false;
 }
 
 void RollingStat::SetCompletedLot(const StatRecord& r) {
@@ -234,25 +222,25 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   if (entry == nullptr) return;
   // A lot that leaves mid-step (scrapped, destroyed) takes its open step
   // along: nothing is kept for lots no longer in the fab.
-  entry->lot.end_time = r.time_;
-  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->lot);
+  entry->end_time = r.time_;
+  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->Lot());
   lots_.Erase(key);
 }
 
-void RollingStat::AddMove(const StepRecord& move, Figures& f) {
-  if (moves_.size() == moves_head_ || moves_.back().end_time <= move.end_time) {
-    moves_.push_back(move);
+void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
+  if (moves_.size() == moves_head_ || moves_.back().end_time <= lot.end_time) {
+    lot.FillStep(moves_.emplace_back());
   } else {
     const auto at = std::upper_bound(
-        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), move.end_time,
+        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), lot.end_time,
         [](int64_t time, const StepRecord& other) { return time < other.end_time; });
-    moves_.insert(at, move);
+    lot.FillStep(*moves_.insert(at, StepRecord()));
   }
   for (MoveWindow* window : {&f.moves, &fab_moves_}) {
     window->lots += 1;
-    window->wafers += move.wafers;
-    if (!move.excluded) window->non_opt_wafers += move.wafers;
-    window->last_group = move.product_group_id;
+    window->wafers += lot.step_wafers;
+    if (!lot.step_excluded) window->non_opt_wafers += lot.step_wafers;
+    window->last_group = lot.product_group_id;
   }
 }
 
@@ -299,7 +287,7 @@ void RollingStat::Figures::StartSpread() {
     samples->StartSpread();
 }
 
-void RollingStat::AddWip(const LotRecord& lot, int64_t t, Figures& product, Figures& fab) {
+void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figures& fab) {
   // The lot gives the same samples to its product and to the fab: they are
   // worked out once.
   TickLot& s = tick_lots_.emplace_back();
@@ -380,8 +368,8 @@ void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
 }
 
 void RollingStat::ProcessPeriodEnd(int64_t t) {
-  static_assert(offsetof(LotEntry, lot) + offsetof(LotRecord, in_process) < PREFETCH_LINE,
-                "the walk below reads one line of each lot");
+  static_assert(offsetof(LotEntry, step_excluded) < PREFETCH_LINE,
+                "the walk below and the step records read one line of each lot");
   if (!output_on_) return;
   const int64_t simStart = manager_->GetStatStartTime();
   const int64_t simEnd = manager_->GetStatEndTime();
@@ -397,10 +385,9 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   // Lots in the fab, in ascending key: the group a row names and every sum
   // come out the same on every run.
   tick_lots_.clear();
-  lots_.WalkInKeyOrder([this, t, &fab](int32_t, LotEntry& entry) {
-    const LotRecord& lot = entry.lot;
+  lots_.WalkInKeyOrder([this, t, &fab](int32_t, LotEntry& lot) {
     if (lot.release_time > t) return;
-    AddWip(lot, t, *entry.figures, fab);
+    AddWip(lot, t, LotFigures(lot.product_id), fab);
   });
   AddSpreads(fab);
 

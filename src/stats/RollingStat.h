@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 
 #include "ipc/FabKpi.h"
 #include "ipc/ProductKpi.h"
+#include "stats/IdIndex.h"
 #include "stats/RollingStatWip.h"
 #include "stats/StatRowCells.h"
 #include "stats/StatRecord.h"
@@ -46,7 +48,6 @@ class RollingStat {
   static constexpr int32_t WINDOW_HOURS = 24;
 
   // A lot in the fab.
-  // What the hourly walk reads comes first.
   struct LotRecord {
     int64_t release_time = 0;
     int64_t due_date = 0;
@@ -114,10 +115,10 @@ class RollingStat {
 
   // -1 before the first tick.
   int32_t GetPeriodNumber() const { return period_number_; }
-  // Null when the key is not held.
-  const LotRecord* FindLot(int32_t key) const;
-  // The open step of a lot: null when the lot has none.
-  const StepRecord* FindOpenStep(int32_t key) const;
+  // Nothing when the key is not held.
+  std::optional<LotRecord> FindLot(int32_t key) const;
+  // The open step of a lot: nothing when the lot has none.
+  std::optional<StepRecord> FindOpenStep(int32_t key) const;
   size_t GetLotCount() const { return lots_.Size(); }
   size_t GetOpenStepCount() const;
   // The moves of the window of the last tick and those since, oldest first.
@@ -219,32 +220,64 @@ class RollingStat {
     bool slack = false;
     bool op_slack = false;
   };
-  // What the hourly walk reads comes first, within one cache line: the
-  // figures and the lot up to its process flag.
+  // A lot in the fab and its open step. What the records of its steps and
+  // the hourly walk read sits on the first cache line; the end of its last
+  // processing, which only a process end writes and its leaving reads, on
+  // the second. The open step shares the lot's product, group, process
+  // start and process flag (they are set together) and its end (the lot's
+  // until the step closes), so it adds only its wafers and its exclusion.
   struct alignas(64) LotEntry {
-    // The figures of the lot's product, kept by product_figures_.
-    Figures* figures = nullptr;
-    LotRecord lot;
+    int64_t release_time = 0;
+    int64_t due_date = 0;
+    int64_t remaining_raw_process_time = 0;  // seconds
+    int64_t remaining_cycle_time = 0;        // seconds
+    int64_t process_start = 0;  // of the current or last processing
+    int32_t product_group_id = -1;
+    int32_t wafers = 0;
+    int32_t product_id = -1;
     // Kept by the lot table.
     int32_t wip_key = -1;
+    int32_t step_wafers = 0;
+    bool in_process = false;
     bool has_step = false;
-    StepRecord step;
-    void Reset() {
-      lot = LotRecord();
-      step = StepRecord();
-      has_step = false;
-      figures = nullptr;
+    bool step_excluded = false;
+    int64_t end_time = 0;  // when its last processing ended, or it left the fab
+    void Reset() { *this = LotEntry(); }
+    LotRecord Lot() const {
+      return {release_time, due_date, remaining_raw_process_time, remaining_cycle_time,
+              process_start, product_group_id, wafers, in_process, product_id, end_time};
+    }
+    // Field by field: a copy of a whole record just built from narrower
+    // stores would wait for them.
+    void FillStep(StepRecord& step) const {
+      step.process_start = process_start;
+      step.end_time = end_time;
+      step.product_id = product_id;
+      step.product_group_id = product_group_id;
+      step.wafers = step_wafers;
+      step.in_process = in_process;
+      step.excluded = step_excluded;
+    }
+    StepRecord Step() const {
+      StepRecord step;
+      FillStep(step);
+      return step;
     }
   };
 
   // The lot's WIP samples of the tick at time, to its product's figures
   // and to the fab's.
-  void AddWip(const LotRecord& lot, int64_t time, Figures& product, Figures& fab);
+  void AddWip(const LotEntry& lot, int64_t time, Figures& product, Figures& fab);
   // The second pass: the squared distances of every tick lot's samples.
   void AddSpreads(Figures& fab);
   Figures& FiguresOf(int32_t productId);
-  // A move joins the window.
-  void AddMove(const StepRecord& move, Figures& f);
+  // The figures of a lot's product, which has them since the lot came in.
+  Figures& LotFigures(int32_t productId) {
+    if (Figures* f = figures_by_product_.Find(productId)) return *f;
+    return product_figures_[productId];
+  }
+  // The lot's step, just closed, joins the window as a move.
+  void AddMove(const LotEntry& lot, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);
   // The product row's cells, the longer row's.
@@ -272,6 +305,7 @@ class RollingStat {
   std::vector<LotRecord> completed_;            // in the order the lots left
   // By product id; entries stay, so lots may point at theirs.
   std::map<int32_t, Figures> product_figures_;
+  IdIndex<Figures> figures_by_product_;  // the same, for the lots' records
   Figures fab_figures_;
   std::vector<TickLot> tick_lots_;  // kept between ticks so that its room is reused
   std::string rows_;

@@ -9,7 +9,9 @@
 // long run of second counts is exact; the standard deviation is taken from
 // the exact integer figures and only then turned into a double. Double
 // samples sum and square in doubles.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -60,6 +62,16 @@ class SampleAggregate {
     squares_ += other.squares_;
   }
   void Clear() { *this = SampleAggregate(); }
+  // The aggregate whose running figures these are, as Count, Total,
+  // SumOfSquares and Max would give them back.
+  static SampleAggregate FromFigures(int64_t count, Sum sum, Squares squares, T max) {
+    SampleAggregate a;
+    a.count_ = count;
+    a.sum_ = sum;
+    a.squares_ = squares;
+    a.max_ = max;
+    return a;
+  }
 
   int64_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
@@ -92,4 +104,41 @@ class SampleAggregate {
   Sum sum_ = 0;
   Squares squares_ = 0;
   T max_ = 0;
+};
+
+// N kinds of samples that always come together, one of each (a completed
+// lot's cycle, queue and process time): one count for all of them and each
+// kind's sum, maximum and squares side by side. The figures are those of N
+// SampleAggregates fed the same way, in fewer bytes, so a record that adds
+// a set writes fewer cache lines.
+template <typename T, size_t N>
+class SampleAggregateSet {
+ public:
+  using Aggregate = SampleAggregate<T>;
+  using Sum = typename Aggregate::Sum;
+  using Squares = typename Aggregate::Squares;
+
+  void Add(const std::array<T, N>& samples) {
+    for (size_t k = 0; k < N; ++k) {
+      const T sample = samples[k];
+      if (count_ == 0 || sample > max_[k]) max_[k] = sample;
+      sums_[k] += static_cast<Sum>(sample);
+      squares_[k] += static_cast<Squares>(sample) * static_cast<Squares>(sample);
+    }
+    ++count_;
+  }
+  void Clear() { *this = SampleAggregateSet(); }
+  int64_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  // The samples of kind k as one aggregate.
+  Aggregate Of(size_t k) const {
+    return Aggregate::FromFigures(count_, sums_[k], squares_[k], max_[k]);
+  }
+
+ private:
+  int64_t count_ = 0;
+  // Plain arrays: a std::array would drop the squares' 8-byte alignment.
+  Sum sums_[N] = {};
+  T max_[N] = {};
+  Squares squares_[N] = {};
 };

@@ -47,15 +47,13 @@ void VariableStatInfo::Book(const VariableLotInfo& lot, int64_t time, bool forwa
 void VariableStatInfo::ResetPeriod() {
   start_wip_lots_ = end_wip_lots_;
   start_wip_wafers_ = end_wip_wafers_;
-  started_lots_ = started_wafers_ = completed_lots_ = completed_wafers_ = 0;
+  started_lots_ = started_wafers_ = completed_wafers_ = 0;
   end_wip_lots_ = end_wip_wafers_ = left_lots_ = left_wafers_ = 0;
   scrapped_lots_ = scrapped_wafers_ = scrap_count_ = skipped_lots_ = skipped_wafers_ = 0;
   arrival_lots_ = arrival_wafers_ = split_wo_merge_lots_ = partial_count_ = merge_count_ = 0;
   main_process_wafers_ = 0;
   wip_lot_seconds_ = wip_wafer_seconds_ = 0;
-  cycle_times_.Clear();
-  queue_times_.Clear();
-  process_times_.Clear();
+  completions_.Clear();
   touched_ = false;
 }
 
@@ -73,8 +71,7 @@ void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
   }
 }
 
-VariableStatInfo* VariableStat::GetVariableStatInfo(int32_t valueId) const {
-  if (IdIndex<VariableStatInfo>::Indexable(valueId)) return values_by_id_.Find(valueId);
+VariableStatInfo* VariableStat::FindUnindexed(int32_t valueId) const {
   const auto it = values_.find(valueId);
   return it == values_.end() ? nullptr : it->second.get();
 }
@@ -114,21 +111,16 @@ void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
-  NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
-  value->touched_ = true;
-  if (startedBefore) {
-    ++value->start_wip_lots_;
-    value->start_wip_wafers_ += wafers;
-  } else {
-    ++value->arrival_lots_;
-    value->arrival_wafers_ += wafers;
-  }
+  VariableLotInfo* lot = NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
+  lot->arrival = startedBefore ? VariableLotInfo::AS_START_WIP : VariableLotInfo::AS_ARRIVAL;
+  lot->arrival_wafers = wafers;
 }
 
 void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
   VariableStatInfo* value = nullptr;
-  const VariableLotInfo* lot = FindLot(valueId, lotId, value);
+  VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
+  value->CountArrival(*lot);
   ++value->started_lots_;
   value->started_wafers_ += lot->wafers;
 }
@@ -151,12 +143,14 @@ void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time)
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
   // The time since the lot's last update is not booked: its step ended there.
-  ++value->completed_lots_;
+  // A completion makes the value write its row as a touch would: the
+  // samples stand for the touch, so the first line stays unread.
   value->completed_wafers_ += lot->wafers;
-  value->cycle_times_.Add(TimeDiff(time, lot->entry_time));
-  value->process_times_.Add(lot->process_time);
-  value->queue_times_.Add(lot->queue_time);
-  value->touched_ = true;
+  std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
+  samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot->entry_time);
+  samples[VariableStatInfo::QUEUE] = lot->queue_time;
+  samples[VariableStatInfo::PROCESS] = lot->process_time;
+  value->completions_.Add(samples);
   RemoveLotAt(*value, lotId, lot);
 }
 
@@ -268,22 +262,32 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   };
   // Every value that holds a lot writes a row: the lots found by lot id
   // are closed first, each at its value (whole seconds: the order cannot
-  // show).
-  places_.ForEachFirstPlace(close);
+  // show), and mark their values as holding lots.
+  places_.ForEachFirstPlace([&close](VariableStatInfo& value, VariableLotInfo& lot) {
+    value.holds_lots_ = true;
+    value.CountArrival(lot);
+    close(value, lot);
+  });
   if (in_order_.size() != values_.size()) {
     in_order_.clear();
     for (const auto& [id, record] : values_) in_order_.push_back(record.get());
   }
   for (VariableStatInfo* record : in_order_) {
     VariableStatInfo& value = *record;
-    if (value.lot_count_ == 0 && !value.touched_) continue;
-    for (const auto& [lotId, lot] : value.lots_) close(value, *lot);
+    const bool holdsLots = value.holds_lots_ || !value.lots_.Empty();
+    value.holds_lots_ = false;
+    if (!holdsLots && !value.touched_ && value.completions_.Empty()) continue;
+    for (const auto& [lotId, lot] : value.lots_) {
+      value.CountArrival(*lot);
+      close(value, *lot);
+    }
     for (auto& [lotId, parts] : value.pending_) {
       for (VariableLotInfo* part : parts) close(value, *part);
     }
     value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
                           value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -
-                          value.scrapped_lots_ - value.left_lots_ - value.completed_lots_;
+                          value.scrapped_lots_ - value.left_lots_ -
+                          static_cast<int32_t>(value.completions_.Count());
     value.end_wip_wafers_ = value.arrival_wafers_ + value.start_wip_wafers_ -
                             value.scrapped_wafers_ - value.left_wafers_ - value.completed_wafers_;
     AddRow(value, last_period_, shownStart, shownEnd);
@@ -302,11 +306,14 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
   f.name = &v.GetName();
   f.started_lots = v.started_lots_;
   f.started_wafers = v.started_wafers_;
-  f.completed_lots = v.completed_lots_;
+  f.completed_lots = static_cast<int32_t>(v.completions_.Count());
   f.completed_wafers = v.completed_wafers_;
-  f.cycle_times = &v.cycle_times_;
-  f.queue_times = &v.queue_times_;
-  f.process_times = &v.process_times_;
+  const SampleAggregate<int64_t> cycleTimes = v.completions_.Of(VariableStatInfo::CYCLE);
+  const SampleAggregate<int64_t> queueTimes = v.completions_.Of(VariableStatInfo::QUEUE);
+  const SampleAggregate<int64_t> processTimes = v.completions_.Of(VariableStatInfo::PROCESS);
+  f.cycle_times = &cycleTimes;
+  f.queue_times = &queueTimes;
+  f.process_times = &processTimes;
   f.wip_lot_seconds = v.wip_lot_seconds_;
   f.wip_wafer_seconds = v.wip_wafer_seconds_;
   f.start_wip_lots = v.start_wip_lots_;

@@ -48,19 +48,30 @@
 // One lot (or wafers split off it) at one value. Times in seconds.
 // 48 bytes, so that a lot place holding one fills a cache line.
 struct VariableLotInfo {
+  // How the lot's coming to the value waits to be counted there.
+  enum Arrival : uint8_t { COUNTED, AS_ARRIVAL, AS_START_WIP };
+
   int32_t wafers = 0;
   bool pool_in_use = false;
+  Arrival arrival = COUNTED;
   uint32_t pool_slot = 0;
+  int32_t arrival_wafers = 0;  // the wafers it came with, while not counted
   int64_t queue_time = 0;    // queue times of the steps completed at the value
   int64_t process_time = 0;  // process times likewise
   int64_t last_update_time = 0;  // WIP time is booked from here
   int64_t entry_time = 0;        // the cycle time runs from here
   void Reset() {
     wafers = 0;
+    arrival = COUNTED;
+    arrival_wafers = 0;
     queue_time = process_time = last_update_time = entry_time = 0;
   }
 };
 static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
+
+static_assert(sizeof(SampleAggregateSet<int64_t, 3>) == 104 &&
+                  alignof(SampleAggregateSet<int64_t, 3>) == 8,
+              "a value's step-end and completion figures fill two lines");
 
 // The record of one value, on lines of its own.
 class alignas(64) VariableStatInfo {
@@ -74,19 +85,38 @@ class alignas(64) VariableStatInfo {
   // Books the lot's WIP time from its last update to time: always, or with
   // forwardOnly only when that is positive.
   void Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly);
+  // Counts the lot's coming here if that waits; a touch of the value.
+  void CountArrival(VariableLotInfo& lot) {
+    if (lot.arrival == VariableLotInfo::COUNTED) return;
+    touched_ = true;
+    if (lot.arrival == VariableLotInfo::AS_START_WIP) {
+      ++start_wip_lots_;
+      start_wip_wafers_ += lot.arrival_wafers;
+    } else {
+      ++arrival_lots_;
+      arrival_wafers_ += lot.arrival_wafers;
+    }
+    lot.arrival = VariableLotInfo::COUNTED;
+    lot.arrival_wafers = 0;
+  }
   // The counts and samples start again; the start WIP takes the end WIP.
   // Lots and split-off wafers stay.
   void ResetPeriod();
 
-  // What the lot records read and write comes first, by the line: an
-  // arrival reads lots_ (to see that the lot is not here yet) and counts in
-  // the first line; a start counts there too; a step end books in the
-  // second; a completion counts there and samples in the lines after.
-  // Lots here that the collector's table of lot places keeps no place of
-  // here: by lot id; records of the pool.
+  // The kinds of a completion's samples.
+  enum Completion : size_t { CYCLE, QUEUE, PROCESS, COMPLETION_KINDS };
+
+  // What the lot records read and write comes first, by the line: a start
+  // counts in the first line, with the arrival before it (an arrival only
+  // marks the lot's record, which the lot's next record here reads anyway,
+  // and the period end counts those still marked). A step end books in the
+  // second line, and the completion that follows it soon counts there and
+  // samples in the third, so that it meets one line cold. Lots here that
+  // the collector's table of lot places keeps no place of here: by lot id;
+  // records of the pool.
   LotIdTable<VariableLotInfo*> lots_;
-  int32_t lot_count_ = 0;  // lots here, wherever their records are found
   bool touched_ = false;   // writes a row this period even without lots
+  bool holds_lots_ = false;  // at a period end: lots are here
   int32_t arrival_lots_ = 0;
   int32_t arrival_wafers_ = 0;
   int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
@@ -96,8 +126,9 @@ class alignas(64) VariableStatInfo {
   int64_t wip_lot_seconds_ = 0;
   int64_t wip_wafer_seconds_ = 0;
   int32_t main_process_wafers_ = 0;
-  int32_t completed_lots_ = 0;
   int32_t completed_wafers_ = 0;
+  // One set per completed lot, seconds; its count is the completed lots.
+  SampleAggregateSet<int64_t, COMPLETION_KINDS> completions_;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
   int32_t left_lots_ = 0;  // taken at another alternative
@@ -110,9 +141,6 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  SampleAggregate<int64_t> cycle_times_;  // one sample per completed lot, seconds
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> process_times_;
 
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
@@ -138,7 +166,10 @@ class VariableStat {
   // An id registered before keeps its record.
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
   // Null for an unregistered value.
-  VariableStatInfo* GetVariableStatInfo(int32_t valueId) const;
+  VariableStatInfo* GetVariableStatInfo(int32_t valueId) const {
+    if (IdIndex<VariableStatInfo>::Indexable(valueId)) return values_by_id_.Find(valueId);
+    return FindUnindexed(valueId);
+  }
 
   void SetOutput(bool on) { output_on_ = on; }
   bool IsOutputOn() const { return output_on_; }
@@ -201,21 +232,25 @@ class VariableStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  VariableStatInfo* FindUnindexed(int32_t valueId) const;
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
   VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
+    // Only records of the pool go into a value's own map: without any held,
+    // the value's line with the map is left unread.
+    if (held_pool_records_ == 0) return places_.FindInPlace(value, lotId);
     return places_.Find(value, lotId);
   }
   // The lot comes to the value, which does not hold it yet: its new
   // record, kept in the lot's place when that is free, else from the pool.
   VariableLotInfo* NewLotAt(VariableStatInfo& value, int32_t lotId, int32_t wafers,
                             int64_t lastUpdateTime, int64_t entryTime) {
-    ++value.lot_count_;
     VariableLotInfo* lot = places_.Claim(value, lotId);
     if (lot == nullptr) {
       lot = lot_pool_.Acquire();
       places_.Put(value, lotId, lot);
+      ++held_pool_records_;
     }
     lot->wafers = wafers;
     lot->last_update_time = lastUpdateTime;
@@ -224,8 +259,11 @@ class VariableStat {
   }
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
-    --value.lot_count_;
-    if (!places_.Erase(value, lotId)) lot_pool_.Release(lot);
+    value.CountArrival(*lot);
+    if (!places_.Erase(value, lotId)) {
+      lot_pool_.Release(lot);
+      --held_pool_records_;
+    }
   }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
@@ -249,6 +287,7 @@ class VariableStat {
   // tree visits a node per value, most of them values that hold no lot.
   // Values are only ever added, so a count that differs means new ones.
   std::vector<VariableStatInfo*> in_order_;
+  size_t held_pool_records_ = 0;  // records of the pool that values hold lots with
   std::vector<ProductEgKpi> kpis_;
   int32_t buffered_rows_ = 0;
   int32_t append_count_ = 0;

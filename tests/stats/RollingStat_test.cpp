@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -475,8 +476,8 @@ TEST_F(RollingStatTest, SplitsAndRepeatedReleasesKeepTheWaferCounts) {
   split.parent_lot_id_ = 1;
   split.wafer_qty_ = 5;
   Send(split);
-  ASSERT_NE(Rolling().FindLot(1), nullptr);
-  ASSERT_NE(Rolling().FindLot(2), nullptr);
+  ASSERT_TRUE(Rolling().FindLot(1).has_value());
+  ASSERT_TRUE(Rolling().FindLot(2).has_value());
   EXPECT_EQ(Rolling().FindLot(1)->wafers, 20);
   EXPECT_EQ(Rolling().FindLot(1)->release_time, kStart);
   EXPECT_EQ(Rolling().FindLot(2)->wafers, 5);
@@ -488,7 +489,7 @@ TEST_F(RollingStatTest, SplitsAndRepeatedReleasesKeepTheWaferCounts) {
 TEST_F(RollingStatTest, AStepFollowsItsLotThroughProcessingAndLeavesWithIt) {
   Release(1, kStart);
   Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 10, 1));
-  ASSERT_NE(Rolling().FindOpenStep(1), nullptr);
+  ASSERT_TRUE(Rolling().FindOpenStep(1).has_value());
   EXPECT_FALSE(Rolling().FindOpenStep(1)->in_process);
   Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 100, 1));
   EXPECT_TRUE(Rolling().FindLot(1)->in_process);
@@ -497,7 +498,7 @@ TEST_F(RollingStatTest, AStepFollowsItsLotThroughProcessingAndLeavesWithIt) {
   Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 100 + 3 * kDay, 1));
   EXPECT_EQ(Rolling().FindLot(1)->remaining_raw_process_time, 0);
   EXPECT_FALSE(Rolling().FindLot(1)->in_process);
-  EXPECT_EQ(Rolling().FindOpenStep(1), nullptr);
+  EXPECT_FALSE(Rolling().FindOpenStep(1).has_value());
   ASSERT_EQ(Rolling().GetMoves().size(), 1u);
   EXPECT_EQ(Rolling().GetMoves()[0].end_time, kStart + 100 + 3 * kDay);
 
@@ -523,10 +524,10 @@ TEST_F(RollingStatTest, ALotReleasedAfterAnotherLeftStartsClean) {
   Send(Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 20, 1));
   Complete(1, kStart + 30);
   Release(2, kStart + 40);
-  EXPECT_EQ(Rolling().FindLot(1), nullptr);
-  EXPECT_EQ(Rolling().FindOpenStep(2), nullptr);
-  const RollingStat::LotRecord* lot = Rolling().FindLot(2);
-  ASSERT_NE(lot, nullptr);
+  EXPECT_FALSE(Rolling().FindLot(1).has_value());
+  EXPECT_FALSE(Rolling().FindOpenStep(2).has_value());
+  const std::optional<RollingStat::LotRecord> lot = Rolling().FindLot(2);
+  ASSERT_TRUE(lot.has_value());
   EXPECT_FALSE(lot->in_process);
   EXPECT_EQ(lot->process_start, 0);
   EXPECT_EQ(lot->end_time, 0);

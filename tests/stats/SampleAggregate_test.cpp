@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,39 @@ TEST(SampleAggregateTest, SquaresOfLongRunsDoNotWrap) {
   EXPECT_EQ(merged.Count(), 100000);
   EXPECT_EQ(merged.Max(), base);
   EXPECT_EQ(merged.StdDev(), 0.0);
+}
+
+// A set gives each kind the figures its own aggregate would have, whatever
+// the signs and order of the samples, and starts again when cleared.
+TEST(SampleAggregateTest, ASetMatchesOneAggregatePerKind) {
+  using Samples = std::array<int64_t, 3>;
+  const std::vector<std::vector<Samples>> runs = {
+      {},
+      {{-7, 0, 5}},  // a first sample is the maximum even when negative
+      {{3600, 60, 1200}, {7200, -60, 1200}, {5400, 0, 86400 * 40}},
+      {{1700000000, 1, 2}, {1700000003, 1, -2}, {1700000001, 0, 2}},
+  };
+  for (const std::vector<Samples>& run : runs) {
+    SCOPED_TRACE(testing::PrintToString(run));
+    SampleAggregateSet<int64_t, 3> set;
+    set.Add({1, 2, 3});
+    set.Clear();
+    std::array<SampleAggregate<int64_t>, 3> each;
+    for (const Samples& samples : run) {
+      set.Add(samples);
+      for (size_t k = 0; k < 3; ++k) each[k].Add(samples[k]);
+    }
+    EXPECT_EQ(set.Count(), static_cast<int64_t>(run.size()));
+    EXPECT_EQ(set.Empty(), run.empty());
+    for (size_t k = 0; k < 3; ++k) {
+      const SampleAggregate<int64_t> kind = set.Of(k);
+      EXPECT_EQ(kind.Count(), each[k].Count()) << k;
+      EXPECT_EQ(kind.Total(), each[k].Total()) << k;
+      EXPECT_TRUE(kind.SumOfSquares() == each[k].SumOfSquares()) << k;
+      EXPECT_EQ(kind.Max(), each[k].Max()) << k;
+      EXPECT_EQ(DoubleToString(kind.StdDev()), DoubleToString(each[k].StdDev())) << k;
+    }
+  }
 }
 
 }  // namespace sample_aggregate_test

@@ -300,11 +300,11 @@ TEST_F(StatManagerDispatchTest, AProcessStartAndEndMoveTheRollingStepAndLot) {
   RollingStat& rolling = *stats_.GetRollingStat();
   testing::internal::CaptureStdout();
   Dispatch(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 50));
-  ASSERT_NE(rolling.FindOpenStep(kLot), nullptr);
+  ASSERT_TRUE(rolling.FindOpenStep(kLot).has_value());
   StatRecord start = Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 100);
   start.optional_step_ = true;
   Dispatch(start);
-  const RollingStat::StepRecord& open = *rolling.FindOpenStep(kLot);
+  const RollingStat::StepRecord open = *rolling.FindOpenStep(kLot);
   EXPECT_EQ(open.process_start, kStart + 100);
   EXPECT_EQ(open.wafers, kWafers);
   EXPECT_TRUE(open.excluded);
@@ -316,7 +316,7 @@ TEST_F(StatManagerDispatchTest, AProcessStartAndEndMoveTheRollingStepAndLot) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(rolling.FindLot(kLot)->in_process);
   EXPECT_EQ(rolling.FindLot(kLot)->end_time, kStart + 5100);
-  EXPECT_EQ(rolling.FindOpenStep(kLot), nullptr);
+  EXPECT_FALSE(rolling.FindOpenStep(kLot).has_value());
   ASSERT_EQ(rolling.GetMoves().size(), 1u);
   EXPECT_EQ(rolling.GetMoves()[0].end_time, kStart + 5100);
   EXPECT_FALSE(rolling.GetMoves()[0].in_process);

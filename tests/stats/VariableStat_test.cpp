@@ -121,6 +121,25 @@ TEST_F(VariableStatTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
   EXPECT_EQ(stat_.GetVariableStatInfo(77), nullptr);
 }
 
+// With the reset, a value whose only record in a period is a completion of
+// a lot that came in before still writes its row, and none after it.
+TEST_F(VariableStatTest, ACompletionAloneKeepsTheRowOfItsPeriod) {
+  Insert(1, 0);
+  Insert(2, 0, kOther);
+  stat_.SetCompletedLot(kOther, 2, At(100));
+  auto rows = Close(0, 3600, true, 0);
+  ASSERT_EQ(rows.size(), 2u);  // Etch holds its lot, Litho completed one
+  EXPECT_EQ(rows[1][6], "1");
+  stat_.SetCompletedLot(kValue, 1, At(4000));
+  rows = Close(3600, 7200, true, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][3], "Etch");
+  EXPECT_EQ(rows[0][6], "1");   // completed
+  EXPECT_EQ(rows[0][19], "1");  // start WIP
+  EXPECT_EQ(rows[0][21], "0");  // end WIP
+  EXPECT_TRUE(Close(7200, 10800, true, 2).empty());
+}
+
 TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
   Insert(1, 0);
   stat_.SetPartialLot(kValue, 1, 10, At(600));  // 15 wafers go away
@@ -179,10 +198,11 @@ TEST_F(VariableStatTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
     const char* started;
     const char* end_wip;
     const char* avg_wip_lots;
+    const char* arrivals;
   } expected[] = {
-      {"Etch", "0", "0", "0.00"},   // left at 600 s: its step's time is not booked
-      {"Litho", "1", "1", "1.00"},  // 1200 s, then again from 1200 s to the end
-      {"Depo", "1", "1", "0.83"},   // from 600 s
+      {"Etch", "0", "0", "0.00", "1"},   // left at 600 s: its step's time is not booked
+      {"Litho", "1", "1", "1.00", "2"},  // 1200 s, then again from 1200 s to the end
+      {"Depo", "1", "1", "0.83", "1"},   // from 600 s
   };
   const auto rows = Close(0, 3600);
   ASSERT_EQ(rows.size(), std::size(expected));
@@ -191,6 +211,7 @@ TEST_F(VariableStatTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
     EXPECT_EQ(rows[i][4], expected[i].started) << expected[i].name;
     EXPECT_EQ(rows[i][21], expected[i].end_wip) << expected[i].name;
     EXPECT_EQ(rows[i][17], expected[i].avg_wip_lots) << expected[i].name;
+    EXPECT_EQ(rows[i][27], expected[i].arrivals) << expected[i].name;
   }
   EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
 }
