@@ -60,6 +60,16 @@ class SampleAggregate {
     squares_ += other.squares_;
   }
   void Clear() { *this = SampleAggregate(); }
+  // The figures of samples that a caller counted and summed in a layout of
+  // its own, as if they had come here one by one.
+  static SampleAggregate Of(int64_t count, Sum sum, Squares squares, T max) {
+    SampleAggregate figures;
+    figures.count_ = count;
+    figures.sum_ = sum;
+    figures.squares_ = squares;
+    figures.max_ = max;
+    return figures;
+  }
 
   int64_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
