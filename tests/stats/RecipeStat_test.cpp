@@ -129,6 +129,18 @@ TEST(RecipeStatTest, LotEventSequences) {
        "wc 'WC1' arrived 3/75 startwip 0/0 withdrawn 0/0 splits 0 booked 300/7500 lots parts "
        "eqpt(fab1) 3/75 q180 i3 b1:3 group 3/75 q180 i3 b1:3 inuse 0",
        ""},
+      {"a tool started under a second group completes each group's own record",
+       [](RecipeStat& s) {
+         Start(s);
+         Start(s, -1, kFab, kEqpt, kGroup + 1);
+         Start(s);
+         Unload(s, 1, 25, 100);
+         Unload(s, 2, 25, 100, -1, kFab, kEqpt, kGroup + 1);
+         Unload(s, 3, 25, 100);
+       },
+       "wc '' arrived 0/0 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots parts "
+       "eqpt(fab1) 3/75 q180 i3 b0:0 group 2/50 q120 i2 b0:0 inuse 0",
+       ""},
       {"a 24-wafer lot gives no interval sample, a 25-wafer lot does",
        [](RecipeStat& s) {
          Start(s);
