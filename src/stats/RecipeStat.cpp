@@ -71,13 +71,9 @@ void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t
   row.Fixed2(hours > 0.0 ? wafers / hours : 0.0);
 }
 
-// The figures a completion writes, from the record's start to the flag of
-// its kept row.
+// The figures a completion writes, the record's first two lines.
 void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
-  if (record == nullptr) return;
-  const auto* from = reinterpret_cast<const char*>(record);
-  const auto* to = reinterpret_cast<const char*>(&record->row_tail_current_);
-  PrefetchLines(from, static_cast<size_t>(to - from) + 1);
+  PrefetchObject(static_cast<const RecipeCompletionFigures*>(record));
 }
 
 // A kept row text, all its lines.
@@ -412,10 +408,8 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
     const auto& records = recipe.EqptRecords();
     for (size_t i = 0; i < records.size(); ++i) {
       if (i + 2 * kRecipeRowsAhead < records.size()) {
-        // The text and its flag may straddle two lines.
-        const RecipeEqptStatInfo* later = records[i + 2 * kRecipeRowsAhead].get();
-        PrefetchLine(&later->row_tail_);
-        PrefetchLine(&later->row_tail_current_);
+        // The text and its flag share the line after the figures.
+        PrefetchLine(&records[i + 2 * kRecipeRowsAhead]->row_tail_current_);
       }
       if (i + kRecipeRowsAhead < records.size()) {
         const RecipeEqptStatInfo* ahead = records[i + kRecipeRowsAhead].get();
@@ -439,11 +433,11 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
       fab.completed_wafers_ += group.completed_wafers_;
       for (FabSamples& samples : fab_samples_) {
         if (samples.fab_id != group.fab_id_) continue;
-        samples.cycle_times.Merge(group.cycle_times_);
-        samples.process_times.Merge(group.process_times_);
-        samples.queue_times.Merge(group.queue_times_);
-        samples.interval_times.Merge(group.interval_times_);
-        samples.batch_sizes.Merge(group.batch_sizes_);
+        samples.cycle_times.Merge(group.CycleTimes());
+        samples.process_times.Merge(group.ProcessTimes());
+        samples.queue_times.Merge(group.QueueTimes());
+        samples.interval_times.Merge(group.IntervalTimes());
+        samples.batch_sizes.Merge(group.BatchSizes());
       }
       ProcessEqptRecipe(group, true);
       if (statisticsReset) group.Reset();
@@ -512,11 +506,11 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   row.Text(record.name_);
   row.Int(record.completed_lots_);
   row.Int(record.completed_wafers_);
-  AddRecipeTimeCells(row, record.cycle_times_);
-  AddRecipeTimeCells(row, record.queue_times_);
-  AddRecipeTimeCells(row, record.process_times_);
+  AddRecipeTimeCells(row, record.CycleTimes());
+  AddRecipeTimeCells(row, record.QueueTimes());
+  AddRecipeTimeCells(row, record.ProcessTimes());
   // The group file has always read its interval times a minute as an hour.
-  AddRecipeBatchAndUphCells(row, record.batch_sizes_, record.interval_times_,
+  AddRecipeBatchAndUphCells(row, record.BatchSizes(), record.IntervalTimes(),
                             groupFile ? 60.0 : 3600.0);
   row.Text(record.fab_name_);
   // A row too long for the writer's buffer is formatted afresh next time.

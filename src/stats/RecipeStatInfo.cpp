@@ -21,29 +21,29 @@ std::vector<std::unique_ptr<RecipeEqptStatInfo>>::iterator PlaceOf(
 
 // ---- Records
 
-void RecipeEqptStatInfo::AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime,
-                                       int64_t cycleTime, int64_t intervalTime,
-                                       int32_t batchSize) {
+void RecipeCompletionFigures::Add(int32_t wafers, int64_t queueTime, int64_t processTime,
+                                  int64_t cycleTime, int64_t intervalTime, int32_t batchSize) {
   ++completed_lots_;
   completed_wafers_ += wafers;
-  queue_times_.Add(queueTime);
-  process_times_.Add(processTime);
-  cycle_times_.Add(cycleTime);
-  if (batchSize != 0) batch_sizes_.Add(batchSize);
-  if (wafers >= FULL_LOT_WAFERS) interval_times_.Add(intervalTime);
-  row_tail_current_ = false;
+  queue_.Add(queueTime);
+  process_.Add(processTime);
+  cycle_.Add(cycleTime);
+  if (batchSize != 0) {
+    if (batch_count_ == 0 || batchSize > batch_max_) batch_max_ = batchSize;
+    ++batch_count_;
+    batch_sizes_.Add(batchSize);
+  }
+  if (wafers >= FULL_LOT_WAFERS) {
+    ++interval_count_;
+    interval_sum_ += intervalTime;
+  }
 }
 
 void RecipeEqptStatInfo::Reset() {
   // Every sample comes with a completion: without one there is nothing to
   // clear, and the row written last still holds.
   if (completed_lots_ == 0) return;
-  completed_lots_ = completed_wafers_ = 0;
-  cycle_times_.Clear();
-  process_times_.Clear();
-  queue_times_.Clear();
-  interval_times_.Clear();
-  batch_sizes_.Clear();
+  static_cast<RecipeCompletionFigures&>(*this) = RecipeCompletionFigures();
   row_tail_current_ = false;
 }
 

@@ -22,6 +22,7 @@
 
 #include "stats/LotIdTable.h"
 #include "stats/SampleAggregate.h"
+#include "stats/SampleSums.h"
 #include "stats/SmallIdMap.h"
 
 // One lot (or one split part) in a recipe's WIP.
@@ -32,39 +33,74 @@ struct RecipeLotEntry {
   RecipeLotEntry* older_part = nullptr;  // a split part: the part split off before it
 };
 
-// Completions of one (recipe, equipment, fab) or one (recipe, group).
-struct RecipeEqptStatInfo {
+// The completion figures of a record below. The rows show the time
+// samples' total, mean and spread but never their largest, and each
+// completion adds one of each, so the three share the completion count and
+// keep only their sums.
+struct RecipeCompletionFigures {
   // A lot of this many wafers or more gives an interval-time sample, and the
   // rate an hour counts full lots.
   static constexpr int32_t FULL_LOT_WAFERS = 25;
 
+  // The samples as aggregates (seconds); a time sample's largest is not
+  // kept and reads 0.
+  SampleAggregate<int64_t> CycleTimes() const { return cycle_.With(completed_lots_); }
+  SampleAggregate<int64_t> ProcessTimes() const { return process_.With(completed_lots_); }
+  SampleAggregate<int64_t> QueueTimes() const { return queue_.With(completed_lots_); }
+  // Lots of at least FULL_LOT_WAFERS wafers only; only the count and the
+  // sum are kept.
+  SampleAggregate<int64_t> IntervalTimes() const {
+    return SampleAggregate<int64_t>::FromFigures(interval_count_, interval_sum_, 0, 0);
+  }
+  // One per batch.
+  SampleAggregate<int32_t> BatchSizes() const {
+    return batch_sizes_.With(batch_count_, batch_max_);
+  }
+
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
+  SampleSums<int64_t> cycle_;
+  SampleSums<int64_t> process_;
+  SampleSums<int64_t> queue_;
+  int32_t interval_count_ = 0;
+  int32_t batch_count_ = 0;
+  int32_t batch_max_ = 0;
+  int64_t interval_sum_ = 0;
+  SampleSums<int32_t> batch_sizes_;
+
+ protected:
+  void Add(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
+           int64_t intervalTime, int32_t batchSize);
+};
+
+// Two lines: an unload writes these of two records, each far from the
+// last record it wrote.
+static_assert(sizeof(RecipeCompletionFigures) == 128);
+
+// Completions of one (recipe, equipment, fab) or one (recipe, group): the
+// figures in the record's first two lines, what only the period end and
+// the lookups read after them.
+struct alignas(64) RecipeEqptStatInfo : RecipeCompletionFigures {
   RecipeEqptStatInfo(std::string name, std::string fabName, int32_t id, int32_t fabId)
       : id_(id), fab_id_(fabId), name_(std::move(name)), fab_name_(std::move(fabName)) {}
 
   // One unload completion; batchSize 0: the lot took no batch sample.
   void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
-                     int64_t intervalTime, int32_t batchSize);
+                     int64_t intervalTime, int32_t batchSize) {
+    Add(wafers, queueTime, processTime, cycleTime, intervalTime, batchSize);
+    row_tail_current_ = false;
+  }
   // The period reset: completions and samples start again.
   void Reset();
 
-  // An unload reads the figures up to the samples: they come first, the
-  // names after.
   int32_t id_;  // the equipment's or the group's
   int32_t fab_id_;
-  int32_t completed_lots_ = 0;
-  int32_t completed_wafers_ = 0;
-  // Seconds.
-  SampleAggregate<int64_t> cycle_times_;
-  SampleAggregate<int64_t> process_times_;
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> interval_times_;  // lots of at least 25 wafers only
-  SampleAggregate<int32_t> batch_sizes_;     // one per batch
   // The row's cells from the record's name on, as last written. Without
   // the period reset most tools finish nothing in a period, and their rows
   // repeat these cells: they are copied, not formatted again, until a
   // completion or a reset changes the figures. The name is copied with them,
-  // so a repeated row reads one text. The text and its flag sit side by
-  // side, after the samples: the period end asks for them at once.
+  // so a repeated row reads one text. The text and its flag share the line
+  // after the figures: the period end asks for them at once.
   std::string row_tail_;
   bool row_tail_current_ = false;
   std::string name_;

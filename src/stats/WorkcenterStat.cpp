@@ -52,9 +52,7 @@ std::string JoinColumnNames(const std::array<std::string_view, N>& columns) {
 
 void WorkcenterEqptStatInfo::ResetPeriod() {
   started_lots_ = completed_lots_ = started_wafers_ = completed_wafers_ = 0;
-  cycle_times_.Clear();
-  queue_times_.Clear();
-  process_times_.Clear();
+  cycle_ = queue_ = process_ = SampleSums<int64_t>();
 }
 
 void WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly) {
@@ -216,9 +214,9 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
     WorkcenterEqptStatInfo& record = *eqpt;
     ++record.completed_lots_;
     record.completed_wafers_ += entry->wafers;
-    record.process_times_.Add(processTime);
-    record.queue_times_.Add(queueTime);
-    record.cycle_times_.Add(TimeDiff(time, entry->arrival_time));
+    record.process_.Add(processTime);
+    record.queue_.Add(queueTime);
+    record.cycle_.Add(TimeDiff(time, entry->arrival_time));
   } else {
     consoleWrite("Trace Management [WorkcenterStat]: Set Completed Lot Info: Eqpt id cannot be "
                  "found: " +
@@ -349,9 +347,12 @@ WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterSta
     totals.completed_lots += e.completed_lots_;
     totals.started_wafers += e.started_wafers_;
     totals.completed_wafers += e.completed_wafers_;
-    totals.cycle_times.Merge(e.cycle_times_);
-    totals.queue_times.Merge(e.queue_times_);
-    totals.process_times.Merge(e.process_times_);
+    const SampleAggregate<int64_t> cycleTimes = e.CycleTimes();
+    const SampleAggregate<int64_t> queueTimes = e.QueueTimes();
+    const SampleAggregate<int64_t> processTimes = e.ProcessTimes();
+    totals.cycle_times.Merge(cycleTimes);
+    totals.queue_times.Merge(queueTimes);
+    totals.process_times.Merge(processTimes);
 
     row_.clear();
     for (const std::string* cell : std::initializer_list<const std::string*>{
@@ -366,9 +367,9 @@ WorkcenterStat::Totals WorkcenterStat::ProcessEqptWorkcenter(const WorkcenterSta
       row_ += ',';
     }
     row_.pop_back();
-    AddMinuteCells(row_, e.cycle_times_);
-    AddMinuteCells(row_, e.queue_times_);
-    AddMinuteCells(row_, e.process_times_);
+    AddMinuteCells(row_, cycleTimes);
+    AddMinuteCells(row_, queueTimes);
+    AddMinuteCells(row_, processTimes);
     eqpt_file_.AppendRow(row_);
     if (reset) e.ResetPeriod();
   }

@@ -28,6 +28,7 @@
 #include "stats/NumberedStatFile.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
+#include "stats/SampleSums.h"
 #include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
@@ -50,20 +51,30 @@ struct WorkcenterLotEntry {
 class WorkcenterStatInfo;
 
 // One equipment as seen from one work centre. Samples in seconds.
-struct WorkcenterEqptStatInfo {
+//
+// A load start reads and writes the record's first line, an unload its
+// first two: the rows show the time samples' total, mean and spread, never
+// their largest, and every completion adds one of each, so they share the
+// completion count and keep only their sums. The name, which only the
+// period end reads, comes last.
+struct alignas(64) WorkcenterEqptStatInfo {
   WorkcenterEqptStatInfo(std::string eqptName, const WorkcenterStatInfo* from)
-      : name(std::move(eqptName)), center(from) {}
+      : center(from), name(std::move(eqptName)) {}
   void ResetPeriod();
 
-  std::string name;
+  SampleAggregate<int64_t> CycleTimes() const { return cycle_.With(completed_lots_); }
+  SampleAggregate<int64_t> QueueTimes() const { return queue_.With(completed_lots_); }
+  SampleAggregate<int64_t> ProcessTimes() const { return process_.With(completed_lots_); }
+
   const WorkcenterStatInfo* center;  // the work centre it is seen from
   int32_t started_lots_ = 0;
   int32_t completed_lots_ = 0;
   int32_t started_wafers_ = 0;
   int32_t completed_wafers_ = 0;
-  SampleAggregate<int64_t> cycle_times_;
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> process_times_;
+  SampleSums<int64_t> cycle_;
+  SampleSums<int64_t> queue_;
+  SampleSums<int64_t> process_;
+  std::string name;
 };
 
 // The record of one work centre.

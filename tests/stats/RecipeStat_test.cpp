@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "stats/StatUtil.h"
 
 namespace recipe_stat_test {
 
@@ -41,9 +42,9 @@ void Unload(RecipeStat& s, int32_t lot, int32_t wafers, int64_t seconds, int32_t
 
 std::string Completions(const RecipeEqptStatInfo& r) {
   std::ostringstream text;
-  text << r.completed_lots_ << '/' << r.completed_wafers_ << " q" << r.queue_times_.Total()
-       << " i" << r.interval_times_.Count() << " b" << r.batch_sizes_.Count() << ':'
-       << r.batch_sizes_.Total();
+  text << r.completed_lots_ << '/' << r.completed_wafers_ << " q" << r.QueueTimes().Total()
+       << " i" << r.IntervalTimes().Count() << " b" << r.BatchSizes().Count() << ':'
+       << r.BatchSizes().Total();
   return text.str();
 }
 
@@ -127,6 +128,18 @@ TEST(RecipeStatTest, LotEventSequences) {
        },
        "wc 'WC1' arrived 3/75 startwip 0/0 withdrawn 0/0 splits 0 booked 300/7500 lots parts "
        "eqpt(fab1) 3/75 q180 i3 b1:3 group 3/75 q180 i3 b1:3 inuse 0",
+       ""},
+      {"a tool started under a second group completes each group's own record",
+       [](RecipeStat& s) {
+         Start(s);
+         Start(s, -1, kFab, kEqpt, kGroup + 1);
+         Start(s);
+         Unload(s, 1, 25, 100);
+         Unload(s, 2, 25, 100, -1, kFab, kEqpt, kGroup + 1);
+         Unload(s, 3, 25, 100);
+       },
+       "wc '' arrived 0/0 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots parts "
+       "eqpt(fab1) 3/75 q180 i3 b0:0 group 2/50 q120 i2 b0:0 inuse 0",
        ""},
       {"a 24-wafer lot gives no interval sample, a 25-wafer lot does",
        [](RecipeStat& s) {
@@ -699,6 +712,59 @@ TEST(RecipeStatTest, RowsFollowCompletionsAndResets) {
           << period;
     }
     EXPECT_NE(eqpt.Cell(0, "PeriodEndTime"), eqpt.Cell(2, "PeriodEndTime"));
+  }
+}
+
+// A record keeps sums in place of an aggregate per sample kind: what it
+// gives back must read as the aggregates of the same completions, an
+// interval only from a full lot, a batch size only when one came.
+TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
+  struct Completion {
+    int32_t wafers;
+    int64_t queue, process, cycle, interval;
+    int32_t batch;
+  };
+  const std::vector<std::vector<Completion>> cases = {
+      {},
+      {{25, 60, 120, 300, 90, 0}},
+      {{25, 60, 120, 300, 90, 3}, {24, 0, 7, 1700000000, 5, 0}, {30, 9, 9, 9, 86400 * 40, 5},
+       {25, 1, 2, 1700000003, 1, 5}, {1, 3, 3, 3, 3, 2}},
+  };
+  for (size_t n = 0; n < cases.size(); ++n) {
+    SCOPED_TRACE(n);
+    RecipeEqptStatInfo record("EQ5", "FAB1", kEqpt, kFab);
+    SampleAggregate<int64_t> queue, process, cycle, interval;
+    SampleAggregate<int32_t> batch;
+    int32_t wafers = 0;
+    for (const Completion& c : cases[n]) {
+      record.AddCompletion(c.wafers, c.queue, c.process, c.cycle, c.interval, c.batch);
+      wafers += c.wafers;
+      queue.Add(c.queue);
+      process.Add(c.process);
+      cycle.Add(c.cycle);
+      if (c.wafers >= RecipeEqptStatInfo::FULL_LOT_WAFERS) interval.Add(c.interval);
+      if (c.batch != 0) batch.Add(c.batch);
+    }
+    auto same = [](const auto& got, const auto& want) {
+      return got.Count() == want.Count() && got.Total() == want.Total() &&
+             DoubleToString(got.Mean()) == DoubleToString(want.Mean()) &&
+             DoubleToString(got.StdDev()) == DoubleToString(want.StdDev());
+    };
+    EXPECT_EQ(record.completed_lots_, static_cast<int32_t>(cases[n].size()));
+    EXPECT_EQ(record.completed_wafers_, wafers);
+    EXPECT_TRUE(same(record.QueueTimes(), queue));
+    EXPECT_TRUE(same(record.ProcessTimes(), process));
+    EXPECT_TRUE(same(record.CycleTimes(), cycle));
+    EXPECT_EQ(record.IntervalTimes().Count(), interval.Count());
+    EXPECT_EQ(DoubleToString(record.IntervalTimes().Mean()), DoubleToString(interval.Mean()));
+    EXPECT_TRUE(same(record.BatchSizes(), batch));
+    EXPECT_EQ(record.BatchSizes().Max(), batch.Max());
+    record.Reset();
+    EXPECT_EQ(record.completed_lots_ + record.completed_wafers_, 0);
+    EXPECT_TRUE(same(record.CycleTimes(), SampleAggregate<int64_t>()));
+    EXPECT_TRUE(same(record.IntervalTimes(), SampleAggregate<int64_t>()));
+    EXPECT_TRUE(same(record.BatchSizes(), SampleAggregate<int32_t>()));
+    EXPECT_EQ(record.BatchSizes().Max(), 0);
   }
 }
 

@@ -56,9 +56,9 @@ std::string Figures(WorkcenterStat& stat) {
   for (const auto& [id, e] : c.eqpts_) {
     text << " | " << e->name << ' ' << e->started_lots_ << '/' << e->started_wafers_ << ' '
          << e->completed_lots_ << '/' << e->completed_wafers_;
-    samples("cycle", e->cycle_times_);
-    samples("queue", e->queue_times_);
-    samples("process", e->process_times_);
+    samples("cycle", e->CycleTimes());
+    samples("queue", e->QueueTimes());
+    samples("process", e->ProcessTimes());
   }
   if (const WorkcenterLotEntry* lot = stat.FindLotEntry(kCenter, 1)) {
     text << " | lot1 " << lot->wafers << ' ' << lot->clock_start - kT0 << ' '
