@@ -332,7 +332,7 @@ void DownScheduler::RecordGenerated(int32_t down_id, const Equipment* equipment,
   r->down_type_ = kind;
   if (chamber != nullptr && chamber->GetPosition() >= 1 &&
       chamber->GetPosition() <= STAT_RECORD_CHAMBER_COUNT) {
-    r->chamber_ids_[static_cast<size_t>(chamber->GetPosition() - 1)] = chamber->GetId();
+    r->chamber_ids_.Set(static_cast<size_t>(chamber->GetPosition() - 1), chamber->GetId());
   }
   r->StampSystemTime();
   r->type_ = bucket ? StatEventType::GENERATE_CAP_REDUCTION_EVENT

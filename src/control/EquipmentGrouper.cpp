@@ -200,7 +200,7 @@ void EquipmentGrouper::RecordMembership(const GroupMembership& membership, bool 
   if (const Chamber* chamber = membership.GetChamber()) {
     const int position = chamber->GetPosition();
     if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT) {
-      record->chamber_ids_[static_cast<size_t>(position - 1)] = chamber->GetId();
+      record->chamber_ids_.Set(static_cast<size_t>(position - 1), chamber->GetId());
     }
   }
   SubmitRecord(record,

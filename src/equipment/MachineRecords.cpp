@@ -91,7 +91,7 @@ void Machine::FillChamber(StatRecord& record, const Chamber* chamber) {
   if (chamber == nullptr) return;
   const int position = chamber->GetPosition();
   if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT) {
-    record.chamber_ids_[static_cast<size_t>(position - 1)] = chamber->GetId();
+    record.chamber_ids_.Set(static_cast<size_t>(position - 1), chamber->GetId());
   }
 }
 
@@ -103,14 +103,16 @@ void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
   const bool has_chambers = equipment == equipment_ ? RecordFactsOf().has_chambers
                                                     : !equipment->ViewChambers().empty();
   if (!has_chambers || mask == kNoChamberMask) return;
+  StatChamberSlots::Slots slots = record.chamber_ids_.View();
   for (const Chamber* chamber : equipment->ViewChambers()) {
     if (chamber == nullptr) continue;
     const int position = chamber->GetPosition();
-    if (position >= 1 && static_cast<size_t>(position) <= mask.size() &&
-        mask[position - 1] == '1') {
-      FillChamber(record, chamber);
+    if (position >= 1 && position <= STAT_RECORD_CHAMBER_COUNT &&
+        static_cast<size_t>(position) <= mask.size() && mask[position - 1] == '1') {
+      slots[static_cast<size_t>(position - 1)] = chamber->GetId();
     }
   }
+  record.chamber_ids_.Assign(slots);
 }
 
 void Machine::FillLotOwnFields(StatRecord& r, const Lot* lot, const ModelData& model) {
@@ -351,7 +353,7 @@ void Machine::RecordSetupEvent(const Recipe* recipe, StatEventType type,
                                    : equipment_;
   FillEquipmentFields(*r, equipment);
   if (counter != nullptr) {
-    r->counter_name_ = counter->GetName();
+    r->counter_name_.Point(counter->GetName());  // the model's counter lives through the run
     FillChamber(*r, counter->GetChamber());
   }
   r->counter_value_ = value;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stats/StatEventType.h"
@@ -39,6 +40,62 @@ class StatChamberIds {
   size_t count_ = 0;
 };
 
+// A record's chamber positions 1 to 18 (slots 0 to 17), -1 where unset. Few
+// records name a chamber, and a model has few distinct sets of them, so a
+// record holds only the address of its set: each set is kept once, for the
+// whole process, beside its packed ids. A record without chambers points at
+// the empty set and costs nothing to fill.
+class StatChamberSlots {
+ public:
+  using Slots = std::array<int32_t, STAT_RECORD_CHAMBER_COUNT>;
+
+  int32_t operator[](size_t slot) const { return set_->slots[slot]; }
+  static constexpr size_t size() { return STAT_RECORD_CHAMBER_COUNT; }
+  const int32_t* begin() const { return set_->slots.data(); }
+  const int32_t* end() const { return set_->slots.data() + STAT_RECORD_CHAMBER_COUNT; }
+  // The ids that are set, in slot order.
+  const StatChamberIds& Packed() const { return set_->packed; }
+  bool operator==(const Slots& slots) const { return set_->slots == slots; }
+
+  // Thread-safe; a record should set all its slots at once (Assign) where it
+  // can, since each call keeps the set it makes.
+  void Set(size_t slot, int32_t id);
+  void Assign(const Slots& slots);
+  const Slots& View() const { return set_->slots; }
+
+ private:
+  struct Entry {
+    Slots slots;
+    StatChamberIds packed;
+  };
+  static inline constinit const Entry kNone{
+      {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {}};
+  static_assert(STAT_RECORD_CHAMBER_COUNT == 18, "kNone lists every slot");
+
+  const Entry* set_ = &kNone;
+};
+
+// A text a record carries without a copy of its own: the address of a text
+// that lives as long as the process does.
+class StatRecordText {
+ public:
+  // Points at text, which must outlive every record that carries it (the
+  // name of a model object).
+  void Point(const std::string& text) { text_ = &text; }
+  // For a text that goes away (an event's copy of a down's name): the
+  // process keeps one copy of each distinct text. Thread-safe.
+  StatRecordText& operator=(std::string_view text);
+
+  const std::string& Str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  bool empty() const { return text_->empty(); }
+  friend bool operator==(const StatRecordText& a, std::string_view b) { return a.Str() == b; }
+
+ private:
+  static inline constinit const std::string kEmpty{};
+  const std::string* text_ = &kEmpty;
+};
+
 class StatRecord final {
  public:
   // Provided, not defaulted: new StatRecord() would otherwise zero the whole
@@ -60,7 +117,7 @@ class StatRecord final {
     return traceStart <= time && time <= traceEnd;
   }
   // The chamber ids that are set (not -1), in slot order.
-  StatChamberIds GetChambers() const;
+  const StatChamberIds& GetChambers() const { return chamber_ids_.Packed(); }
   // The lot that groups, recipes, work centres and statistic-variable values
   // count: the parent of a split-off part, else the lot itself.
   int32_t GetRootLotId() const { return parent_lot_id_ != -1 ? parent_lot_id_ : lot_id_; }
@@ -72,51 +129,18 @@ class StatRecord final {
 
   // Every record crosses between two cores' caches, and the statistics
   // thread fetches the first four cache lines of each ahead of its handling:
-  // the fields most handlers read come first, the rarely read ones (the
-  // wall-clock stamp, time-window times, counter and down texts, chambers)
-  // last. Within each run the wider fields go first, so the record carries
-  // little padding.
+  // what the handlers of lot, dispatch and down records read sits in the
+  // first 240 bytes; after it come what only rarer records carry (operator
+  // counts, time-window times, counter and down texts, chambers) and what
+  // only the general trace prints (the wall-clock stamp among others).
+  // Within each run the wider fields go first, so the record carries little
+  // padding.
   int64_t time_ = 0;          // simulated time
   int64_t fab_due_date_ = 0;  // simulated seconds; 0 = none
   double thp_ = -1.0;
   double lot_weight_ = 1.0;
-
-  // The step part: every field that follows from a lot's step, product,
-  // route and lot type alone (product and route themselves aside), in one
-  // run of bytes from total_raw_process_time_ to is_litho_flag_, so that a
-  // kept part (StatStepPart) is one small copy. A field belongs here only if
-  // it depends on nothing else.
-  double total_raw_process_time_ = 0.0;  // days
-  int32_t fab_id_ = -1;
-  int32_t product_non_option_step_count_ = 0;
-  int32_t recipe_id_ = -1;
-  int32_t eqpt_group_id_ = -1;
-  int32_t stage_id_ = -1;
-  int32_t step_seq_nr_ = 0;
-  int32_t step_id_ = -1;
-  int32_t sub_step_id_ = -1;
-  int32_t alt_step_id_ = -1;
-  int32_t setup_id_ = -1;
-  int32_t mask_layer_ = -1;
-  int32_t litho_cluster_step_ = -1;
-  int32_t branch_option_id_ = -1;
-  int32_t branch_group_id_ = -1;
-  int32_t alt_option_id_ = -1;
-  int32_t alt_group_id_ = -1;
-  int32_t stat_var_1_id_ = -1;
-  int32_t stat_var_2_id_ = -1;
-  int32_t stat_var_3_id_ = -1;
-  int32_t stat_var_product_eg_id_ = -1;
-  int32_t work_center_id_ = -1;
-  int32_t next_work_center_id_ = -1;
-  bool return_product_ = false;
-  bool optional_step_ = false;
-  bool non_valid_step_ = false;
-  bool sps_main_flag_ = true;
-  bool is_litho_flag_ = false;
-  // The end of the step part.
-
-  bool in_trace_window_ = false;
+  double step_target_mins_ = 0.0;  // minutes
+  double counter_value_ = -1.0;    // the queue length in dispatch records
   // Every creator overwrites the type; the default is a lot completing its route.
   StatEventType type_ = StatEventType::LOT_COMPLETE_ROUTE_EVENT;
   int32_t lot_id_ = -1;
@@ -132,16 +156,53 @@ class StatRecord final {
   int32_t operator_group_id_ = -1;
   int32_t time_window_id_ = -1;
   int32_t kanban_id_ = -1;
-  int32_t total_mask_layers_ = 0;
-  int32_t product_group_id_ = -1;
   int32_t max_lot_in_batch_ = -1;
-  int32_t down_type_ = -1;
   int32_t batch_wl_type_ = -1;
   int32_t reticle_id_ = -1;
+  int32_t dispatch_filter_ = 0;
+  int32_t product_group_id_ = -1;
+  int32_t down_type_ = -1;
+  int32_t total_mask_layers_ = 0;
+  int32_t lot_name_id_ = -1;  // number in the model store's lot-name dictionary
+
+  // The step part: every field that follows from a lot's step, product,
+  // route and lot type alone (product and route themselves aside), in one
+  // run of bytes from total_raw_process_time_ to is_litho_flag_, so that a
+  // kept part (StatStepPart) is one small copy. A field belongs here only if
+  // it depends on nothing else. The ones only the trace prints go last.
+  double total_raw_process_time_ = 0.0;  // days
+  int32_t fab_id_ = -1;
+  int32_t product_non_option_step_count_ = 0;
+  int32_t recipe_id_ = -1;
+  int32_t eqpt_group_id_ = -1;
+  int32_t stage_id_ = -1;
+  int32_t step_seq_nr_ = 0;
+  int32_t step_id_ = -1;
+  int32_t sub_step_id_ = -1;
+  int32_t alt_step_id_ = -1;
+  int32_t setup_id_ = -1;
+  int32_t mask_layer_ = -1;
+  int32_t work_center_id_ = -1;
+  int32_t stat_var_1_id_ = -1;
+  int32_t stat_var_2_id_ = -1;
+  int32_t stat_var_3_id_ = -1;
+  int32_t stat_var_product_eg_id_ = -1;
+  int32_t litho_cluster_step_ = -1;
+  int32_t branch_option_id_ = -1;
+  int32_t branch_group_id_ = -1;
+  int32_t alt_option_id_ = -1;
+  int32_t alt_group_id_ = -1;
+  int32_t next_work_center_id_ = -1;
+  bool non_valid_step_ = false;
+  bool return_product_ = false;
+  bool optional_step_ = false;
+  bool sps_main_flag_ = true;
+  bool is_litho_flag_ = false;
+  // The end of the step part.
+
+  bool in_trace_window_ = false;
   int32_t remaining_operator_qty_ = 0;
   int32_t product_group_2_id_ = -1;
-  int32_t lot_name_id_ = -1;  // number in the model store's lot-name dictionary
-  int32_t dispatch_filter_ = 0;
   int32_t total_wafer_qty_ = 0;  // at the lot's start, before any reduction
   int32_t eqpt_fab_id_ = -1;
   int32_t shift_id_ = -1;
@@ -157,21 +218,15 @@ class StatRecord final {
   int64_t system_time_ = 0;
   int64_t tw_constraint_ = -1;
   int64_t tw_trigger_ = -1;
-  double counter_value_ = -1.0;  // the queue length in dispatch records
-  double step_target_mins_ = 0.0;  // minutes
   double resume_remaining_pct_ = 0.0;
   double workload_ = 0.0;
-  std::string counter_name_;  // equipment counter, or the down's name in equipment-state records
-  // Chamber positions 1 to 18 at indexes 0 to 17.
-  std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> chamber_ids_ = MakeNoChambers();
-
- private:
-  static constexpr std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> MakeNoChambers() {
-    std::array<int32_t, STAT_RECORD_CHAMBER_COUNT> ids{};
-    ids.fill(-1);
-    return ids;
-  }
+  StatRecordText counter_name_;  // equipment counter, or the down's name in equipment-state records
+  StatChamberSlots chamber_ids_;
 };
+
+// Six cache lines: the simulation thread writes every line of a record and
+// the statistics thread takes them over from its core.
+static_assert(sizeof(StatRecord) <= 6 * 64, "a record should span at most six cache lines");
 
 // A kept copy of a record's step part (see StatRecord): taken once from a
 // record filled for a (step, product, route, lot type) and laid onto every

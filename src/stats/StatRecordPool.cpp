@@ -1,6 +1,7 @@
 #include "stats/StatRecordPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -21,6 +22,24 @@ constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 // in the other core's cache or in memory.
 constexpr size_t kPrefetchDistance = 8;
 constexpr size_t kCacheLine = 64;
+
+// Every line of a slot, asked for with the intent to write: the new record
+// is written whole, and a line fetched for reading would still have to be
+// taken from the statistics thread's core at the first store, with the
+// stores queued behind it. The compiler's own prefetch builtin asks for
+// reading unless the build targets a processor with the write prefetch, so
+// the instruction is spelt out; processors without it treat it as a no-op.
+inline void PrefetchForWrite(const void* slot) {
+  const auto from = reinterpret_cast<uintptr_t>(slot) & ~uintptr_t{kCacheLine - 1};
+  const uintptr_t last = reinterpret_cast<uintptr_t>(slot) + kSlotSize - 1;
+  for (uintptr_t line = from; line <= last; line += kCacheLine) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(line)));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+#endif
+  }
+}
 
 // Under AddressSanitizer a free slot is poisoned, so a record used after its
 // delete is reported, and deleting a record twice is caught at the second.
@@ -126,10 +145,8 @@ class ThreadCache {
   void* Allocate() {
     if (!ready_ || next_ == ready_->count) Refill();
     void* slot = ready_->slots[next_++];
-    if (next_ + kPrefetchDistance < ready_->count) {
-      const char* ahead = static_cast<const char*>(ready_->slots[next_ + kPrefetchDistance]);
-      for (size_t line = 0; line < kSlotSize; line += kCacheLine) __builtin_prefetch(ahead + line, 1);
-    }
+    if (next_ + kPrefetchDistance < ready_->count)
+      PrefetchForWrite(ready_->slots[next_ + kPrefetchDistance]);
     MarkInUse(slot);
     return slot;
   }

@@ -158,7 +158,7 @@ void TraceManager::AppendTraceRow(const StatRecord& r) {
   c.Name(STAT_NAME_STAT_VARIABLE_VALUE, r.stat_var_3_id_);
   c.Name(STAT_NAME_STAT_VARIABLE_VALUE, r.stat_var_product_eg_id_);
   c.Name(STAT_NAME_WORK_CENTER, r.next_work_center_id_);
-  c.Text(r.counter_name_);
+  c.Text(r.counter_name_.Str());
   c.Real(r.counter_value_);
   c.Name(STAT_NAME_KANBAN, r.kanban_id_);
   c.Int(r.kanban_qty_);

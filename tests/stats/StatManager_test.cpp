@@ -90,7 +90,7 @@ class StatManagerTest : public testing::Test {
     r.thp_ = 0.5;
     r.counter_name_ = "remark";
     int slot = 0;
-    for (int32_t chamber : chambers) r.chamber_ids_[slot++] = chamber;
+    for (int32_t chamber : chambers) r.chamber_ids_.Set(static_cast<size_t>(slot++), chamber);
     return r;
   }
   static StatRecord OperatorRecord(int32_t lotId, int32_t batchId, int32_t downId, int64_t time,
@@ -654,7 +654,7 @@ TEST_F(StatManagerTest, AnExtraChamberStartsProcessingOnItsChambersOrNamesTheEqu
   const EqptStatInfo& eqpt = *Eqpt().GetEqptStatInfo(kEqpt);
   EXPECT_EQ(eqpt.production_, nullptr);
 
-  r.chamber_ids_[2] = 4;
+  r.chamber_ids_.Set(2, 4);
   stats_.HandleConsumeExtraChamberRecord(r);
   // The chamber works from the record's own time; the lot's process start
   // belongs to its first chamber, so none is noted.

@@ -56,7 +56,7 @@ class StatRecordDemandTest : public testing::Test {
 // registered object.
 StatRecord Record(T type, int64_t time) {
   StatRecord r = RecordOfLot(type, time);
-  r.chamber_ids_[0] = kChamber;
+  r.chamber_ids_.Set(0, kChamber);
   r.operator_group_id_ = kOperatorGroup;
   r.operator_qty_ = 2;
   r.remaining_operator_qty_ = 4;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -91,6 +94,67 @@ TEST(StatRecordTest, RootLotAndValuesOfALotRecord) {
   r.stat_var_3_id_ = 3;
   r.stat_var_product_eg_id_ = 4;
   EXPECT_EQ(r.GetStatVarValueIds(), (std::array<int32_t, 4>{1, -1, 3, 4}));
+}
+
+TEST(StatRecordTest, ChambersReadAsSetAndEachRecordKeepsItsOwn) {
+  // (slot, id) pairs set one by one, and the ids read back in slot order.
+  const struct {
+    std::vector<std::pair<size_t, int32_t>> set;
+    std::vector<int32_t> packed;
+  } cases[] = {
+      {{}, {}},
+      {{{0, 7}}, {7}},
+      {{{17, 3}, {2, 5}}, {5, 3}},
+      {{{4, 9}, {4, 11}}, {11}},       // a slot set again keeps the later id
+      {{{1, 6}, {1, -1}}, {}},         // and -1 clears it
+      {{{2, 5}, {17, 3}}, {5, 3}},     // the same set reached the other way
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    StatRecord r;
+    StatChamberSlots::Slots slots;
+    slots.fill(-1);
+    for (const auto& [slot, id] : cases[i].set) {
+      r.chamber_ids_.Set(slot, id);
+      slots[slot] = id;
+    }
+    const std::vector<int32_t> packed(r.GetChambers().begin(), r.GetChambers().end());
+    EXPECT_EQ(packed, cases[i].packed) << "case " << i;
+    EXPECT_TRUE(r.chamber_ids_ == slots) << "case " << i;
+  }
+
+  // Records share a kept set; a change to one of them leaves the other as it was.
+  StatRecord first;
+  first.chamber_ids_.Set(3, 40);
+  StatRecord second = first;
+  second.chamber_ids_.Set(3, 41);
+  second.chamber_ids_.Set(5, 50);
+  EXPECT_EQ(first.chamber_ids_[3], 40);
+  EXPECT_EQ(first.chamber_ids_[5], -1);
+  EXPECT_EQ(first.GetChambers().size(), 1u);
+  EXPECT_EQ(second.chamber_ids_[3], 41);
+  EXPECT_EQ(second.GetChambers().size(), 2u);
+}
+
+TEST(StatRecordTest, ACarriedTextOutlivesTheTextItWasTakenFrom) {
+  StatRecord r;
+  EXPECT_TRUE(r.counter_name_.empty());
+  {
+    std::string source = "a down name longer than a short string";
+    r.counter_name_ = source;
+    source.assign("overwritten");
+  }
+  EXPECT_EQ(r.counter_name_.Str(), "a down name longer than a short string");
+  StatRecord other;
+  other.counter_name_ = std::string("a down name longer than a short string");
+  EXPECT_EQ(&other.counter_name_.Str(), &r.counter_name_.Str()) << "one copy of each text";
+  r.counter_name_ = "";
+  EXPECT_TRUE(r.counter_name_.empty());
+
+  // A model object's name is pointed at, and read as it is now.
+  std::string counterName = "CNT";
+  r.counter_name_.Point(counterName);
+  counterName = "CNT2";
+  EXPECT_EQ(r.counter_name_.Str(), "CNT2");
 }
 
 }  // namespace stat_record_test

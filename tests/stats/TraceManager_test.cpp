@@ -192,7 +192,7 @@ TEST_F(TraceManagerTest, GeneralTraceRowResolvesNamesByKind) {
   r.tw_constraint_ = int64_t{1} << 40;
   r.counter_name_ = "PM";
   r.thp_ = 0.5;
-  r.chamber_ids_[0] = 2;
+  r.chamber_ids_.Set(0, 2);
   r.in_trace_window_ = true;
   trace_.WriteTraceHeader();
   trace_.FormatTraceRow(r);
