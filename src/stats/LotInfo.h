@@ -109,10 +109,12 @@ class LotInfo {
     return static_cast<size_t>(lotId) < lot_by_id_.size() ? lot_by_id_[static_cast<size_t>(lotId)]
                                                           : nullptr;
   }
-  // Asks the cache for the lot's record, for a record of the lot soon after.
+  // Asks the cache for the core of the lot's record, for a record of the
+  // lot soon after; the rest is read by few records.
   void PrefetchLot(int32_t lotId) const {
     if (IsIndexed(lotId) && static_cast<size_t>(lotId) < lot_by_id_.size())
-      PrefetchObject(lot_by_id_[static_cast<size_t>(lotId)], 12);
+      PrefetchLines(lot_by_id_[static_cast<size_t>(lotId)],
+                    LotStatInfo::CORE_LINES * PREFETCH_LINE);
   }
   // Then, once that has arrived, the step records it points at: the one it
   // works at and the first it is heading for.
