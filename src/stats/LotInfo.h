@@ -117,13 +117,13 @@ class LotInfo {
                     LotStatInfo::CORE_LINES * PREFETCH_LINE);
   }
   // Then, once that has arrived, the step records it points at: the one it
-  // works at and the first it is heading for.
+  // works at and the first it is heading for, the lines their handling reads.
   void PrefetchLotSteps(int32_t lotId) const {
     if (!IsIndexed(lotId) || static_cast<size_t>(lotId) >= lot_by_id_.size()) return;
     const LotStatInfo* lot = lot_by_id_[static_cast<size_t>(lotId)];
     if (lot == nullptr) return;
-    PrefetchObject(lot->curstepinfo_);
-    PrefetchObject(lot->pending_steps_.First());
+    PrefetchLines(lot->curstepinfo_, StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
+    PrefetchLines(lot->pending_steps_.First(), StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
   }
   size_t GetLotCount() const { return lots_.size(); }
   // The lots in ascending lot id.
