@@ -1288,6 +1288,8 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
       PrefetchLine(&text->Str());
     PrefetchTimeText(lot.fab_start_time_);
     PrefetchTimeText(lot.due_date_);
+    // The lot's name lies past the part of its record asked for ahead.
+    PrefetchLine(&lot.lot_name_);
   }
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
