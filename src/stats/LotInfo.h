@@ -118,16 +118,17 @@ class LotInfo {
   }
   // Then, once that has arrived, the step records it points at: the one it
   // works at and the first it is heading for, the lines their handling reads.
-  // For a record that ends the lot's step (stepEnd) while the lot event
-  // rows are on, also the rest of the current record and the lot's name,
-  // which the row prints.
+  // For a record that ends the lot's step (stepEnd), the whole current
+  // record, and while the lot event rows are on the lot's name, which the
+  // row prints.
   void PrefetchLotSteps(int32_t lotId, bool stepEnd = false) const {
     if (!IsIndexed(lotId) || static_cast<size_t>(lotId) >= lot_by_id_.size()) return;
     const LotStatInfo* lot = lot_by_id_[static_cast<size_t>(lotId)];
     if (lot == nullptr) return;
-    if (stepEnd && lot_event_file_.IsOutputOn()) {
+    if (stepEnd) {
+      // The record goes back to the pool blank, every line of it written.
       PrefetchObject(lot->curstepinfo_);
-      PrefetchLine(&lot->lot_name_);
+      if (lot_event_file_.IsOutputOn()) PrefetchLine(&lot->lot_name_);
     } else {
       PrefetchLines(lot->curstepinfo_, StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
     }
