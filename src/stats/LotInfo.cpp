@@ -235,11 +235,6 @@ void SetNameCell(std::string& cell, const StatText& text) {
     cell = text.Str();
 }
 
-template <typename Value>
-void AppendIfAbsent(std::vector<Value>& list, Value value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
 // Copies what a step record was sent to: its names, ids and the previous move-out.
 void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
   to.route_name_ = from.route_name_;
@@ -398,8 +393,11 @@ void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t e
     lot->window_closed_ = false;
   }
   lot->earliest_start_ = false;
-  for (size_t i = 0; i < statVarValueIds.size(); ++i)
-    if (statVarValueIds[i] != -1) AppendIfAbsent(lot->other_values_[i], statVarValueIds[i]);
+  for (size_t i = 0; i < statVarValueIds.size(); ++i) {
+    if (statVarValueIds[i] != -1)
+      lot->other_places_.AddIfAbsent(AltPlaceList::VALUE_1 + static_cast<int32_t>(i),
+                                     statVarValueIds[i]);
+  }
 }
 
 void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
@@ -451,18 +449,18 @@ void LotInfo::SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t 
   step->start_wait_operator_time_ = time;
 
   lot->stat_var_value_ids_ = statVarValueIds;
+  AltPlaceList& others = lot->other_places_;
   for (size_t i = 0; i < statVarValueIds.size(); ++i) {
-    if (statVarValueIds[i] == -1) continue;
-    std::vector<int32_t>& values = lot->other_values_[i];
-    values.erase(std::remove(values.begin(), values.end(), statVarValueIds[i]), values.end());
+    if (statVarValueIds[i] != -1)
+      others.Remove(AltPlaceList::VALUE_1 + static_cast<int32_t>(i), statVarValueIds[i]);
   }
   for (const StepStatMap::Entry& entry : lot->pending_steps_) {
     const StepStatInfo& other = *entry.second;
     if (other.eqpt_group_id_ != eqptGroupId)
-      AppendIfAbsent(lot->other_groups_, other.eqpt_group_id_);
-    if (other.recipe_id_ != recipeId) AppendIfAbsent(lot->other_recipes_, other.recipe_id_);
+      others.AddIfAbsent(AltPlaceList::EQPT_GROUP, other.eqpt_group_id_);
+    if (other.recipe_id_ != recipeId) others.AddIfAbsent(AltPlaceList::RECIPE, other.recipe_id_);
     if (other.work_center_id_ != workCenterId)
-      AppendIfAbsent(lot->other_work_centers_, other.work_center_id_);
+      others.AddIfAbsent(AltPlaceList::WORK_CENTER, other.work_center_id_);
   }
   for (const StepStatMap::Entry& entry : lot->pending_steps_) ReleaseStepStatInfo(entry.second);
   lot->pending_steps_.Clear();
@@ -903,10 +901,7 @@ void LotInfo::ResetLotStatInfo(int32_t lotId) {
        {&lot->process_samples_, &lot->queue_samples_, &lot->travel_samples_, &lot->hold_samples_,
         &lot->load_samples_, &lot->step_cycle_samples_, &lot->interval_samples_})
     samples->Clear();
-  lot->other_groups_.clear();
-  for (std::vector<int32_t>& values : lot->other_values_) values.clear();
-  lot->other_recipes_.clear();
-  lot->other_work_centers_.clear();
+  lot->other_places_.Clear();
   lot->kanban_names_.clear();
   lot->tw_expiries_.clear();
   lot->tw_key_set_ = false;
@@ -1293,6 +1288,8 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
       PrefetchLine(&text->Str());
     PrefetchTimeText(lot.fab_start_time_);
     PrefetchTimeText(lot.due_date_);
+    // The lot's name lies past the part of its record asked for ahead.
+    PrefetchLine(&lot.lot_name_);
   }
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());

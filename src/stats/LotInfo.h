@@ -109,19 +109,30 @@ class LotInfo {
     return static_cast<size_t>(lotId) < lot_by_id_.size() ? lot_by_id_[static_cast<size_t>(lotId)]
                                                           : nullptr;
   }
-  // Asks the cache for the lot's record, for a record of the lot soon after.
+  // Asks the cache for the core of the lot's record, for a record of the
+  // lot soon after; the rest is read by few records.
   void PrefetchLot(int32_t lotId) const {
     if (IsIndexed(lotId) && static_cast<size_t>(lotId) < lot_by_id_.size())
-      PrefetchObject(lot_by_id_[static_cast<size_t>(lotId)], 12);
+      PrefetchLines(lot_by_id_[static_cast<size_t>(lotId)],
+                    LotStatInfo::CORE_LINES * PREFETCH_LINE);
   }
   // Then, once that has arrived, the step records it points at: the one it
-  // works at and the first it is heading for.
-  void PrefetchLotSteps(int32_t lotId) const {
+  // works at and the first it is heading for, the lines their handling reads.
+  // For a record that ends the lot's step (stepEnd), the whole current
+  // record, and while the lot event rows are on the lot's name, which the
+  // row prints.
+  void PrefetchLotSteps(int32_t lotId, bool stepEnd = false) const {
     if (!IsIndexed(lotId) || static_cast<size_t>(lotId) >= lot_by_id_.size()) return;
     const LotStatInfo* lot = lot_by_id_[static_cast<size_t>(lotId)];
     if (lot == nullptr) return;
-    PrefetchObject(lot->curstepinfo_);
-    PrefetchObject(lot->pending_steps_.First());
+    if (stepEnd) {
+      // The record goes back to the pool blank, every line of it written.
+      PrefetchObject(lot->curstepinfo_);
+      if (lot_event_file_.IsOutputOn()) PrefetchLine(&lot->lot_name_);
+    } else {
+      PrefetchLines(lot->curstepinfo_, StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
+    }
+    PrefetchLines(lot->pending_steps_.First(), StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
   }
   size_t GetLotCount() const { return lots_.size(); }
   // The lots in ascending lot id.

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
@@ -84,31 +83,30 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
 
 void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fabId) {
   const int32_t lotId = lot.lot_id_;
+  AltPlaceList& others = lot.other_places_;
+  if (others.Empty()) return;
   if (stats_.IsEqptOutputOn()) {
-    for (int32_t groupId : lot.other_groups_)
+    others.ForEach(AltPlaceList::EQPT_GROUP, [&](int32_t groupId) {
       stats_.GetEqptGroupStat()->RemoveLot(groupId, lotId, time);
+    });
   }
-  lot.other_groups_.clear();
-
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
-    std::vector<int32_t>& values = lot.other_values_[i];
-    if (stats_.IsVariableStatOn(i)) {
-      for (int32_t valueId : values) stats_.GetVariableStat(i)->RemoveLot(valueId, lotId, time);
-    }
-    values.clear();
+    if (!stats_.IsVariableStatOn(i)) continue;
+    others.ForEach(AltPlaceList::VALUE_1 + i, [&](int32_t valueId) {
+      stats_.GetVariableStat(i)->RemoveLot(valueId, lotId, time);
+    });
   }
-
   if (stats_.IsRecipeOutputOn()) {
-    for (int32_t recipeId : lot.other_recipes_)
+    others.ForEach(AltPlaceList::RECIPE, [&](int32_t recipeId) {
       stats_.GetRecipeStat()->RemoveAltLotInfo(recipeId, fabId, lotId, time);
+    });
   }
-  lot.other_recipes_.clear();
-
   if (stats_.IsWorkcenterOutputOn()) {
-    for (int32_t workCenterId : lot.other_work_centers_)
+    others.ForEach(AltPlaceList::WORK_CENTER, [&](int32_t workCenterId) {
       stats_.GetWorkcenterStat()->RemoveLot(workCenterId, lotId, time);
+    });
   }
-  lot.other_work_centers_.clear();
+  others.Clear();
 }
 
 // ---- Load

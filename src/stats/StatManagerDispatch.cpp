@@ -263,7 +263,8 @@ void StatManager::PrefetchFar(const StatRecord& r) const {
 
 void StatManager::PrefetchNear(const StatRecord& r) const {
   const int32_t lotId = LotReadBy(r);
-  if (lotId != -1) lot_info_->PrefetchLotSteps(lotId);
+  if (lotId == -1) return;
+  lot_info_->PrefetchLotSteps(lotId, GetStatAction(r.type_) == StatAction::ACTION_COMPLETE_UNLOAD);
 }
 
 // ---- Fab-report period

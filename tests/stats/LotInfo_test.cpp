@@ -352,16 +352,18 @@ TEST_F(LotInfoTest, EndOfQueueSettlesTheListsOfOtherAlternatives) {
   Move(1, 5, T0, 25, {31, 32, -1, -1}, 50);
   Move(1, 6, T0, 25, {33, 32, -1, -1}, 50);
   Move(1, 7, T0, 25, {34, -1, -1, -1});
-  EXPECT_EQ(lot.other_values_[0], (std::vector<int32_t>{31, 33, 34}));
-  EXPECT_EQ(lot.other_values_[1], (std::vector<int32_t>{32}));
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1), (std::vector<int32_t>{31, 33, 34}));
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1 + 1), (std::vector<int32_t>{32}));
 
   info_.SetAltStepArrivalInfo(1, -1, 50, 105, 5, {31, 32, -1, -1}, 205, 25, T0 + 10);
   EXPECT_EQ(lot.stat_var_value_ids_, (std::array<int32_t, 4>{31, 32, -1, -1}));
-  EXPECT_EQ(lot.other_values_[0], (std::vector<int32_t>{33, 34}));
-  EXPECT_TRUE(lot.other_values_[1].empty());
-  EXPECT_EQ(lot.other_groups_, (std::vector<int32_t>{7}));  // 50 is the chosen group
-  EXPECT_EQ(lot.other_recipes_, (std::vector<int32_t>{106, 107}));
-  EXPECT_EQ(lot.other_work_centers_, (std::vector<int32_t>{206, 207}));
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1), (std::vector<int32_t>{33, 34}));
+  EXPECT_TRUE(lot.other_places_.Ids(AltPlaceList::VALUE_1 + 1).empty());
+  // 50 is the chosen group.
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::EQPT_GROUP), (std::vector<int32_t>{7}));
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::RECIPE), (std::vector<int32_t>{106, 107}));
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::WORK_CENTER),
+            (std::vector<int32_t>{206, 207}));
   EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);
 }
 
@@ -1292,7 +1294,7 @@ TEST_F(LotStatFileTest, AKeptLotIsResetForItsNextProductAndWrittenAgainOnlyOnceR
   info_.AddKanban(7, "K1");
   lot.last_move_out_time_ = T0 + 200;
   lot.queue_samples_.Add(40);
-  lot.other_groups_.push_back(3);
+  lot.other_places_.AddIfAbsent(AltPlaceList::EQPT_GROUP, 3);
   info_.SetLotCompleteInfo(7, T0 + 200, true);
   info_.ResetLotStatInfo(7);
 
@@ -1305,7 +1307,7 @@ TEST_F(LotStatFileTest, AKeptLotIsResetForItsNextProductAndWrittenAgainOnlyOnceR
   EXPECT_EQ(lot.rework_count_, 0);
   EXPECT_FALSE(lot.in_rework_);
   EXPECT_EQ(lot.queue_samples_.Count(), 0);
-  EXPECT_TRUE(lot.other_groups_.empty());
+  EXPECT_TRUE(lot.other_places_.Empty());
   EXPECT_TRUE(lot.kanban_names_.empty());
   // Kept: who the lot is and what it carries.
   EXPECT_EQ(lot.lot_name_, "LOT7");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -73,6 +74,43 @@ TEST(StepStatMapTest, BehavesAsAnOrderedMapAcrossItsInlineAndHeapEntries) {
     ASSERT_EQ(map.First(), want.empty() ? nullptr : want.begin()->second) << step;
     const auto found = want.find(key);
     ASSERT_EQ(map.Find(key), found == want.end() ? nullptr : found->second) << step;
+  }
+}
+
+TEST(AltPlaceListTest, KeepsEachKindAsItsOwnListOfIdsInTheOrderFirstAdded) {
+  // Random adds and removes over a few kinds and ids, negative ids among
+  // them, drive the list in and out of its inline entries; after every step
+  // each kind must read as a list of its own that takes an id once.
+  constexpr int32_t kKinds = 7;
+  std::array<std::vector<int32_t>, kKinds> want;
+  AltPlaceList list;
+  std::mt19937 random(11);
+  for (int step = 0; step < 20000; ++step) {
+    const int32_t kind = static_cast<int32_t>(random() % kKinds);
+    const int32_t id = static_cast<int32_t>(random() % 5) - 2;
+    std::vector<int32_t>& ids = want[static_cast<size_t>(kind)];
+    switch (random() % 7) {
+      case 0: case 1: case 2: case 3:
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        list.AddIfAbsent(kind, id);
+        break;
+      case 4: case 5:
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+        list.Remove(kind, id);
+        break;
+      default:
+        if (random() % 8 == 0) {
+          for (std::vector<int32_t>& each : want) each.clear();
+          list.Clear();
+        }
+        break;
+    }
+    bool empty = true;
+    for (int32_t k = 0; k < kKinds; ++k) {
+      ASSERT_EQ(list.Ids(k), want[static_cast<size_t>(k)]) << step << " kind " << k;
+      empty = empty && want[static_cast<size_t>(k)].empty();
+    }
+    ASSERT_EQ(list.Empty(), empty) << step;
   }
 }
 

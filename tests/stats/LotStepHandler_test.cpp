@@ -126,11 +126,7 @@ class LotStepHandlerTest : public testing::Test {
     return true;
   }
   bool ListsOfOtherAlternativesEmpty() const {
-    const LotStatInfo& lot = *Lots().GetLotStatInfo(kLot);
-    bool empty =
-        lot.other_groups_.empty() && lot.other_recipes_.empty() && lot.other_work_centers_.empty();
-    for (const std::vector<int32_t>& values : lot.other_values_) empty = empty && values.empty();
-    return empty;
+    return Lots().GetLotStatInfo(kLot)->other_places_.Empty();
   }
 
   LotInfo& Lots() const { return *stats_.GetLotInfo(); }
