@@ -3,15 +3,22 @@
 # copies of a model folder, one with every statistics output on and one with
 # every output off, in turn, and prints each run's CPU time (user + sys, all
 # threads), each pair's ratio (on / off) and the median ratio. Runs in turn,
-# so that a change of the machine's load falls on both sides alike.
+# so that a change of the machine's load falls on both sides alike; with
+# --together the two runs of a pair start at once instead. On a shared
+# machine whose memory traffic from other tenants changes from minute to
+# minute, the all-on run (the more memory-bound) swings far more than the
+# all-off run, and runs at once share the machine's state: their ratio
+# spreads less, although each run takes longer than alone.
 #
-#   bash bench/stats_cost.sh [model folder] [simulated days] [pairs] [binary]
+#   bash bench/stats_cost.sh [--together] [model folder] [simulated days] [pairs] [binary]
 #
 # Defaults: ../shared/models/smt2020-hvlm, 90 days, 3 pairs, the Release
 # build of this tree (built first). The copies live in out/bench/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/model_copy.sh"
+together=0
+if [ "${1:-}" = --together ]; then together=1; shift; fi
 source_model="$(cd "${1:-$root/../shared/models/smt2020-hvlm}" && pwd)"
 days="${2:-90}"
 pairs="${3:-3}"
@@ -33,14 +40,22 @@ model_copy "$source_model" "$off" "$days" --stats-off 2>/dev/null
 run() {
   (cd "$1" && /usr/bin/time -f "%U %S %M" -o "$1/time.txt" "$binary" "$1" >"$1/run.log" 2>&1) || {
     echo "run failed; see $1/run.log" >&2; exit 1; }
-  awk '{ printf "%.2f %d", $1 + $2, $3 / 1024 }' "$1/time.txt"
+  awk '{ printf "%.2f %d\n", $1 + $2, $3 / 1024 }' "$1/time.txt"
 }
 
-echo "model $name, $days simulated days, $pairs pairs, binary $binary"
+echo "model $name, $days simulated days, $pairs pairs$([ "$together" = 1 ] && echo ", each pair at once"), binary $binary"
 ratios=()
 for i in $(seq "$pairs"); do
-  read -r off_cpu off_mb <<<"$(run "$off")"
-  read -r on_cpu on_mb <<<"$(run "$on")"
+  if [ "$together" = 1 ]; then
+    run "$off" >"$off/figures.txt" &
+    run "$on" >"$on/figures.txt" &
+    wait
+    read -r off_cpu off_mb <"$off/figures.txt"
+    read -r on_cpu on_mb <"$on/figures.txt"
+  else
+    read -r off_cpu off_mb <<<"$(run "$off")"
+    read -r on_cpu on_mb <<<"$(run "$on")"
+  fi
   ratio=$(awk -v a="$on_cpu" -v b="$off_cpu" 'BEGIN { printf "%.3f", a / b }')
   ratios+=("$ratio")
   echo "pair $i: off $off_cpu s ($off_mb MB), all on $on_cpu s ($on_mb MB), ratio $ratio, load $(cut -d' ' -f1 /proc/loadavg)"
