@@ -22,7 +22,6 @@
 
 #include "stats/LotIdTable.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SampleSums.h"
 #include "stats/SmallIdMap.h"
 
 // One lot (or one split part) in a recipe's WIP.

@@ -106,24 +106,45 @@ class SampleAggregate {
   T max_ = 0;
 };
 
+// The sum and the sum of squares of samples whose count is kept by the
+// holder: where several kinds of sample always come together (a completion
+// gives one cycle, queue and process time), they share one count, and a
+// record that many events write keeps fewer bytes than a SampleAggregate
+// per kind. What the rows read is had as a SampleAggregate, so the mean and
+// the spread come out exactly as from samples added one by one.
+template <typename T>
+struct SampleSums {
+  using Sum = typename SampleAggregate<T>::Sum;
+  using Squares = typename SampleAggregate<T>::Squares;
+
+  void Add(T sample) {
+    sum += static_cast<Sum>(sample);
+    squares += static_cast<Squares>(sample) * static_cast<Squares>(sample);
+  }
+  // The figures of count samples whose largest was max (0 when not kept).
+  SampleAggregate<T> With(int64_t count, T max = 0) const {
+    return SampleAggregate<T>::FromFigures(count, sum, squares, max);
+  }
+
+  Sum sum = 0;
+  Squares squares = 0;
+};
+
 // N kinds of samples that always come together, one of each (a completed
 // lot's cycle, queue and process time): one count for all of them and each
-// kind's sum, maximum and squares side by side. The figures are those of N
-// SampleAggregates fed the same way, in fewer bytes, so a record that adds
-// a set writes fewer cache lines.
+// kind's sums and maximum. The figures are those of N SampleAggregates fed
+// the same way, in fewer bytes, so a record that adds a set writes fewer
+// cache lines.
 template <typename T, size_t N>
 class SampleAggregateSet {
  public:
   using Aggregate = SampleAggregate<T>;
-  using Sum = typename Aggregate::Sum;
-  using Squares = typename Aggregate::Squares;
 
   void Add(const std::array<T, N>& samples) {
     for (size_t k = 0; k < N; ++k) {
       const T sample = samples[k];
       if (count_ == 0 || sample > max_[k]) max_[k] = sample;
-      sums_[k] += static_cast<Sum>(sample);
-      squares_[k] += static_cast<Squares>(sample) * static_cast<Squares>(sample);
+      sums_[k].Add(sample);
     }
     ++count_;
   }
@@ -131,14 +152,10 @@ class SampleAggregateSet {
   int64_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
   // The samples of kind k as one aggregate.
-  Aggregate Of(size_t k) const {
-    return Aggregate::FromFigures(count_, sums_[k], squares_[k], max_[k]);
-  }
+  Aggregate Of(size_t k) const { return sums_[k].With(count_, max_[k]); }
 
  private:
   int64_t count_ = 0;
-  // Plain arrays: a std::array would drop the squares' 8-byte alignment.
-  Sum sums_[N] = {};
+  SampleSums<T> sums_[N] = {};
   T max_[N] = {};
-  Squares squares_[N] = {};
 };

@@ -28,7 +28,6 @@
 #include "stats/NumberedStatFile.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
-#include "stats/SampleSums.h"
 #include "stats/SmallIdMap.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"

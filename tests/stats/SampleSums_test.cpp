@@ -1,4 +1,4 @@
-#include "stats/SampleSums.h"
+#include "stats/SampleAggregate.h"
 
 #include <gtest/gtest.h>
 
