@@ -1,5 +1,7 @@
 #include "kernel/PriorityQ.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,12 +25,55 @@ PriorityQ::Entry* newHeap(int32_t n) {
 PriorityQ::Entry* PriorityQ::heap_ = newHeap(2);
 int32_t PriorityQ::capacity_ = 2;
 int32_t PriorityQ::count_ = 0;
+PriorityQ::Entry* PriorityQ::far_ = nullptr;
+int32_t PriorityQ::farCapacity_ = 0;
+int32_t PriorityQ::farCount_ = 0;
+int64_t PriorityQ::horizon_ = INT64_MIN;
+
+// Events further ahead than this wait in an unsorted list, outside the heap.
+constexpr int64_t kNearWindow = 4 * 3600;
 
 void PriorityQ::init() {
   std::free(heap_);
   heap_ = newHeap(2);
   capacity_ = 2;
   count_ = 0;
+  std::free(far_);
+  far_ = nullptr;
+  farCapacity_ = 0;
+  farCount_ = 0;
+  horizon_ = INT64_MIN;
+}
+
+void PriorityQ::addFar(const Entry& e) {
+  if (farCount_ == farCapacity_) {
+    const int32_t n = farCapacity_ == 0 ? 64 : farCapacity_ * 2;
+    auto* bigger = static_cast<Entry*>(std::realloc(far_, static_cast<size_t>(n) * sizeof(Entry)));
+    if (!bigger) kernelError("Out of memory");
+    far_ = bigger;
+    farCapacity_ = n;
+  }
+  far_[farCount_++] = e;
+  if (count_ == 0) bringNear();
+}
+
+void PriorityQ::bringNear() {
+  int64_t earliest = INT64_MAX;
+  for (int32_t i = 0; i < farCount_; ++i) earliest = std::min(earliest, far_[i].time);
+  horizon_ = earliest > INT64_MAX - kNearWindow ? INT64_MAX : earliest + kNearWindow;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < farCount_; ++i) {
+    const Entry e = far_[i];
+    if (e.time >= horizon_) {
+      far_[kept++] = e;
+      continue;
+    }
+    if (count_ >= capacity_ - 2) grow();
+    ++count_;
+    heap_[count_] = e;
+    siftUp(count_);
+  }
+  farCount_ = kept;
 }
 
 void PriorityQ::grow() {

@@ -42,9 +42,14 @@ class PriorityQ {
   }
 
   static void insert(SimEvent* ev) {
+    const Entry e{ev->time, rankOf(ev), ev};
+    if (e.time >= horizon_) {
+      addFar(e);
+      return;
+    }
     if (count_ >= capacity_ - 2) grow();
     ++count_;
-    heap_[count_] = Entry{ev->time, rankOf(ev), ev};
+    heap_[count_] = e;
     siftUp(count_);
   }
   static SimEvent* removeTop() {
@@ -54,6 +59,7 @@ class PriorityQ {
     heap_[count_] = Entry{0, 0, nullptr};
     --count_;
     siftDown(count_);
+    if ((count_ == 0 || heap_[1].time >= horizon_) && farCount_ > 0) bringNear();
     return top;
   }
   static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
@@ -68,7 +74,7 @@ class PriorityQ {
     return static_cast<int32_t>(rank & ((uint64_t{1} << 28) - 1)) - 1;
   }
   static bool isEmpty() { return count_ == 0; }
-  static int32_t size() { return count_; }
+  static int32_t size() { return count_ + farCount_; }
   static int32_t capacity() { return capacity_; }
 
   static void siftUp(int32_t u);
@@ -85,8 +91,14 @@ class PriorityQ {
     return SimEvent::isLaterByPayloadOrHeader(a.ev, b.ev);
   }
   static void grow();
+  static void addFar(const Entry& e);
+  static void bringNear();
 
   static Entry* heap_;
+  static Entry* far_;
+  static int32_t farCapacity_;
+  static int32_t farCount_;
+  static int64_t horizon_;
   static int32_t capacity_;
   static int32_t count_;
 };
