@@ -25,55 +25,67 @@ PriorityQ::Entry* newHeap(int32_t n) {
 PriorityQ::Entry* PriorityQ::heap_ = newHeap(2);
 int32_t PriorityQ::capacity_ = 2;
 int32_t PriorityQ::count_ = 0;
-PriorityQ::Entry* PriorityQ::far_ = nullptr;
-int32_t PriorityQ::farCapacity_ = 0;
-int32_t PriorityQ::farCount_ = 0;
+std::vector<PriorityQ::Entry> PriorityQ::mid_;
+std::vector<PriorityQ::Entry> PriorityQ::far_;
 int64_t PriorityQ::horizon_ = INT64_MIN;
+int64_t PriorityQ::midHorizon_ = INT64_MIN;
 
-// Events further ahead than this wait in an unsorted list, outside the heap.
+namespace {
+// Events further ahead than this wait outside the heap.
 constexpr int64_t kNearWindow = 4 * 3600;
+constexpr int64_t kMidWindow = 48 * 3600;
+
+int64_t after(int64_t t, int64_t span) { return t > INT64_MAX - span ? INT64_MAX : t + span; }
+
+int64_t earliestOf(const std::vector<PriorityQ::Entry>& list) {
+  int64_t earliest = INT64_MAX;
+  for (const PriorityQ::Entry& e : list) earliest = std::min(earliest, e.time);
+  return earliest;
+}
+
+// Hands each entry before limit to take, in list order, and keeps the rest.
+template <class Take>
+void takeBefore(std::vector<PriorityQ::Entry>& list, int64_t limit, Take&& take) {
+  size_t kept = 0;
+  for (const PriorityQ::Entry& e : list) {
+    if (e.time < limit) {
+      take(e);
+    } else {
+      list[kept++] = e;
+    }
+  }
+  list.resize(kept);
+}
+}  // namespace
 
 void PriorityQ::init() {
   std::free(heap_);
   heap_ = newHeap(2);
   capacity_ = 2;
   count_ = 0;
-  std::free(far_);
-  far_ = nullptr;
-  farCapacity_ = 0;
-  farCount_ = 0;
+  mid_.clear();
+  far_.clear();
   horizon_ = INT64_MIN;
+  midHorizon_ = INT64_MIN;
 }
 
 void PriorityQ::addFar(const Entry& e) {
-  if (farCount_ == farCapacity_) {
-    const int32_t n = farCapacity_ == 0 ? 64 : farCapacity_ * 2;
-    auto* bigger = static_cast<Entry*>(std::realloc(far_, static_cast<size_t>(n) * sizeof(Entry)));
-    if (!bigger) kernelError("Out of memory");
-    far_ = bigger;
-    farCapacity_ = n;
-  }
-  far_[farCount_++] = e;
+  (e.time < midHorizon_ ? mid_ : far_).push_back(e);
   if (count_ == 0) bringNear();
 }
 
 void PriorityQ::bringNear() {
-  int64_t earliest = INT64_MAX;
-  for (int32_t i = 0; i < farCount_; ++i) earliest = std::min(earliest, far_[i].time);
-  horizon_ = earliest > INT64_MAX - kNearWindow ? INT64_MAX : earliest + kNearWindow;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < farCount_; ++i) {
-    const Entry e = far_[i];
-    if (e.time >= horizon_) {
-      far_[kept++] = e;
-      continue;
-    }
+  if (mid_.empty()) {
+    midHorizon_ = after(earliestOf(far_), kMidWindow);
+    takeBefore(far_, midHorizon_, [](const Entry& e) { mid_.push_back(e); });
+  }
+  horizon_ = std::min(after(earliestOf(mid_), kNearWindow), midHorizon_);
+  takeBefore(mid_, horizon_, [](const Entry& e) {
     if (count_ >= capacity_ - 2) grow();
     ++count_;
     heap_[count_] = e;
     siftUp(count_);
-  }
-  farCount_ = kept;
+  });
 }
 
 void PriorityQ::grow() {

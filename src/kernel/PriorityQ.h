@@ -17,6 +17,7 @@
 // The order among events that compare as later both ways (types 43, 45, 80,
 // 83) is whatever these exact sift moves give, so they must not change.
 #include <cstdint>
+#include <vector>
 
 #include "kernel/SimEvent.h"
 
@@ -59,7 +60,7 @@ class PriorityQ {
     heap_[count_] = Entry{0, 0, nullptr};
     --count_;
     siftDown(count_);
-    if ((count_ == 0 || heap_[1].time >= horizon_) && farCount_ > 0) bringNear();
+    if (count_ == 0 && !(mid_.empty() && far_.empty())) bringNear();
     return top;
   }
   static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
@@ -74,7 +75,7 @@ class PriorityQ {
     return static_cast<int32_t>(rank & ((uint64_t{1} << 28) - 1)) - 1;
   }
   static bool isEmpty() { return count_ == 0; }
-  static int32_t size() { return count_ + farCount_; }
+  static int32_t size() { return count_ + static_cast<int32_t>(mid_.size() + far_.size()); }
   static int32_t capacity() { return capacity_; }
 
   static void siftUp(int32_t u);
@@ -95,10 +96,13 @@ class PriorityQ {
   static void bringNear();
 
   static Entry* heap_;
-  static Entry* far_;
-  static int32_t farCapacity_;
-  static int32_t farCount_;
+  // Events at or after horizon_ wait unsorted: those before midHorizon_ in
+  // mid_, scanned at each refill of the heap, the rest in far_, scanned
+  // only when mid_ runs dry.
+  static std::vector<Entry> mid_;
+  static std::vector<Entry> far_;
   static int64_t horizon_;
+  static int64_t midHorizon_;
   static int32_t capacity_;
   static int32_t count_;
 };
