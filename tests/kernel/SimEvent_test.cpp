@@ -270,4 +270,39 @@ TEST_F(SimEventOrderTest, EqualTiesOfAcceptedTypesFollowTheSiftMoves) {
   EXPECT_EQ(PriorityQ::removeTop(), e[2]);
 }
 
+TEST_F(SimEventOrderTest, EventsFarAheadComeOutInOrderAsTheRunAdvances) {
+  // Events scheduled from each popped event's time at delays on both sides
+  // of the spans the queue keeps apart (hours, days, years), the queue
+  // emptied and refilled on the way: each comes out once, never before an
+  // earlier one, and top() is what removeTop() hands out next.
+  const int64_t delays[] = {0,         1,          3599,      4 * 3600 - 1, 4 * 3600,
+                            4 * 3600 + 1, 48 * 3600 - 1, 48 * 3600, 48 * 3600 + 1, 30 * 86400,
+                            2 * 365 * 86400};
+  const int n = static_cast<int>(sizeof(delays) / sizeof(delays[0]));
+  int inserted = 0;
+  for (int i = 0; i < n; ++i) {
+    PriorityQ::insert(make(LOT_TO_MACHSET_EVENT, 1000 + delays[i], 1, 2, inserted++));
+  }
+  uint32_t x = 4242;
+  int popped = 0;
+  const SimEvent* prev = nullptr;
+  while (!PriorityQ::isEmpty()) {
+    const SimEvent* top = PriorityQ::top();
+    ASSERT_EQ(PriorityQ::topTime(), top->time);
+    SimEvent* ev = PriorityQ::removeTop();
+    ASSERT_EQ(ev, top);
+    if (prev != nullptr) EXPECT_FALSE(SimEvent::isLater(prev, ev)) << prev->time << " before " << ev->time;
+    prev = ev;
+    ++popped;
+    // Two new events for most of the first pops, so that the queue holds
+    // events in every span for a while and then drains.
+    for (int k = 0; k < 2 && inserted < 600; ++k) {
+      x = x * 1103515245u + 12345u;
+      PriorityQ::insert(make(LOT_TO_MACHSET_EVENT, ev->time + delays[(x >> 8) % n], 1, 2, inserted++));
+    }
+  }
+  EXPECT_EQ(popped, inserted);
+  EXPECT_EQ(PriorityQ::removeTop(), nullptr);
+}
+
 }  // namespace sim_event_test
