@@ -14,8 +14,15 @@
 // children of a slot (2k and 2k + 1) always share one line: a level of a
 // sift waits for one load from memory, not sometimes two.
 //
+// Only the events before a horizon a few hours ahead are in the heap; the
+// later ones (releases and batch-size expiries scheduled days ahead make up
+// most of a large model's waiting events) wait in unsorted lists and enter
+// the heap when it runs dry, so that each sift walks a heap of a few
+// thousand events that stays in the cache.
+//
 // The order among events that compare as later both ways (types 43, 45, 80,
-// 83) is whatever these exact sift moves give, so they must not change.
+// 83) is whatever these exact sift moves, and the order in which events
+// enter the heap, give.
 #include <cstdint>
 #include <vector>
 
