@@ -25,8 +25,8 @@ PriorityQ::Entry* newHeap(int32_t n) {
 PriorityQ::Entry* PriorityQ::heap_ = newHeap(2);
 int32_t PriorityQ::capacity_ = 2;
 int32_t PriorityQ::count_ = 0;
-std::vector<PriorityQ::Entry> PriorityQ::mid_;
-std::vector<PriorityQ::Entry> PriorityQ::far_;
+std::vector<PriorityQ::Entry>* PriorityQ::mid_ = new std::vector<PriorityQ::Entry>();
+std::vector<PriorityQ::Entry>* PriorityQ::far_ = new std::vector<PriorityQ::Entry>();
 int64_t PriorityQ::horizon_ = INT64_MIN;
 int64_t PriorityQ::midHorizon_ = INT64_MIN;
 
@@ -63,24 +63,24 @@ void PriorityQ::init() {
   heap_ = newHeap(2);
   capacity_ = 2;
   count_ = 0;
-  mid_.clear();
-  far_.clear();
+  mid_->clear();
+  far_->clear();
   horizon_ = INT64_MIN;
   midHorizon_ = INT64_MIN;
 }
 
 void PriorityQ::addFar(const Entry& e) {
-  (e.time < midHorizon_ ? mid_ : far_).push_back(e);
+  (e.time < midHorizon_ ? mid_ : far_)->push_back(e);
   if (count_ == 0) bringNear();
 }
 
 void PriorityQ::bringNear() {
-  if (mid_.empty()) {
-    midHorizon_ = after(earliestOf(far_), kMidWindow);
-    takeBefore(far_, midHorizon_, [](const Entry& e) { mid_.push_back(e); });
+  if (mid_->empty()) {
+    midHorizon_ = after(earliestOf(*far_), kMidWindow);
+    takeBefore(*far_, midHorizon_, [](const Entry& e) { mid_->push_back(e); });
   }
-  horizon_ = std::min(after(earliestOf(mid_), kNearWindow), midHorizon_);
-  takeBefore(mid_, horizon_, [](const Entry& e) {
+  horizon_ = std::min(after(earliestOf(*mid_), kNearWindow), midHorizon_);
+  takeBefore(*mid_, horizon_, [](const Entry& e) {
     if (count_ >= capacity_ - 2) grow();
     ++count_;
     heap_[count_] = e;

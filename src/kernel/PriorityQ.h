@@ -67,7 +67,7 @@ class PriorityQ {
     heap_[count_] = Entry{0, 0, nullptr};
     --count_;
     siftDown(count_);
-    if (count_ == 0 && !(mid_.empty() && far_.empty())) bringNear();
+    if (count_ == 0 && !(mid_->empty() && far_->empty())) bringNear();
     return top;
   }
   static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
@@ -82,7 +82,7 @@ class PriorityQ {
     return static_cast<int32_t>(rank & ((uint64_t{1} << 28) - 1)) - 1;
   }
   static bool isEmpty() { return count_ == 0; }
-  static int32_t size() { return count_ + static_cast<int32_t>(mid_.size() + far_.size()); }
+  static int32_t size() { return count_ + static_cast<int32_t>(mid_->size() + far_->size()); }
   static int32_t capacity() { return capacity_; }
 
   static void siftUp(int32_t u);
@@ -105,9 +105,10 @@ class PriorityQ {
   static Entry* heap_;
   // Events at or after horizon_ wait unsorted: those before midHorizon_ in
   // mid_, scanned at each refill of the heap, the rest in far_, scanned
-  // only when mid_ runs dry.
-  static std::vector<Entry> mid_;
-  static std::vector<Entry> far_;
+  // only when mid_ runs dry. Never destroyed, like the heap's array: the
+  // records they point at stay reachable until the process ends.
+  static std::vector<Entry>* mid_;
+  static std::vector<Entry>* far_;
   static int64_t horizon_;
   static int64_t midHorizon_;
   static int32_t capacity_;
