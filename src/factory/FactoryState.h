@@ -1073,7 +1073,8 @@ class FactoryState : public EquipmentStateView {
   std::vector<LotPlaces> lot_places_;
   // Nodes taken out of the indexed lists, kept for the next insertion: lots
   // move between queues at every step, and a node spliced from here costs
-  // no allocation. Its value is stale until it is reused.
+  // no allocation. Its value is stale until it is reused. The last node
+  // given back is the first taken.
   LotList spare_nodes_;
   // Lot id -> the pull indices of the wait lists it was put into.
   LotIdMap<std::vector<int32_t>> lot_pushpull_index_;

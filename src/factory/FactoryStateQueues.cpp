@@ -125,7 +125,9 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
 
 void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
   LotList* list = ListAt(slots[at].kind, slots[at].index);
-  spare_nodes_.splice(spare_nodes_.end(), *list, slots[at].node);
+  // The node goes to the front, where the next insertion takes it while its
+  // line is still in the cache.
+  spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
   slots[at] = slots.back();
   slots.pop_back();
 }
