@@ -788,6 +788,22 @@ void FactoryState::StopSharedQueue(const Equipment* equipment, size_t groups) co
 
 FactoryState::LotList* FactoryState::DispatchQueueOf(const Equipment* equipment,
                                                      bool none_if_no_group) const {
+  // Asked several times at every dispatch and wake-up: the known answer is
+  // found here, small enough to be inlined into the callers below, and
+  // everything else is left to FindDispatchQueue.
+  if (equipment != nullptr && dispatch_queue_membership_ == membership_version_ &&
+      dispatch_queue_flags_ == Equipment::QueueFlagsVersion()) {
+    const auto id = static_cast<size_t>(static_cast<unsigned>(equipment->GetId()));
+    if (id < dispatch_queue_known_.size() &&
+        dispatch_queue_known_[id].stamp == dispatch_queue_stamp_) {
+      return dispatch_queue_known_[id].queue;
+    }
+  }
+  return FindDispatchQueue(equipment, none_if_no_group);
+}
+
+[[gnu::noinline]] FactoryState::LotList* FactoryState::FindDispatchQueue(
+    const Equipment* equipment, bool none_if_no_group) const {
   if (equipment == nullptr) return nullptr;
   const uint64_t flags = Equipment::QueueFlagsVersion();
   if (dispatch_queue_membership_ != membership_version_ || dispatch_queue_flags_ != flags) {
