@@ -403,19 +403,24 @@ void MachineSet::SignalEquipment() {
         }
       }
       if (states.MarkOf(equipment_id) == MachineStates::kAwake) {
-        awake[kept++] = rank;
+        if (kept != i) awake[kept] = rank;
+        ++kept;
       } else {
         set.Unlist(rank);
       }
     }
     awake.resize(kept);
-    if (!queue_empty) {
-      relay_bits_ = set.WaitingBits();
-    } else {
-      relay_bits_.assign(set.WaitingBits().size(), 0);
+    // With the queue empty and no awake member ready there is nobody to
+    // hand the wake-up to: the relay stays given up, its bits unread.
+    if (!queue_empty || !ready_ranks_.empty()) {
+      if (!queue_empty) {
+        relay_bits_ = set.WaitingBits();
+      } else {
+        relay_bits_.assign(set.WaitingBits().size(), 0);
+      }
+      for (uint32_t rank : ready_ranks_) relay_bits_[rank / 64] |= uint64_t{1} << (rank % 64);
+      StartRelay(factory);
     }
-    for (uint32_t rank : ready_ranks_) relay_bits_[rank / 64] |= uint64_t{1} << (rank % 64);
-    StartRelay(factory);
   }
   for (ChainProcessor* chain : wake_chains_) {
     if (chain->inEndOfStep()) continue;

@@ -1021,6 +1021,9 @@ class FactoryState : public EquipmentStateView {
   // only for a shared-queue equipment in no group when `none_if_no_group`,
   // any other count of groups but one stops the run.
   LotList* DispatchQueueOf(const Equipment* equipment, bool none_if_no_group) const;
+  // DispatchQueueOf for an equipment whose queue is not known under the
+  // current stamp: a change of membership or flags, or its first time.
+  LotList* FindDispatchQueue(const Equipment* equipment, bool none_if_no_group) const;
   // Per equipment id: the queue found by DispatchQueueOf, valid while its
   // stamp is dispatch_queue_stamp_. The stamp moves on at every change of
   // membership or of an equipment's queue flags, so that the common answer
@@ -1073,7 +1076,8 @@ class FactoryState : public EquipmentStateView {
   std::vector<LotPlaces> lot_places_;
   // Nodes taken out of the indexed lists, kept for the next insertion: lots
   // move between queues at every step, and a node spliced from here costs
-  // no allocation. Its value is stale until it is reused.
+  // no allocation. Its value is stale until it is reused. The last node
+  // given back is the first taken.
   LotList spare_nodes_;
   // Lot id -> the pull indices of the wait lists it was put into.
   LotIdMap<std::vector<int32_t>> lot_pushpull_index_;

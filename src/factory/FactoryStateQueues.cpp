@@ -125,7 +125,9 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
 
 void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
   LotList* list = ListAt(slots[at].kind, slots[at].index);
-  spare_nodes_.splice(spare_nodes_.end(), *list, slots[at].node);
+  // The node goes to the front, where the next insertion takes it while its
+  // line is still in the cache.
+  spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
   slots[at] = slots.back();
   slots.pop_back();
 }
@@ -786,6 +788,22 @@ void FactoryState::StopSharedQueue(const Equipment* equipment, size_t groups) co
 
 FactoryState::LotList* FactoryState::DispatchQueueOf(const Equipment* equipment,
                                                      bool none_if_no_group) const {
+  // Asked several times at every dispatch and wake-up: the known answer is
+  // found here, small enough to be inlined into the callers below, and
+  // everything else is left to FindDispatchQueue.
+  if (equipment != nullptr && dispatch_queue_membership_ == membership_version_ &&
+      dispatch_queue_flags_ == Equipment::QueueFlagsVersion()) {
+    const auto id = static_cast<size_t>(static_cast<unsigned>(equipment->GetId()));
+    if (id < dispatch_queue_known_.size() &&
+        dispatch_queue_known_[id].stamp == dispatch_queue_stamp_) {
+      return dispatch_queue_known_[id].queue;
+    }
+  }
+  return FindDispatchQueue(equipment, none_if_no_group);
+}
+
+[[gnu::noinline]] FactoryState::LotList* FactoryState::FindDispatchQueue(
+    const Equipment* equipment, bool none_if_no_group) const {
   if (equipment == nullptr) return nullptr;
   const uint64_t flags = Equipment::QueueFlagsVersion();
   if (dispatch_queue_membership_ != membership_version_ || dispatch_queue_flags_ != flags) {

@@ -239,6 +239,61 @@ TEST_F(FactoryStateQueuesTest, ASharedQueueEquipmentDispatchesFromItsGroupQueue)
   EXPECT_EQ(Names(state_.GetCurrentLotQueue(e_[0])), "A ");
 }
 
+// The queue an equipment dispatches from is remembered after the first
+// question: each change of its shared-queue flag or of its groups must be
+// seen by the next question, whichever of the askers comes first.
+TEST_F(FactoryStateQueuesTest, ARememberedDispatchQueueFollowsEachChangeOfFlagOrGroup) {
+  e_[1]->SetHomogeneous(true);
+  state_.EnqueueLot(NewLot("A"), g0_, nullptr);
+  state_.EnqueueLot(NewLot("B", s2_), g1_, nullptr);
+  state_.EnqueueLot(NewLot("C", s2_), g1_, nullptr);
+  ASSERT_EQ(state_.CountLotQueue(e_[1]), 1);  // G0's queue, now remembered
+
+  const struct {
+    const char* change;
+    void (*apply)(FactoryState&, Equipment*, EquipmentGroup* g0, EquipmentGroup* g1);
+    const FactoryState::LotList* (*queue)(const FactoryState&, Equipment*, EquipmentGroup* g0,
+                                          EquipmentGroup* g1);
+    int32_t lots;
+  } steps[] = {
+      {"own queue",
+       [](FactoryState&, Equipment* e, EquipmentGroup*, EquipmentGroup*) {
+         e->SetHomogeneous(false);
+       },
+       [](const FactoryState& s, Equipment* e, EquipmentGroup*, EquipmentGroup*) {
+         return &s.ViewEquipmentQueue(e);
+       },
+       0},
+      {"shared again",
+       [](FactoryState&, Equipment* e, EquipmentGroup*, EquipmentGroup*) {
+         e->SetHomogeneous(true);
+       },
+       [](const FactoryState& s, Equipment*, EquipmentGroup* g0, EquipmentGroup*) {
+         return &s.ViewGroupQueue(g0);
+       },
+       1},
+      {"moved to G1",
+       [](FactoryState& s, Equipment* e, EquipmentGroup* g0, EquipmentGroup* g1) {
+         s.AddEquipmentToGroup(nullptr, e, g1);
+         s.RemoveEquipmentFromGroup(nullptr, e, g0);
+       },
+       [](const FactoryState& s, Equipment*, EquipmentGroup*, EquipmentGroup* g1) {
+         return &s.ViewGroupQueue(g1);
+       },
+       2},
+  };
+  for (const auto& step : steps) {
+    step.apply(state_, e_[1], g0_, g1_);
+    const FactoryState::LotList* expected = step.queue(state_, e_[1], g0_, g1_);
+    EXPECT_EQ(state_.GetLotQueueSize(e_[1]), step.lots) << step.change;
+    EXPECT_EQ(state_.CountLotQueue(e_[1]), step.lots) << step.change;
+    state_.SetCurrentLotQueue(e_[1]);
+    EXPECT_EQ(state_.GetCurrentQueuePointer(e_[1]), expected) << step.change;
+    // Another equipment's answer is unchanged by the same change.
+    EXPECT_EQ(state_.CountLotQueue(e_[3]), 2) << step.change;
+  }
+}
+
 TEST_F(FactoryStateQueuesTest, ASharedQueueEquipmentOutsideExactlyOneGroupStopsTheRun) {
   e_[1]->SetHomogeneous(true);
   const std::string two_groups =
