@@ -401,14 +401,6 @@ class Equipment {
   static int NextId();
 
  private:
-  // The four variables of a process-time entry; a null member is missing.
-  struct TimeVariables {
-    RandomVariable* full_process = nullptr;
-    RandomVariable* full_interval = nullptr;
-    RandomVariable* half_process = nullptr;
-    RandomVariable* half_interval = nullptr;
-  };
-
   // The load or unload time variable. Such a variable is made for its
   // equipment_info row and reached only through this record, so a constant
   // it holds of its own is read once, when the variable is set: every lot
@@ -463,15 +455,11 @@ class Equipment {
   const OperatingMode* FindSubsetMode(const RecipeModes& modes, uint32_t k) const;
   // ones / chamber count, guarded for a tool without indexed chambers.
   double ShareOfChambers(int ones) const;
-  // Fills variables from the entry and points to them; null for no entry.
-  static const TimeVariables* VariablesOf(const EquipmentTime* entry, TimeVariables& variables);
-  // GetProcessTime and GetIntervalTime on the entry's variables (null: no
-  // entry).
-  double ProcessTime(const Lot& lot, const TimeVariables* entry, bool fixed);
-  double IntervalTime(const Lot& lot, const TimeVariables* entry, bool fixed);
-  // A time of the lot part: the variable's nominal value or a draw, 1800 s
-  // for a missing variable, never negative.
-  double LotPartTime(RandomVariable* variable, bool fixed);
+  // A time of the lot part (an EquipmentTime::Which) of the entry: the
+  // variable's nominal value or a draw, 1800 s for a missing variable, never
+  // negative.
+  double LotPartTime(const EquipmentTime& entry, int which, bool fixed);
+  static const RandomVariable* VariableOf(const EquipmentTime& entry, int which);
 
   std::string name_;
   int id_;
