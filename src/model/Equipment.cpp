@@ -290,7 +290,10 @@ void Equipment::SetOperatorNeeds(OperatorGroup* group, double load_fraction, int
     need.process_quantity = process_quantity;
     stored = true;
   }
-  if (stored) operator_groups_.insert(group);
+  if (stored) {
+    operator_groups_.insert(group);
+    has_operator_groups_ = true;
+  }
 }
 
 const Equipment::OperatorNeed& Equipment::GetOperatorNeed(const OperatorGroup* group) const {

@@ -211,6 +211,8 @@ class Equipment {
   // given to SetOperatorNeeds (0 when never called).
   int GetOperatorNeedSlots() const { return static_cast<int>(operator_needs_.size()); }
   std::set<OperatorGroup*, RecordIdLess> GetOperatorGroups() const { return operator_groups_; }
+  // GetOperatorGroups() is not empty; without a copy.
+  bool HasOperatorGroups() const { return has_operator_groups_; }
 
   // --- chambers and operating modes -----------------------------------------
 
@@ -461,10 +463,22 @@ class Equipment {
   double LotPartTime(const EquipmentTime& entry, int which, bool fixed);
   static const RandomVariable* VariableOf(const EquipmentTime& entry, int which);
 
+  // What every lot start reads comes first, beside the id and the random
+  // stream's engine: the time rule, the concurrent wafers and the setup
+  // times and operator needs (whose emptiness is asked even by a tool without
+  // any).
   std::string name_;
   int id_;
+  int equipment_type_ = 1;
   Location* location_ = nullptr;
   Fab* fab_ = nullptr;
+  // Setup-change times ordered by (from, to) setup id: one search finds a
+  // pair and tells whether its row has any pair. Most tools have none, the
+  // others a few dozen.
+  std::vector<SetupTime> setup_times_;
+  int concurrent_wafers_ = 25;
+  bool has_operator_groups_ = false;  // operator_groups_ is not empty
+  std::vector<OperatorNeed> operator_needs_;  // by operator-group id
   RandomStream stream_;
   int capacity_ = 100;
   std::vector<BatchParams> batch_params_;  // by batch-setup id
@@ -473,7 +487,6 @@ class Equipment {
   int64_t batch_wait_timeout_ = kUnlimited;
   std::set<int64_t> max_waits_;
   int batch_wait_by_earliest_arrival_ = 1;
-  int concurrent_wafers_ = 25;
   int mode_type_ = 1;
   LotMoveTime load_time_;
   LotMoveTime unload_time_;
@@ -487,17 +500,12 @@ class Equipment {
   uint32_t built_subset_bits_ = 0;  // chamber bits of the mask at the last build
   int subset_shift_ = kChamberPositions;
   std::unordered_map<std::string, Chamber*> chambers_by_name_;
-  std::vector<OperatorNeed> operator_needs_;  // by operator-group id
   std::set<OperatorGroup*, RecordIdLess> operator_groups_;
   std::vector<ScheduledDown*> scheduled_downs_;
   std::map<int64_t, int64_t> scheduled_start_index_;  // scheduled start -> duration
   std::vector<UnscheduledDown*> unscheduled_downs_;
   std::map<int, UnscheduledDown*> unscheduled_by_id_;
   std::vector<CapacityReduction*> capacity_reductions_;
-  // Setup-change times ordered by (from, to) setup id: one search finds a
-  // pair and tells whether its row has any pair. Most tools have none, the
-  // others a few dozen.
-  std::vector<SetupTime> setup_times_;
   DispatchRules dispatch_rules_;
   TimedDispatchRules timed_rules_;
   int dispatch_max_queue_lots_ = static_cast<int>(kUnlimited);
@@ -510,7 +518,6 @@ class Equipment {
   inline static uint64_t queue_flags_version_ = 0;
   bool batch_policy_ = false;
   int processor_type_ = 0;
-  int equipment_type_ = 1;
   LithoCluster* litho_cluster_ = nullptr;
   bool resume_process_time_ = false;
   bool preemption_ = false;
