@@ -61,6 +61,15 @@ bool RateTest(RandomVariable* rate, RandomStream& stream) {
   return x > 0.0 && x <= rate->GetNominalValue();
 }
 
+// True when the rate is a constant of the variable's own, with `passes`
+// what every rate test of it gives.
+bool ConstantRate(const RandomVariable* rate, bool& passes) {
+  if (rate == nullptr || !rate->HoldsOwnConstant()) return false;
+  const double x = rate->OwnConstant();
+  passes = x > 0.0 && x <= rate->GetNominalValue();
+  return true;
+}
+
 // The rate an option's own bin gives it (0 when it has none).
 double OptionRate(const RandomVariable* choice, int option_id) {
   const auto* bins =
@@ -196,6 +205,21 @@ void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
 // The move
 // ---------------------------------------------------------------------------
 
+uint8_t LotRouter::StepMarks(const Step& step) {
+  if (step.GetId() < 0) return kMarksKnown;
+  const auto id = static_cast<size_t>(step.GetId());
+  if (id >= step_marks_.size()) step_marks_.resize(id + 1, 0);
+  uint8_t& marks = step_marks_[id];
+  if (marks != 0) return marks;
+  marks = kMarksKnown;
+  bool passes = false;
+  if (step.GetHoldRate() == nullptr || (ConstantRate(step.GetHoldRate(), passes) && !passes)) {
+    marks |= kNeverHolds;
+  }
+  if (ConstantRate(step.GetSamplingRate(), passes) && passes) marks |= kAlwaysSampled;
+  return marks;
+}
+
 bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
@@ -330,7 +354,9 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
     const bool merge_move = moving->GetMergeMarker() != 0 && moving->GetBackFromRework() == 0 &&
                             !next.rework_started && !rework_return;
     if (merge_move) travel = 0;
-    if (i == 0) delay = set->DrawStepDelay(moving);
+    // A step that never holds draws nothing for it: the group's record need
+    // not be read until the lot arrives there.
+    if (i == 0 && (StepMarks(*step) & kNeverHolds) == 0) delay = set->DrawStepDelay(moving);
 
     SimEvent* ev =
         machine.createEvent(LOT_TO_MACHSET_EVENT, time + (chain_move ? chain_delay : travel), set);
@@ -494,14 +520,19 @@ bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* rout
                                    const Step* step) {
   ModelData& model = *services_.model;
   RandomVariable* rate = step->GetSamplingRate();
+  bool own_rate = true;
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
     if (RandomVariable* by_lot =
             model.GetLotAttributes().GetSamplingVariable(lot->GetName(), step)) {
       rate = by_lot;
+      own_rate = false;
     }
   }
-  const bool runs = rate == nullptr || RateTest(rate, services_.streams->GetRandomStream(
-                                                          route, ROUTE_STREAM_SAMPLING));
+  bool runs = true;
+  if (rate != nullptr) {
+    RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_SAMPLING);
+    runs = (own_rate && (StepMarks(*step) & kAlwaysSampled) != 0) || RateTest(rate, stream);
+  }
   // Flow modifications retire their ended periods as time goes on: the
   // store's step record is changed by the query.
   const bool available =
