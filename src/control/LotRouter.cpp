@@ -98,6 +98,7 @@ void LotRouter::DrawStepScrap(Machine& machine, Lot* lot) {
   const Step* step = services_.model->GetStep(lot->GetStepId());
   if (step == nullptr) return;
   if (RandomVariable* rate = step->GetScrapRate()) {
+    if ((StepMarks(*step) & kNeverScraps) != 0) return;
     if (RateTest(rate, services_.streams->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
       ScrapWafers(machine, lot, step->GetScrapSize());
     }
@@ -217,6 +218,12 @@ uint8_t LotRouter::StepMarks(const Step& step) {
     marks |= kNeverHolds;
   }
   if (ConstantRate(step.GetSamplingRate(), passes) && passes) marks |= kAlwaysSampled;
+  if (ConstantRate(step.GetScrapRate(), passes) && !passes) marks |= kNeverScraps;
+  const StepRework rework = step.GetRework();
+  if (rework.rate == nullptr || rework.route == nullptr ||
+      (ConstantRate(rework.rate, passes) && !passes)) {
+    marks |= kNeverReworks;
+  }
   return marks;
 }
 
@@ -390,7 +397,9 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
   }
   if (TakeSplitMerge(machine, lot, result.steps)) return;
 
-  const StepRework rework = current->GetRework();
+  // Most steps never rework: their rework record is not read.
+  const StepRework rework =
+      (StepMarks(*current) & kNeverReworks) != 0 ? StepRework() : current->GetRework();
   bool start_rework = false;
   if (rework.rate != nullptr && rework.route != nullptr) {
     start_rework = RateTest(rework.rate,

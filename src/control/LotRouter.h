@@ -76,6 +76,8 @@ class LotRouter final : public LotMover {
     kMarksKnown = 1,
     kNeverHolds = 2,     // no hold rate, or a constant one that never holds
     kAlwaysSampled = 4,  // a constant sampling rate that always runs the step
+    kNeverScraps = 8,    // a constant scrap rate that never scraps
+    kNeverReworks = 16,  // no rework, or a constant rate that never starts it
   };
   uint8_t StepMarks(const Step& step);
 
