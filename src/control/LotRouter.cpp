@@ -61,6 +61,15 @@ bool RateTest(RandomVariable* rate, RandomStream& stream) {
   return x > 0.0 && x <= rate->GetNominalValue();
 }
 
+// True when the rate is a constant of the variable's own, with `passes`
+// what every rate test of it gives.
+bool ConstantRate(const RandomVariable* rate, bool& passes) {
+  if (rate == nullptr || !rate->HoldsOwnConstant()) return false;
+  const double x = rate->OwnConstant();
+  passes = x > 0.0 && x <= rate->GetNominalValue();
+  return true;
+}
+
 // The rate an option's own bin gives it (0 when it has none).
 double OptionRate(const RandomVariable* choice, int option_id) {
   const auto* bins =
@@ -89,6 +98,7 @@ void LotRouter::DrawStepScrap(Machine& machine, Lot* lot) {
   const Step* step = services_.model->GetStep(lot->GetStepId());
   if (step == nullptr) return;
   if (RandomVariable* rate = step->GetScrapRate()) {
+    if ((StepMarks(*step) & kNeverScraps) != 0) return;
     if (RateTest(rate, services_.streams->GetRandomStream(step->GetRoute(), ROUTE_STREAM_SCRAP))) {
       ScrapWafers(machine, lot, step->GetScrapSize());
     }
@@ -195,6 +205,27 @@ void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
 // ---------------------------------------------------------------------------
 // The move
 // ---------------------------------------------------------------------------
+
+uint8_t LotRouter::StepMarks(const Step& step) {
+  if (step.GetId() < 0) return kMarksKnown;
+  const auto id = static_cast<size_t>(step.GetId());
+  if (id >= step_marks_.size()) step_marks_.resize(id + 1, 0);
+  uint8_t& marks = step_marks_[id];
+  if (marks != 0) return marks;
+  marks = kMarksKnown;
+  bool passes = false;
+  if (step.GetHoldRate() == nullptr || (ConstantRate(step.GetHoldRate(), passes) && !passes)) {
+    marks |= kNeverHolds;
+  }
+  if (ConstantRate(step.GetSamplingRate(), passes) && passes) marks |= kAlwaysSampled;
+  if (ConstantRate(step.GetScrapRate(), passes) && !passes) marks |= kNeverScraps;
+  const StepRework rework = step.GetRework();
+  if (rework.rate == nullptr || rework.route == nullptr ||
+      (ConstantRate(rework.rate, passes) && !passes)) {
+    marks |= kNeverReworks;
+  }
+  return marks;
+}
 
 bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *services_.model;
@@ -330,7 +361,9 @@ bool LotRouter::MoveLotToNextStep(Machine& machine, Lot* lot, int64_t time) {
     const bool merge_move = moving->GetMergeMarker() != 0 && moving->GetBackFromRework() == 0 &&
                             !next.rework_started && !rework_return;
     if (merge_move) travel = 0;
-    if (i == 0) delay = set->DrawStepDelay(moving);
+    // A step that never holds draws nothing for it: the group's record need
+    // not be read until the lot arrives there.
+    if (i == 0 && (StepMarks(*step) & kNeverHolds) == 0) delay = set->DrawStepDelay(moving);
 
     SimEvent* ev =
         machine.createEvent(LOT_TO_MACHSET_EVENT, time + (chain_move ? chain_delay : travel), set);
@@ -364,7 +397,9 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
   }
   if (TakeSplitMerge(machine, lot, result.steps)) return;
 
-  const StepRework rework = current->GetRework();
+  // Most steps never rework: their rework record is not read.
+  const StepRework rework =
+      (StepMarks(*current) & kNeverReworks) != 0 ? StepRework() : current->GetRework();
   bool start_rework = false;
   if (rework.rate != nullptr && rework.route != nullptr) {
     start_rework = RateTest(rework.rate,
@@ -494,14 +529,19 @@ bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* rout
                                    const Step* step) {
   ModelData& model = *services_.model;
   RandomVariable* rate = step->GetSamplingRate();
+  bool own_rate = true;
   if (model.GetOption(OPTION_LOT_ATTRIBUTE)) {
     if (RandomVariable* by_lot =
             model.GetLotAttributes().GetSamplingVariable(lot->GetName(), step)) {
       rate = by_lot;
+      own_rate = false;
     }
   }
-  const bool runs = rate == nullptr || RateTest(rate, services_.streams->GetRandomStream(
-                                                          route, ROUTE_STREAM_SAMPLING));
+  bool runs = true;
+  if (rate != nullptr) {
+    RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_SAMPLING);
+    runs = (own_rate && (StepMarks(*step) & kAlwaysSampled) != 0) || RateTest(rate, stream);
+  }
   // Flow modifications retire their ended periods as time goes on: the
   // store's step record is changed by the query.
   const bool available =

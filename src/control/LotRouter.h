@@ -69,6 +69,17 @@ class LotRouter final : public LotMover {
  private:
   // CheckSplitMerge into steps; false, steps untouched, when no merge is due.
   bool TakeSplitMerge(Machine& machine, Lot* lot, std::vector<const Step*>& steps);
+  // What a step's constant rates decide without a draw, worked out at the
+  // step's first move: a rate that is a constant of its own draws nothing,
+  // and its record is read only here rather than at every move.
+  enum StepMark : uint8_t {
+    kMarksKnown = 1,
+    kNeverHolds = 2,     // no hold rate, or a constant one that never holds
+    kAlwaysSampled = 4,  // a constant sampling rate that always runs the step
+    kNeverScraps = 8,    // a constant scrap rate that never scraps
+    kNeverReworks = 16,  // no rework, or a constant rate that never starts it
+  };
+  uint8_t StepMarks(const Step& step);
 
   const RunServices& services_;
   // The step choices of the moves under way, one per nesting level, kept
@@ -78,6 +89,7 @@ class LotRouter final : public LotMover {
   // ExpandAlternatives' chosen alternative members; nothing it calls comes
   // back into it.
   std::vector<const Step*> alternative_members_;
+  std::vector<uint8_t> step_marks_;  // by step id, 0 before the step's first move
   // ChooseNextSteps' work lists, lent out per call: the lot's open window
   // ids, and the steps skipped so far.
   std::vector<int> open_window_ids_;

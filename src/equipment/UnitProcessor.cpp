@@ -312,7 +312,7 @@ bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choic
                               shifts, equipment_, candidates);
   // An equipment that names no operator group at all needs none: without
   // this its lots would wait for an operator forever.
-  if (candidates.empty() && equipment_->GetOperatorGroups().empty()) {
+  if (candidates.empty() && !equipment_->HasOperatorGroups()) {
     candidates.push_back(default_group);
   }
   for (OperatorGroup* group : candidates) {

@@ -43,12 +43,6 @@ bool IsClusterTool(int processor_type) { return processor_type == 4 || processor
 // Ceiling of a / b for b > 0, in 64 bits so that no quantity overflows.
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
 
-// The half-lot part applies when its variable exists with a nominal value
-// above 0 and the lot has at most 12 wafers.
-bool UsesHalfLot(const RandomVariable* half, const Lot& lot) {
-  return half != nullptr && half->GetNominalValue() > 0 && lot.GetWaferCount() <= kHalfLotWafers;
-}
-
 int CountOnes(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '1'));
 }
@@ -177,18 +171,29 @@ int64_t Equipment::GetMaxWaitMinBatch(const ModelData& model,
 // A CONCURRENT_WAFERS below 1 counts as 1 wafer at a time, so type 5 never
 // divides by zero.
 
-const Equipment::TimeVariables* Equipment::VariablesOf(const EquipmentTime* entry,
-                                                       TimeVariables& variables) {
-  if (entry == nullptr) return nullptr;
-  variables = {entry->GetFullProcessTime(), entry->GetFullInterval(), entry->GetHalfProcessTime(),
-               entry->GetHalfInterval()};
-  return &variables;
+double Equipment::LotPartTime(const EquipmentTime& entry, int which, bool fixed) {
+  const auto part = static_cast<EquipmentTime::Which>(which);
+  if (fixed) {
+    const RandomVariable* variable = VariableOf(entry, part);
+    if (variable == nullptr) return kDefaultLotTime;
+    const double time = variable->GetNominalValue();
+    return time < 0 ? 0.0 : time;
+  }
+  // The entry's draw line holds a constant ready (the default time for a
+  // missing variable) or the distribution to sample.
+  const EquipmentTime::Part& drawn = entry.GetPart(part);
+  if (drawn.distribution == nullptr) return drawn.value;
+  const double time = RandomVariable::SampleFrom(*drawn.distribution, stream_.GetEngine());
+  return time < 0 ? 0.0 : time;
 }
 
-double Equipment::LotPartTime(RandomVariable* variable, bool fixed) {
-  if (variable == nullptr) return kDefaultLotTime;
-  const double time = fixed ? variable->GetNominalValue() : variable->Sample(stream_);
-  return time < 0 ? 0.0 : time;
+const RandomVariable* Equipment::VariableOf(const EquipmentTime& entry, int which) {
+  switch (which) {
+    case EquipmentTime::kFullProcess: return entry.GetFullProcessTime();
+    case EquipmentTime::kFullInterval: return entry.GetFullInterval();
+    case EquipmentTime::kHalfProcess: return entry.GetHalfProcessTime();
+    default: return entry.GetHalfInterval();
+  }
 }
 
 namespace {
@@ -198,27 +203,30 @@ double ConcurrentTime(double t, int quantity, int divisor, int concurrent_wafers
   const int64_t runs_per_part = CeilDiv(divisor, c);
   return static_cast<double>(runs) * t / static_cast<double>(runs_per_part);
 }
+
+// The half-lot part applies when its variable exists with a nominal value
+// above 0 and the lot has at most 12 wafers.
+bool SmallLot(const Lot& lot) { return lot.GetWaferCount() <= kHalfLotWafers; }
 }  // namespace
 
 double Equipment::GetProcessTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
-  TimeVariables variables;
-  return ProcessTime(lot, VariablesOf(entry, variables), fixed);
-}
-
-double Equipment::ProcessTime(const Lot& lot, const TimeVariables* entry, bool fixed) {
-  const bool half = entry != nullptr && UsesHalfLot(entry->half_process, lot);
+  const bool half = entry != nullptr && entry->HasHalfProcess() && SmallLot(lot);
   const int divisor = half ? kHalfLotWafers : kFullLotWafers;
-  const double t = entry == nullptr
-                       ? kDefaultLotTime
-                       : LotPartTime(half ? entry->half_process : entry->full_process, fixed);
+  const double t =
+      entry == nullptr
+          ? kDefaultLotTime
+          : LotPartTime(*entry, half ? EquipmentTime::kHalfProcess : EquipmentTime::kFullProcess,
+                        fixed);
   const int q = lot.GetQuantity();
   switch (equipment_type_) {
     case kPerWafer:
       return t / divisor * q;
     case kCascade: {
-      const double i = entry == nullptr
-                           ? kDefaultLotTime
-                           : LotPartTime(half ? entry->half_interval : entry->full_interval, fixed);
+      const double i = entry == nullptr ? kDefaultLotTime
+                                        : LotPartTime(*entry,
+                                                      half ? EquipmentTime::kHalfInterval
+                                                           : EquipmentTime::kFullInterval,
+                                                      fixed);
       return static_cast<double>(q - 1) * i + t;
     }
     case kConcurrent:
@@ -229,22 +237,21 @@ double Equipment::ProcessTime(const Lot& lot, const TimeVariables* entry, bool f
 }
 
 double Equipment::GetIntervalTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
-  TimeVariables variables;
-  return IntervalTime(lot, VariablesOf(entry, variables), fixed);
-}
-
-double Equipment::IntervalTime(const Lot& lot, const TimeVariables* entry, bool fixed) {
-  const bool half = entry != nullptr && UsesHalfLot(entry->half_interval, lot);
+  const bool half = entry != nullptr && entry->HasHalfInterval() && SmallLot(lot);
   const int divisor = half ? kHalfLotWafers : kFullLotWafers;
-  const double t = entry == nullptr
-                       ? kDefaultLotTime
-                       : LotPartTime(half ? entry->half_interval : entry->full_interval, fixed);
+  const double t =
+      entry == nullptr
+          ? kDefaultLotTime
+          : LotPartTime(*entry, half ? EquipmentTime::kHalfInterval : EquipmentTime::kFullInterval,
+                        fixed);
   const int q = lot.GetQuantity();
   switch (equipment_type_) {
     case kPerLot:
-      return entry == nullptr
-                 ? kDefaultLotTime
-                 : LotPartTime(half ? entry->half_process : entry->full_process, fixed);
+      return entry == nullptr ? kDefaultLotTime
+                              : LotPartTime(*entry,
+                                            half ? EquipmentTime::kHalfProcess
+                                                 : EquipmentTime::kFullProcess,
+                                            fixed);
     case kPerWafer:
       return t / divisor * q;
     case kCascade:
@@ -283,7 +290,10 @@ void Equipment::SetOperatorNeeds(OperatorGroup* group, double load_fraction, int
     need.process_quantity = process_quantity;
     stored = true;
   }
-  if (stored) operator_groups_.insert(group);
+  if (stored) {
+    operator_groups_.insert(group);
+    has_operator_groups_ = true;
+  }
 }
 
 const Equipment::OperatorNeed& Equipment::GetOperatorNeed(const OperatorGroup* group) const {

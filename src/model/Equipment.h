@@ -211,6 +211,8 @@ class Equipment {
   // given to SetOperatorNeeds (0 when never called).
   int GetOperatorNeedSlots() const { return static_cast<int>(operator_needs_.size()); }
   std::set<OperatorGroup*, RecordIdLess> GetOperatorGroups() const { return operator_groups_; }
+  // GetOperatorGroups() is not empty; without a copy.
+  bool HasOperatorGroups() const { return has_operator_groups_; }
 
   // --- chambers and operating modes -----------------------------------------
 
@@ -401,14 +403,6 @@ class Equipment {
   static int NextId();
 
  private:
-  // The four variables of a process-time entry; a null member is missing.
-  struct TimeVariables {
-    RandomVariable* full_process = nullptr;
-    RandomVariable* full_interval = nullptr;
-    RandomVariable* half_process = nullptr;
-    RandomVariable* half_interval = nullptr;
-  };
-
   // The load or unload time variable. Such a variable is made for its
   // equipment_info row and reached only through this record, so a constant
   // it holds of its own is read once, when the variable is set: every lot
@@ -463,20 +457,28 @@ class Equipment {
   const OperatingMode* FindSubsetMode(const RecipeModes& modes, uint32_t k) const;
   // ones / chamber count, guarded for a tool without indexed chambers.
   double ShareOfChambers(int ones) const;
-  // Fills variables from the entry and points to them; null for no entry.
-  static const TimeVariables* VariablesOf(const EquipmentTime* entry, TimeVariables& variables);
-  // GetProcessTime and GetIntervalTime on the entry's variables (null: no
-  // entry).
-  double ProcessTime(const Lot& lot, const TimeVariables* entry, bool fixed);
-  double IntervalTime(const Lot& lot, const TimeVariables* entry, bool fixed);
-  // A time of the lot part: the variable's nominal value or a draw, 1800 s
-  // for a missing variable, never negative.
-  double LotPartTime(RandomVariable* variable, bool fixed);
+  // A time of the lot part (an EquipmentTime::Which) of the entry: the
+  // variable's nominal value or a draw, 1800 s for a missing variable, never
+  // negative.
+  double LotPartTime(const EquipmentTime& entry, int which, bool fixed);
+  static const RandomVariable* VariableOf(const EquipmentTime& entry, int which);
 
+  // What every lot start reads comes first, beside the id and the random
+  // stream's engine: the time rule, the concurrent wafers and the setup
+  // times and operator needs (whose emptiness is asked even by a tool without
+  // any).
   std::string name_;
   int id_;
+  int equipment_type_ = 1;
   Location* location_ = nullptr;
   Fab* fab_ = nullptr;
+  // Setup-change times ordered by (from, to) setup id: one search finds a
+  // pair and tells whether its row has any pair. Most tools have none, the
+  // others a few dozen.
+  std::vector<SetupTime> setup_times_;
+  int concurrent_wafers_ = 25;
+  bool has_operator_groups_ = false;  // operator_groups_ is not empty
+  std::vector<OperatorNeed> operator_needs_;  // by operator-group id
   RandomStream stream_;
   int capacity_ = 100;
   std::vector<BatchParams> batch_params_;  // by batch-setup id
@@ -485,7 +487,6 @@ class Equipment {
   int64_t batch_wait_timeout_ = kUnlimited;
   std::set<int64_t> max_waits_;
   int batch_wait_by_earliest_arrival_ = 1;
-  int concurrent_wafers_ = 25;
   int mode_type_ = 1;
   LotMoveTime load_time_;
   LotMoveTime unload_time_;
@@ -499,17 +500,12 @@ class Equipment {
   uint32_t built_subset_bits_ = 0;  // chamber bits of the mask at the last build
   int subset_shift_ = kChamberPositions;
   std::unordered_map<std::string, Chamber*> chambers_by_name_;
-  std::vector<OperatorNeed> operator_needs_;  // by operator-group id
   std::set<OperatorGroup*, RecordIdLess> operator_groups_;
   std::vector<ScheduledDown*> scheduled_downs_;
   std::map<int64_t, int64_t> scheduled_start_index_;  // scheduled start -> duration
   std::vector<UnscheduledDown*> unscheduled_downs_;
   std::map<int, UnscheduledDown*> unscheduled_by_id_;
   std::vector<CapacityReduction*> capacity_reductions_;
-  // Setup-change times ordered by (from, to) setup id: one search finds a
-  // pair and tells whether its row has any pair. Most tools have none, the
-  // others a few dozen.
-  std::vector<SetupTime> setup_times_;
   DispatchRules dispatch_rules_;
   TimedDispatchRules timed_rules_;
   int dispatch_max_queue_lots_ = static_cast<int>(kUnlimited);
@@ -522,7 +518,6 @@ class Equipment {
   inline static uint64_t queue_flags_version_ = 0;
   bool batch_policy_ = false;
   int processor_type_ = 0;
-  int equipment_type_ = 1;
   LithoCluster* litho_cluster_ = nullptr;
   bool resume_process_time_ = false;
   bool preemption_ = false;

@@ -3,8 +3,15 @@
 // interval variables of a lot of one recipe, product and stage on one equipment
 // (equipment set, group null) or on an equipment group (group set, equipment
 // null). Times are in the unit the reader converted them to.
+//
+// Every lot start draws from an entry, long after the entry and its
+// variables left the caches. So the entry also keeps, on its first line,
+// what a draw needs of each variable: a constant of the variable's own as
+// its value, or the distribution to sample. A draw then reads this line and,
+// for a distribution, the distribution, not the variable records as well.
 #include <map>
 
+class Distribution;
 class Equipment;
 class EquipmentGroup;
 class Product;
@@ -18,8 +25,19 @@ class EquipmentTime;
 // every step of its recipe.
 using EquipmentTimeTable = std::map<int, std::map<int, std::map<int, EquipmentTime*>>>;
 
-class EquipmentTime {
+class alignas(64) EquipmentTime {
  public:
+  // One variable as a draw of a lot part reads it: with a distribution, a
+  // sample of it (negative samples count as 0); without, `value`, which is
+  // the variable's own constant (0 when negative) or, for a missing
+  // variable, the default lot time.
+  struct Part {
+    Distribution* distribution = nullptr;
+    double value = 0;
+  };
+  // The parts in the order of the four variables below.
+  enum Which { kFullProcess, kFullInterval, kHalfProcess, kHalfInterval };
+
   // An entry that names nothing and has no times.
   EquipmentTime();
   EquipmentTime(Equipment* equipment, EquipmentGroup* group, Product* product, Recipe* recipe,
@@ -40,11 +58,24 @@ class EquipmentTime {
   RandomVariable* GetHalfProcessTime() const { return half_process_time_; }
   RandomVariable* GetHalfInterval() const { return half_interval_; }
 
+  const Part& GetPart(Which which) const { return parts_[which]; }
+  // The half-lot variable of the process time (of the interval) exists with
+  // a nominal value above 0.
+  bool HasHalfProcess() const { return has_half_process_; }
+  bool HasHalfInterval() const { return has_half_interval_; }
+
   // Advances the EquipmentTime id counter and returns the new value without
   // creating a record.
   static int NextId();
 
  private:
+  static Part PartOf(RandomVariable* variable);
+
+  // The draws' line first (see the top of the file): a full lot reads the
+  // flags and the first two parts.
+  bool has_half_process_;
+  bool has_half_interval_;
+  Part parts_[4];
   Equipment* equipment_;
   EquipmentGroup* group_;
   Product* product_;

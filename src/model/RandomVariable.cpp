@@ -46,10 +46,13 @@ void RandomVariable::operator delete(void* slot, std::size_t size) {
 }
 
 double RandomVariable::SampleDistribution(RandomEngine& engine) {
+  return SampleKind(kind_, *distribution_, engine);
+}
+
+double RandomVariable::SampleKind(int kind, Distribution& distribution, RandomEngine& engine) {
   // The calls name the class, so they are made (and may be inlined) without
   // looking up the distribution's table of virtual functions.
-  Distribution& distribution = *distribution_;
-  switch (kind_) {
+  switch (kind) {
     case DIST_CONSTANT:
       return Finite(static_cast<ConstantVariable&>(distribution).GetValue());
     case DIST_UNIFORM:

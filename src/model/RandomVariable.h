@@ -42,6 +42,11 @@ class RandomVariable {
     return SampleDistribution(stream.GetEngine());
   }
   void Scale(double factor) { distribution_->Scale(factor); }
+  // A draw from the distribution as a variable made on it samples it; for
+  // a caller that kept the distribution and not the variable.
+  static double SampleFrom(Distribution& distribution, RandomEngine& engine) {
+    return SampleKind(distribution.GetType(), distribution, engine);
+  }
 
   Distribution* GetDistribution() const { return distribution_.get(); }
   // True for a variable that holds a constant of its own, whose Sample then
@@ -69,6 +74,7 @@ class RandomVariable {
  private:
   static double Finite(double x) { return std::isfinite(x) ? x : 0; }
   double SampleDistribution(RandomEngine& engine);
+  static double SampleKind(int kind, Distribution& distribution, RandomEngine& engine);
 
   std::optional<ConstantVariable> own_constant_;  // set only by the constant constructor
   // Never null; points at own_constant_ (without owning it) when that is set.

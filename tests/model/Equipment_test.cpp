@@ -39,6 +39,14 @@ class EquipmentTest : public ::testing::Test {
     variables_.push_back(std::move(variable));
     return variables_.back().get();
   }
+  // A variable holding the constant of its own, as the process flow makes
+  // a time cell without a distribution.
+  RandomVariable* OwnConstant(double value) {
+    auto variable = std::make_unique<RandomVariable>(value);
+    variable->SetNominalValue(value);
+    variables_.push_back(std::move(variable));
+    return variables_.back().get();
+  }
   // A uniform variable on [0, high) with nominal value high / 2.
   RandomVariable* Uniform(double high) {
     auto variable = std::make_unique<RandomVariable>(std::make_shared<UniformVariable>(0, high));
@@ -154,6 +162,48 @@ TEST_F(EquipmentTest, NegativeTimesCountAsZeroAndMissingVariablesAsDefault) {
   // An entry without an interval variable cascades with the default 1800 s.
   EXPECT_DOUBLE_EQ(tool.GetProcessTime(lot, Entry(Constant(100), nullptr, nullptr, nullptr), true),
                    2 * 1800 + 100);
+}
+
+TEST_F(EquipmentTest, OwnConstantsGiveTheTimesOfSharedConstantsWithoutDrawing) {
+  struct Case {
+    const char* name;
+    double full_process;
+    double full_interval;
+    double half;  // both half-lot times; < 0: none
+    int wafers;
+  };
+  const Case cases[] = {
+      {"full lot", 600, 300, -1, 25},
+      {"small lot on half-lot times", 600, 300, 120, 10},
+      {"half-lot time 0 keeps the full lot", 600, 300, 0, 10},
+      {"negative times count as 0", -50, -5, -1, 25},
+  };
+  for (const Case& c : cases) {
+    for (int type = 1; type <= 5; ++type) {
+      Equipment tool("E");
+      tool.SetEquipmentType(type);
+      tool.SetConcurrentWafers(5);
+      auto half_of = [&](auto make) { return c.half < 0 ? nullptr : make(c.half); };
+      const auto own = [&](double v) { return OwnConstant(v); };
+      const auto shared = [&](double v) { return Constant(v); };
+      EquipmentTime* own_entry = Entry(OwnConstant(c.full_process), OwnConstant(c.full_interval),
+                                       half_of(own), half_of(own));
+      EquipmentTime* shared_entry = Entry(Constant(c.full_process), Constant(c.full_interval),
+                                          half_of(shared), half_of(shared));
+      Lot lot = LotOf(c.wafers);
+      lot.SetWaferCount(c.wafers);
+      const RandomEngine before = tool.GetEngine();
+      for (bool fixed : {true, false}) {
+        EXPECT_DOUBLE_EQ(tool.GetProcessTime(lot, own_entry, fixed),
+                         tool.GetProcessTime(lot, shared_entry, fixed))
+            << c.name << ", type " << type;
+        EXPECT_DOUBLE_EQ(tool.GetIntervalTime(lot, own_entry, fixed),
+                         tool.GetIntervalTime(lot, shared_entry, fixed))
+            << c.name << ", type " << type;
+      }
+      EXPECT_EQ(tool.GetEngine(), before) << c.name;
+    }
+  }
 }
 
 TEST_F(EquipmentTest, DrawsComeFromTheEquipmentEngineInOrder) {
