@@ -44,11 +44,13 @@ int64_t earliestOf(const std::vector<PriorityQ::Entry>& list) {
 }
 
 // Hands each entry before limit to take, in list order, and keeps the rest.
+// A limit that saturated at the largest time takes everything, so that an
+// event scheduled at that time still reaches the heap.
 template <class Take>
 void takeBefore(std::vector<PriorityQ::Entry>& list, int64_t limit, Take&& take) {
   size_t kept = 0;
   for (const PriorityQ::Entry& e : list) {
-    if (e.time < limit) {
+    if (e.time < limit || limit == INT64_MAX) {
       take(e);
     } else {
       list[kept++] = e;

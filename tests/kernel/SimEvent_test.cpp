@@ -305,4 +305,18 @@ TEST_F(SimEventOrderTest, EventsFarAheadComeOutInOrderAsTheRunAdvances) {
   EXPECT_EQ(PriorityQ::removeTop(), nullptr);
 }
 
+TEST_F(SimEventOrderTest, AnEventAtTheLargestTimeStillComesOut) {
+  // The spans kept apart saturate at the largest time: an event scheduled
+  // there must not wait outside the heap for ever.
+  SimEvent* last = make(LOT_TO_MACHSET_EVENT, INT64_MAX, 1, 2, 1);
+  SimEvent* first = make(LOT_TO_MACHSET_EVENT, 1000, 1, 2, 2);
+  PriorityQ::insert(last);
+  PriorityQ::insert(first);
+  EXPECT_EQ(PriorityQ::size(), 2);
+  EXPECT_EQ(PriorityQ::removeTop(), first);
+  EXPECT_FALSE(PriorityQ::isEmpty());
+  EXPECT_EQ(PriorityQ::removeTop(), last);
+  EXPECT_TRUE(PriorityQ::isEmpty());
+}
+
 }  // namespace sim_event_test
