@@ -14,7 +14,11 @@
 
 namespace {
 
-constexpr size_t kAlign = alignof(StatRecord);
+// Slots start on a cache line: most records are written only before their
+// tail (StatRecord::kReadBytes, four lines), which a slot starting inside a
+// line would spread over five.
+constexpr size_t kAlign = 64;
+static_assert(kAlign % alignof(StatRecord) == 0 && StatRecord::kReadBytes % kAlign == 0);
 constexpr size_t kSlotSize = (sizeof(StatRecord) + kAlign - 1) / kAlign * kAlign;
 constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 // How many allocations ahead the next slots are fetched into the cache: a
