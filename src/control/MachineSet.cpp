@@ -616,16 +616,18 @@ void MachineSet::CheckToggle() {
 // ---------------------------------------------------------------------------
 
 void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
-  if (!TraceManager::GetInstance().WantsRecord(type)) return;
+  const TraceManager& trace = TraceManager::GetInstance();
+  if (!trace.WantsRecord(type)) return;
+  const bool read_part_only = trace.RecordReadPartOnly(type);
   const ModelData& model = *services_.model;
   const int32_t lot_type = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
   // The run's parts, shared with the equipment's records of the same lots.
   LotRecordCache& parts = services_.lot_records ? *services_.lot_records : record_cache_;
-  auto* r = parts.NewCopy(key, [&](StatRecord& fresh) {
-    Machine::FillStepPart(fresh, lot, lot_type, model);
-  });
+  auto* r = parts.NewCopy(
+      key, [&](StatRecord& fresh) { Machine::FillStepPart(fresh, lot, lot_type, model); },
+      read_part_only);
   // A group's records carry the step's ids, mask layer and work centres but
   // none of its setup, options or statistic-variable values; the group is
   // the one the lot is queued at.
@@ -644,11 +646,12 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;
   r->remaining_operator_qty_ = -1;
-  Machine::FillLotOwnFields(*r, lot, model);
+  Machine::FillLotOwnFields(*r, lot, model, read_part_only);
   r->parent_lot_id_ = ParentIdOf(lot);
   r->lot_weight_ = lot->GetStatisticsWeight();
   r->fab_due_date_ = lot->GetDueDate();
-  r->StampSystemTime();
+  // The stamp lies in the tail (StatRecord::NewReadPart).
+  if (!read_part_only) r->StampSystemTime();
   r->type_ = type;
   r->time_ = time;
   r->in_trace_window_ = model.IsInTracePeriod(time);

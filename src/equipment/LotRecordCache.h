@@ -50,15 +50,17 @@ class LotRecordCache {
   // A new record: a default one with the kept step part for key laid on it
   // and the key's product and route. fill(record) makes the part on first
   // use, from a default record; of what it fills, only the step part is
-  // kept. The caller sets the lot's own fields on the copy.
+  // kept. The caller sets the lot's own fields on the copy. With
+  // read_part_only the record comes from StatRecord::NewReadPart (the step
+  // part lies before the tail).
   template <class Fill>
-  StatRecord* NewCopy(const Key& key, Fill&& fill) {
+  StatRecord* NewCopy(const Key& key, Fill&& fill, bool read_part_only = false) {
     // A step's entry is seldom still in the cache when its lot writes again:
     // its lines are asked for first, and come in while the new record is
     // set to its defaults.
     const size_t slot = SlotOf(key.step_id);
     if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
-    auto* record = new StatRecord();
+    StatRecord* record = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
       StatRecord fresh;

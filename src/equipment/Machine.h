@@ -288,7 +288,10 @@ class Machine : public SimObj {
   // Of those, the ones that belong to the lot itself rather than to its
   // product, route and step: what a record copied from a kept step part
   // (LotRecordCache) still needs.
-  static void FillLotOwnFields(StatRecord& record, const Lot* lot, const ModelData& model);
+  // With read_part_only, the fields of the record's tail are left alone
+  // (StatRecord::NewReadPart).
+  static void FillLotOwnFields(StatRecord& record, const Lot* lot, const ModelData& model,
+                               bool read_part_only = false);
   // The lot block and its step's fields (setup, options, statistic-variable
   // values, work centres): what a record part kept for the lot's product,
   // route, lot type and step (LotRecordCache) is taken from. Every lot
@@ -318,6 +321,8 @@ class Machine : public SimObj {
   void RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban* kanban,
                          int32_t free_slots);
   void RecordScrap(const Lot* lot, int32_t wafers);
+  // A ranking of the queue: its length, for the equipment statistics.
+  void RecordDispatchCalc(int32_t queue_length, int64_t time);
   void RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group);
   // The record type of a down's arrival by down kind: 0 SD, 1 ENG, 3 NST,
   // 4 TG, anything else UD.
@@ -831,8 +836,13 @@ class Machine : public SimObj {
                      const std::string& mask, const char* list_name);
   static bool RemovePendingLot(PendingLotList& list, LotMaskMap& masks, const Lot* lot);
   // Fields every record gets: wall-clock stamp, type, time, trace flag.
-  void FinishRecord(StatRecord* record, StatEventType type, int64_t time) const;
-  void FillEquipmentFields(StatRecord& record, const Equipment* equipment) const;
+  // With read_part_only (a record from StatRecord::NewReadPart) here and
+  // below, the fields of the record's tail, the stamp among them, are left
+  // alone.
+  void FinishRecord(StatRecord* record, StatEventType type, int64_t time,
+                    bool read_part_only = false) const;
+  void FillEquipmentFields(StatRecord& record, const Equipment* equipment,
+                           bool read_part_only = false) const;
   // Gives one kanban slot back and tells the groups waiting for it.
   void ReleaseKanban(Lot* lot, Kanban* kanban);
   // Cancels one lot event as an interruption does; the mask it carried, or
@@ -851,10 +861,10 @@ class Machine : public SimObj {
   // kept for its product, route, lot type and step, then the lot's own
   // fields and what changes at the step. The lot type is the caller's read
   // of the lot's type number.
-  StatRecord* NewLotRecord(const Lot* lot, int32_t lot_type);
+  StatRecord* NewLotRecord(const Lot* lot, int32_t lot_type, bool read_part_only);
   static void FillStepFields(StatRecord& record, const Lot* lot, int32_t lot_type,
                              const ModelData& model);
-  void FillLotMoment(StatRecord& record, const Lot* lot) const;
+  void FillLotMoment(StatRecord& record, const Lot* lot, bool read_part_only) const;
   void FillMaskChambers(StatRecord& record, const Equipment* equipment,
                         const std::string& mask) const;
   static void FillChamber(StatRecord& record, const Chamber* chamber);

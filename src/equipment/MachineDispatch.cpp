@@ -128,14 +128,8 @@ void Machine::RankQueue() {
 
   // The decision's queue length feeds the equipment statistics only: no
   // record while none of their outputs is on.
-  if (StatManager::GetInstance().IsEqptOutputOn()) {
-    auto* record = new StatRecord();
-    record->counter_value_ = factory.CountLotQueue(equipment_);
-    record->eqpt_id_ = equipment_->GetId();
-    record->litho_cluster_id_ =
-        equipment_->GetLithoCluster() != nullptr ? equipment_->GetLithoCluster()->GetId() : -1;
-    FinishRecord(record, StatEventType::START_DISPATCH_CALC_EVENT, now);
-  }
+  if (StatManager::GetInstance().IsEqptOutputOn())
+    RecordDispatchCalc(factory.CountLotQueue(equipment_), now);
 
   int code;
   if (model.HasDispatchPlugin()) {

@@ -71,19 +71,22 @@ void Machine::TakeRecordFacts() const {
   facts.taken = true;
 }
 
-void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time) const {
+void Machine::FinishRecord(StatRecord* record, StatEventType type, int64_t time,
+                           bool read_part_only) const {
   const RecordFacts& facts = RecordFactsOf();
-  record->StampSystemTime();
+  if (!read_part_only) record->StampSystemTime();
   record->type_ = type;
   record->time_ = time;
   record->in_trace_window_ = StatRecord::IsInTraceWindow(time, facts.trace_start, facts.trace_end);
   TraceManager::GetInstance().SubmitStatRecord(record);
 }
 
-void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment) const {
+void Machine::FillEquipmentFields(StatRecord& record, const Equipment* equipment,
+                                  bool read_part_only) const {
+  record.eqpt_id_ = equipment == equipment_ ? equipment_id_ : IdOrNone(equipment);
+  if (read_part_only) return;
   const RecordFacts& facts = RecordFactsOf();
   record.eqpt_fab_id_ = facts.fab_id;
-  record.eqpt_id_ = equipment == equipment_ ? equipment_id_ : IdOrNone(equipment);
   record.litho_cluster_id_ = facts.litho_cluster_id;
 }
 
@@ -115,10 +118,12 @@ void Machine::FillMaskChambers(StatRecord& record, const Equipment* equipment,
   record.chamber_ids_.Assign(slots);
 }
 
-void Machine::FillLotOwnFields(StatRecord& r, const Lot* lot, const ModelData& model) {
+void Machine::FillLotOwnFields(StatRecord& r, const Lot* lot, const ModelData& model,
+                               bool read_part_only) {
   r.lot_id_ = lot->GetId();
   r.lot_name_id_ = model.GetLotNumber(*lot, LOT_NAME);
   r.wafer_qty_ = lot->GetQuantity();
+  if (read_part_only) return;
   r.total_wafer_qty_ = lot->GetWaferCount();
   r.product_chain_id_ = lot->GetProductChainId();
 }
@@ -167,7 +172,7 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
-StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type) {
+StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type, bool read_part_only) {
   if (record_parts_ == nullptr) {
     own_record_parts_ = std::make_unique<LotRecordCache>();
     record_parts_ = own_record_parts_.get();
@@ -175,17 +180,19 @@ StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type) {
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
   StatRecord* r = record_parts_->NewCopy(
-      key, [&](StatRecord& fresh) { FillStepPart(fresh, lot, lot_type, *services_.model); });
-  FillLotOwnFields(*r, lot, *services_.model);
-  FillLotMoment(*r, lot);
+      key, [&](StatRecord& fresh) { FillStepPart(fresh, lot, lot_type, *services_.model); },
+      read_part_only);
+  FillLotOwnFields(*r, lot, *services_.model, read_part_only);
+  FillLotMoment(*r, lot, read_part_only);
   return r;
 }
 
-void Machine::FillLotMoment(StatRecord& r, const Lot* lot) const {
+void Machine::FillLotMoment(StatRecord& r, const Lot* lot, bool read_part_only) const {
   const ModelData& model = *services_.model;
   r.fab_due_date_ = lot->GetDueDate();
   r.dispatch_filter_ = lot->GetPushPullMarker() ? 1 : 0;
   r.reticle_id_ = lot->GetReticleId();
+  if (read_part_only) return;
   if (const Reticle* reticle = r.reticle_id_ >= 0 ? model.GetReticle(r.reticle_id_) : nullptr) {
     r.reticle_remaining_qty_ = reticle->GetQuantity() -
                                static_cast<int32_t>(services_.factory->CountReticleUsers(reticle));
@@ -240,10 +247,12 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
                              const Chamber* chamber, const std::string& mask, const Shift* shift,
                              const OperatorGroup* operator_group, int32_t operator_count,
                              StatEventType type, int64_t time, const TimeWindow* extra) {
-  const StatRecordDemand::Need need = TraceManager::GetInstance().RecordNeed(type);
+  const TraceManager& trace = TraceManager::GetInstance();
+  const StatRecordDemand::Need need = trace.RecordNeed(type);
   if (need == StatRecordDemand::Need::kNone) return;
+  const bool read_part_only = trace.RecordReadPartOnly(type);
   if (need == StatRecordDemand::Need::kKey) {
-    auto* key = new StatRecord();
+    StatRecord* key = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
     if (lot != nullptr) {
       key->lot_id_ = lot->GetId();
       // As the whole record carries it: the setup of the lot's step.
@@ -253,58 +262,67 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
     key->down_id_ = reference_id;
     key->batch_id_ = reference_int;
     key->eqpt_id_ = IdOrNone(equipment);
-    FinishRecord(key, type, time);
+    FinishRecord(key, type, time, read_part_only);
     return;
   }
   StatRecord* r;
   if (lot != nullptr) {
     const int32_t lot_type = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
-    r = NewLotRecord(lot, lot_type);
+    r = NewLotRecord(lot, lot_type, read_part_only);
     r->lot_type_id_ = lot_type;
     r->lot_weight_ = lot->GetStatisticsWeight();
   } else {
-    r = new StatRecord();
+    r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
   }
   r->down_id_ = reference_id;
   r->batch_id_ = reference_int;
   r->parent_lot_id_ = parent_lot_id;
-  FillEquipmentFields(*r, equipment);
+  FillEquipmentFields(*r, equipment, read_part_only);
   if (operator_group != nullptr && !operator_group->IsNoOperator()) {
     r->operator_group_id_ = operator_group->GetId();
     r->remaining_operator_qty_ = services_.operators->GetOperatorAvailable(operator_group);
     r->operator_qty_ = operator_count;
-    if (shift != nullptr) r->shift_id_ = shift->GetId();
+    if (shift != nullptr && !read_part_only) r->shift_id_ = shift->GetId();
   }
   if (extra != nullptr) {
     r->time_window_id_ = extra->GetId();
-    r->tw_constraint_ = extra->GetTimeConstraint();
-    // The first trigger time, or the constraint when there is none.
-    r->tw_trigger_ = extra->GetTriggerTime(0);
-    r->tw_priority_ = extra->GetPriority();
+    if (!read_part_only) {
+      r->tw_constraint_ = extra->GetTimeConstraint();
+      // The first trigger time, or the constraint when there is none.
+      r->tw_trigger_ = extra->GetTriggerTime(0);
+      r->tw_priority_ = extra->GetPriority();
+    }
   }
   FillChamber(*r, chamber);
   FillMaskChambers(*r, equipment_, mask);
-  FinishRecord(r, type, time);
+  FinishRecord(r, type, time, read_part_only);
 }
 
 void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatEventType type,
                                     const std::string& mask, double value, double second_value,
                                     int64_t time, int32_t batch_count) {
-  if (!TraceManager::GetInstance().WantsRecord(type)) return;
+  const TraceManager& trace = TraceManager::GetInstance();
+  if (!trace.WantsRecord(type)) return;
+  const bool read_part_only = trace.RecordReadPartOnly(type);
   // Small times are placeholders of the callers for "now".
   if (time <= 60) time = GetSimTime();
-  StatRecord* r = lot != nullptr
-                      ? NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME))
-                      : new StatRecord();
-  r->shift_id_ = -1;
+  StatRecord* r;
+  if (lot != nullptr) {
+    r = NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME), read_part_only);
+  } else {
+    r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+  }
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;
   r->remaining_operator_qty_ = -1;
   r->batch_id_ = reference_int;
-  r->number_of_batch_ = reference_int != -1 ? batch_count : -1;
   r->thp_ = value;
-  r->resume_remaining_pct_ = second_value;
-  FillEquipmentFields(*r, equipment_);
+  if (!read_part_only) {
+    r->shift_id_ = -1;
+    r->number_of_batch_ = reference_int != -1 ? batch_count : -1;
+    r->resume_remaining_pct_ = second_value;
+  }
+  FillEquipmentFields(*r, equipment_, read_part_only);
   if (IsBatchProcessor(equipment_)) {
     r->batch_wl_type_ = equipment_->GetBatchSizeType();
     const ModelData& model = *services_.model;
@@ -321,7 +339,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
     r->max_lot_in_batch_ = max_batch;
   }
   FillMaskChambers(*r, equipment_, mask);
-  FinishRecord(r, type, time);
+  FinishRecord(r, type, time, read_part_only);
 }
 
 void Machine::RecordEquipmentEvent(int32_t down_id, const Equipment* equipment, int32_t group_id,
@@ -393,4 +411,14 @@ void Machine::RecordWorkload(const Lot* lot, double workload,
   r->workload_eqpt_group_id_ = IdOrNone(workload_group);
   r->workload_ = workload;
   FinishRecord(r, StatEventType::REMOVE_WORKLOAD_EVENT, GetSimTime());
+}
+
+void Machine::RecordDispatchCalc(int32_t queue_length, int64_t time) {
+  constexpr StatEventType kType = StatEventType::START_DISPATCH_CALC_EVENT;
+  const bool read_part_only = TraceManager::GetInstance().RecordReadPartOnly(kType);
+  StatRecord* r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+  r->counter_value_ = queue_length;
+  r->eqpt_id_ = equipment_id_;
+  if (!read_part_only) r->litho_cluster_id_ = RecordFactsOf().litho_cluster_id;
+  FinishRecord(r, kType, time, read_part_only);
 }

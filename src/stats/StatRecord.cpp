@@ -33,6 +33,8 @@ struct KeptChamberSets {
 };
 }  // namespace
 
+const StatRecord StatRecord::kDefaults;
+
 void StatRecord::SetProgramStartTime(int64_t epochSeconds) {
   g_programStartTime.store(epochSeconds, std::memory_order_relaxed);
 }

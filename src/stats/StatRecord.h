@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,17 @@ class StatRecord final {
   static void* operator new(size_t size) { return StatRecordPool::Allocate(size); }
   static void operator delete(void* p, size_t size) { StatRecordPool::Release(p, size); }
 
+  // The bytes before the tail (see the fields): every field a collector
+  // reads, but for the tail's two.
+  static constexpr size_t kReadBytes = 256;
+  // A record of which only the first kReadBytes are set, to the defaults:
+  // for a kind whose readers read nothing of the tail (StatRecordDemand::
+  // ReadPartOnly). The tail keeps what the slot held, so the simulation
+  // thread writes four of the record's six cache lines and the statistics
+  // thread takes over only those; the writer must leave the tail alone too.
+  // Deleted as any record.
+  static StatRecord* NewReadPart();
+
   // The start of the run's wall clock: the entry routine sets it before it
   // loads the model, and every record stamps the whole seconds since then.
   static void SetProgramStartTime(int64_t epochSeconds);
@@ -131,10 +143,10 @@ class StatRecord final {
   // thread fetches the first four cache lines of each ahead of its handling:
   // what the handlers of lot, dispatch and down records read sits in the
   // first 240 bytes; after it come what only rarer records carry (operator
-  // counts, time-window times, counter and down texts, chambers) and what
-  // only the general trace prints (the wall-clock stamp among others).
-  // Within each run the wider fields go first, so the record carries little
-  // padding.
+  // counts, chambers) and, from the tail on, what only the general trace
+  // prints (the wall-clock stamp among others), which no run writes out,
+  // and the time-window times and counter and down texts. Within each run
+  // the wider fields go first, so the record carries little padding.
   int64_t time_ = 0;          // simulated time
   int64_t fab_due_date_ = 0;  // simulated seconds; 0 = none
   double thp_ = -1.0;
@@ -203,8 +215,10 @@ class StatRecord final {
   bool in_trace_window_ = false;
   int32_t remaining_operator_qty_ = 0;
   int32_t product_group_2_id_ = -1;
-  int32_t total_wafer_qty_ = 0;  // at the lot's start, before any reduction
-  int32_t eqpt_fab_id_ = -1;
+  StatChamberSlots chamber_ids_;
+
+  // The tail: from here on only the general trace reads a field, but for
+  // tw_constraint_ (time-window starts) and counter_name_ (downs).
   int32_t shift_id_ = -1;
   int32_t reticle_remaining_qty_ = -1;
   int32_t kanban_qty_ = 0;
@@ -214,6 +228,8 @@ class StatRecord final {
   int32_t product_chain_id_ = -1;
   int32_t litho_cluster_id_ = -1;
   int32_t workload_eqpt_group_id_ = -1;
+  int32_t total_wafer_qty_ = 0;  // at the lot's start, before any reduction
+  int32_t eqpt_fab_id_ = -1;
 
   int64_t system_time_ = 0;
   int64_t tw_constraint_ = -1;
@@ -221,12 +237,25 @@ class StatRecord final {
   double resume_remaining_pct_ = 0.0;
   double workload_ = 0.0;
   StatRecordText counter_name_;  // equipment counter, or the down's name in equipment-state records
-  StatChamberSlots chamber_ids_;
+
+ private:
+  // What NewReadPart copies.
+  static const StatRecord kDefaults;
 };
 
 // Six cache lines: the simulation thread writes every line of a record and
 // the statistics thread takes them over from its core.
 static_assert(sizeof(StatRecord) <= 6 * 64, "a record should span at most six cache lines");
+static_assert(offsetof(StatRecord, chamber_ids_) + sizeof(StatChamberSlots) <=
+                  StatRecord::kReadBytes &&
+              offsetof(StatRecord, shift_id_) >= StatRecord::kReadBytes,
+              "the fields the collectors read, chambers included, lie before the tail");
+
+inline StatRecord* StatRecord::NewReadPart() {
+  void* slot = StatRecordPool::Allocate(sizeof(StatRecord));
+  std::memcpy(slot, &kDefaults, kReadBytes);
+  return std::launder(static_cast<StatRecord*>(slot));
+}
 
 // A kept copy of a record's step part (see StatRecord): taken once from a
 // record filled for a (step, product, route, lot type) and laid onto every
@@ -244,6 +273,7 @@ class StatStepPart {
  private:
   static constexpr size_t kBegin = offsetof(StatRecord, total_raw_process_time_);
   static constexpr size_t kSize = offsetof(StatRecord, is_litho_flag_) + sizeof(bool) - kBegin;
+  static_assert(kBegin + kSize <= StatRecord::kReadBytes, "the step part lies before the tail");
 
   std::array<std::byte, kSize> bytes_{};
 };

@@ -103,13 +103,26 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
   return Need::kWhole;
 }
 
+// Whether the handler of an action reads nothing in the record's tail.
+bool ReadsNoTail(StatAction action) {
+  switch (action) {
+    case StatAction::ACTION_TIME_WINDOW_START:  // tw_constraint_
+    case StatAction::ACTION_DOWN_START:         // counter_name_
+    case StatAction::ACTION_DOWN_END:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 StatRecordDemand StatRecordDemand::Of(const StatManager& stats) {
   StatRecordDemand demand;
   for (int value = 0; value < STAT_EVENT_TYPE_COUNT; ++value) {
-    demand.needs_[static_cast<size_t>(value)] =
-        NeedOfAction(GetStatAction(static_cast<StatEventType>(value)), stats);
+    const StatAction action = GetStatAction(static_cast<StatEventType>(value));
+    demand.needs_[static_cast<size_t>(value)] = NeedOfAction(action, stats);
+    demand.read_part_only_[static_cast<size_t>(value)] = ReadsNoTail(action);
   }
   return demand;
 }

@@ -28,7 +28,10 @@ class StatRecordDemand {
   };
 
   // Every kind wanted whole: what holds until a run has switched its outputs.
-  StatRecordDemand() { needs_.fill(Need::kWhole); }
+  StatRecordDemand() {
+    needs_.fill(Need::kWhole);
+    read_part_only_.fill(false);
+  }
 
   // The kinds that the manager's switched-on outputs, its own bookkeeping
   // and the lot statistics (which also report inconsistent records on the
@@ -42,7 +45,18 @@ class StatRecordDemand {
     return index < needs_.size() ? needs_[index] : Need::kWhole;
   }
   bool Wants(StatEventType type) const { return NeedOf(type) != Need::kNone; }
+  // Whether nothing reads the tail of a record of this kind (see
+  // StatRecord::kReadBytes): true in a run for every kind but time-window
+  // starts and downs, whose readers read tw_constraint_ and counter_name_.
+  // Only the general trace reads the rest of the tail, and a run never
+  // writes it out; before a run has switched its outputs the whole record
+  // is wanted.
+  bool ReadPartOnly(StatEventType type) const {
+    const auto index = static_cast<size_t>(type);
+    return index < read_part_only_.size() && read_part_only_[index];
+  }
 
  private:
   std::array<Need, STAT_EVENT_TYPE_COUNT> needs_;
+  std::array<bool, STAT_EVENT_TYPE_COUNT> read_part_only_;
 };

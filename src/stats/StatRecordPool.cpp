@@ -14,7 +14,11 @@
 
 namespace {
 
-constexpr size_t kAlign = alignof(StatRecord);
+// Slots start on a cache line: most records are written only before their
+// tail (StatRecord::kReadBytes, four lines), which a slot starting inside a
+// line would spread over five.
+constexpr size_t kAlign = 64;
+static_assert(kAlign % alignof(StatRecord) == 0 && StatRecord::kReadBytes % kAlign == 0);
 constexpr size_t kSlotSize = (sizeof(StatRecord) + kAlign - 1) / kAlign * kAlign;
 constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 // How many allocations ahead the next slots are fetched into the cache: a
@@ -23,15 +27,17 @@ constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 constexpr size_t kPrefetchDistance = 8;
 constexpr size_t kCacheLine = 64;
 
-// Every line of a slot, asked for with the intent to write: the new record
-// is written whole, and a line fetched for reading would still have to be
-// taken from the statistics thread's core at the first store, with the
-// stores queued behind it. The compiler's own prefetch builtin asks for
-// reading unless the build targets a processor with the write prefetch, so
-// the instruction is spelt out; processors without it treat it as a no-op.
+// The lines of a slot's first StatRecord::kReadBytes, asked for with the
+// intent to write: a new record is written there, and a line fetched for
+// reading would still have to be taken from the statistics thread's core at
+// the first store, with the stores queued behind it. The tail is left out:
+// most records never touch it (StatRecord::NewReadPart). The compiler's own
+// prefetch builtin asks for reading unless the build targets a processor
+// with the write prefetch, so the instruction is spelt out; processors
+// without it treat it as a no-op.
 inline void PrefetchForWrite(const void* slot) {
   const auto from = reinterpret_cast<uintptr_t>(slot) & ~uintptr_t{kCacheLine - 1};
-  const uintptr_t last = reinterpret_cast<uintptr_t>(slot) + kSlotSize - 1;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(slot) + StatRecord::kReadBytes - 1;
   for (uintptr_t line = from; line <= last; line += kCacheLine) {
 #if defined(__x86_64__) || defined(__i386__)
     asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(line)));

@@ -65,6 +65,8 @@ class TraceManager {
   // record).
   bool WantsRecord(StatEventType type) const { return demand_.Wants(type); }
   StatRecordDemand::Need RecordNeed(StatEventType type) const { return demand_.NeedOf(type); }
+  // Whether a writer may build the record with StatRecord::NewReadPart.
+  bool RecordReadPartOnly(StatEventType type) const { return demand_.ReadPartOnly(type); }
   void SetRecordDemand(const StatRecordDemand& demand) { demand_ = demand; }
 
   // Set by the entry routine once the simulation has ended; read by the

@@ -2,6 +2,8 @@
 // changes of toggle downs, the lot block, operator and reticle fields and
 // the time of process records.
 #include <array>
+#include <cstring>
+#include <new>
 #include <functional>
 #include <string>
 #include <vector>
@@ -359,6 +361,92 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
     }
   }
   StatManager::ResetForTests(folder_.Path());
+}
+
+// The bytes of a record that its constructor leaves unset (padding): set in
+// a record built on zeros and unset in one built on ones.
+std::array<bool, sizeof(StatRecord)> PaddingBytes() {
+  alignas(StatRecord) unsigned char zeros[sizeof(StatRecord)];
+  alignas(StatRecord) unsigned char ones[sizeof(StatRecord)];
+  std::memset(zeros, 0, sizeof zeros);
+  std::memset(ones, 0xff, sizeof ones);
+  ::new (zeros) StatRecord();
+  ::new (ones) StatRecord();
+  std::array<bool, sizeof(StatRecord)> padding{};
+  for (size_t i = 0; i < sizeof(StatRecord); ++i) padding[i] = zeros[i] != ones[i];
+  return padding;
+}
+
+// Where two records differ before the tail, padding aside; -1 where they
+// agree.
+int FirstDifferenceBeforeTail(const StatRecord& a, const StatRecord& b) {
+  static const std::array<bool, sizeof(StatRecord)> padding = PaddingBytes();
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  for (size_t i = 0; i < StatRecord::kReadBytes; ++i) {
+    if (!padding[i] && x[i] != y[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A run's writers leave the tail of most kinds alone; what they write before
+// it is what they write into a whole record.
+TEST_F(MachineRecordsTest, RecordsBuiltBeforeTheTailAgreeThereWithWholeOnes) {
+  Lot* lot = NewLot("L1", step1_);
+  auto* operators = new OperatorGroup("OP");
+  Model().AddOperatorGroup(operators);
+  auto* shift = new Shift("S1");
+  Machine& machine = BuiltMachine();
+  using Writer = std::function<void()>;
+  const struct {
+    const char* name;
+    Writer write;
+  } cases[] = {
+      {"lot with operators",
+       [&] {
+         machine.RecordLotEvent(6, 9, lot, 3, equipment_, nullptr, Machine::kNoChamberMask, shift,
+                                operators, 2, StatEventType::LOT_START_LOAD_EVENT, kStart + 500,
+                                nullptr);
+       }},
+      {"lot without a lot",
+       [&] {
+         machine.RecordLotEvent(6, 9, nullptr, -1, equipment_, nullptr, Machine::kNoChamberMask,
+                                nullptr, nullptr, 0, StatEventType::LOT_COMPLETE_LOAD_EVENT,
+                                kStart + 500, nullptr);
+       }},
+      {"process",
+       [&] {
+         machine.RecordLotProcessEvent(lot, 4, StatEventType::LOT_COMPLETE_PROCESS_EVENT,
+                                       Machine::kNoChamberMask, 1.5, 0.5, kStart + 900, 3);
+       }},
+      {"process without a lot",
+       [&] {
+         machine.RecordLotProcessEvent(nullptr, -1, StatEventType::LOT_START_PROCESS_EVENT,
+                                       Machine::kNoChamberMask, 1.0, 0.0, kStart + 900, 0);
+       }},
+      {"dispatch", [&] { machine.RecordDispatchCalc(5, kStart + 700); }},
+  };
+  StatManager::ResetForTests(folder_.Path());
+  StatManager& stats = StatManager::GetInstance();
+  stats.EnableOutput(SWITCH_STAT_EQPT);
+  stats.EnableOutput(SWITCH_STAT_OPTGROUP);
+  const StatRecordDemand run = StatRecordDemand::Of(stats);
+  TraceManager& trace = TraceManager::GetInstance();
+  for (const auto& c : cases) {
+    trace.Reset();
+    c.write();
+    ASSERT_EQ(Records().size(), 1u) << c.name;
+    const StatRecord whole = *Records().front();
+    trace.Reset();
+    trace.SetRecordDemand(run);
+    ASSERT_TRUE(run.ReadPartOnly(whole.type_)) << c.name;
+    c.write();
+    ASSERT_EQ(Records().size(), 1u) << c.name;
+    EXPECT_EQ(FirstDifferenceBeforeTail(*Records().front(), whole), -1) << c.name;
+  }
+  trace.Reset();
+  StatManager::ResetForTests(folder_.Path());
+  delete shift;
 }
 
 }  // namespace

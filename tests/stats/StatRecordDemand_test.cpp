@@ -3,6 +3,7 @@
 // no output file and no console line, output by output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -105,6 +106,32 @@ std::vector<T> Scenario() {
   return types;
 }
 
+// Overwrites the record's tail (StatRecord::kReadBytes on) with that of a
+// record whose every tail field differs from the defaults.
+void ReplaceTail(StatRecord& record) {
+  StatRecord other;
+  other.shift_id_ = 3;
+  other.reticle_remaining_qty_ = 5;
+  other.kanban_qty_ = 6;
+  other.tw_priority_ = 2;
+  other.batch_name_id_ = 1;
+  other.number_of_batch_ = 4;
+  other.product_chain_id_ = 1;
+  other.litho_cluster_id_ = 1;
+  other.workload_eqpt_group_id_ = 1;
+  other.total_wafer_qty_ = 99;
+  other.eqpt_fab_id_ = 1;
+  other.system_time_ = 77;
+  other.tw_constraint_ = 4321;
+  other.tw_trigger_ = 1234;
+  other.resume_remaining_pct_ = 0.25;
+  other.workload_ = 8.5;
+  other.counter_name_ = "ANOTHER";
+  std::memcpy(reinterpret_cast<unsigned char*>(&record) + StatRecord::kReadBytes,
+              reinterpret_cast<const unsigned char*>(&other) + StatRecord::kReadBytes,
+              sizeof(StatRecord) - StatRecord::kReadBytes);
+}
+
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> Files(const ScratchFolder& folder) {
   std::map<std::string, std::string> files;
@@ -133,8 +160,10 @@ std::string WithoutClock(const std::string& console) {
 
 TEST_F(StatRecordDemandTest, BeforeARunSetsItEveryKindIsWantedWhole) {
   const StatRecordDemand demand;
-  for (int value = 0; value < STAT_EVENT_TYPE_COUNT; ++value)
+  for (int value = 0; value < STAT_EVENT_TYPE_COUNT; ++value) {
     EXPECT_EQ(demand.NeedOf(static_cast<T>(value)), Need::kWhole) << value;
+    EXPECT_FALSE(demand.ReadPartOnly(static_cast<T>(value))) << value;
+  }
   // A value outside the table goes on to the statistics, which drop it.
   EXPECT_EQ(demand.NeedOf(static_cast<T>(STAT_EVENT_TYPE_COUNT)), Need::kWhole);
   EXPECT_EQ(demand.NeedOf(static_cast<T>(-1)), Need::kWhole);
@@ -226,6 +255,7 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
     std::map<std::string, std::string> files[2];
     std::string consoles[2];
     int fed[2] = {0, 0};
+    int tails_replaced = 0;
     for (int filtered = 0; filtered < 2; ++filtered) {
       ScratchFolder out;
       StatManager& stats = Fresh(out.Path(), output);
@@ -235,7 +265,13 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
       int64_t time = kStart + 60;
       for (T type : Scenario()) {
         time += 600;
-        const StatRecord whole = Record(type, time);
+        StatRecord whole = Record(type, time);
+        // A kind built before the tail only carries whatever the slot held
+        // there: here the tail of another record, every field set.
+        if (demand.ReadPartOnly(type)) {
+          ReplaceTail(whole);
+          ++tails_replaced;
+        }
         switch (demand.NeedOf(type)) {
           case Need::kNone:
             continue;
@@ -265,6 +301,7 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
     EXPECT_EQ(consoles[1], consoles[0]) << "output " << output;
     // Not a comparison of two empty runs.
     EXPECT_LT(fed[1], fed[0]) << "output " << output;
+    EXPECT_GT(tails_replaced, 0) << "output " << output;
     // The route switch has no statistics of its own.
     if (output != kNoOutput && output != SWITCH_STAT_ROUTE) {
       EXPECT_FALSE(files[0].empty()) << "output " << output;
