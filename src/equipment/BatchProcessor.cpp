@@ -408,7 +408,7 @@ OperatorGroup* BatchProcessor::FindOperatorGroup(const std::vector<OperatorGroup
   OperatorGroup* none = services_.model->GetDefaultOperatorGroup();
   // An equipment that names no operator group at all needs none: without
   // this its batches would wait for operators forever.
-  if (groups.empty() && equipment_->GetOperatorGroups().empty()) return none;
+  if (groups.empty() && !equipment_->HasOperatorGroups()) return none;
   for (OperatorGroup* group : groups) {
     if (group == none) return group;
     const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(group);

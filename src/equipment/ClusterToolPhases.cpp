@@ -33,7 +33,7 @@ bool ClusterTool::ChooseOperators(int activity, OperatorChoice& choice) {
                               operator_candidates_);
   // An equipment that names no operator group at all needs none, as on the
   // other equipment models: without this its lots would wait forever.
-  if (operator_candidates_.empty() && equipment_->GetOperatorGroups().empty()) {
+  if (operator_candidates_.empty() && !equipment_->HasOperatorGroups()) {
     operator_candidates_.push_back(none);
   }
   for (OperatorGroup* group : operator_candidates_) {
