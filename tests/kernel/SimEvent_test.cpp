@@ -291,7 +291,9 @@ TEST_F(SimEventOrderTest, EventsFarAheadComeOutInOrderAsTheRunAdvances) {
     ASSERT_EQ(PriorityQ::topTime(), top->time);
     SimEvent* ev = PriorityQ::removeTop();
     ASSERT_EQ(ev, top);
-    if (prev != nullptr) EXPECT_FALSE(SimEvent::isLater(prev, ev)) << prev->time << " before " << ev->time;
+    if (prev != nullptr) {
+      EXPECT_FALSE(SimEvent::isLater(prev, ev)) << prev->time << " before " << ev->time;
+    }
     prev = ev;
     ++popped;
     // Two new events for most of the first pops, so that the queue holds
