@@ -1,6 +1,8 @@
 // Downs and usage counters of a unit tool: a down that waits for a short
 // queue, for the work in process or for the next up; an unscheduled down
 // that interrupts; the down and up pair; counters that call maintenance.
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "factory/EquipmentState.h"
 #include "model/DownKind.h"
 #include "model/EquipmentCounter.h"
+#include "model/Recipe.h"
 
 namespace unit_processor_downs_test {
 
@@ -211,6 +214,52 @@ TEST_F(UnitProcessorDownsTest, CounterCallsMaintenanceAtItsLimitAndStartsAgain) 
     EXPECT_EQ(Unit().GetCounterValue(&counter), c.left);
     EXPECT_EQ(Unit().GetCounterValue(&batches), 0.0);
   }
+}
+
+TEST_F(UnitProcessorDownsTest, CountersCountOnlyTheirRecipeInTheirUnitAndShareAValueByName) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 600, 600);
+  Recipe* const own = Model().FindOrAddRecipe("RC1");
+  Recipe* const other = Model().FindOrAddRecipe("RC2");
+  struct Case {
+    const char* name;
+    Recipe* recipe;
+    int unit;
+    double rate;
+    double initial;
+  };
+  // Kept in the equipment's list order; two records of "WAF" share a value.
+  const std::vector<Case> cases = {
+      {"NONE", nullptr, EquipmentCounter::kPerLot, 1.0, 0},  // no recipe: never counts
+      {"WAF", Model().GetDefaultRecipe(), EquipmentCounter::kPerWafer, 2.0, 10},
+      {"SEC", own, EquipmentCounter::kPerSecond, 0.01, 0},
+      {"OTHER", other, EquipmentCounter::kPerLot, 1.0, 0},  // another recipe
+      {"WAF", own, EquipmentCounter::kPerLot, 1.0, 500},    // the first's initial wins
+  };
+  std::vector<std::unique_ptr<EquipmentCounter>> counters;
+  for (const Case& c : cases) {
+    counters.push_back(std::make_unique<EquipmentCounter>(c.name, equipment_, nullptr, c.recipe,
+                                                          c.rate, c.unit, 1e9, 1e9, c.initial,
+                                                          nullptr, nullptr, 0.0, 0));
+    equipment_->AddCounter(counters.back().get());
+  }
+  Build();
+  for (int i = 0; i < 2; ++i) {
+    Lot* lot = QueueLot("L" + std::to_string(i), step1_, kStart);
+    lot->SetPosition(route_->GetId(), step1_->GetId(), own->GetId(), group_->GetId());
+  }
+  RunMachineUntil(kStart, kStart + 2 * 600 - 1);
+  std::vector<std::pair<std::string, double>> counted;
+  for (const StatRecord* r : RecordsOfType(StatEventType::INCREASE_COUNTER_EVENT)) {
+    counted.emplace_back(r->counter_name_.Str(), r->counter_value_);
+  }
+  // 25 wafers at 2 each, 600 s at 0.01, one lot at 1, per lot in list order.
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"WAF", 60}, {"SEC", 6}, {"WAF", 61}, {"WAF", 111}, {"SEC", 12}, {"WAF", 112}};
+  EXPECT_EQ(counted, expected);
+  EXPECT_EQ(Unit().GetCounterValue(counters[1].get()), 112.0);
+  EXPECT_EQ(Unit().GetCounterValue(counters[0].get()), std::nullopt);
+  EXPECT_EQ(Unit().GetCounterValue(counters[3].get()), std::nullopt);
 }
 
 }  // namespace
