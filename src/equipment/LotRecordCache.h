@@ -60,7 +60,7 @@ class LotRecordCache {
     // set to its defaults.
     const size_t slot = SlotOf(key.step_id);
     if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
-    StatRecord* record = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+    StatRecord* record = StatRecord::New(read_part_only);
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
       StatRecord fresh;

@@ -252,7 +252,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   if (need == StatRecordDemand::Need::kNone) return;
   const bool read_part_only = trace.RecordReadPartOnly(type);
   if (need == StatRecordDemand::Need::kKey) {
-    StatRecord* key = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+    StatRecord* key = StatRecord::New(read_part_only);
     if (lot != nullptr) {
       key->lot_id_ = lot->GetId();
       // As the whole record carries it: the setup of the lot's step.
@@ -272,7 +272,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
     r->lot_type_id_ = lot_type;
     r->lot_weight_ = lot->GetStatisticsWeight();
   } else {
-    r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+    r = StatRecord::New(read_part_only);
   }
   r->down_id_ = reference_id;
   r->batch_id_ = reference_int;
@@ -310,7 +310,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   if (lot != nullptr) {
     r = NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME), read_part_only);
   } else {
-    r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+    r = StatRecord::New(read_part_only);
   }
   r->operator_group_id_ = -1;
   r->operator_qty_ = -1;
@@ -416,7 +416,7 @@ void Machine::RecordWorkload(const Lot* lot, double workload,
 void Machine::RecordDispatchCalc(int32_t queue_length, int64_t time) {
   constexpr StatEventType kType = StatEventType::START_DISPATCH_CALC_EVENT;
   const bool read_part_only = TraceManager::GetInstance().RecordReadPartOnly(kType);
-  StatRecord* r = read_part_only ? StatRecord::NewReadPart() : new StatRecord();
+  StatRecord* r = StatRecord::New(read_part_only);
   r->counter_value_ = queue_length;
   r->eqpt_id_ = equipment_id_;
   if (!read_part_only) r->litho_cluster_id_ = RecordFactsOf().litho_cluster_id;

@@ -116,6 +116,11 @@ class StatRecord final {
   // thread takes over only those; the writer must leave the tail alone too.
   // Deleted as any record.
   static StatRecord* NewReadPart();
+  // NewReadPart when read_part_only, else a whole default record: what each
+  // writer asks for, given StatRecordDemand::ReadPartOnly of its kind.
+  static StatRecord* New(bool read_part_only) {
+    return read_part_only ? NewReadPart() : new StatRecord();
+  }
 
   // The start of the run's wall clock: the entry routine sets it before it
   // loads the model, and every record stamps the whole seconds since then.
