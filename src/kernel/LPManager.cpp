@@ -48,6 +48,7 @@ void LPManager::setMaxSimObj(int n) {
   if (!objects_) kernelError("Out of memory");
   maxSimObj_ = n;
   numSimObj_ = 0;
+  PriorityQ::setIdLimit(n);
 }
 
 int LPManager::add_simObj(SimObj* obj) {

@@ -1,24 +1,29 @@
 #pragma once
-// The future-event list: an array min-heap ordered by SimEvent::isLater.
-// Index 0 is never used; events sit at 1..count_. The array only grows
-// (2, 4, 8, ...) and always keeps a free slot beyond the last event.
+// The future-event list: an array min-heap of eight-way nodes ordered by
+// SimEvent::isLater. Index 0 is never used; events sit at 1..count_, the
+// children of slot k at 8k - 6 .. 8k + 1. The arrays only grow (2, 4, 8,
+// ...) and always keep a free slot beyond the last event.
 //
-// Each entry carries a copy of its event's time and of its header keys (type,
-// source id, target id, packed into one number in that order) next to the
-// pointer, so the sifts compare without touching the records; the records
-// are read only when all of these are equal, or when an id does not fit the
-// packing. The order is exactly SimEvent::isLater's. A record's header keys
-// never change while it is scheduled.
+// Each slot's key is one 64-bit number: the event's time as an offset from
+// a base, then its header keys (type, source id + 1, target id + 1) packed
+// in that order. The numbers order as isLater's time and header keys do,
+// so the sifts compare keys alone and read the records only when two keys
+// are equal. The base is the time of the last event taken out, set when the
+// heap is empty: no event that may still come is earlier. An event whose
+// offset or ids do not fit gets kUnpacked; while one is in the heap, every
+// comparison reads the records. A record's time and header keys never
+// change while it is scheduled. The record pointers sit in a parallel array
+// that no key comparison reads.
 //
-// An entry takes 32 bytes and the array starts on a cache line, so the two
-// children of a slot (2k and 2k + 1) always share one line: a level of a
-// sift waits for one load from memory, not sometimes two.
+// The keys' array is placed so that the eight children of a slot fill one
+// cache line: a level of a sift waits for one load, and a heap of a few
+// thousand events is four levels deep.
 //
 // Only the events before a horizon a few hours ahead are in the heap; the
 // later ones (releases and batch-size expiries scheduled days ahead make up
 // most of a large model's waiting events) wait in unsorted lists and enter
 // the heap when it runs dry, so that each sift walks a heap of a few
-// thousand events that stays in the cache.
+// thousand events.
 //
 // The order among events that compare as later both ways (types 43, 45, 80,
 // 83) is whatever these exact sift moves, and the order in which events
@@ -30,23 +35,35 @@
 
 class PriorityQ {
  public:
-  struct alignas(32) Entry {
-    int64_t time;
-    uint64_t rank;  // header keys packed by rankOf
-    SimEvent* ev;
-  };
-  // Marks a rank whose keys did not fit: such entries compare by the record.
+  static constexpr int32_t kArity = 8;
+  // The key of an event whose time or header keys do not fit. No packed key
+  // takes this value: the type field of one is below 255.
   static constexpr uint64_t kUnpacked = ~uint64_t{0};
 
-  // Type (8 bits), source id + 1 and target id + 1 (28 bits each): the
-  // numbers order as the three keys do, ids of -1 included.
+  // An event waiting outside the heap, with its packed header keys (see
+  // rankOf) taken while the record was at hand.
+  struct Entry {
+    int64_t time;
+    uint64_t rank;
+    SimEvent* ev;
+  };
+
+  // Sizes the id fields of the keys for ids below limit (the size of the
+  // object table); a larger id makes its event unpacked. The bits left hold
+  // the time offset: 34 of them for a limit below 2,048. Re-packs the
+  // events already waiting.
+  static void setIdLimit(int64_t limit);
+
+  // Type (8 bits), source id + 1 and target id + 1 (idBits_ each): the
+  // numbers order as the three keys do, ids of -1 included; kUnpacked when
+  // one does not fit.
   static uint64_t rankOf(const SimEvent* ev) {
     const uint64_t type = ev->type;
     const auto source = static_cast<uint64_t>(static_cast<int64_t>(ev->sourceId) + 1);
     const auto target = static_cast<uint64_t>(static_cast<int64_t>(ev->targetId) + 1);
-    constexpr uint64_t kIdLimit = uint64_t{1} << 28;
-    if (type >= 255 || source >= kIdLimit || target >= kIdLimit) return kUnpacked;
-    return type << 56 | source << 28 | target;
+    const uint64_t idLimit = uint64_t{1} << idBits_;
+    if (type >= 255 || source >= idLimit || target >= idLimit) return kUnpacked;
+    return type << (2 * idBits_) | source << idBits_ | target;
   }
 
   static void insert(SimEvent* ev) {
@@ -55,62 +72,96 @@ class PriorityQ {
       addFar(e);
       return;
     }
-    if (count_ >= capacity_ - 2) grow();
-    ++count_;
-    heap_[count_] = e;
-    siftUp(count_);
+    push(e);
   }
   static SimEvent* removeTop() {
     if (count_ == 0) return nullptr;
-    SimEvent* top = heap_[1].ev;
-    heap_[1] = heap_[count_];
-    heap_[count_] = Entry{0, 0, nullptr};
+    SimEvent* top = evs_[1];
+    floor_ = topTime();
+    if (keys_[1] == kUnpacked) --unpacked_;
+    // The last event stays in its slot, just beyond the shrunk heap, while
+    // the sift looks for its place.
     --count_;
     siftDown(count_);
+    evs_[count_ + 1] = nullptr;
     if (count_ == 0 && !(mid_->empty() && far_->empty())) bringNear();
     return top;
   }
-  static SimEvent* top() { return count_ > 0 ? heap_[1].ev : nullptr; }
-  // The earliest event's time, read from the list's own entry (the record
-  // itself may be far from the cache); only while the list is not empty.
-  static int64_t topTime() { return heap_[1].time; }
-  // The earliest event's target id, read from the list's own entry; -1 when
-  // its keys did not fit the packing. Only while the list is not empty.
+  static SimEvent* top() { return count_ > 0 ? evs_[1] : nullptr; }
+  // The earliest event's time, from the list's own key (the record itself
+  // may be far from the cache); only while the list is not empty.
+  static int64_t topTime() {
+    const uint64_t key = keys_[1];
+    if (key == kUnpacked) [[unlikely]]
+      return evs_[1]->time;
+    return base_ + static_cast<int64_t>(key >> rankBits_);
+  }
+  // The earliest event's target id, from the list's own key; -1 when its
+  // keys did not fit the packing. Only while the list is not empty.
   static int32_t topTargetId() {
-    const uint64_t rank = heap_[1].rank;
-    if (rank == kUnpacked) return -1;
-    return static_cast<int32_t>(rank & ((uint64_t{1} << 28) - 1)) - 1;
+    const uint64_t key = keys_[1];
+    if (key == kUnpacked) return -1;
+    return static_cast<int32_t>(key & ((uint64_t{1} << idBits_) - 1)) - 1;
   }
   static bool isEmpty() { return count_ == 0; }
   static int32_t size() { return count_ + static_cast<int32_t>(mid_->size() + far_->size()); }
   static int32_t capacity() { return capacity_; }
 
+  // Moves the event at slot u (1..count) up to its place.
   static void siftUp(int32_t u);
+  // Places the event in slot n + 1 into the heap of slots 1..n, whose slot
+  // 1 is free.
   static void siftDown(int32_t n);
-  // A fresh array of capacity 2 with no events.
+  // A fresh array of capacity 2 with no events; the id limit stays.
   static void init();
 
  private:
-  static bool later(const Entry& a, const Entry& b) {
-    if (a.time != b.time) return a.time > b.time;
-    if (a.rank != kUnpacked && b.rank != kUnpacked) {
-      return a.rank != b.rank ? a.rank > b.rank : SimEvent::isLaterByPayload(a.ev, b.ev);
-    }
-    return SimEvent::isLaterByPayloadOrHeader(a.ev, b.ev);
+  static void push(const Entry& e) {
+    if (count_ >= capacity_ - 2) grow();
+    // With the heap empty, no key depends on the base: move it up to the
+    // earliest time an event may still be scheduled at.
+    if (count_ == 0) base_ = floor_;
+    ++count_;
+    const uint64_t key = keyOf(e);
+    keys_[count_] = key;
+    evs_[count_] = e.ev;
+    if (key == kUnpacked) ++unpacked_;
+    siftUp(count_);
   }
+  static uint64_t keyOf(const Entry& e) {
+    const uint64_t offset = static_cast<uint64_t>(e.time) - static_cast<uint64_t>(base_);
+    if (e.rank == kUnpacked || e.time < base_ || offset >> (64 - rankBits_) != 0) return kUnpacked;
+    return offset << rankBits_ | e.rank;
+  }
+  template <class Later>
+  static int32_t earliestChild(int32_t first, int32_t n, Later later);
+  template <class Later>
+  static void siftUpWith(int32_t u, Later later);
+  template <class Later>
+  static void siftDownWith(int32_t n, Later later);
+  static void siftDownByKeys(int32_t n);
   static void grow();
   static void addFar(const Entry& e);
   static void bringNear();
 
-  static Entry* heap_;
+  static uint64_t* keys_;
+  static SimEvent** evs_;
   // Events at or after horizon_ wait unsorted: those before midHorizon_ in
   // mid_, scanned at each refill of the heap, the rest in far_, scanned
-  // only when mid_ runs dry. Never destroyed, like the heap's array: the
+  // only when mid_ runs dry. Never destroyed, like the heap's arrays: the
   // records they point at stay reachable until the process ends.
   static std::vector<Entry>* mid_;
   static std::vector<Entry>* far_;
   static int64_t horizon_;
   static int64_t midHorizon_;
+  // The keys' time base, and the time of the last event taken out.
+  static int64_t base_;
+  static int64_t floor_;
+  // Bits of an id field, and of the type and both ids together.
+  static int idBits_;
+  static int rankBits_;
   static int32_t capacity_;
   static int32_t count_;
+  // Events in the heap whose key is kUnpacked.
+  static int32_t unpacked_;
 };

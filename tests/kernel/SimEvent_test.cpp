@@ -231,6 +231,7 @@ TEST_F(SimEventOrderTest, PriorityQueueOrdersHeaderKeysAtOneTime) {
 TEST_F(SimEventOrderTest, TopTargetIdComesFromTheQueuesOwnEntry) {
   // The run loop reads the next event's target from the queue's packed keys
   // (to fetch the object early); keys that did not fit give no target.
+  PriorityQ::setIdLimit(2000);
   struct Case {
     int src;
     int dst;
@@ -240,7 +241,7 @@ TEST_F(SimEventOrderTest, TopTargetIdComesFromTheQueuesOwnEntry) {
       {1, -1, -1},
       {1, 0, 0},
       {-1, 7, 7},
-      {(1 << 28) - 2, (1 << 28) - 2, (1 << 28) - 2},
+      {1999, 1999, 1999},
       {1, 1 << 28, -1},
       {1 << 28, 3, -1},
   };
