@@ -1288,8 +1288,10 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
       PrefetchLine(&text->Pooled());
     PrefetchTimeText(lot.fab_start_time_);
     PrefetchTimeText(lot.due_date_);
-    // The lot's name lies past the part of its record asked for ahead.
+    // The lot's name and where its time window started lie past the part
+    // of its record asked for ahead.
     PrefetchLine(&lot.lot_name_);
+    PrefetchLine(&lot.tw_key_step_id_);
   }
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
