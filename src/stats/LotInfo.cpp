@@ -1285,11 +1285,13 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
           &step.alt_step_name_, &step.eqpt_group_name_, &step.eqpt_name_, &step.recipe_name_,
           &step.stat_var_names_[0], &step.stat_var_names_[1], &step.stat_var_names_[2],
           &step.work_center_name_, &step.reticle_name_, &lot.lot_type_name_, &step.stage_name_})
-      PrefetchLine(&text->Str());
+      PrefetchLine(&text->Pooled());
     PrefetchTimeText(lot.fab_start_time_);
     PrefetchTimeText(lot.due_date_);
-    // The lot's name lies past the part of its record asked for ahead.
+    // The lot's name and where its time window started lie past the part
+    // of its record asked for ahead.
     PrefetchLine(&lot.lot_name_);
+    PrefetchLine(&lot.tw_key_step_id_);
   }
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
@@ -1301,28 +1303,21 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // A row for every finished step: the cells are gathered in column order
   // on the stack and reach the file's buffer in one piece.
   StatRowWriter row(lot_event_file_);
-  auto name = [&row](const StatText& cell) {
-    if (cell.IsNull())
-      row.Text({});
-    else
-      row.Text(cell.Str());
-  };
-
   row.Int(lot.split_off_parts_);                // EV_ID
   row.Text(lot.lot_name_);                      // EV_LOT_ID
-  row.Text(lot.product_name_.Str());            // EV_PRODUCT
-  row.Text(step.route_name_.Str());             // EV_ROUTE
-  row.Text(step.step_name_.Str());              // EV_STEP
-  row.Text(step.sub_step_name_.Str());          // EV_SUB_STEP
-  row.Text(step.alt_step_name_.Str());          // EV_ALT_STEP
-  name(step.eqpt_group_name_);                  // EV_EQPT_GROUP
-  name(step.eqpt_name_);                        // EV_EQUIPMENT
-  name(step.recipe_name_);                      // EV_RECIPE
-  name(step.stat_var_names_[0]);                // EV_STAT_VAR_1
-  name(step.stat_var_names_[1]);                // EV_STAT_VAR_2
-  name(step.stat_var_names_[2]);                // EV_STAT_VAR_3
-  name(step.work_center_name_);                 // EV_WORK_CENTER
-  name(step.reticle_name_);                     // EV_RETICLE
+  row.Name(lot.product_name_);                  // EV_PRODUCT
+  row.Name(step.route_name_);                   // EV_ROUTE
+  row.Name(step.step_name_);                    // EV_STEP
+  row.Name(step.sub_step_name_);                // EV_SUB_STEP
+  row.Name(step.alt_step_name_);                // EV_ALT_STEP
+  row.NameOrBlank(step.eqpt_group_name_);       // EV_EQPT_GROUP
+  row.NameOrBlank(step.eqpt_name_);             // EV_EQUIPMENT
+  row.NameOrBlank(step.recipe_name_);           // EV_RECIPE
+  row.NameOrBlank(step.stat_var_names_[0]);     // EV_STAT_VAR_1
+  row.NameOrBlank(step.stat_var_names_[1]);     // EV_STAT_VAR_2
+  row.NameOrBlank(step.stat_var_names_[2]);     // EV_STAT_VAR_3
+  row.NameOrBlank(step.work_center_name_);      // EV_WORK_CENTER
+  row.NameOrBlank(step.reticle_name_);          // EV_RETICLE
   row.Time(lot.fab_start_time_);                // EV_FAB_START, 0 included
   row.TimeIfSet(step.moveoutpreoptime_);        // EV_MOVE_OUT_PRE_OP
   row.TimeIfSet(step.arrival_time_);            // EV_ARRIVAL
@@ -1341,11 +1336,11 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   else
     row.Text(KanbanCell(lot));
   row.TimeIfSet(ShownExpiry(lot));              // EV_TW_EXPIRY
-  row.Text(lot.lot_type_name_.Str());           // EV_LOT_TYPE
+  row.Name(lot.lot_type_name_);                 // EV_LOT_TYPE
   row.Text(lot.earliest_start_ ? "Y" : "N");    // EV_EARLIEST_START
   row.Int(step.step_seq_nr_);                   // EV_STEP_SEQ_NR
   row.Text(lot.partial_complete_ ? "Y" : "N");  // EV_PARTIAL_COMPLETE
-  name(step.stage_name_);                       // EV_STAGE
+  row.NameOrBlank(step.stage_name_);            // EV_STAGE
   row.Text(step.hold_time_ > 0 ? "Y" : "N");    // EV_HOLD
   row.Fixed2(static_cast<double>(step.hold_time_) / 60.0);  // EV_TOTAL_HOLD_TIME
   row.Text({});                                 // EV_PRODUCT_EG

@@ -34,8 +34,8 @@ class StatRowCells {
   }
   void Text(std::string_view text) { Next() += text; }
   void Int(int64_t value) {
-    char digits[24];
-    Next().append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    char digits[INT_TEXT_SIZE];
+    Next().append(digits, WriteIntText(digits, value));
   }
   void Fixed2(double value) { AppendDoubleText(Next(), value); }
   void Time(int64_t time) { AppendTimeText(Next(), time); }

@@ -1,70 +1,70 @@
 #include "stats/StatRowWriter.h"
 
-#include <charconv>
 #include <string>
 
 #include "stats/StatUtil.h"
 
-void StatRowWriter::Int(int64_t value) {
-  constexpr size_t kDigits = 20;  // the sign and 19 digits of any int64_t
-  char* at = Cell(kDigits);
-  size_ = static_cast<size_t>(std::to_chars(at, at + kDigits, value).ptr - text_);
+void StatRowWriter::SpilledInt(int64_t value) {
+  char digits[INT_TEXT_SIZE];
+  Text(std::string_view(digits, static_cast<size_t>(WriteIntText(digits, value) - digits)));
 }
 
-void StatRowWriter::Time(int64_t time) {
-  char* at = Cell(TIME_TEXT_SIZE);
-  if (time == last_time_ && has_last_time_) {
-    std::memcpy(at, text_ + last_time_at_, TIME_TEXT_SIZE);
-    size_ += TIME_TEXT_SIZE;
-    return;
-  }
-  if (const char* end = WriteTimeText(at, time)) {
-    has_last_time_ = true;
-    last_time_ = time;
-    last_time_at_ = size_;
-    size_ = static_cast<size_t>(end - text_);
+void StatRowWriter::OtherTime(int64_t time) {
+  if (days_.Holds(time) || days_.Keep(time)) {
+    if (!Fits(TIME_TEXT_SIZE)) Spill();
+    days_.WriteHeld(At(), time);
+    Close(TIME_TEXT_SIZE);
     return;
   }
   std::string text;
   AppendTimeText(text, time);
-  LongText(text, false);
+  Text(text);
 }
 
-void StatRowWriter::Fixed2(double value) {
-  char* at = Cell(DOUBLE_TEXT_SIZE);
+void StatRowWriter::OtherFixed2(double value) {
+  if (!Fits(DOUBLE_TEXT_SIZE)) Spill();
+  char* at = At();
   if (const char* end = WriteDoubleText(at, value)) {
-    size_ = static_cast<size_t>(end - text_);
+    Close(static_cast<size_t>(end - at));
     return;
   }
   std::string text;
   AppendDoubleText(text, value);
-  LongText(text, false);
+  Text(std::string_view(text));
 }
 
 void StatRowWriter::End() {
-  if (size_ == CAPACITY) Spill();
-  text_[size_++] = '\n';
+  // The last cell's separator becomes the line end; a row of no cells is
+  // the line end alone.
+  if (size_ == 0)
+    text_[size_++] = '\n';
+  else
+    text_[size_ - 1] = '\n';
   file_.AppendRowText(std::string_view(text_, size_), true);
   size_ = 0;
-  open_ = false;
   spilled_ = false;
-  has_last_time_ = false;
 }
 
 void StatRowWriter::Spill() {
-  file_.AppendRowText(std::string_view(text_, size_), false);
-  size_ = 0;
+  if (size_ == 0) return;
+  file_.AppendRowText(std::string_view(text_, size_ - 1), false);
+  text_[0] = ',';
+  size_ = 1;
   spilled_ = true;
-  has_last_time_ = false;  // its text has left the buffer
 }
 
-void StatRowWriter::LongText(std::string_view text, bool newCell) {
-  if (newCell) Cell(0);
-  if (CAPACITY - size_ >= text.size()) {
-    std::memcpy(text_ + size_, text.data(), text.size());
-    size_ += text.size();
+void StatRowWriter::LongText(std::string_view text) {
+  Spill();
+  if (Fits(text.size())) {
+    std::memcpy(At(), text.data(), text.size());
+    Close(text.size());
     return;
   }
-  Spill();
+  // Too long for the buffer: the separator held and the text go to the
+  // file as they are, and the text's own separator waits in the buffer.
+  file_.AppendRowText(std::string_view(text_, size_), false);
   file_.AppendRowText(text, false);
+  text_[0] = ',';
+  size_ = 1;
+  spilled_ = true;
 }

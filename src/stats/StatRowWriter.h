@@ -6,11 +6,16 @@
 //
 //   StatRowWriter row(file);          // the file's output is on, no row open
 //   row.Int(id); row.Text(name); row.TimeIfSet(arrival); row.Fixed2(minutes);
-//   row.End();
+//   row.Name(pooledName); row.End();
 //
 // The bytes are those AddCell and EndRow would give with the same texts. A
 // row longer than the buffer goes to the file in pieces, which the file
 // joins back together. A writer writes one row; End must close it.
+//
+// The usual cell (a short name, a time of a day already written, a small
+// number) is written inline where the row is built, a few instructions
+// each: a row of the largest files has thirty-odd cells and there are
+// hundreds of thousands of rows. Anything else takes a call.
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +24,10 @@
 #include <string_view>
 
 #include "stats/StatOutputFile.h"
+#include "stats/StatTextPool.h"
+#include "stats/StatUtil.h"
+
+#define ZELMORIA_ROW_INLINE [[gnu::always_inline]] inline
 
 class StatRowWriter {
  public:
@@ -26,78 +35,130 @@ class StatRowWriter {
   StatRowWriter(const StatRowWriter&) = delete;
   StatRowWriter& operator=(const StatRowWriter&) = delete;
 
-  void Text(std::string_view text) {
-    if (CAPACITY - size_ < text.size() + 1) {
+  ZELMORIA_ROW_INLINE void Text(std::string_view text) {
+    if (!Fits(text.size())) [[unlikely]] {
       LongText(text);
       return;
     }
-    char* at = Cell(0);
     // An empty view may carry no address at all.
-    if (text.empty()) return;
-    std::memcpy(at, text.data(), text.size());
-    size_ += text.size();
+    if (!text.empty()) std::memcpy(At(), text.data(), text.size());
+    Close(text.size());
   }
   // A text kept in a std::string, the usual case of a name: a short one is
   // moved in one copy of a fixed size. The string's own buffer holds at
   // least 16 characters (its capacity and the terminator), so the bytes
-  // past the text are readable, and land where the next cell overwrites
-  // them.
+  // past the text are readable, and land where the separator and the next
+  // cell overwrite them.
   // (A template, so that literals and {} keep to the view.)
   template <class String>
     requires std::same_as<String, std::string>
-  void Text(const String& text) {
-    if (text.size() <= SHORT_TEXT && text.capacity() + 1 >= SHORT_TEXT &&
-        CAPACITY - size_ >= SHORT_TEXT + 1) {
-      std::memcpy(Cell(0), text.data(), SHORT_TEXT);
-      size_ += text.size();
+  ZELMORIA_ROW_INLINE void Text(const String& text) {
+    if (text.size() <= SHORT_TEXT && text.capacity() + 1 >= SHORT_TEXT && Fits(SHORT_TEXT))
+        [[likely]] {
+      std::memcpy(At(), text.data(), SHORT_TEXT);
+      Close(text.size());
       return;
     }
-    Text(std::string_view(text));
+    OtherText(text);
   }
-  void Int(int64_t value);
+  // A pooled name as it reads, "NULL" included; from its short copy, which
+  // lies on the line that holds its length.
+  ZELMORIA_ROW_INLINE void Name(const StatText& name) {
+    const PooledText& pooled = name.Pooled();
+    if (pooled.is_short && Fits(PooledText::SHORT_SIZE)) [[likely]] {
+      std::memcpy(At(), pooled.bytes, PooledText::SHORT_SIZE);
+      Close(pooled.size);
+      return;
+    }
+    OtherText(pooled.text);
+  }
+  // The same, with a name that reads "NULL" (never filled in) left blank.
+  ZELMORIA_ROW_INLINE void NameOrBlank(const StatText& name) {
+    const PooledText& pooled = name.Pooled();
+    if (pooled.is_short && Fits(PooledText::SHORT_SIZE)) [[likely]] {
+      std::memcpy(At(), pooled.bytes, PooledText::SHORT_SIZE);
+      Close(pooled.blank_size);
+      return;
+    }
+    OtherText(pooled.is_null ? std::string_view() : std::string_view(pooled.text));
+  }
+  ZELMORIA_ROW_INLINE void Int(int64_t value) {
+    if (Fits(INT_TEXT_SIZE)) [[likely]] {
+      char* at = At();
+      Close(static_cast<size_t>(WriteIntText(at, value) - at));
+      return;
+    }
+    SpilledInt(value);
+  }
   // TimeToString's text, 0 included.
-  void Time(int64_t time);
+  ZELMORIA_ROW_INLINE void Time(int64_t time) {
+    if (days_.Holds(time) && Fits(TIME_TEXT_SIZE)) [[likely]] {
+      days_.WriteHeld(At(), time);
+      Close(TIME_TEXT_SIZE);
+      return;
+    }
+    OtherTime(time);
+  }
   // An empty cell while the time is unset (0).
-  void TimeIfSet(int64_t time) {
+  ZELMORIA_ROW_INLINE void TimeIfSet(int64_t time) {
     if (time == 0)
-      Cell(0);
+      Text(std::string_view());
     else
       Time(time);
   }
   // DoubleToString's text.
-  void Fixed2(double value);
+  ZELMORIA_ROW_INLINE void Fixed2(double value) {
+    if (Fits(DOUBLE_TEXT_SIZE)) [[likely]] {
+      char* at = At();
+      if (const char* end = WriteDoubleText(at, value)) [[likely]] {
+        Close(static_cast<size_t>(end - at));
+        return;
+      }
+    }
+    OtherFixed2(value);
+  }
   void End();
 
   // The row's text so far, separators included, for a caller that keeps a
   // part of it; complete only while Whole (no piece of the row has gone to
   // the file yet).
-  std::string_view Held() const { return std::string_view(text_, size_); }
+  std::string_view Held() const { return std::string_view(text_, size_ == 0 ? 0 : size_ - 1); }
   bool Whole() const { return !spilled_; }
 
  private:
   static constexpr size_t CAPACITY = 1024;
   static constexpr size_t SHORT_TEXT = 16;
-  // Opens a cell with room for at least room characters after its separator.
-  char* Cell(size_t room) {
-    if (CAPACITY - size_ < room + 1) Spill();
-    if (open_) text_[size_++] = ',';
-    open_ = true;
-    return text_ + size_;
+
+  // Every cell is followed by its separator as soon as it is written, so
+  // that no cell asks whether one came before it: End turns the last one
+  // into the line end. The buffer holds the cells not yet handed to the
+  // file, each with its separator.
+  // Whether a cell of up to room characters and its separator fit.
+  ZELMORIA_ROW_INLINE bool Fits(size_t room) const { return CAPACITY - size_ >= room + 1; }
+  ZELMORIA_ROW_INLINE char* At() { return text_ + size_; }
+  // Ends the cell of size characters written at At().
+  ZELMORIA_ROW_INLINE void Close(size_t size) {
+    text_[size_ + size] = ',';
+    size_ += size + 1;
   }
+  // Hands the cells held to the file, all but the last separator, which
+  // stays: it may turn into the line end.
   void Spill();
-  // Text that may not fit: into the cell being written (newCell false) or a
-  // new one, going to the file directly when the buffer cannot hold it.
-  void LongText(std::string_view text, bool newCell = true);
+  // A text that may not fit, going to the file directly when the buffer
+  // cannot hold it.
+  void LongText(std::string_view text);
+  // The cells the inline ways leave.
+  [[gnu::noinline]] void OtherText(std::string_view text) { Text(text); }
+  [[gnu::noinline]] void SpilledInt(int64_t value);
+  [[gnu::noinline]] void OtherTime(int64_t time);
+  [[gnu::noinline]] void OtherFixed2(double value);
 
   StatOutputFile& file_;
   size_t size_ = 0;
-  bool open_ = false;  // a cell was written: the next one needs its separator
   bool spilled_ = false;  // a piece of the row went to the file
-  // The time last written the usual way in this row, and where its text
-  // starts in the buffer: a step's moments often fall on the same second
-  // (the end of processing and of the unload, a start without a wait).
-  bool has_last_time_ = false;
-  int64_t last_time_ = 0;
-  size_t last_time_at_ = 0;
+  // A row's times fall on few days (the lot's start, today, its due date).
+  DayTimeText days_;
   char text_[CAPACITY];
 };
+
+#undef ZELMORIA_ROW_INLINE

@@ -1,18 +1,18 @@
 #include "stats/StatTextPool.h"
 
-const std::string* StatTextPool::InternSlow(std::string_view text) {
+const PooledText* StatTextPool::InternSlow(std::string_view text) {
   const auto found = by_text_.find(text);
   if (found != by_text_.end()) return found->second;
-  const std::string* copy = &copies_.emplace_back(text);
-  by_text_.emplace(std::string_view(*copy), copy);
+  const PooledText* copy = &copies_.emplace_back(text);
+  by_text_.emplace(std::string_view(copy->text), copy);
   return copy;
 }
 
 StatText StatTextPool::InternAtSlow(int space, int32_t id, std::string_view text) {
   if (space < 0 || space >= ID_SPACES || id < 0 || id >= ID_LIMIT) return Intern(text);
-  std::vector<const std::string*>& slots = by_id_[space];
+  std::vector<const PooledText*>& slots = by_id_[space];
   if (static_cast<size_t>(id) >= slots.size()) slots.resize(static_cast<size_t>(id) + 1, nullptr);
-  const std::string* copy = InternSlow(text);
+  const PooledText* copy = InternSlow(text);
   slots[static_cast<size_t>(id)] = copy;
   return StatText(copy);
 }

@@ -16,40 +16,65 @@
 #include <unordered_map>
 #include <vector>
 
+// One pooled name on a cache line of its own: the string, and beside it a
+// copy of a short name's characters with its length, which a row copies in
+// one move of a fixed size without reaching for the string's own buffer (a
+// name past the string's inner room lives elsewhere in the heap).
+struct alignas(64) PooledText {
+  // Names of up to this many characters have the copy.
+  static constexpr size_t SHORT_SIZE = 24;
+
+  constexpr explicit PooledText(std::string_view name)
+      : text(name),
+        size(static_cast<uint32_t>(name.size())),
+        blank_size(name.size() <= SHORT_SIZE && name != "NULL" ? static_cast<uint8_t>(name.size())
+                                                               : 0),
+        is_null(name == "NULL"),
+        is_short(name.size() <= SHORT_SIZE) {
+    if (is_short)
+      for (size_t i = 0; i < name.size(); ++i) bytes[i] = name[i];
+  }
+  PooledText(const PooledText&) = delete;
+  PooledText& operator=(const PooledText&) = delete;
+
+  std::string text;
+  char bytes[SHORT_SIZE] = {};  // the characters of a short name, then zeros
+  uint32_t size;                // of the text
+  uint8_t blank_size;           // a short name's size, 0 for "NULL": shown blank
+  bool is_null;                 // the text reads exactly "NULL"
+  bool is_short;                // bytes holds the text
+};
+static_assert(sizeof(PooledText) == 64, "a pooled name is one cache line");
+
 // A name held by a StatTextPool. Default-constructed it reads "NULL", the
 // text of a name that was never filled in.
 class StatText {
  public:
   StatText() : text_(&NullText()) {}
 
-  const std::string& Str() const { return *text_; }
+  const std::string& Str() const { return text_->text; }
+  // The name with its short copy, on one cache line: what a row reads.
+  const PooledText& Pooled() const { return *text_; }
   // Exactly "NULL": never filled in (or filled with that text).
-  // Every name cell of a row asks this: the length is looked at first.
-  // A name never filled in is told by its address, without reading it.
-  bool IsNull() const {
-    return text_ == &NullText() ||
-           (text_->size() == 4 && text_->compare(0, 4, "NULL", 4) == 0);
-  }
+  bool IsNull() const { return text_->is_null; }
 
   // Default-constructed and never assigned a pooled name since: a pooled
   // "NULL" is a different copy, so this tells the two apart.
   bool IsUnset() const { return text_ == &NullText(); }
 
   static StatText Null() { return StatText(); }
-  static StatText Empty() {
-    static const std::string empty_text;
-    return StatText(&empty_text);
-  }
+  static StatText Empty() { return StatText(&empty_text_); }
 
  private:
   friend class StatTextPool;
-  explicit StatText(const std::string* text) : text_(text) {}
+  explicit StatText(const PooledText* text) : text_(text) {}
   // Every step record given back to its pool is refilled with this, a dozen
   // names at a time: built at compile time, it costs no guard on each use.
-  static const std::string& NullText() { return null_text_; }
-  static inline constinit const std::string null_text_{"NULL"};
+  static const PooledText& NullText() { return null_text_; }
+  static inline constinit const PooledText null_text_{"NULL"};
+  static inline constinit const PooledText empty_text_{""};
 
-  const std::string* text_;
+  const PooledText* text_;
 };
 
 class StatTextPool {
@@ -65,10 +90,10 @@ class StatTextPool {
     // taken only when the copy holds the same characters, so a slot left
     // behind by a text that has moved or gone can never give a wrong name.
     MemoSlot& slot = memo_[MemoIndex(text.data())];
-    if (slot.data == text.data() && slot.copy != nullptr && *slot.copy == text) {
+    if (slot.data == text.data() && slot.copy != nullptr && slot.copy->text == text) {
       return StatText(slot.copy);
     }
-    const std::string* copy = InternSlow(text);
+    const PooledText* copy = InternSlow(text);
     slot = MemoSlot{text.data(), copy};
     return StatText(copy);
   }
@@ -80,8 +105,8 @@ class StatTextPool {
   StatText InternAt(int space, int32_t id, std::string_view text) {
     if (space >= 0 && space < ID_SPACES && id >= 0 &&
         static_cast<size_t>(id) < by_id_[space].size()) {
-      const std::string* copy = by_id_[space][static_cast<size_t>(id)];
-      if (copy != nullptr && *copy == text) return StatText(copy);
+      const PooledText* copy = by_id_[space][static_cast<size_t>(id)];
+      if (copy != nullptr && copy->text == text) return StatText(copy);
     }
     return InternAtSlow(space, id, text);
   }
@@ -98,22 +123,22 @@ class StatTextPool {
   static constexpr size_t MEMO_SLOTS = size_t{1} << MEMO_BITS;
   struct MemoSlot {
     const char* data = nullptr;
-    const std::string* copy = nullptr;
+    const PooledText* copy = nullptr;
   };
   static size_t MemoIndex(const char* data) {
     const auto address = reinterpret_cast<uintptr_t>(data);
     return static_cast<size_t>((address >> 3) * 0x9E3779B97F4A7C15ull >> (64 - MEMO_BITS)) &
            (MEMO_SLOTS - 1);
   }
-  const std::string* InternSlow(std::string_view text);
+  const PooledText* InternSlow(std::string_view text);
   StatText InternAtSlow(int space, int32_t id, std::string_view text);
 
   // The copies lie side by side in the order first seen, never moved: the
   // names a record is sent to are mostly seen first together, and a row
   // that prints them reads a few neighbouring lines instead of a scattered
   // node each.
-  std::deque<std::string> copies_;
-  std::unordered_map<std::string_view, const std::string*> by_text_;
+  std::deque<PooledText> copies_;
+  std::unordered_map<std::string_view, const PooledText*> by_text_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
-  std::vector<const std::string*> by_id_[ID_SPACES];
+  std::vector<const PooledText*> by_id_[ID_SPACES];
 };

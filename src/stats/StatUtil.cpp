@@ -66,11 +66,7 @@ std::string TimeToString(int64_t time) {
   return text;
 }
 
-namespace {
-
-// "00" to "99", two characters each: a clock or a number is written a pair
-// of digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
     pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
@@ -79,7 +75,9 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-void WriteDigitPair(char* out, uint32_t value) { std::memcpy(out, &kDigitPairs[2 * value], 2); }
+namespace {
+
+void WriteDigitPair(char* out, uint32_t value) { std::memcpy(out, &DIGIT_PAIRS[2 * value], 2); }
 
 // A row names the current time beside the lot's start and due dates, and
 // these fall on few days: the date part is formatted once per day and kept
@@ -103,35 +101,46 @@ int64_t DayOf(int64_t time) { return time / kDaySeconds - (time % kDaySeconds < 
 
 DateText& DateSlot(int64_t day) { return tDates[static_cast<uint64_t>(day) % kDays]; }
 
+// The date of a day from the table, formatted on first use; null for a day
+// whose midnight does not read "dd/mm/yyyy 00:00:00" (a clock with leap
+// seconds, a year of more or fewer digits) or that cannot be formatted:
+// those times are left to the general way.
+[[gnu::noinline]] bool FillDate(DateText& date, int64_t day) {
+  constexpr std::string_view kMidnight = " 00:00:00";
+  const std::string midnight = FormatDateTime(day * kDaySeconds);
+  if (midnight.size() != kDateSize + kMidnight.size() ||
+      !std::string_view(midnight).ends_with(kMidnight))
+    return false;
+  std::memcpy(date.text, midnight.data(), kDateSize);
+  date.day = static_cast<int32_t>(day);
+  return true;
+}
+
+const DateText* FindDate(int64_t time, int64_t& day) {
+  if (time < -kFarOut || time > kFarOut) return nullptr;
+  day = DayOf(time);
+  DateText& date = DateSlot(day);
+  if (date.day != day && !FillDate(date, day)) return nullptr;
+  return &date;
+}
+
 }  // namespace
 
 char* WriteTimeText(char* out, int64_t time) {
-  // A midnight that does not read "dd/mm/yyyy 00:00:00" (a clock with leap
-  // seconds, a year of more or fewer digits) or cannot be formatted is left
-  // to the general way.
-  constexpr std::string_view kMidnight = " 00:00:00";
-  if (time < -kFarOut || time > kFarOut) return nullptr;
-  const int64_t day = DayOf(time);
-  DateText& date = DateSlot(day);
-  if (date.day != day) {
-    const std::string midnight = FormatDateTime(day * kDaySeconds);
-    if (midnight.size() != kDateSize + kMidnight.size() ||
-        !std::string_view(midnight).ends_with(kMidnight))
-      return nullptr;
-    std::memcpy(date.text, midnight.data(), kDateSize);
-    date.day = static_cast<int32_t>(day);
-  }
-  std::memcpy(out, date.text, kDateSize);
-  const auto second = static_cast<uint32_t>(time - day * kDaySeconds);
-  const uint32_t minutes = second / 60;
-  char* clock = out + kDateSize;
-  clock[0] = ' ';
-  WriteDigitPair(clock + 1, minutes / 60);
-  clock[3] = ':';
-  WriteDigitPair(clock + 4, minutes % 60);
-  clock[6] = ':';
-  WriteDigitPair(clock + 7, second % 60);
+  DayTimeText days;
+  if (!days.Keep(time)) return nullptr;
+  days.WriteHeld(out, time);
   return out + TIME_TEXT_SIZE;
+}
+
+bool DayTimeText::Keep(int64_t time) {
+  int64_t day = 0;
+  const DateText* date = FindDate(time, day);
+  if (date == nullptr) return false;
+  day_start_ = day * kDaySeconds;
+  day_span_ = kDaySeconds;
+  std::memcpy(date_, date->text, DATE_SIZE);
+  return true;
 }
 
 void PrefetchTimeText(int64_t time) {
@@ -145,6 +154,10 @@ void AppendTimeText(std::string& out, int64_t time) {
     out.append(text, static_cast<size_t>(end - text));
   else
     out += FormatDateTime(time);
+}
+
+char* WriteLongIntText(char* out, int64_t value) {
+  return std::to_chars(out, out + INT_TEXT_SIZE, value).ptr;
 }
 
 std::string IntToString(int32_t value) { return std::to_string(value); }
@@ -196,7 +209,7 @@ char* WriteDoubleText(char* out, double value) {
   }
   // A negative value keeps its sign even when it rounds to zero.
   if (std::signbit(value)) *out++ = '-';
-  out = std::to_chars(out, out + 20, whole / 100).ptr;
+  out = WriteIntText(out, static_cast<int64_t>(whole / 100));
   out[0] = '.';
   WriteDigitPair(out + 1, static_cast<uint32_t>(whole % 100));
   return out + 3;

@@ -4,8 +4,10 @@
 // lists. They keep no state and run on whichever thread calls them.
 //
 // Times are signed seconds since 1970-01-01 00:00:00 UTC; 0 means "not set".
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,78 @@ char* WriteTimeText(char* out, int64_t time);
 // Asks the cache for what WriteTimeText reads to write the time's date, for
 // a caller that knows the times of a row before it writes them.
 void PrefetchTimeText(int64_t time);
+
+// "00" to "99", two characters each: clocks and numbers are written a pair
+// of digits at a time.
+extern const std::array<char, 200> DIGIT_PAIRS;
+
+// WriteTimeText for a writer of several times at once (the cells of a row):
+// the date of the last day written is kept, so a time on that day costs its
+// clock alone. The same text as WriteTimeText, and null where it gives null.
+class DayTimeText {
+ public:
+  char* Write(char* out, int64_t time) {
+    if (!Holds(time) && !Keep(time)) return nullptr;
+    WriteHeld(out, time);
+    return out + TIME_TEXT_SIZE;
+  }
+  // Keeps the time's day, so that the day holds it; false, nothing kept,
+  // for a time that only the general formatting writes.
+  bool Keep(int64_t time);
+  // The time falls on the day kept.
+  [[gnu::always_inline]] bool Holds(int64_t time) const {
+    // Unsigned, so that a time before the day wraps to a large number.
+    return static_cast<uint64_t>(time) - static_cast<uint64_t>(day_start_) < day_span_;
+  }
+  // The TIME_TEXT_SIZE characters of a time the day holds.
+  [[gnu::always_inline]] void WriteHeld(char* out, int64_t time) const {
+    std::memcpy(out, date_, DATE_SIZE);
+    const auto s = static_cast<uint32_t>(time - day_start_);
+    const uint32_t minutes = s / 60;
+    char* clock = out + DATE_SIZE;
+    clock[0] = ' ';
+    std::memcpy(clock + 1, &DIGIT_PAIRS[2 * (minutes / 60)], 2);
+    clock[3] = ':';
+    std::memcpy(clock + 4, &DIGIT_PAIRS[2 * (minutes % 60)], 2);
+    clock[6] = ':';
+    std::memcpy(clock + 7, &DIGIT_PAIRS[2 * (s % 60)], 2);
+  }
+
+ private:
+  static constexpr size_t DATE_SIZE = 10;  // "dd/mm/yyyy"
+
+  int64_t day_start_ = 0;
+  uint64_t day_span_ = 0;  // no day kept yet: every time is a new day
+  char date_[DATE_SIZE] = {};
+};
+
+// The decimal text of value at out, as std::to_chars writes it; returns its
+// end. At most INT_TEXT_SIZE characters. Counts below 10,000 (most numbers
+// in a row) are written by pairs of digits without a call.
+constexpr size_t INT_TEXT_SIZE = 20;  // the sign and 19 digits of any int64_t
+char* WriteLongIntText(char* out, int64_t value);
+[[gnu::always_inline]] inline char* WriteIntText(char* out, int64_t value) {
+  const auto v = static_cast<uint64_t>(value);
+  if (v < 10) {
+    *out = static_cast<char>('0' + v);
+    return out + 1;
+  }
+  if (v < 100) {
+    std::memcpy(out, &DIGIT_PAIRS[2 * v], 2);
+    return out + 2;
+  }
+  if (v < 1000) {
+    *out = static_cast<char>('0' + v / 100);
+    std::memcpy(out + 1, &DIGIT_PAIRS[2 * (v % 100)], 2);
+    return out + 3;
+  }
+  if (v < 10000) {
+    std::memcpy(out, &DIGIT_PAIRS[2 * (v / 100)], 2);
+    std::memcpy(out + 2, &DIGIT_PAIRS[2 * (v % 100)], 2);
+    return out + 4;
+  }
+  return WriteLongIntText(out, value);
+}
 
 std::string IntToString(int32_t value);
 std::string Int64ToString(int64_t value);

@@ -9,6 +9,7 @@
 
 #include "ScratchFolder.h"
 #include "stats/StatOutputFile.h"
+#include "stats/StatTextPool.h"
 #include "stats/StatUtil.h"
 
 namespace stat_row_writer_test {
@@ -17,7 +18,7 @@ namespace {
 
 // One cell as the writer takes it, and the text AddCell is given for it.
 struct Cell {
-  enum Kind { TEXT, INT, TIME, TIME_IF_SET, FIXED2 } kind;
+  enum Kind { TEXT, INT, TIME, TIME_IF_SET, FIXED2, NAME, NAME_OR_BLANK } kind;
   std::string text;
   int64_t number = 0;
   double value = 0.0;
@@ -28,6 +29,9 @@ Cell Int(int64_t number) { return {Cell::INT, {}, number}; }
 Cell Time(int64_t time) { return {Cell::TIME, {}, time}; }
 Cell TimeIfSet(int64_t time) { return {Cell::TIME_IF_SET, {}, time}; }
 Cell Fixed2(double value) { return {Cell::FIXED2, {}, 0, value}; }
+// A pooled name, as it reads or with "NULL" left blank.
+Cell Name(std::string text) { return {Cell::NAME, std::move(text)}; }
+Cell NameOrBlank(std::string text) { return {Cell::NAME_OR_BLANK, std::move(text)}; }
 
 std::string CellText(const Cell& cell) {
   switch (cell.kind) {
@@ -41,8 +45,18 @@ std::string CellText(const Cell& cell) {
       return cell.number == 0 ? std::string() : TimeToString(cell.number);
     case Cell::FIXED2:
       return DoubleToString(cell.value);
+    case Cell::NAME:
+      return cell.text;
+    case Cell::NAME_OR_BLANK:
+      return cell.text == "NULL" ? std::string() : cell.text;
   }
   return {};
+}
+
+// The names of the rows, pooled as the lot statistics pool them.
+StatTextPool& Names() {
+  static StatTextPool pool;
+  return pool;
 }
 
 void Write(StatRowWriter& row, const Cell& cell) {
@@ -61,6 +75,12 @@ void Write(StatRowWriter& row, const Cell& cell) {
       break;
     case Cell::FIXED2:
       row.Fixed2(cell.value);
+      break;
+    case Cell::NAME:
+      row.Name(Names().Intern(cell.text));
+      break;
+    case Cell::NAME_OR_BLANK:
+      row.NameOrBlank(Names().Intern(cell.text));
       break;
   }
 }
@@ -84,6 +104,16 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
     const auto length = static_cast<size_t>(14 + i % 4);
     names.push_back(Text(std::string(length, static_cast<char>('a' + i % 26))));
   }
+  // Pooled names on both sides of the length the pool keeps a short copy
+  // of, "NULL" shown and left blank, also where the buffer fills up.
+  const size_t shortName = PooledText::SHORT_SIZE;
+  std::vector<Cell> pooled;
+  for (int i = 0; i < 90; ++i) {
+    const auto length = shortName - 2 + static_cast<size_t>(i % 4);
+    const std::string name(length, static_cast<char>('A' + i % 26));
+    pooled.push_back(i % 2 == 0 ? Name(name) : NameOrBlank(name));
+    if (i % 9 == 0) pooled.push_back(i % 2 == 0 ? Name("NULL") : NameOrBlank("NULL"));
+  }
   std::vector<std::vector<Cell>> rows = {
       {Text("a")},
       {Text(""), Text(""), TimeIfSet(0)},
@@ -102,6 +132,16 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
        Time(253402300800), Time(253402300800), Time(1709272800)},
       // ... and after the row has gone to the file in pieces.
       {Time(1709272800), Text(wider), Time(1709272800), Text(wide), Time(1709272800)},
+      pooled,
+      {NameOrBlank("NULL"), Name("NULL"), NameOrBlank(""), Name(""), NameOrBlank("NUL"),
+       Name(std::string(shortName, 'n')), NameOrBlank(std::string(shortName + 1, 'l')),
+       Name(wide), NameOrBlank(wider), Name("after")},
+      // Numbers at the widths written without a call, and the rest.
+      {Int(0), Int(9), Int(10), Int(99), Int(100), Int(999), Int(1000), Int(9999), Int(10000),
+       Int(-1), Int(std::numeric_limits<int64_t>::max())},
+      // Times of one day and of others in turn: the row keeps a day.
+      {Time(1709251200), Time(1709337599), Time(1709337600), Time(1709251199), Time(-1),
+       Time(0), TimeIfSet(86399), Time(253402300800), Time(1709251201)},
       {Text("pq"), Int(3), Text("r")},
   };
   // Short texts in strings that hold room for more.

@@ -81,6 +81,49 @@ TEST(StatUtilTest, TimeTextMatchesTheCalendarInAnyOrder) {
   }
 }
 
+TEST(StatUtilTest, DayTimeTextFollowsTheDayOfEachTime) {
+  // One writer over times that stay on its day, step just past either end
+  // of it, go back to an earlier day, cross 1970 and leave the usual texts:
+  // a day kept from before must never date a time of another.
+  const int64_t midnight = 1709251200;  // 01/03/2024 00:00:00
+  const int64_t times[] = {midnight + 21600, midnight, midnight + 86399, midnight + 86400,
+                           midnight + 86399, midnight - 1, midnight + 43200, 0, -1, 86399,
+                           86400, -86400, -86401, 253402300800, midnight + 5, -(int64_t{1} << 51),
+                           midnight + 6, int64_t{1} << 62, midnight + 7};
+  DayTimeText days;
+  for (int64_t time : times) {
+    char text[TIME_TEXT_SIZE + 1];
+    std::memset(text, '#', sizeof text);
+    char* end = days.Write(text, time);
+    char alone[TIME_TEXT_SIZE];
+    char* aloneEnd = WriteTimeText(alone, time);
+    ASSERT_EQ(end == nullptr, aloneEnd == nullptr) << time;
+    if (end == nullptr) {
+      EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, '#')) << time;
+      continue;
+    }
+    EXPECT_EQ(std::string(text, end), FormatDateTime(time)) << time;
+    EXPECT_EQ(text[TIME_TEXT_SIZE], '#') << time;
+    EXPECT_TRUE(days.Holds(time)) << time;
+  }
+}
+
+TEST(StatUtilTest, IntTextIsTheDecimalText) {
+  // Each width the quick way writes, its edges, and the numbers it leaves
+  // to the general way, negative ones included.
+  const int64_t values[] = {0,     1,     9,      10,     11,     42,        99,
+                            100,   101,   999,    1000,   1001,   9999,      10000,
+                            10001, 25000, -1,     -9,     -10,    -9999,     -10000,
+                            std::numeric_limits<int64_t>::max(),  std::numeric_limits<int64_t>::min()};
+  for (int64_t value : values) {
+    char text[INT_TEXT_SIZE + 1];
+    std::memset(text, '#', sizeof text);
+    char* end = WriteIntText(text, value);
+    EXPECT_EQ(std::string(text, end), std::to_string(value)) << value;
+    EXPECT_EQ(*end, '#') << value;
+  }
+}
+
 // The general formatter's text, which the quick path must reproduce: the
 // fixed form with two decimals, as a formatted print of "%.2f" gives it.
 std::string FormatterText(double value) {
