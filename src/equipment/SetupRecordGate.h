@@ -22,8 +22,11 @@
 // it opened then or not. Only a start read as keys alone is held: a whole
 // record might have other readers.
 //
-// The gate sees every setup record the equipment writes; it keeps the
-// interval's state as the written records leave it.
+// The gate sees every setup record the equipment model writes and keeps
+// the interval's state as the written records leave it. A litho cluster's
+// chain also writes setup records for the equipment, but always a start
+// and its end together: that leaves the interval closed whatever it was,
+// so at worst the gate thinks it open and holds nothing back.
 #include <cstdint>
 
 class SetupRecordGate {

@@ -119,7 +119,8 @@ class UnitProcessor : public Machine {
   void PlaceInitialLot(WipLot* row, Lot* lot);
   void RequeueInitialLot(Lot* lot);
 
-  // Sees every setup record of the equipment: they are written only here.
+  // Sees every setup record of the equipment but a litho cluster chain's
+  // (a start and its end together).
   SetupRecordGate setup_records_;
   int32_t free_capacity_;
   uint8_t idle_ = 1;

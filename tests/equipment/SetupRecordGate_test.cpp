@@ -15,7 +15,9 @@ namespace setup_record_gate_test {
 namespace {
 
 struct Step {
-  char kind;  // 'S' setup start, 'E' its end, 'C' its end cancelled, 'B' booking
+  // 'S' setup start, 'E' its end, 'C' its end cancelled, 'B' booking,
+  // 'P' a start and its end that another writer (a litho chain) writes
+  char kind;
   int setup;  // the setup's number: its end event
   int64_t time;
   int64_t duration = 0;  // of a start
@@ -68,6 +70,11 @@ TEST(SetupRecordGateTest, WrittenRecordsLeaveTheWaitIntervalAsEveryRecord) {
        {{'S', 1, 0, 5}, {'C', 1, 1}, {'S', 2, 3}, {'E', 2, 3}}, true, "S1 S2 E2"},
       {"an end without a setup does not close it",
        {{'S', 1, 0, 5}, {'E', 1, 5, 0, -1}, {'S', 2, 6}, {'E', 2, 6}}, true, "S1 E1 S2 E2"},
+      {"a chain's pair between a held start and its end",
+       {{'S', 1, 5}, {'P', 0, 5}, {'E', 1, 5}}, true, ""},
+      {"a chain's pair closing an interval the gate thinks open",
+       {{'S', 1, 0, 10}, {'P', 0, 3}, {'S', 2, 4}, {'E', 2, 4}, {'E', 1, 10}}, true,
+       "S1 S2 E2 E1"},
       {"a step without a setup", {{'S', 1, 4, 0, -1}, {'E', 1, 4, 0, -1}}, true, "S1 E1"},
       {"records read whole", {{'S', 1, 4}, {'E', 1, 4}}, false, "S1 E1"},
   };
@@ -107,6 +114,12 @@ TEST(SetupRecordGateTest, WrittenRecordsLeaveTheWaitIntervalAsEveryRecord) {
         case 'B':
           Apply(every, 'B', -1, step.time);
           Apply(gated, 'B', -1, step.time);
+          break;
+        case 'P':
+          for (EqptStatInfo* eqpt : {&every, &gated}) {
+            Apply(*eqpt, 'S', step.setup_id, step.time);
+            Apply(*eqpt, 'E', step.setup_id, step.time);
+          }
           break;
       }
     }
