@@ -358,6 +358,14 @@ class Machine : public SimObj {
   // Schedules the MACH_COMPLETE_SETUP_EVENT of the setup at now + setup
   // time and writes the setup's start record.
   SimEvent* StartSetup(const Equipment* equipment, Lot* lot, Setup* setup, int64_t setup_time);
+  // The same event without the start record.
+  SimEvent* ScheduleSetupEnd(Lot* lot, Setup* setup, int64_t setup_time);
+  // Writes a record of keys alone, as RecordLotEvent does for a kind whose
+  // readers read only its keys (StatRecordDemand::Need::kKey).
+  void RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32_t setup_id,
+                  int32_t reference_id, int32_t reference_int, const Equipment* equipment);
+  // Whether records of the kind are written as keys alone in this run.
+  bool RecordsKeysOnly(StatEventType type) const;
   // Takes count operators of the group and schedules their RELEASE_OPERATOR_EVENT
   // at time; nothing for no group or the default operator group. The value
   // keys a booking that is not for a lot.

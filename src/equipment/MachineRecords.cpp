@@ -242,6 +242,23 @@ void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type,
   r.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
 }
 
+void Machine::RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32_t setup_id,
+                         int32_t reference_id, int32_t reference_int,
+                         const Equipment* equipment) {
+  const bool read_part_only = TraceManager::GetInstance().RecordReadPartOnly(type);
+  StatRecord* key = StatRecord::New(read_part_only);
+  key->lot_id_ = lot_id;
+  key->setup_id_ = setup_id;
+  key->down_id_ = reference_id;
+  key->batch_id_ = reference_int;
+  key->eqpt_id_ = IdOrNone(equipment);
+  FinishRecord(key, type, time, read_part_only);
+}
+
+bool Machine::RecordsKeysOnly(StatEventType type) const {
+  return TraceManager::GetInstance().RecordNeed(type) == StatRecordDemand::Need::kKey;
+}
+
 void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
                              int32_t parent_lot_id, const Equipment* equipment,
                              const Chamber* chamber, const std::string& mask, const Shift* shift,
@@ -252,17 +269,15 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   if (need == StatRecordDemand::Need::kNone) return;
   const bool read_part_only = trace.RecordReadPartOnly(type);
   if (need == StatRecordDemand::Need::kKey) {
-    StatRecord* key = StatRecord::New(read_part_only);
+    int32_t lot_id = -1;
+    int32_t setup_id = -1;
     if (lot != nullptr) {
-      key->lot_id_ = lot->GetId();
+      lot_id = lot->GetId();
       // As the whole record carries it: the setup of the lot's step.
       if (const Step* step = services_.model->GetStep(lot->GetStepId()))
-        key->setup_id_ = IdOrNone(step->GetSetup());
+        setup_id = IdOrNone(step->GetSetup());
     }
-    key->down_id_ = reference_id;
-    key->batch_id_ = reference_int;
-    key->eqpt_id_ = IdOrNone(equipment);
-    FinishRecord(key, type, time, read_part_only);
+    RecordKeys(type, time, lot_id, setup_id, reference_id, reference_int, equipment);
     return;
   }
   StatRecord* r;

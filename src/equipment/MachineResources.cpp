@@ -51,11 +51,16 @@ SimEvent* Machine::ScheduleOperatorRelease(int32_t reference_int, Lot* lot, Oper
   return ev;
 }
 
-SimEvent* Machine::StartSetup(const Equipment* equipment, Lot* lot, Setup* setup,
-                             int64_t setup_time) {
+SimEvent* Machine::ScheduleSetupEnd(Lot* lot, Setup* setup, int64_t setup_time) {
   SimEvent* ev = createEvent(MACH_COMPLETE_SETUP_EVENT, GetSimTime() + setup_time, this);
   ev->SetSetupData(lot, setup);
   schedule(ev);
+  return ev;
+}
+
+SimEvent* Machine::StartSetup(const Equipment* equipment, Lot* lot, Setup* setup,
+                             int64_t setup_time) {
+  SimEvent* ev = ScheduleSetupEnd(lot, setup, setup_time);
   // The batch models write one record per lot of the batch; until they exist
   // every model writes one for the lot.
   RecordLotEvent(lot != nullptr ? lot->GetId() : -1, -1, lot, -1, equipment, nullptr,

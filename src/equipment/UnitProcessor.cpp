@@ -20,10 +20,12 @@
 #include "model/ModelData.h"
 #include "model/OperatorGroup.h"
 #include "model/ProcessTimeQuery.h"
+#include "model/RecordId.h"
 #include "model/Reticle.h"
 #include "model/RuleAttribute.h"
 #include "model/RuleAttributeStore.h"
 #include "model/ScheduledDown.h"
+#include "model/Setup.h"
 #include "model/Shift.h"
 #include "model/Step.h"
 #include "model/TimeWindow.h"
@@ -387,7 +389,30 @@ void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
   const Step* step = model.GetStep(lot->GetStepId());
   Setup* setup = step != nullptr ? step->GetSetup() : nullptr;
   const double change = equipment_->GetSetupTime(current_setup_, setup, model.GetDefaultSetup());
-  AddLotPendingEvent(lot, StartSetup(equipment_, lot, setup, SecondsOf(change)));
+  AddLotPendingEvent(lot, StartLotSetup(lot, setup, SecondsOf(change)));
+}
+
+SimEvent* UnitProcessor::StartLotSetup(Lot* lot, Setup* setup, int64_t setup_time) {
+  SimEvent* end = ScheduleSetupEnd(lot, setup, setup_time);
+  constexpr StatEventType kStart = StatEventType::MACH_START_SETUP_EVENT;
+  // The setup both records carry is that of the lot's step, as here.
+  const SetupRecordGate::Start start{end, lot->GetId(), IdOrNone(setup), GetSimTime()};
+  const bool key_only = RecordsKeysOnly(kStart) &&
+                        RecordsKeysOnly(StatEventType::MACH_COMPLETE_SETUP_EVENT);
+  const bool held = setup_records_.OnStart(
+      start, setup_time, key_only,
+      [this](const SetupRecordGate::Start& h) { WriteHeldSetupStart(h); });
+  if (!held) {
+    RecordLotEvent(lot->GetId(), -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr,
+                   nullptr, 0, kStart, start.time, nullptr);
+  }
+  return end;
+}
+
+void UnitProcessor::WriteHeldSetupStart(const SetupRecordGate::Start& start) {
+  // As RecordLotEvent writes the start of a lot's setup as keys alone.
+  RecordKeys(StatEventType::MACH_START_SETUP_EVENT, start.time, start.lot_id, start.setup_id,
+             start.lot_id, -1, equipment_);
 }
 
 void UnitProcessor::CompleteLoad(SimEvent* ev) {
@@ -404,9 +429,18 @@ void UnitProcessor::CompleteLoad(SimEvent* ev) {
 
 void UnitProcessor::CompleteSetup(SimEvent* ev) {
   const SetupCompleteData& data = ev->as<SetupCompleteData>();
+  const Step* step =
+      data.lot != nullptr ? services_.model->GetStep(data.lot->GetStepId()) : nullptr;
+  const int32_t setup_id = step != nullptr ? IdOrNone(step->GetSetup()) : -1;
+  const bool write = setup_records_.OnEnd(
+      ev, ev->isCancelled(), setup_id,
+      [this](const SetupRecordGate::Start& h) { WriteHeldSetupStart(h); });
   if (!ev->isCancelled()) {
     SetCurrentSetup(data.lot, static_cast<Setup*>(data.setup));
-    Record(data.lot, StatEventType::MACH_COMPLETE_SETUP_EVENT, nullptr, nullptr, 0, GetSimTime());
+    if (write) {
+      Record(data.lot, StatEventType::MACH_COMPLETE_SETUP_EVENT, nullptr, nullptr, 0,
+             GetSimTime());
+    }
   }
   RemoveLotPendingEvent(data.lot, ev);
 }

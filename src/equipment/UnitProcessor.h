@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "equipment/Machine.h"
+#include "equipment/SetupRecordGate.h"
 
 class EquipmentCounter;
 class OperatorGroup;
@@ -85,6 +86,10 @@ class UnitProcessor : public Machine {
   void RejoinQueue(SimEvent* ev);
   void ReleaseOperators(SimEvent* ev);
   void CompleteSetup(SimEvent* ev);
+  // A lot's setup: its end event, and its start record unless the gate
+  // holds it back.
+  SimEvent* StartLotSetup(Lot* lot, Setup* setup, int64_t setup_time);
+  void WriteHeldSetupStart(const SetupRecordGate::Start& start);
 
   // Downs and usage counters (UnitProcessorDowns.cpp).
   // Unloads the lots done with processing at once, then sends the down.
@@ -114,6 +119,9 @@ class UnitProcessor : public Machine {
   void PlaceInitialLot(WipLot* row, Lot* lot);
   void RequeueInitialLot(Lot* lot);
 
+  // Sees every setup record of the equipment but a litho cluster chain's
+  // (a start and its end together).
+  SetupRecordGate setup_records_;
   int32_t free_capacity_;
   uint8_t idle_ = 1;
   // The rest of the queue once a dispatch walk changes the queue, reused so

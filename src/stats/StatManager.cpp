@@ -140,7 +140,12 @@ void StatManager::SwitchOutputs(const ModelData& model) {
   }
   // A model without operator groups never takes operators: a wait note
   // would have no reader, and each lot event would still keep one.
-  if (model.ViewAllOperatorGroups().empty()) operator_waits_on_ = false;
+  has_operator_groups_ = !model.ViewAllOperatorGroups().empty();
+  if (!has_operator_groups_) operator_waits_on_ = false;
+}
+
+bool StatManager::ReadsOperatorRecords() const {
+  return has_operator_groups_ && opt_group_stat_->IsOutputOn();
 }
 
 void StatManager::SetKanbanOutput(bool on) {

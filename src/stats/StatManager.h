@@ -233,6 +233,12 @@ class StatManager {
   bool IsRecipeOutputOn() const { return recipe_output_on_; }
   bool IsTimeWindowOutputOn() const { return time_window_output_on_; }
   bool IsKanbanOutputOn() const { return kanban_output_on_; }
+  // Whether an operator record (take, release, shift, break) can change
+  // anything: the operator output is on and the model has operator groups.
+  // A model without them has no shift starts, so the collector never makes
+  // a group for such a record to reach, and the lot events keep no wait
+  // note for a take to end.
+  bool ReadsOperatorRecords() const;
   bool IsStageOutputOn() const { return stage_output_on_; }
 
   // Downs in progress: equipment id -> down id, chamber id -> down ids.
@@ -321,6 +327,7 @@ class StatManager {
   bool recipe_output_on_ = false;     // outputs 7, 8, 9
   bool time_window_output_on_ = false;  // output 15
   bool operator_waits_on_ = false;    // output 13: the wait notes' one reader
+  bool has_operator_groups_ = true;   // false once a model without any switched the outputs
   bool kanban_output_on_ = false;     // no output sets it
   bool stage_output_on_ = false;      // no output sets it
 

@@ -1,6 +1,5 @@
 #include "stats/StatRecordDemand.h"
 
-#include "stats/OptGroupStat.h"
 #include "stats/StatAction.h"
 #include "stats/StatManager.h"
 
@@ -16,9 +15,10 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
   using A = StatAction;
   const bool equipment = stats.IsEqptOutputOn();
   // The operator-group collector makes its groups at their first shift
-  // start; without its output nothing reads them, and without shift starts
-  // it has none, so the rest of an operator record changes nothing.
-  const bool operators = stats.GetOptGroupStat()->IsOutputOn();
+  // start; without its output nothing reads them, and in a model without
+  // operator groups there are no shift starts, so it has none and an
+  // operator record changes nothing.
+  const bool operators = stats.ReadsOperatorRecords();
   switch (action) {
     // The lot statistics follow every lot through these, whatever the
     // switches: they report records that do not fit the lot's state on the

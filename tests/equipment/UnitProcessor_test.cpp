@@ -10,9 +10,13 @@
 #include "equipment/UnitProcessor.h"
 #include "kernel/RunStop.h"
 #include "model/OperatorGroup.h"
+#include "model/OutputSwitches.h"
 #include "model/Shift.h"
 #include "model/WipLot.h"
 #include "services/MachineStates.h"
+#include "stats/StatManager.h"
+#include "stats/StatRecordDemand.h"
+#include "stats/TraceManager.h"
 
 namespace unit_processor_test {
 
@@ -165,6 +169,51 @@ TEST_F(UnitProcessorTest, ALotWaitingForItsSetupLeavesTheToolQuietUntilTheSetupE
   LPManager::run();
   EXPECT_EQ(ProcessStartsAtStep1(),
             (std::vector<std::pair<int, int64_t>>{{lot->GetId(), kStart + 600}}));
+}
+
+// A setup of no time that meets no other setup opens and closes the
+// equipment's wait interval at one instant: when the records are read as
+// keys alone, neither is written; otherwise both are.
+TEST_F(UnitProcessorTest, ASetupOfNoTimeWritesNoSetupRecordsWhenOnlyTheirKeysAreRead) {
+  struct Case {
+    const char* name;
+    int64_t setup_seconds;
+    bool equipment_output;  // the setup records are then read as keys alone
+    std::string records;    // setup records as "start@offset end@offset"
+  };
+  const Case cases[] = {
+      {"no time, keys only", 0, true, ""},
+      {"ten minutes, keys only", 600, true, "106@0 107@600"},
+      {"no time, whole records", 0, false, "106@0 107@0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetCapacity(1);
+    SetStepTimes(step1_, 3600, 600);
+    NeedASetupChange(step1_, c.setup_seconds);
+    Build();
+    TraceManager& trace = TraceManager::GetInstance();
+    if (c.equipment_output) {
+      StatManager::ResetForTests(folder_.Path());
+      StatManager::GetInstance().EnableOutput(SWITCH_STAT_EQPT);
+      trace.SetRecordDemand(StatRecordDemand::Of(StatManager::GetInstance()));
+    }
+    QueueLot("A", step1_, kStart);
+    RunMachineUntil(kStart, kStart + 1800);
+
+    std::string records;
+    for (const StatRecord* r : Records()) {
+      if (r->type_ != StatEventType::MACH_START_SETUP_EVENT &&
+          r->type_ != StatEventType::MACH_COMPLETE_SETUP_EVENT)
+        continue;
+      if (!records.empty()) records += ' ';
+      records += std::string(StatEventTypeName(r->type_)).substr(0, 3) + "@" +
+                 std::to_string(r->time_ - kStart);
+    }
+    EXPECT_EQ(records, c.records);
+  }
 }
 
 TEST_F(UnitProcessorTest, CapacityErrorsStopTheRun) {

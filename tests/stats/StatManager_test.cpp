@@ -29,6 +29,7 @@
 #include "stats/RollingStat.h"
 #include "stats/StageStat.h"
 #include "stats/StatNameKind.h"
+#include "stats/StatRecordDemand.h"
 #include "stats/TimeWindowStat.h"
 #include "stats/VariableStat.h"
 #include "stats/WorkcenterStat.h"
@@ -809,6 +810,46 @@ TEST_F(StatManagerTest, AModelWithoutOperatorGroupsNotesNoWait) {
     SwitchFromTable("KEY,VALUE\nSTAT_OPTGROUP,1\n");
     stats_.NoteLastEventTime(queueEnd);
     EXPECT_EQ(stats_.GetLastEventTime(queueEnd), withGroup ? kStart + 10 : 0);
+  }
+}
+
+// Without operator groups in the model no operator record can reach a
+// group or end a wait: the record writers are told to build none, and a
+// down's start no longer opens a wait for operators either.
+TEST_F(StatManagerTest, AModelWithoutOperatorGroupsAsksForNoOperatorRecord) {
+  using Need = StatRecordDemand::Need;
+  const struct {
+    StatEventType type;
+    Need withoutGroups;
+    Need withGroup;
+  } cases[] = {
+      {StatEventType::CONSUME_OPERATOR_EVENT, Need::kNone, Need::kWhole},
+      {StatEventType::RELEASE_OPERATOR_EVENT, Need::kNone, Need::kWhole},
+      {StatEventType::SHIFT_START_EVENT, Need::kNone, Need::kWhole},
+      {StatEventType::SHIFT_BREAK_END_EVENT, Need::kNone, Need::kWhole},
+      // With the equipment outputs off only the operator waits read downs.
+      {StatEventType::MACH_DOWN_EVENT, Need::kNone, Need::kWhole},
+      // Kinds that other outputs read, or nobody, stay as they were.
+      {StatEventType::LOT_START_LOAD_EVENT, Need::kWhole, Need::kWhole},
+      {StatEventType::START_DISPATCH_CALC_EVENT, Need::kNone, Need::kNone},
+  };
+  for (const bool withGroup : {false, true}) {
+    SCOPED_TRACE(withGroup ? "an operator group" : "no operator group");
+    TearDown();
+    SetUp();
+    if (withGroup) {
+      ModelData& model = *ModelData::GetInstance();
+      auto* group = new OperatorGroup("OPS");
+      model.AppendToList(group);  // the store deletes what it holds
+      model.AddOperatorGroup(group);
+    }
+    SwitchFromTable(
+        "KEY,VALUE\nSTAT_OPTGROUP,1\nSTAT_EQPT,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT_TRACE,0\n");
+    const StatRecordDemand demand = StatRecordDemand::Of(stats_);
+    for (const auto& c : cases) {
+      EXPECT_EQ(demand.NeedOf(c.type), withGroup ? c.withGroup : c.withoutGroups)
+          << StatEventTypeName(c.type);
+    }
   }
 }
 
