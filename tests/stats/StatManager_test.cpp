@@ -60,6 +60,17 @@ class StatManagerTest : public testing::Test {
     ModelData::ResetForTests();
   }
 
+  // Starts the case afresh, with one operator group in the model or none.
+  void RestartWithOperatorGroup(bool withGroup) {
+    TearDown();
+    SetUp();
+    if (!withGroup) return;
+    ModelData& model = *ModelData::GetInstance();
+    auto* group = new OperatorGroup("OPS");
+    model.AppendToList(group);  // the store deletes what it holds
+    model.AddOperatorGroup(group);
+  }
+
   // Reads a simulator_output table of that text (none when null) into the
   // model store and switches the outputs from it.
   void SwitchFromTable(const char* table) {
@@ -799,14 +810,7 @@ TEST_F(StatManagerTest, AModelWithoutOperatorGroupsNotesNoWait) {
   const StatRecord queueEnd = OperatorRecord(12, -1, -1, kStart + 10, 0);
   for (const bool withGroup : {false, true}) {
     SCOPED_TRACE(withGroup ? "an operator group" : "no operator group");
-    TearDown();
-    SetUp();
-    if (withGroup) {
-      ModelData& model = *ModelData::GetInstance();
-      auto* group = new OperatorGroup("OPS");
-      model.AppendToList(group);  // the store deletes what it holds
-      model.AddOperatorGroup(group);
-    }
+    RestartWithOperatorGroup(withGroup);
     SwitchFromTable("KEY,VALUE\nSTAT_OPTGROUP,1\n");
     stats_.NoteLastEventTime(queueEnd);
     EXPECT_EQ(stats_.GetLastEventTime(queueEnd), withGroup ? kStart + 10 : 0);
@@ -835,14 +839,7 @@ TEST_F(StatManagerTest, AModelWithoutOperatorGroupsAsksForNoOperatorRecord) {
   };
   for (const bool withGroup : {false, true}) {
     SCOPED_TRACE(withGroup ? "an operator group" : "no operator group");
-    TearDown();
-    SetUp();
-    if (withGroup) {
-      ModelData& model = *ModelData::GetInstance();
-      auto* group = new OperatorGroup("OPS");
-      model.AppendToList(group);  // the store deletes what it holds
-      model.AddOperatorGroup(group);
-    }
+    RestartWithOperatorGroup(withGroup);
     SwitchFromTable(
         "KEY,VALUE\nSTAT_OPTGROUP,1\nSTAT_EQPT,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT_TRACE,0\n");
     const StatRecordDemand demand = StatRecordDemand::Of(stats_);
