@@ -128,13 +128,13 @@ Lot::Lot(int product_id, int route_id, int step_id, int recipe_id, int quantity,
       release_time_(release_time),
       second_due_date_(due_date),
       third_due_date_(due_date) {
-  // What a statistics record reads of the lot stays within its first two
-  // lines (see the field order in Lot.h).
+  // What a statistics record reads of the lot stays at its head (see the
+  // field order in Lot.h).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
   static_assert(offsetof(Lot, root_id_) + sizeof(root_id_) <= 32);
-  static_assert(offsetof(Lot, push_pull_marker_) < 128);
-  static_assert(offsetof(Lot, statistics_weight_) + sizeof(statistics_weight_) <= 128);
+  static_assert(offsetof(Lot, push_pull_marker_) < 88);
+  static_assert(offsetof(Lot, statistics_weight_) + sizeof(statistics_weight_) <= 88);
 #pragma GCC diagnostic pop
 }
 

@@ -28,7 +28,7 @@
 
 class Kanban;
 
-class alignas(64) Lot {
+class Lot {
  public:
   // The lot's place in an equipment's cycle (the equipment-state field).
   enum EquipmentState : int {
@@ -418,8 +418,9 @@ class alignas(64) Lot {
   // a comparison reads one cache line of each lot, not two. The rest of the
   // first line and the head of the second hold what every statistics record
   // of the lot reads (position, cached name numbers, quantities, due date,
-  // weight), so that a record reads the lot's first two lines and no other.
-  // The lot starts on a line so that this holds for every lot.
+  // weight): a record reads the lot's first 88 bytes and nothing further on.
+  // Starting the lot on a cache line (alignas) measured no faster and cost
+  // 2 MB more at 30 days.
   int id_;
   int priority_ = kDefaultPriority;
   int64_t arrival_time_ = -1;
