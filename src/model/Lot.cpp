@@ -1,7 +1,6 @@
 #include "model/Lot.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <utility>
 
 #include "model/IdCounter.h"
@@ -121,22 +120,13 @@ Lot::Lot(int product_id, int route_id, int step_id, int recipe_id, int quantity,
       route_id_(route_id),
       step_id_(step_id),
       recipe_id_(recipe_id),
-      quantity_(quantity),
-      wafer_count_(quantity),
       name_(std::move(name)),
       lot_type_(std::move(lot_type)),
       release_time_(release_time),
       second_due_date_(due_date),
-      third_due_date_(due_date) {
-  // What a statistics record reads of the lot stays at its head (see the
-  // field order in Lot.h).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  static_assert(offsetof(Lot, root_id_) + sizeof(root_id_) <= 32);
-  static_assert(offsetof(Lot, push_pull_marker_) < 88);
-  static_assert(offsetof(Lot, statistics_weight_) + sizeof(statistics_weight_) <= 88);
-#pragma GCC diagnostic pop
-}
+      third_due_date_(due_date),
+      quantity_(quantity),
+      wafer_count_(quantity) {}
 
 Lot::~Lot() = default;
 

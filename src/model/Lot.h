@@ -415,12 +415,7 @@ class Lot {
   LocalData& Local();
 
   // The id and what a queue ranking compares come first, within 32 bytes:
-  // a comparison reads one cache line of each lot, not two. The rest of the
-  // first line and the head of the second hold what every statistics record
-  // of the lot reads (position, cached name numbers, quantities, due date,
-  // weight): a record reads the lot's first 88 bytes and nothing further on.
-  // Starting the lot on a cache line (alignas) measured no faster and cost
-  // 2 MB more at 30 days.
+  // a comparison reads one cache line of each lot, not two.
   int id_;
   int priority_ = kDefaultPriority;
   int64_t arrival_time_ = -1;
@@ -432,37 +427,31 @@ class Lot {
   int step_id_;
   int recipe_id_;
   int reticle_id_ = -1;
-  mutable int name_number_ = -1;
-  mutable int type_number_ = -1;
-  int quantity_;
-  int wafer_count_;
-  int product_chain_id_ = -1;
-  double statistics_weight_ = 1.0;
-  bool push_pull_marker_ = false;
-  bool mismatch_ = false;
-  bool reserved_ = false;
-  bool on_hold_ = false;
   int group_id_ = -1;
   int stage_id_ = 0;
   int last_equipment_id_ = -1;
   int last_step_id_ = -1;
   int64_t last_completion_time_ = 0;
-  int64_t mismatch_time_ = -1;
-  int64_t reservation_time_ = 0;
   std::string name_;
   std::string lot_type_;
+  mutable int name_number_ = -1;
+  mutable int type_number_ = -1;
   int rule_attribute_priority_ = kDefaultPriority;
+  int product_chain_id_ = -1;
   int litho_chain_marker_ = -1;
   int rejoin_equipment_id_ = -1;
+  int64_t mismatch_time_ = -1;
+  bool mismatch_ = false;
   int end_step_id_ = -1;
   int wafer_start_id_ = -1;
+  bool on_hold_ = false;
   int agent_sequence_ = 0;
+  int64_t reservation_time_ = 0;
+  bool reserved_ = false;
   int arrival_stamp_ = 1;
+  double remaining_fraction_ = 1.0;
   bool finished_ = false;
   bool is_child_ = false;
-  bool recording_history_ = true;
-  bool step_done_ = true;
-  double remaining_fraction_ = 1.0;
   Lot* parent_ = nullptr;
   int64_t release_time_;
   int64_t second_due_date_;
@@ -479,8 +468,14 @@ class Lot {
   int back_from_rework_ = 0;
   int merge_marker_ = 0;
   int saved_quantity_ = 0;
+  int quantity_;
+  int wafer_count_;
   int kanban_state_ = 1;
+  bool push_pull_marker_ = false;
+  double statistics_weight_ = 1.0;
+  bool recording_history_ = true;
   double dispatching_score_ = 0.0;
+  bool step_done_ = true;
   // The time windows entered (the time-window block's entries): asked at
   // every step end, where most lots that have the block have left every
   // window again, and reading the count spares them a cache miss on the
