@@ -77,8 +77,6 @@ constexpr std::array<char, 200> DIGIT_PAIRS = [] {
 
 namespace {
 
-void WriteDigitPair(char* out, uint32_t value) { std::memcpy(out, &DIGIT_PAIRS[2 * value], 2); }
-
 // A row names the current time beside the lot's start and due dates, and
 // these fall on few days: the date part is formatted once per day and kept
 // per thread in a table by day number modulo its size. The table spans
@@ -89,10 +87,9 @@ constexpr int64_t kDaySeconds = 86400;
 // Beyond any four-digit year, and close enough for a day number to fit in
 // 32 bits.
 constexpr int64_t kFarOut = int64_t{1} << 40;
-constexpr size_t kDateSize = 10;  // "dd/mm/yyyy"
 struct DateText {
   int32_t day = INT32_MIN;  // no time within kFarOut has this day
-  char text[kDateSize] = {};
+  char text[DATE_TEXT_SIZE] = {};
 };
 constexpr size_t kDays = 1024;
 alignas(64) thread_local std::array<DateText, kDays> tDates;
@@ -108,10 +105,10 @@ DateText& DateSlot(int64_t day) { return tDates[static_cast<uint64_t>(day) % kDa
 [[gnu::noinline]] bool FillDate(DateText& date, int64_t day) {
   constexpr std::string_view kMidnight = " 00:00:00";
   const std::string midnight = FormatDateTime(day * kDaySeconds);
-  if (midnight.size() != kDateSize + kMidnight.size() ||
+  if (midnight.size() != DATE_TEXT_SIZE + kMidnight.size() ||
       !std::string_view(midnight).ends_with(kMidnight))
     return false;
-  std::memcpy(date.text, midnight.data(), kDateSize);
+  std::memcpy(date.text, midnight.data(), DATE_TEXT_SIZE);
   date.day = static_cast<int32_t>(day);
   return true;
 }
@@ -128,9 +125,7 @@ const DateText* FindDate(int64_t time, int64_t& day) {
 
 char* WriteTimeText(char* out, int64_t time) {
   DayTimeText days;
-  if (!days.Keep(time)) return nullptr;
-  days.WriteHeld(out, time);
-  return out + TIME_TEXT_SIZE;
+  return days.Write(out, time);
 }
 
 bool DayTimeText::Keep(int64_t time) {
@@ -139,7 +134,7 @@ bool DayTimeText::Keep(int64_t time) {
   if (date == nullptr) return false;
   day_start_ = day * kDaySeconds;
   day_span_ = kDaySeconds;
-  std::memcpy(date_, date->text, DATE_SIZE);
+  std::memcpy(date_, date->text, DATE_TEXT_SIZE);
   return true;
 }
 

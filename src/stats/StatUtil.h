@@ -42,6 +42,12 @@ void PrefetchTimeText(int64_t time);
 // "00" to "99", two characters each: clocks and numbers are written a pair
 // of digits at a time.
 extern const std::array<char, 200> DIGIT_PAIRS;
+// The two digits of value (below 100) at out.
+[[gnu::always_inline]] inline void WriteDigitPair(char* out, uint64_t value) {
+  std::memcpy(out, &DIGIT_PAIRS[2 * value], 2);
+}
+// The characters of a date ("dd/mm/yyyy") at the start of a time's text.
+constexpr size_t DATE_TEXT_SIZE = 10;
 
 // WriteTimeText for a writer of several times at once (the cells of a row):
 // the date of the last day written is kept, so a time on that day costs its
@@ -63,24 +69,22 @@ class DayTimeText {
   }
   // The TIME_TEXT_SIZE characters of a time the day holds.
   [[gnu::always_inline]] void WriteHeld(char* out, int64_t time) const {
-    std::memcpy(out, date_, DATE_SIZE);
+    std::memcpy(out, date_, DATE_TEXT_SIZE);
     const auto s = static_cast<uint32_t>(time - day_start_);
     const uint32_t minutes = s / 60;
-    char* clock = out + DATE_SIZE;
+    char* clock = out + DATE_TEXT_SIZE;
     clock[0] = ' ';
-    std::memcpy(clock + 1, &DIGIT_PAIRS[2 * (minutes / 60)], 2);
+    WriteDigitPair(clock + 1, minutes / 60);
     clock[3] = ':';
-    std::memcpy(clock + 4, &DIGIT_PAIRS[2 * (minutes % 60)], 2);
+    WriteDigitPair(clock + 4, minutes % 60);
     clock[6] = ':';
-    std::memcpy(clock + 7, &DIGIT_PAIRS[2 * (s % 60)], 2);
+    WriteDigitPair(clock + 7, s % 60);
   }
 
  private:
-  static constexpr size_t DATE_SIZE = 10;  // "dd/mm/yyyy"
-
   int64_t day_start_ = 0;
   uint64_t day_span_ = 0;  // no day kept yet: every time is a new day
-  char date_[DATE_SIZE] = {};
+  char date_[DATE_TEXT_SIZE] = {};
 };
 
 // The decimal text of value at out, as std::to_chars writes it; returns its
@@ -95,17 +99,17 @@ char* WriteLongIntText(char* out, int64_t value);
     return out + 1;
   }
   if (v < 100) {
-    std::memcpy(out, &DIGIT_PAIRS[2 * v], 2);
+    WriteDigitPair(out, v);
     return out + 2;
   }
   if (v < 1000) {
     *out = static_cast<char>('0' + v / 100);
-    std::memcpy(out + 1, &DIGIT_PAIRS[2 * (v % 100)], 2);
+    WriteDigitPair(out + 1, v % 100);
     return out + 3;
   }
   if (v < 10000) {
-    std::memcpy(out, &DIGIT_PAIRS[2 * (v / 100)], 2);
-    std::memcpy(out + 2, &DIGIT_PAIRS[2 * (v % 100)], 2);
+    WriteDigitPair(out, v / 100);
+    WriteDigitPair(out + 2, v % 100);
     return out + 4;
   }
   return WriteLongIntText(out, value);
