@@ -240,7 +240,7 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   const bool schedule_mode = facts.schedule_members && model_data_ != nullptr &&
                              model_data_->GetOption(OPTION_SCHEDULE_DISPATCH);
 
-  if (model_data_ != nullptr && step != nullptr) {
+  if (model_data_ != nullptr && step != nullptr && model_data_->HasKanbanStarts()) {
     for (const Kanban* kanban : model_data_->ViewKanbansAt(AsRouteStep(step))) {
       if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
     }
@@ -627,6 +627,7 @@ int32_t& FactoryState::KanbanWipCount(const Kanban* kanban) {
 }
 
 void FactoryState::CountLotIntoKanbans(Lot* lot) {
+  if (model_data_ == nullptr || !model_data_->HasKanbanStarts()) return;
   const Step* step = AsRouteStep(StepOf(lot));
   if (step == nullptr) return;
   for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {
@@ -637,6 +638,7 @@ void FactoryState::CountLotIntoKanbans(Lot* lot) {
 }
 
 void FactoryState::CountLotOutOfKanbans(Lot* lot) {
+  if (model_data_ == nullptr || !model_data_->HasKanbanStarts()) return;
   const Step* step = AsRouteStep(StepOf(lot));
   if (step == nullptr) return;
   for (const Kanban* kanban : model_data_->ViewKanbansAt(step)) {

@@ -769,6 +769,9 @@ class ModelData {
   std::vector<Kanban*> GetKanbansAt(const Step* step) const;
   std::vector<Kanban*> GetKanbansEndingAt(const Step* step) const;
   const std::vector<Kanban*>& ViewKanbansAt(const Step* step) const;
+  // Whether some step starts a kanban: without one, a lot's moves need not
+  // look up their step's kanbans at all.
+  bool HasKanbanStarts() const { return !kanbans_starting_at_.empty(); }
   const std::vector<Kanban*>& ViewKanbansEndingAt(const Step* step) const;
   // The kanbans of the step's route that cover it, in the route's order.
   std::vector<Kanban*> GetRouteKanbans(const Step* step) const;
