@@ -109,6 +109,10 @@ class FactoryState : public EquipmentStateView {
   void SetModelData(ModelData* model) { model_data_ = model; }
   ModelData* GetModelData() const { return model_data_; }
   void SetDedicationManager(DedicationManager* manager) { dedication_manager_ = manager; }
+  // Only the agent's queries read the work-centre queues, so a run without
+  // the pipe interface need not keep them: with keep false no lot joins one
+  // and they stay empty. Set before any lot joins a queue; kept by default.
+  void KeepWorkcenterQueues(bool keep) { keep_workcenter_queues_ = keep; }
   DedicationManager* GetDedicationManager() const { return dedication_manager_; }
 
   // Sizes every per-equipment, per-group, per-route, per-product and
@@ -864,6 +868,7 @@ class FactoryState : public EquipmentStateView {
   // --- store and clock ---
   int64_t now_ = 0;  // never decreases
   ModelData* model_data_ = nullptr;
+  bool keep_workcenter_queues_ = true;
   DedicationManager* dedication_manager_ = nullptr;
 
   // --- lot queues, positions and processing lists ---

@@ -226,7 +226,7 @@ void FactoryState::EnqueueLot(Lot* lot, EquipmentGroup* group, Equipment* equipm
   }
 
   const Step* step = StepOf(lot);
-  if (step != nullptr && step->GetWorkcenter() != nullptr) {
+  if (keep_workcenter_queues_ && step != nullptr && step->GetWorkcenter() != nullptr) {
     InsertIntoList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot, false);
   }
   const bool rejoined = lot->GetRejoin() != 0;
@@ -331,9 +331,11 @@ void FactoryState::WithdrawLot(Lot* lot) {
       if (EraseFirstFromList(ListKind::kGroupQueue, static_cast<int32_t>(g), lot)) break;
     }
   }
-  const Step* step = StepOf(lot);
-  if (step != nullptr && step->GetWorkcenter() != nullptr) {
-    EraseFirstFromList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot);
+  if (keep_workcenter_queues_) {
+    const Step* step = StepOf(lot);
+    if (step != nullptr && step->GetWorkcenter() != nullptr) {
+      EraseFirstFromList(ListKind::kWorkcenterQueue, step->GetWorkcenter()->GetId(), lot);
+    }
   }
   CountLotOutOfKanbans(lot);
   if (LotPlaces* places = FindPlaces(lot)) {

@@ -219,6 +219,26 @@ TEST_F(FactoryStateQueuesTest, ArrivalsQueueInOrderAndARejoinedLotGoesFirst) {
   EXPECT_FALSE(state_.IsLotInGroupQueue(nullptr));
 }
 
+TEST_F(FactoryStateQueuesTest, WithoutWorkcenterQueuesTheOtherQueuesKeepTheirOrder) {
+  state_.KeepWorkcenterQueues(false);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  Lot* c = NewLot("C");
+  c->SetRejoin(1, e_[0]->GetId());
+  for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C A B ");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "C A B ") << i;
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+
+  // A lot leaves its queues, and the node it gave back serves the next join.
+  state_.WithdrawLot(a);
+  state_.EnqueueLot(a, g0_, nullptr);
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C B A ");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "C B A ") << i;
+  EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
+  EXPECT_EQ(state_.GetLotRankedCount(a), 3);
+}
+
 TEST_F(FactoryStateQueuesTest, ASharedQueueEquipmentDispatchesFromItsGroupQueue) {
   e_[1]->SetHomogeneous(true);
   Lot* a = NewLot("A");

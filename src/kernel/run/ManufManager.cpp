@@ -167,6 +167,7 @@ void ManufManager::Build() {
   factory.Init(static_cast<int32_t>(SlotCount(model.ViewAllEquipment())),
                static_cast<int32_t>(SlotCount(model.ViewAllEquipmentGroups())),
                model.GetRouteCount());
+  factory.KeepWorkcenterQueues(model.GetOption(OPTION_PIPE));
   if (model.GetOption(OPTION_PUSH_PULL)) factory.InitPushPullWaitLists(model.GetPushPullCount());
 
   states_.ResizeGroups(SlotCount(model.ViewAllEquipmentGroups()));
