@@ -244,7 +244,7 @@ TEST_F(UnitProcessorTest, TheQueueEndOfTheLotStartedCarriesTheDispatchDecision) 
     if (!records.empty()) records += ' ';
     records += record + "@" + std::to_string(r->time_ - kStart);
   }
-  EXPECT_EQ(records, "Q2@0 Q1@3600");
+  EXPECT_EQ(records, "Q2@0 Q1@3600 Q1@7200");
 }
 
 TEST_F(UnitProcessorTest, CapacityErrorsStopTheRun) {
