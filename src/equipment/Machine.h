@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "equipment/DispatchRecordHold.h"
 #include "equipment/LotRecordCache.h"
 #include "equipment/DispatchPlugin.h"
 #include "equipment/LotListSnapshot.h"
@@ -323,6 +324,15 @@ class Machine : public SimObj {
   void RecordScrap(const Lot* lot, int32_t wafers);
   // A ranking of the queue: its length, for the equipment statistics.
   void RecordDispatchCalc(int32_t queue_length, int64_t time);
+  // While the returned scope lives, a ranking's decision waits for the
+  // queue end of the lot it starts, which then carries it
+  // (DispatchRecordHold); a walk of the ranked queue opens one.
+  auto HoldDispatchRecords() {
+    return DispatchRecordHold::Scope(dispatch_records_,
+                                     [this](const DispatchRecordHold::Decision& decision) {
+                                       RecordDispatchCalc(decision.queue_length, decision.time);
+                                     });
+  }
   void RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group);
   // The record type of a down's arrival by down kind: 0 SD, 1 ENG, 3 NST,
   // 4 TG, anything else UD.
@@ -788,6 +798,7 @@ class Machine : public SimObj {
   DispatchPlugin::LotFunction clear_value_ = nullptr;
   int64_t last_rank_time_ = 0;
   int32_t rank_skip_count_ = 2147483647;
+  DispatchRecordHold dispatch_records_;
   int64_t last_dispatch_time_ = 0;
   // The two engines (2.5 KB each) live outside the object, so that the fields
   // that every signal of the group reads (pending lists, flags, capacity)

@@ -128,8 +128,13 @@ void Machine::RankQueue() {
 
   // The decision's queue length feeds the equipment statistics only: no
   // record while none of their outputs is on.
-  if (StatManager::GetInstance().IsEqptOutputOn())
-    RecordDispatchCalc(factory.CountLotQueue(equipment_), now);
+  if (StatManager::GetInstance().IsEqptOutputOn()) {
+    const DispatchRecordHold::Decision decision{factory.CountLotQueue(equipment_), now};
+    const auto write = [this](const DispatchRecordHold::Decision& held) {
+      RecordDispatchCalc(held.queue_length, held.time);
+    };
+    if (!dispatch_records_.OnRanking(decision, write)) write(decision);
+  }
 
   int code;
   if (model.HasDispatchPlugin()) {

@@ -310,6 +310,11 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   }
   FillChamber(*r, chamber);
   FillMaskChambers(*r, equipment_, mask);
+  if (type == StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT && r->eqpt_id_ == equipment_id_ &&
+      dispatch_records_.IsHolding()) {
+    const int32_t queue_length = dispatch_records_.TakeForQueueEnd(time);
+    if (queue_length >= 0) r->counter_value_ = queue_length;
+  }
   FinishRecord(r, type, time, read_part_only);
 }
 

@@ -168,6 +168,8 @@ void UnitProcessor::DispatchAndStart() {
       factory.CountLotQueue(equipment_) <= 0 || !IsUp()) {
     return;
   }
+  // The queue end of the lot the walk starts carries the ranking's decision.
+  const auto hold = HoldDispatchRecords();
   MakeDispatchDecision();
 
   factory.SetCurrentLotQueue(equipment_);

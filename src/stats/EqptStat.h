@@ -458,6 +458,7 @@ class EqptStat {
   std::vector<int32_t> utilisation_sizes_;
   std::vector<double> utilisation_efficiencies_;
   std::vector<EqKpi> kpis_;
+  size_t kpi_count_ = 0;  // records of the period end being written
   std::string row_text_;  // the row being written; its room is kept
   int64_t stat_start_ = 0;  // of the period end being written
   int64_t sim_end_ = 0;

@@ -71,7 +71,7 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   const PeriodTexts texts{IntToString(periodNumber), TimeToString(shownStart),
                           TimeToString(shownEnd), FormatTimeUtc(shownStart),
                           FormatTimeUtc(shownEnd)};
-  kpis_.clear();
+  kpi_count_ = 0;
   for (auto& [eqptId, eqpt] : equipment_) {
     ClosePeriodIntervals(*eqpt, periodEnd);
     ProcessEqptChamberRecord(*eqpt, periodStart, periodEnd, statisticsReset, periodNumber);
@@ -88,6 +88,7 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
     AppendEqptRow(*eqpt, last_period_, texts);
     if (statisticsReset) eqpt->ResetPeriod();
   }
+  kpis_.resize(kpi_count_);
   eqpt_file_.Flush();
   chamber_file_.Flush();
   AppendStateLogToFile();
@@ -145,7 +146,11 @@ void EqptStat::AppendEqptRow(const EqptStatInfo& e, const StatPeriod& period,
     c.Fixed2(value);
   c.End();
 
-  EqKpi& kpi = kpis_.emplace_back();
+  // The records of the last period end are written over field by field:
+  // their texts keep their room, so a period end allocates none of them
+  // again.
+  if (kpi_count_ == kpis_.size()) kpis_.emplace_back();
+  EqKpi& kpi = kpis_[kpi_count_++];
   kpi.eq_name_ = e.GetName();
   kpi.period_number_ = texts.number;
   kpi.period_start_time_ = texts.start_utc;

@@ -85,6 +85,9 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       step.SetCompleteLoadTime(r);
       break;
     case StatAction::ACTION_QUEUE_END:
+      // The dispatch decision that started the lot, when it left its own
+      // record out.
+      if (r.counter_value_ >= 0.0) SetDispatchCalcInfo(r);
       step.SetAltStepArrivalInfo(r);
       break;
     case StatAction::ACTION_SKIP_STEP:

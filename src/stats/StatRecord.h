@@ -157,7 +157,9 @@ class StatRecord final {
   double thp_ = -1.0;
   double lot_weight_ = 1.0;
   double step_target_mins_ = 0.0;  // minutes
-  double counter_value_ = -1.0;    // the queue length in dispatch records
+  // The queue length in dispatch records, and in a queue end that carries
+  // the decision which started its lot (else below 0).
+  double counter_value_ = -1.0;
   // Every creator overwrites the type; the default is a lot completing its route.
   StatEventType type_ = StatEventType::LOT_COMPLETE_ROUTE_EVENT;
   int32_t lot_id_ = -1;

@@ -216,6 +216,37 @@ TEST_F(UnitProcessorTest, ASetupOfNoTimeWritesNoSetupRecordsWhenOnlyTheirKeysAre
   }
 }
 
+// With the equipment statistics on, the queue end of the lot a ranking
+// starts carries the ranking's queue length, and the ranking writes no
+// record of its own.
+TEST_F(UnitProcessorTest, TheQueueEndOfTheLotStartedCarriesTheDispatchDecision) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 3600, 600);
+  Build();
+  StatManager::ResetForTests(folder_.Path());
+  StatManager::GetInstance().EnableOutput(SWITCH_STAT_EQPT);
+  TraceManager::GetInstance().SetRecordDemand(StatRecordDemand::Of(StatManager::GetInstance()));
+  QueueLot("A", step1_, kStart);
+  QueueLot("B", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 7200);
+
+  std::string records;
+  for (const StatRecord* r : Records()) {
+    std::string record;
+    if (r->type_ == StatEventType::START_DISPATCH_CALC_EVENT) {
+      record = "D" + std::to_string(static_cast<int>(r->counter_value_));
+    } else if (r->type_ == StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT) {
+      record = "Q";
+      if (r->counter_value_ >= 0.0) record += std::to_string(static_cast<int>(r->counter_value_));
+    } else {
+      continue;
+    }
+    if (!records.empty()) records += ' ';
+    records += record + "@" + std::to_string(r->time_ - kStart);
+  }
+  EXPECT_EQ(records, "Q2@0 Q1@3600 Q1@7200");
+}
+
 TEST_F(UnitProcessorTest, CapacityErrorsStopTheRun) {
   equipment_->SetCapacity(1);
   Build();

@@ -132,6 +132,37 @@ TEST_F(EqptStatPeriodEndTest, TheRowsCarryEveryFigureOfThePeriod) {
   EXPECT_EQ(stat_.GetLastKpis()[1].eq_name_, "B");
 }
 
+// Each period end writes its KPI records over the last one's: a record
+// must carry nothing of the period before.
+TEST_F(EqptStatPeriodEndTest, TheKpiRecordsOfAPeriodEndKeepNothingOfTheLast) {
+  OneLotAndADown();
+  PeriodEnd(kT0, kT0 + kHour, true, 0);
+  PeriodEnd(kT0 + kHour, kSimEnd, true, 1);
+
+  ASSERT_EQ(stat_.GetLastKpis().size(), 2u);
+  const EqKpi& a = stat_.GetLastKpis()[0];
+  struct Field {
+    const char* name;
+    const std::string& value;
+    const char* expected;
+  };
+  const Field fields[] = {
+      {"name", a.eq_name_, "A"},
+      {"number", a.period_number_, "1"},
+      {"start", a.period_start_time_, "2024-01-01T01:00:01"},
+      {"end", a.period_end_time_, "2024-01-01T02:00:00"},
+      {"started", a.started_lot_count_, "0"},
+      {"production share", a.prod_percentage_, "0.00"},
+      {"idle share", a.idle_percentage_, "100.00"},
+      {"average cycle", a.avg_cycle_time_, "0.00"},
+      {"completed wafers", a.completed_wafers_, "0"},
+      {"production", a.total_production_time_, "0.00"},
+      {"down", a.total_down_time_, "0.00"},
+  };
+  for (const Field& field : fields) EXPECT_EQ(field.value, field.expected) << field.name;
+  EXPECT_EQ(stat_.GetLastKpis()[1].eq_name_, "B");
+}
+
 TEST_F(EqptStatPeriodEndTest, ThePeriodBoundsAndTheStartWipFollowThePeriods) {
   // With reset each row covers its own period; the lot loaded in the first
   // and still processing is the second's start WIP.

@@ -651,6 +651,28 @@ TEST_F(StatManagerTest, ADispatchCalculationAddsItsTruncatedQueueLength) {
   EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->dispatch_count_, count);
 }
 
+// A queue end carries the dispatch decision that started its lot in place
+// of a record of its own; a value below 0 carries none.
+TEST_F(StatManagerTest, AQueueEndCountsTheDispatchDecisionItCarries) {
+  stats_.RegisterEquipment(kEqpt, 0, {});
+  struct Case {
+    double queue;
+    int32_t count;  // decisions counted so far
+    int64_t sum;
+  };
+  const Case cases[] = {{-1.0, 0, 0}, {4.0, 1, 4}, {0.0, 2, 4}, {-1.0, 2, 4}, {2.0, 3, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    StatRecord r;
+    r.type_ = StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT;
+    r.eqpt_id_ = kEqpt;
+    r.counter_value_ = c.queue;
+    stats_.ProcessStatRecord(r);
+    EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->dispatch_count_, c.count);
+    EXPECT_EQ(Eqpt().GetEqptStatInfo(kEqpt)->dispatch_queue_sum_, c.sum);
+  }
+}
+
 TEST_F(StatManagerTest, AnExtraChamberStartsProcessingOnItsChambersOrNamesTheEquipment) {
   RegisterEquipment();
   StatRecord r;
