@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, RecipeStat::EQPT_RECIPE_COLUMN_COUNT> kEq
     "UPH",             "Fab"};
 constexpr size_t kRecipeRecordNameColumn = 4;
 // How many rows ahead the period end asks for a record's row state.
-constexpr size_t kRecipeRowsAhead = 4;
+constexpr size_t kRecipeRowsAhead = 8;
 
 constexpr std::string_view kRecipeTrace = "Trace Management [RecipeStat]: ";
 constexpr std::string_view kRecipeUnloadTrace = "RECIPE STAT: Set Lot Complete Unlaod Time: ";
@@ -393,33 +393,18 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   lot_places_.ForEachFirstPlace(
       [periodEnd](RecipeFabStatInfo& fab, RecipeLotEntry& entry) { fab.Book(entry, periodEnd); });
 
+  // The equipment rows first, every recipe's in one run: the rows ahead are
+  // asked for across the ends of recipes, where a recipe's first rows would
+  // otherwise find their records cold. The other two files follow recipe by
+  // recipe; each file's rows keep their order.
+  WriteEqptRecipeRows(periodCells, statisticsReset);
+
   for (auto& [recipeId, recipe] : recipes_) {
     row_prefix_.resize(periodCells);
     row_prefix_ += recipe.name_;
     fab_samples_.clear();
     for (const RecipeFabStatInfo* fab : recipe.Fabs()) {
       if (fab->named_) fab_samples_.emplace_back().fab_id = fab->fab_id_;
-    }
-
-    // The records lie apart in the heap. A row of an idle tool is little
-    // more than reading its kept text, the row of a tool that finished lots
-    // reads its figures: ask for the coming records' row state well ahead,
-    // then, once it is known, for their figures or their kept text.
-    const auto& records = recipe.EqptRecords();
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i + 2 * kRecipeRowsAhead < records.size()) {
-        // The text and its flag share the line after the figures.
-        PrefetchLine(&records[i + 2 * kRecipeRowsAhead]->row_tail_current_);
-      }
-      if (i + kRecipeRowsAhead < records.size()) {
-        const RecipeEqptStatInfo* ahead = records[i + kRecipeRowsAhead].get();
-        if (ahead->row_tail_current_)
-          PrefetchText(ahead->row_tail_);
-        else
-          PrefetchCompletionFigures(ahead);
-      }
-      ProcessEqptRecipe(*records[i], false);
-      if (statisticsReset) records[i]->Reset();
     }
 
     // The group records hold the recipe's completions: without the reset
@@ -454,6 +439,60 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   eqpt_recipe_file_.Flush();
   recipe_file_.Flush();
   eqptgroup_recipe_file_.Flush();
+}
+
+void RecipeStat::WriteEqptRecipeRows(size_t periodCells, bool statisticsReset) {
+  if (!eqpt_recipe_file_.IsOutputOn()) {
+    // No row to write: only the reset reads the records.
+    if (!statisticsReset) return;
+    for (auto& [recipeId, recipe] : recipes_) {
+      for (const auto& record : recipe.EqptRecords()) record->Reset();
+    }
+    return;
+  }
+  // Every record in row order, and where each recipe's rows end.
+  period_records_.clear();
+  period_recipes_.clear();
+  for (const auto& [recipeId, recipe] : recipes_) {
+    const auto& records = recipe.EqptRecords();
+    if (records.empty()) continue;
+    for (const auto& record : records) period_records_.push_back(record.get());
+    period_recipes_.push_back({&recipe, period_records_.size()});
+  }
+
+  // The records lie apart in the heap. A row of an idle tool is little
+  // more than reading its kept text, the row of a tool that finished lots
+  // reads its figures and names: ask for the coming records' row state well
+  // ahead, then, once it is known, for their whole record or their kept
+  // text.
+  const size_t rows = period_records_.size();
+  size_t recipeEnd = 0;
+  size_t nextRecipe = 0;
+  for (size_t i = 0; i < rows; ++i) {
+    if (i == recipeEnd) {
+      const RecipeStatInfo& recipe = *period_recipes_[nextRecipe].recipe;
+      recipeEnd = period_recipes_[nextRecipe].rows_end;
+      ++nextRecipe;
+      if (nextRecipe < period_recipes_.size())
+        PrefetchObject(&period_recipes_[nextRecipe].recipe->name_);
+      row_prefix_.resize(periodCells);
+      row_prefix_ += recipe.name_;
+    }
+    if (i + 2 * kRecipeRowsAhead < rows) {
+      // The text and its flag share the line after the figures.
+      PrefetchLine(&period_records_[i + 2 * kRecipeRowsAhead]->row_tail_current_);
+    }
+    if (i + kRecipeRowsAhead < rows) {
+      const RecipeEqptStatInfo* ahead = period_records_[i + kRecipeRowsAhead];
+      if (ahead->row_tail_current_)
+        PrefetchText(ahead->row_tail_);
+      else
+        PrefetchObject(ahead);
+    }
+    RecipeEqptStatInfo& record = *period_records_[i];
+    ProcessEqptRecipe(record, false);
+    if (statisticsReset) record.Reset();
+  }
 }
 
 void RecipeStat::AddPeriodEndTime(const RecipeStatInfo& recipe, RecipeFabStatInfo& fab,

@@ -181,6 +181,9 @@ class RecipeStat {
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
                                      bool* created);
+  // The equipment file's rows of every recipe, after the first periodCells
+  // characters of row_prefix_; resets the records when statisticsReset.
+  void WriteEqptRecipeRows(size_t periodCells, bool statisticsReset);
   void AddPeriodEndTime(const RecipeStatInfo& recipe, RecipeFabStatInfo& fab, int64_t periodEnd);
   static void ResetFabStat(RecipeStatInfo& recipe);
   // A row of the equipment or group file, after row_prefix_.
@@ -201,6 +204,14 @@ class RecipeStat {
   StatOutputFile eqptgroup_recipe_file_;
   StatOutputFile recipe_file_;
   std::vector<FabSamples> fab_samples_;  // of the recipe at its period end; reused
+  // The equipment records of a period end in row order, and after which of
+  // them each recipe's rows end; reused.
+  struct RecipeRowsEnd {
+    const RecipeStatInfo* recipe;
+    size_t rows_end;
+  };
+  std::vector<RecipeEqptStatInfo*> period_records_;
+  std::vector<RecipeRowsEnd> period_recipes_;
   // The bounds the rows of the period being closed show.
   std::string shown_start_;
   std::string shown_end_;

@@ -671,6 +671,58 @@ TEST(RecipeStatTest, EveryRecipeOfEveryToolCompletesItsOwnRecord) {
   }
 }
 
+// The equipment file lists the records recipe by recipe (ascending ids; a
+// recipe without any record has no row), each recipe's in ascending
+// (equipment, fab), every period; each row names its own recipe. With that
+// file off its records are still reset, and kept without the reset.
+TEST(RecipeStatTest, EquipmentRowsRecipeByRecipe) {
+  struct ToolRun {
+    int32_t recipe, eqpt, fab;
+  };
+  const std::vector<ToolRun> starts = {{6, 5, 2}, {3, 9, 1}, {6, 5, 1}, {3, 5, 1}, {6, 11, 1}};
+  auto feed = [&starts](RecipeStat& s) {
+    s.InsertLot(4, kFab, "RC4", "FAB1", "WC1", 1, At(0), 25, false);
+    int32_t lot = 10;
+    for (const ToolRun& st : starts) {
+      s.SetStartProcessInfo(st.recipe, st.eqpt, kGroup, st.fab, "RC" + std::to_string(st.recipe),
+                            "EQ" + std::to_string(st.eqpt), "EG3",
+                            "FAB" + std::to_string(st.fab), -1);
+      s.SetLotCompleteUnloadTime(st.recipe, st.eqpt, kGroup, -1, st.fab, 60, 120, 300, 90, 25,
+                                 ++lot, At(100));
+    }
+  };
+  const std::vector<std::string> order = {"RC3 EQ5 FAB1", "RC3 EQ9 FAB1", "RC6 EQ5 FAB1",
+                                          "RC6 EQ5 FAB2", "RC6 EQ11 FAB1"};
+  {
+    Files files;
+    feed(files.stat);
+    for (int32_t period = 0; period < 2; ++period)
+      files.PeriodEnd(3600 * period, 3600 * (period + 1), false, period);
+    const Rows eqpt = files.Eqpt();
+    ASSERT_EQ(eqpt.Count(), 1 + 2 * order.size());
+    for (size_t row = 0; row < 2 * order.size(); ++row) {
+      EXPECT_EQ(eqpt.Cell(row, "PeriodNumber"), std::to_string(row / order.size()));
+      EXPECT_EQ(eqpt.Cell(row, "RecipeName") + ' ' + eqpt.Cell(row, "Equipment") + ' ' +
+                    eqpt.Cell(row, "Fab"),
+                order[row % order.size()])
+          << row;
+      EXPECT_EQ(eqpt.Cell(row, "CompletedLots"), "1") << row;
+    }
+  }
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset);
+    Files files(true, false, true);
+    feed(files.stat);
+    files.PeriodEnd(0, 3600, reset, 0);
+    for (const ToolRun& st : starts) {
+      const RecipeEqptStatInfo* record =
+          files.stat.GetRecipeStatInfo(st.recipe)->FindEqpt(st.eqpt, st.fab);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->completed_lots_, reset ? 0 : 1) << st.recipe << ' ' << st.eqpt;
+    }
+  }
+}
+
 // Rows of records that took no completion in a period repeat what they
 // showed before; a completion or the reset must change them. One tool
 // completes in periods 0 and 2, another never.
