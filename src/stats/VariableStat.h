@@ -80,7 +80,7 @@ static_assert(sizeof(SampleSumSet<int64_t, 3>) == 80 && alignof(SampleSumSet<int
               "a value's step-end and completion figures fill two lines");
 
 // The record of one value, on lines of its own.
-class alignas(128) VariableStatInfo {
+class alignas(64) VariableStatInfo {
  public:
   VariableStatInfo(std::string name, std::string secondName)
       : name_(std::move(name)), second_name_(std::move(secondName)) {}
@@ -119,12 +119,13 @@ class alignas(128) VariableStatInfo {
   // The kinds of a completion's samples.
   enum Completion : size_t { CYCLE, QUEUE, PROCESS, COMPLETION_KINDS };
 
-  // What the lot records read and write comes first, on two lines that the
-  // cache fetches as a pair. An arrival and a start only mark the lot's
-  // record; the step end counts them with its booking in the first line
-  // (and the period end those still marked), and the completion that soon
-  // follows counts there and samples in the second line. So a step meets
-  // one pair of lines cold, at its end.
+  // What the lot records read and write comes first, on two lines. An
+  // arrival and a start only mark the lot's record; the step end counts
+  // them with its booking in the first line (and the period end those still
+  // marked), and the completion that soon follows counts there and samples
+  // in the second line. So a step meets the value's lines cold once, at
+  // its end. (On 128-byte boundaries, for the cache's fetch of line pairs,
+  // the records measured the same and the allocator worked more.)
   bool touched_ = false;   // writes a row this period even without lots
   bool holds_lots_ = false;  // at a period end: lots are here
   int32_t arrival_lots_ = 0;
