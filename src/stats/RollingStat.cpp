@@ -249,7 +249,7 @@ void RollingStat::PruneMoves(int64_t windowStart) {
     const StepRecord& move = moves_[moves_head_];
     if (move.end_time >= windowStart) break;
     // A move's product has its figures since its lot came in.
-    for (MoveWindow* window : {&product_figures_[move.product_id].moves, &fab_moves_}) {
+    for (MoveWindow* window : {&LotFigures(move.product_id).moves, &fab_moves_}) {
       window->lots -= 1;
       window->wafers -= move.wafers;
       if (!move.excluded) window->non_opt_wafers -= move.wafers;

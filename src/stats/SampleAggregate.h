@@ -159,3 +159,26 @@ class SampleAggregateSet {
   SampleSums<T> sums_[N] = {};
   T max_[N] = {};
 };
+
+// SampleAggregateSet without the maxima, for rows that show the count, the
+// total, the mean and the spread of each kind but never the largest: every
+// set added writes the count and the sums only, in 24 bytes fewer.
+template <typename T, size_t N>
+class SampleSumSet {
+ public:
+  using Aggregate = SampleAggregate<T>;
+
+  void Add(const std::array<T, N>& samples) {
+    for (size_t k = 0; k < N; ++k) sums_[k].Add(samples[k]);
+    ++count_;
+  }
+  void Clear() { *this = SampleSumSet(); }
+  int64_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  // The samples of kind k as one aggregate; its maximum is not kept (0).
+  Aggregate Of(size_t k) const { return sums_[k].With(count_); }
+
+ private:
+  int64_t count_ = 0;
+  SampleSums<T> sums_[N] = {};
+};

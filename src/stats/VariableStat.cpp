@@ -120,9 +120,14 @@ void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
   VariableStatInfo* value = nullptr;
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
-  value->CountArrival(*lot);
-  ++value->started_lots_;
-  value->started_wafers_ += lot->wafers;
+  // The start only marks the lot's record, with the wafers it starts with;
+  // the step end counts it. A start already waiting, or a coming that
+  // waits with other wafers, is counted first.
+  if (lot->start_waits ||
+      (lot->arrival != VariableLotInfo::COUNTED && lot->arrival_wafers != lot->wafers))
+    value->CountWaiting(*lot);
+  lot->start_waits = true;
+  lot->arrival_wafers = lot->wafers;
 }
 
 void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_t time,
@@ -131,6 +136,7 @@ void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_
   VariableStatInfo* value = nullptr;
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
+  value->CountWaiting(*lot);
   if (lot->wafers > 0) value->Book(*lot, time, false);
   lot->queue_time += queueTime;
   lot->process_time += processTime;
@@ -144,7 +150,7 @@ void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time)
   if (lot == nullptr) return;
   // The time since the lot's last update is not booked: its step ended there.
   // A completion makes the value write its row as a touch would: the
-  // samples stand for the touch, so the first line stays unread.
+  // samples stand for the touch.
   value->completed_wafers_ += lot->wafers;
   std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
   samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot->entry_time);
@@ -265,7 +271,7 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // show), and mark their values as holding lots.
   places_.ForEachFirstPlace([&close](VariableStatInfo& value, VariableLotInfo& lot) {
     value.holds_lots_ = true;
-    value.CountArrival(lot);
+    value.CountWaiting(lot);
     close(value, lot);
   });
   if (in_order_.size() != values_.size()) {
@@ -278,7 +284,7 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
     value.holds_lots_ = false;
     if (!holdsLots && !value.touched_ && value.completions_.Empty()) continue;
     for (const auto& [lotId, lot] : value.lots_) {
-      value.CountArrival(*lot);
+      value.CountWaiting(*lot);
       close(value, *lot);
     }
     for (auto& [lotId, parts] : value.pending_) {

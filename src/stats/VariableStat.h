@@ -54,8 +54,12 @@ struct VariableLotInfo {
   int32_t wafers = 0;
   bool pool_in_use = false;
   Arrival arrival = COUNTED;
+  // Its start at the value waits to be counted, with arrival_wafers.
+  bool start_waits = false;
   uint32_t pool_slot = 0;
-  int32_t arrival_wafers = 0;  // the wafers it came with, while not counted
+  // The wafers it came with, while its coming is not counted; the wafers
+  // it started with, while its start is not (the same number when both wait).
+  int32_t arrival_wafers = 0;
   int64_t queue_time = 0;    // queue times of the steps completed at the value
   int64_t process_time = 0;  // process times likewise
   int64_t last_update_time = 0;  // WIP time is booked from here
@@ -63,14 +67,16 @@ struct VariableLotInfo {
   void Reset() {
     wafers = 0;
     arrival = COUNTED;
+    start_waits = false;
     arrival_wafers = 0;
     queue_time = process_time = last_update_time = entry_time = 0;
   }
 };
 static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
-static_assert(sizeof(SampleAggregateSet<int64_t, 3>) == 104 &&
-                  alignof(SampleAggregateSet<int64_t, 3>) == 8,
+// Two bools, six counts and two WIP sums come before the completion
+// figures: 56 bytes, which with these 80 fill the value's first two lines.
+static_assert(sizeof(SampleSumSet<int64_t, 3>) == 80 && alignof(SampleSumSet<int64_t, 3>) == 8,
               "a value's step-end and completion figures fill two lines");
 
 // The record of one value, on lines of its own.
@@ -85,18 +91,25 @@ class alignas(64) VariableStatInfo {
   // Books the lot's WIP time from its last update to time: always, or with
   // forwardOnly only when that is positive.
   void Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly);
-  // Counts the lot's coming here if that waits; a touch of the value.
-  void CountArrival(VariableLotInfo& lot) {
-    if (lot.arrival == VariableLotInfo::COUNTED) return;
-    touched_ = true;
+  // Counts the lot's coming here and its start if they wait; a coming
+  // counted is a touch of the value.
+  void CountWaiting(VariableLotInfo& lot) {
+    if (lot.arrival == VariableLotInfo::COUNTED && !lot.start_waits) return;
     if (lot.arrival == VariableLotInfo::AS_START_WIP) {
+      touched_ = true;
       ++start_wip_lots_;
       start_wip_wafers_ += lot.arrival_wafers;
-    } else {
+    } else if (lot.arrival == VariableLotInfo::AS_ARRIVAL) {
+      touched_ = true;
       ++arrival_lots_;
       arrival_wafers_ += lot.arrival_wafers;
     }
+    if (lot.start_waits) {
+      ++started_lots_;
+      started_wafers_ += lot.arrival_wafers;
+    }
     lot.arrival = VariableLotInfo::COUNTED;
+    lot.start_waits = false;
     lot.arrival_wafers = 0;
   }
   // The counts and samples start again; the start WIP takes the end WIP.
@@ -106,29 +119,28 @@ class alignas(64) VariableStatInfo {
   // The kinds of a completion's samples.
   enum Completion : size_t { CYCLE, QUEUE, PROCESS, COMPLETION_KINDS };
 
-  // What the lot records read and write comes first, by the line: a start
-  // counts in the first line, with the arrival before it (an arrival only
-  // marks the lot's record, which the lot's next record here reads anyway,
-  // and the period end counts those still marked). A step end books in the
-  // second line, and the completion that follows it soon counts there and
-  // samples in the third, so that it meets one line cold. Lots here that
-  // the collector's table of lot places keeps no place of here: by lot id;
-  // records of the pool.
-  LotIdTable<VariableLotInfo*> lots_;
+  // What the lot records read and write comes first, on two lines. An
+  // arrival and a start only mark the lot's record; the step end counts
+  // them with its booking in the first line (and the period end those still
+  // marked), and the completion that soon follows counts there and samples
+  // in the second line. So a step meets the value's lines cold once, at
+  // its end. (On 128-byte boundaries, for the cache's fetch of line pairs,
+  // the records measured the same and the allocator worked more.)
   bool touched_ = false;   // writes a row this period even without lots
   bool holds_lots_ = false;  // at a period end: lots are here
   int32_t arrival_lots_ = 0;
   int32_t arrival_wafers_ = 0;
-  int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
-  int32_t start_wip_wafers_ = 0;
   int32_t started_lots_ = 0;
   int32_t started_wafers_ = 0;
-  int64_t wip_lot_seconds_ = 0;
-  int64_t wip_wafer_seconds_ = 0;
   int32_t main_process_wafers_ = 0;
   int32_t completed_wafers_ = 0;
+  int64_t wip_lot_seconds_ = 0;
+  int64_t wip_wafer_seconds_ = 0;
   // One set per completed lot, seconds; its count is the completed lots.
-  SampleAggregateSet<int64_t, COMPLETION_KINDS> completions_;
+  // The rows show no largest sample, so none is kept.
+  SampleSumSet<int64_t, COMPLETION_KINDS> completions_;
+  int32_t start_wip_lots_ = 0;  // moved here before the statistics start, or the last end WIP
+  int32_t start_wip_wafers_ = 0;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
   int32_t left_lots_ = 0;  // taken at another alternative
@@ -141,6 +153,9 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
+  LotIdTable<VariableLotInfo*> lots_;
 
   // Wafers split off a lot and not merged back, oldest first, by lot id.
   std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
@@ -149,7 +164,6 @@ class alignas(64) VariableStatInfo {
   std::string name_;
   std::string second_name_;
 };
-
 class VariableStat {
  public:
   static constexpr size_t COLUMN_COUNT = FlowRowCells::COUNT;
@@ -259,7 +273,7 @@ class VariableStat {
   }
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
-    value.CountArrival(*lot);
+    value.CountWaiting(*lot);
     if (!places_.Erase(value, lotId)) {
       lot_pool_.Release(lot);
       --held_pool_records_;

@@ -136,9 +136,15 @@ const WorkcenterLotEntry* WorkcenterStat::FindLotEntry(int32_t workCenterId,
 
 void WorkcenterStat::BookLotsToPeriodEnd(int64_t periodEnd) {
   places_.ForEachFirstPlace([periodEnd](WorkcenterStatInfo& center, WorkcenterLotEntry& entry) {
+    WorkcenterEqptStatInfo::CountStart(entry);
     center.Book(entry, periodEnd, true);
     entry.clock_start = periodEnd;
   });
+  // Lots a centre keeps in its own map are booked with its row; only their
+  // starts are counted here, before any centre's equipment rows.
+  for (auto& [id, center] : workcenters_) {
+    for (const auto& [lotId, entry] : center->lots_) WorkcenterEqptStatInfo::CountStart(*entry);
+  }
 }
 
 // ---- Lot events
@@ -172,21 +178,25 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
                                       const std::string& eqptName, int64_t holdSeconds) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  // The lot's place and the equipment record lie apart: both are asked for
-  // before either is read, so that the two misses overlap.
-  places_.Prefetch(lotId);
   WorkcenterEqptStatInfo* found = FindEqpt(*center, eqptId);
-  const WorkcenterLotEntry* entry = FindAt(*center, lotId);
+  WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
   if (found == nullptr) {
     auto record = std::make_unique<WorkcenterEqptStatInfo>(eqptName, center);
     found = record.get();
     center->eqpts_.Put(eqptId, std::move(record));
-    if (eqpts_by_id_.Find(eqptId) == nullptr) eqpts_by_id_.Set(eqptId, found);
+    if (eqpts_by_id_.Find(eqptId) == nullptr) {
+      eqpts_by_id_.Set(eqptId, found);
+      eqpt_centers_.Set(eqptId, center);
+    }
   }
-  WorkcenterEqptStatInfo& eqpt = *found;
-  ++eqpt.started_lots_;
-  eqpt.started_wafers_ += entry->wafers;
+  // The start waits in the lot's entry, with the wafers it starts with:
+  // the unload, which reads the equipment's record anyway, counts it there
+  // (or the period end, or the lot's leaving), so that the load start
+  // reads the lot's place alone.
+  WorkcenterEqptStatInfo::CountStart(*entry);
+  entry->started_at = found;
+  entry->started_wafers = entry->wafers;
   if (holdSeconds > 0) {
     ++center->hold_count_;
     center->hold_seconds_ += holdSeconds;

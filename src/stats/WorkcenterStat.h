@@ -33,17 +33,25 @@
 #include "stats/LotPlaceTable.h"
 #include "stats/StatPeriod.h"
 
+struct WorkcenterEqptStatInfo;
+
 // One lot (or a part split off it) in WIP at a work centre.
 struct WorkcenterLotEntry {
   int32_t wafers = 0;
   bool pool_in_use = false;
   uint32_t pool_slot = 0;
+  int32_t started_wafers = 0;  // the wafers of the load start that waits
   int64_t clock_start = 0;   // WIP time is booked from here
   int64_t arrival_time = 0;  // the arrival record's time; cycle times run from here
+  // The equipment whose load start of the lot waits to be counted there,
+  // or null.
+  WorkcenterEqptStatInfo* started_at = nullptr;
   void Reset() {
     wafers = 0;
+    started_wafers = 0;
     clock_start = 0;
     arrival_time = 0;
+    started_at = nullptr;
   }
 };
 
@@ -60,6 +68,14 @@ struct alignas(64) WorkcenterEqptStatInfo {
   WorkcenterEqptStatInfo(std::string eqptName, const WorkcenterStatInfo* from)
       : center(from), name(std::move(eqptName)) {}
   void ResetPeriod();
+  // Counts the entry's load start here if it waits.
+  static void CountStart(WorkcenterLotEntry& entry) {
+    if (WorkcenterEqptStatInfo* at = entry.started_at) {
+      ++at->started_lots_;
+      at->started_wafers_ += entry.started_wafers;
+      entry.started_at = nullptr;
+    }
+  }
 
   SampleAggregate<int64_t> CycleTimes() const { return cycle_.With(completed_lots_); }
   SampleAggregate<int64_t> QueueTimes() const { return queue_.With(completed_lots_); }
@@ -181,9 +197,9 @@ class WorkcenterStat {
   // The lot was taken at another alternative: it leaves this work centre.
   void RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time);
 
-  // Books every lot kept by lot id at its work centre up to the period end
-  // (only forward) and restarts it there; ProcessPeriodEnd does it before
-  // any work centre's AddPeriodEndTime.
+  // Counts every load start that waits, and books every lot kept by lot
+  // id at its work centre up to the period end (only forward) and restarts
+  // it there; ProcessPeriodEnd does it before any work centre's rows.
   void BookLotsToPeriodEnd(int64_t periodEnd);
   // The entry of the lot in WIP at the work centre, or null.
   const WorkcenterLotEntry* FindLotEntry(int32_t workCenterId, int32_t lotId) const;
@@ -220,12 +236,14 @@ class WorkcenterStat {
   }
   // The lot, which the centre holds with this entry, leaves it.
   void RemoveLotAt(WorkcenterStatInfo& center, int32_t lotId, WorkcenterLotEntry* entry) {
+    WorkcenterEqptStatInfo::CountStart(*entry);
     if (!places_.Erase(center, lotId)) entry_pool_.Release(entry);
   }
-  // The equipment's record at the centre, or null.
+  // The equipment's record at the centre, or null. The record itself is
+  // not read: a load start only names it in the lot's entry.
   WorkcenterEqptStatInfo* FindEqpt(const WorkcenterStatInfo& center, int32_t eqptId) const {
     WorkcenterEqptStatInfo* record = eqpts_by_id_.Find(eqptId);
-    if (record != nullptr && record->center == &center) return record;
+    if (record != nullptr && eqpt_centers_.Find(eqptId) == &center) return record;
     const std::unique_ptr<WorkcenterEqptStatInfo>* found = center.eqpts_.Find(eqptId);
     return found != nullptr ? found->get() : nullptr;
   }
@@ -246,6 +264,7 @@ class WorkcenterStat {
   // centre's record of each tool. An equipment seen from a second centre
   // is found in that centre's own map.
   IdIndex<WorkcenterEqptStatInfo> eqpts_by_id_;
+  IdIndex<const WorkcenterStatInfo> eqpt_centers_;  // the centre of each of those records
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;

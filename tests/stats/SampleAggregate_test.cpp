@@ -84,15 +84,21 @@ TEST(SampleAggregateTest, ASetMatchesOneAggregatePerKind) {
   for (const std::vector<Samples>& run : runs) {
     SCOPED_TRACE(testing::PrintToString(run));
     SampleAggregateSet<int64_t, 3> set;
+    SampleSumSet<int64_t, 3> sums;  // the same without the maxima
     set.Add({1, 2, 3});
     set.Clear();
+    sums.Add({1, 2, 3});
+    sums.Clear();
     std::array<SampleAggregate<int64_t>, 3> each;
     for (const Samples& samples : run) {
       set.Add(samples);
+      sums.Add(samples);
       for (size_t k = 0; k < 3; ++k) each[k].Add(samples[k]);
     }
     EXPECT_EQ(set.Count(), static_cast<int64_t>(run.size()));
     EXPECT_EQ(set.Empty(), run.empty());
+    EXPECT_EQ(sums.Count(), static_cast<int64_t>(run.size()));
+    EXPECT_EQ(sums.Empty(), run.empty());
     for (size_t k = 0; k < 3; ++k) {
       const SampleAggregate<int64_t> kind = set.Of(k);
       EXPECT_EQ(kind.Count(), each[k].Count()) << k;
@@ -100,6 +106,11 @@ TEST(SampleAggregateTest, ASetMatchesOneAggregatePerKind) {
       EXPECT_TRUE(kind.SumOfSquares() == each[k].SumOfSquares()) << k;
       EXPECT_EQ(kind.Max(), each[k].Max()) << k;
       EXPECT_EQ(DoubleToString(kind.StdDev()), DoubleToString(each[k].StdDev())) << k;
+      const SampleAggregate<int64_t> summed = sums.Of(k);
+      EXPECT_EQ(summed.Count(), each[k].Count()) << k;
+      EXPECT_EQ(summed.Total(), each[k].Total()) << k;
+      EXPECT_TRUE(summed.SumOfSquares() == each[k].SumOfSquares()) << k;
+      EXPECT_EQ(DoubleToString(summed.StdDev()), DoubleToString(each[k].StdDev())) << k;
     }
   }
 }

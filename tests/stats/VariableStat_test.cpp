@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -272,6 +273,79 @@ TEST_F(VariableStatTest, StepsCountTheWafersTheLotHeldAtThem) {
     EXPECT_EQ(v.main_process_wafers_, kWafers + c.later_wafers);
     EXPECT_EQ(v.arrival_wafers_, kWafers);
     EXPECT_EQ(v.wip_wafer_seconds_, c.wip_wafer_seconds);
+  }
+}
+
+// A start is counted in the period it came, with the wafers the lot had at
+// it, whatever ends the lot's stay at the value and whenever. Each case: the
+// lot arrives with 25 wafers at 0 s, `before` runs, the lot starts at 600 s,
+// `after` runs, a period ends at 3600 s, `next` runs and a period ends at
+// 7200 s (with the reset). The figures: started lots/wafers and arrived
+// lots/wafers of each period's row.
+TEST(VariableStatStartTest, AStartCountsInItsPeriodWithTheWafersItStartedWith) {
+  using Step = std::function<void(VariableStat&)>;
+  const Step nothing = [](VariableStat&) {};
+  const struct {
+    const char* what;
+    Step before;
+    Step after;
+    Step next;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"the step ends in the next period", nothing, nothing,
+       [](VariableStat& s) {
+         s.SetCompleteProcessInfo(kValue, 1, At(4000), 0, 300, true);
+         s.SetCompletedLot(kValue, 1, At(4100));
+       },
+       "1/25 1/25", "0/0 0/0"},
+      {"a scrap before the step end", nothing,
+       [](VariableStat& s) {
+         s.SetScrappedLotInfo(kValue, 1, 5, At(1200));
+         s.SetCompleteProcessInfo(kValue, 1, At(1800), 0, 300, true);
+       },
+       nothing, "1/25 1/25", "0/0 0/0"},
+      {"taken at another alternative", nothing,
+       [](VariableStat& s) { s.RemoveLot(kValue, 1, At(1200)); }, nothing, "1/25 1/25",
+       "none"},
+      {"moved on without a step end", nothing,
+       [](VariableStat& s) { s.SetCompletedLot(kValue, 1, At(1200)); }, nothing, "1/25 1/25",
+       "none"},
+      {"started twice", nothing, [](VariableStat& s) { s.SetStartedLot(kValue, 1); }, nothing,
+       "2/50 1/25", "0/0 0/0"},
+      {"split before the start",
+       [](VariableStat& s) { s.SetPartialLot(kValue, 1, 20, At(300)); }, nothing, nothing,
+       "1/20 1/25", "0/0 0/0"},
+      {"scrapped before the start",
+       [](VariableStat& s) { s.SetScrappedLotInfo(kValue, 1, 5, At(300)); }, nothing, nothing,
+       "1/20 1/25", "0/0 0/0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.WriteHeader();
+    stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
+    c.before(stat);
+    stat.SetStartedLot(kValue, 1);
+    c.after(stat);
+    std::vector<std::string> figures;
+    for (int32_t period = 0; period < 2; ++period) {
+      if (period == 1) c.next(stat);
+      stat.ProcessPeriodEnd(At(3600 * period), At(3600 * (period + 1)), 3600, true, period, kT0,
+                            kEnd);
+      stat.AppendToFile();
+      std::string shown = "none";
+      for (const std::string& line : Lines(out.Read("stat_variable_1_0.csv"))) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells[0] == std::to_string(period))
+          shown = cells[4] + '/' + cells[5] + ' ' + cells[27] + '/' + cells[28];
+      }
+      figures.push_back(shown);
+    }
+    EXPECT_EQ(figures[0], c.first);
+    EXPECT_EQ(figures[1], c.second);
   }
 }
 

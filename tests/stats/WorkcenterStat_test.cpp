@@ -123,6 +123,38 @@ TEST(WorkcenterStatTest, LotEventSequences) {
        "hold 1/600 lotsec 2000 wafersec 35000 end 2/35 inuse 2 | E7 2/35 0/0 cycle 0/0 "
        "queue 0/0 process 0/0 | lot1 25 1000 0",
        ""},
+      {"a load start counts the wafers the lot had then, though a scrap comes before the unload",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetScrappedLot(kCenter, 1, 5, At(200));
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 40, 500, 20, true, false);
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/5/1 split 0 merge 0 main 20/20 "
+       "hold 0/0 lotsec 600 wafersec 13000 end 0/0 inuse 0 | E7 1/25 1/20 cycle 1/600 "
+       "queue 1/40 process 1/500",
+       ""},
+      {"a lot taken at another alternative after its load start keeps the start counted",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.RemoveLot(kCenter, 1, At(400));
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 1/25 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 400 wafersec 10000 end 0/0 inuse 0 | E7 1/25 0/0 cycle 0/0 "
+       "queue 0/0 process 0/0",
+       ""},
+      {"a second load start before the unload counts as one more start",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetStartLoadTime(kCenter, 8, 1, "E8", 0);
+         s.SetCompletedLotInfo(kCenter, 8, 1, At(600), 40, 500, 25, true, false);
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 25/25 "
+       "hold 0/0 lotsec 600 wafersec 15000 end 0/0 inuse 0 | E7 1/25 0/0 cycle 0/0 "
+       "queue 0/0 process 0/0 | E8 1/25 1/25 cycle 1/600 queue 1/40 process 1/500",
+       ""},
       {"a tool loaded first at another centre has a record of its own here",
        [](WorkcenterStat& s) {
          s.InsertLot(kCenter + 1, 2, 10, At(0), At(0), false, "Litho");
