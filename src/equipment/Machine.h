@@ -324,14 +324,17 @@ class Machine : public SimObj {
   void RecordScrap(const Lot* lot, int32_t wafers);
   // A ranking of the queue: its length, for the equipment statistics.
   void RecordDispatchCalc(int32_t queue_length, int64_t time);
+  // Writes a decision as a record of its own.
+  auto DispatchDecisionWriter() {
+    return [this](const DispatchRecordHold::Decision& decision) {
+      RecordDispatchCalc(decision.queue_length, decision.time);
+    };
+  }
   // While the returned scope lives, a ranking's decision waits for the
   // queue end of the lot it starts, which then carries it
   // (DispatchRecordHold); a walk of the ranked queue opens one.
   auto HoldDispatchRecords() {
-    return DispatchRecordHold::Scope(dispatch_records_,
-                                     [this](const DispatchRecordHold::Decision& decision) {
-                                       RecordDispatchCalc(decision.queue_length, decision.time);
-                                     });
+    return DispatchRecordHold::Scope(dispatch_records_, DispatchDecisionWriter());
   }
   void RecordWorkload(const Lot* lot, double workload, const EquipmentGroup* workload_group);
   // The record type of a down's arrival by down kind: 0 SD, 1 ENG, 3 NST,

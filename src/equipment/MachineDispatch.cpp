@@ -130,9 +130,7 @@ void Machine::RankQueue() {
   // record while none of their outputs is on.
   if (StatManager::GetInstance().IsEqptOutputOn()) {
     const DispatchRecordHold::Decision decision{factory.CountLotQueue(equipment_), now};
-    const auto write = [this](const DispatchRecordHold::Decision& held) {
-      RecordDispatchCalc(held.queue_length, held.time);
-    };
+    const auto write = DispatchDecisionWriter();
     if (!dispatch_records_.OnRanking(decision, write)) write(decision);
   }
 

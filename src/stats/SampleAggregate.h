@@ -131,38 +131,10 @@ struct SampleSums {
 };
 
 // N kinds of samples that always come together, one of each (a completed
-// lot's cycle, queue and process time): one count for all of them and each
-// kind's sums and maximum. The figures are those of N SampleAggregates fed
-// the same way, in fewer bytes, so a record that adds a set writes fewer
-// cache lines.
-template <typename T, size_t N>
-class SampleAggregateSet {
- public:
-  using Aggregate = SampleAggregate<T>;
-
-  void Add(const std::array<T, N>& samples) {
-    for (size_t k = 0; k < N; ++k) {
-      const T sample = samples[k];
-      if (count_ == 0 || sample > max_[k]) max_[k] = sample;
-      sums_[k].Add(sample);
-    }
-    ++count_;
-  }
-  void Clear() { *this = SampleAggregateSet(); }
-  int64_t Count() const { return count_; }
-  bool Empty() const { return count_ == 0; }
-  // The samples of kind k as one aggregate.
-  Aggregate Of(size_t k) const { return sums_[k].With(count_, max_[k]); }
-
- private:
-  int64_t count_ = 0;
-  SampleSums<T> sums_[N] = {};
-  T max_[N] = {};
-};
-
-// SampleAggregateSet without the maxima, for rows that show the count, the
-// total, the mean and the spread of each kind but never the largest: every
-// set added writes the count and the sums only, in 24 bytes fewer.
+// lot's cycle, queue and process time), for rows that show the count, the
+// total, the mean and the spread of each kind but never the largest: one
+// count for all of them and each kind's sums, so a record that adds a set
+// writes fewer cache lines than N SampleAggregates would.
 template <typename T, size_t N>
 class SampleSumSet {
  public:
@@ -175,10 +147,34 @@ class SampleSumSet {
   void Clear() { *this = SampleSumSet(); }
   int64_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
-  // The samples of kind k as one aggregate; its maximum is not kept (0).
-  Aggregate Of(size_t k) const { return sums_[k].With(count_); }
+  // The samples of kind k as one aggregate, whose largest was max (not
+  // kept here: 0 unless the holder kept it).
+  Aggregate Of(size_t k, T max = 0) const { return sums_[k].With(count_, max); }
 
  private:
   int64_t count_ = 0;
   SampleSums<T> sums_[N] = {};
+};
+
+// A SampleSumSet that keeps each kind's maximum as well.
+template <typename T, size_t N>
+class SampleAggregateSet {
+ public:
+  using Aggregate = SampleAggregate<T>;
+
+  void Add(const std::array<T, N>& samples) {
+    for (size_t k = 0; k < N; ++k) {
+      if (sums_.Empty() || samples[k] > max_[k]) max_[k] = samples[k];
+    }
+    sums_.Add(samples);
+  }
+  void Clear() { *this = SampleAggregateSet(); }
+  int64_t Count() const { return sums_.Count(); }
+  bool Empty() const { return sums_.Empty(); }
+  // The samples of kind k as one aggregate.
+  Aggregate Of(size_t k) const { return sums_.Of(k, max_[k]); }
+
+ private:
+  SampleSumSet<T, N> sums_;
+  T max_[N] = {};
 };
