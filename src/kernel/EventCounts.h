@@ -5,6 +5,7 @@
 // tool come first in the array, so that the counts an equipment touches at
 // its events share a cache line instead of taking one line per type.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "kernel/SimEventType.h"

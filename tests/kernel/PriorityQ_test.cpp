@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KernelTestSupport.h"
+#include "model/Lot.h"
 
 namespace priority_q_test {
 
