@@ -70,8 +70,17 @@ size_t LotRelease::CountHeldWaferStarts(const Product* product) const {
 }
 
 bool LotRelease::HasReleaseEvent(int wafer_start_id) const {
-  auto it = release_event_by_wafer_start_.find(wafer_start_id);
-  return it != release_event_by_wafer_start_.end() && it->second.isLive();
+  return wafer_start_id >= 0 &&
+         static_cast<size_t>(wafer_start_id) < release_event_by_wafer_start_.size() &&
+         release_event_by_wafer_start_[static_cast<size_t>(wafer_start_id)].isLive();
+}
+
+EventRef* LotRelease::FindReleaseEvent(int wafer_start_id) {
+  if (wafer_start_id < 0 ||
+      static_cast<size_t>(wafer_start_id) >= release_event_by_wafer_start_.size()) {
+    return nullptr;
+  }
+  return &release_event_by_wafer_start_[static_cast<size_t>(wafer_start_id)];
 }
 
 // ---------------------------------------------------------------------------

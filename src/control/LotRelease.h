@@ -190,8 +190,10 @@ class LotRelease : public SimObj {
   const RunServices& services_;
   EventCounts event_counts_;
   // The RELEASE_LOT_EVENT of each entry scheduled at build time or by the
-  // last ChangeWaferStart, by entry id.
-  std::map<int, EventRef> release_event_by_wafer_start_;
+  // last ChangeWaferStart, indexed by entry id (ids count from 0, one per
+  // schedule row); an entry without one holds a reference that is not live.
+  std::vector<EventRef> release_event_by_wafer_start_;
+  EventRef* FindReleaseEvent(int wafer_start_id);
   // By product id: entries whose release the workload test refused, oldest
   // first, and the release events scheduled and not yet handled.
   std::unordered_map<int, std::deque<WaferStart*>> held_wafer_starts_;

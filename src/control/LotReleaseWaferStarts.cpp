@@ -48,7 +48,11 @@ void LotRelease::ScheduleWaferStarts() {
         continue;
       }
       SimEvent* ev = ScheduleRelease(entry, product, entry->GetStartTime(), 0);
-      release_event_by_wafer_start_[entry->GetId()] = EventRef(ev);
+      const auto slot = static_cast<size_t>(entry->GetId());
+      if (slot >= release_event_by_wafer_start_.size()) {
+        release_event_by_wafer_start_.resize(slot + 1);
+      }
+      release_event_by_wafer_start_[slot] = EventRef(ev);
       if (entry->GetStartRate() == nullptr) continue;
       for (int sequence = 1; sequence < entry->GetRepeatCount(); ++sequence) {
         ScheduleRelease(entry, product, entry->GetStartTime(), sequence);
@@ -144,10 +148,8 @@ void LotRelease::ReleaseLot(SimEvent* ev) {
   const int64_t now = GetSimTime();
   FactoryState& factory = *services_.factory;
   if (now == entry->GetStartTime()) factory.ResetProductReleaseCount(product);
-  auto listed = release_event_by_wafer_start_.find(entry->GetId());
-  if (listed != release_event_by_wafer_start_.end() && listed->second.get() == ev) {
-    release_event_by_wafer_start_.erase(listed);
-  }
+  EventRef* listed = FindReleaseEvent(entry->GetId());
+  if (listed != nullptr && listed->get() == ev) *listed = EventRef();
   // An extra entry lives until its lot is released.
   std::unique_ptr<WaferStart> extra;
   if (auto owned = extra_entries_.find(entry->GetId()); owned != extra_entries_.end()) {
@@ -312,11 +314,11 @@ void LotRelease::ReleaseExtraLot(Lot* lot, int64_t time, int quantity) {
 }
 
 bool LotRelease::ChangeWaferStart(int wafer_start_id) {
-  auto listed = release_event_by_wafer_start_.find(wafer_start_id);
-  if (listed == release_event_by_wafer_start_.end()) return true;
-  SimEvent* old = listed->second.get();
+  EventRef* listed = FindReleaseEvent(wafer_start_id);
+  if (listed == nullptr) return true;
+  SimEvent* old = listed->get();
   if (old == nullptr) {
-    release_event_by_wafer_start_.erase(listed);
+    *listed = EventRef();
     return true;
   }
   WaferStart* entry = old->as<ReleaseLotData>().waferStart;
@@ -324,6 +326,6 @@ bool LotRelease::ChangeWaferStart(int wafer_start_id) {
   // later than now is refused and the release stays as it was.
   if (entry->GetStartTime() <= Now()) return false;
   old->cancel();
-  listed->second = EventRef(ScheduleRelease(entry, entry->GetProduct(), entry->GetStartTime(), 0));
+  *listed = EventRef(ScheduleRelease(entry, entry->GetProduct(), entry->GetStartTime(), 0));
   return true;
 }

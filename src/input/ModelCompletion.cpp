@@ -102,8 +102,8 @@ void ModelCompletion::AssignShiftOperators(ModelData& model) {
 void ModelCompletion::AddLotTypeOperations(ModelData& model) {
   // Lot types ascending by name, with their numbers.
   std::vector<std::pair<std::string, int>> lot_types;
-  for (auto& [number, name] : model.GetLotNameTable(LOT_TYPE_NAME)) {
-    lot_types.emplace_back(std::move(name), number);
+  for (const auto& [number, name] : model.GetLotNameTable(LOT_TYPE_NAME)) {
+    lot_types.emplace_back(name, number);
   }
   std::sort(lot_types.begin(), lot_types.end());
   if (lot_types.empty()) return;

@@ -560,12 +560,15 @@ void ModelData::SetRandomState(const std::string& scope, const std::string& name
 // --- lot names --------------------------------------------------------------
 
 void ModelData::RegisterLotName(const std::string& name, int kind) {
+  // One look-up per name: the wafer-start table registers every lot of the
+  // schedule, tens of thousands at start-up. Numbers only grow, so a new
+  // name's entry goes to the end of the by-number map.
   auto number_new_name = [&name](std::map<std::string, int>& numbers,
                                  std::map<int, std::string>& names, IdCounter& counter) {
-    if (numbers.count(name) != 0) return;
-    const int number = counter.Next();
-    numbers[name] = number;
-    names[number] = name;
+    const auto [entry, added] = numbers.try_emplace(name, 0);
+    if (!added) return;
+    entry->second = counter.Next();
+    names.insert_or_assign(names.end(), entry->second, name);
   };
   if (kind == LOT_NAME) {
     number_new_name(lot_number_of_, lot_name_of_, lotNameNumbers);
@@ -609,10 +612,11 @@ std::string ModelData::GetLotNameOf(int number, int kind) const {
   return it == names->end() ? std::string() : it->second;
 }
 
-std::map<int, std::string> ModelData::GetLotNameTable(int kind) const {
+const std::map<int, std::string>& ModelData::GetLotNameTable(int kind) const {
+  static const std::map<int, std::string> kNone;
   if (kind == LOT_NAME) return lot_name_of_;
   if (kind == LOT_TYPE_NAME) return lot_type_name_of_;
-  return {};
+  return kNone;
 }
 
 RandomVariable* ModelData::MakeDistribution(const std::string& text, double a, double b) {

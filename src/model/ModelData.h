@@ -615,7 +615,7 @@ class ModelData {
   // found.
   int GetLotNumber(const Lot& lot, int kind) const;
   std::string GetLotNameOf(int number, int kind) const;       // empty when none
-  std::map<int, std::string> GetLotNameTable(int kind) const;
+  const std::map<int, std::string>& GetLotNameTable(int kind) const;
 
   // --- relations between records ---------------------------------------
   // The readers fill them while the model loads; the queries below read them

@@ -1,5 +1,6 @@
 #include "model/Product.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "model/Fab.h"
@@ -31,13 +32,23 @@ Route* Product::GetRoute(Fab* fab) const {
 
 void Product::AddWaferStart(WaferStart* start) {
   if (start == nullptr) return;
+  if (!wafer_starts_.empty() && wafer_starts_.back()->GetId() >= start->GetId()) {
+    wafer_start_ids_ascending_ = false;
+  }
   wafer_starts_.push_back(start);
-  wafer_starts_by_id_[start->GetId()] = start;
 }
 
 WaferStart* Product::FindWaferStart(int id) const {
-  auto it = wafer_starts_by_id_.find(id);
-  return it == wafer_starts_by_id_.end() ? nullptr : it->second;
+  if (wafer_start_ids_ascending_) {
+    auto it = std::lower_bound(
+        wafer_starts_.begin(), wafer_starts_.end(), id,
+        [](const WaferStart* start, int wanted) { return start->GetId() < wanted; });
+    return it != wafer_starts_.end() && (*it)->GetId() == id ? *it : nullptr;
+  }
+  // The newest entry of an id is the one an id map would have kept.
+  auto it = std::find_if(wafer_starts_.rbegin(), wafer_starts_.rend(),
+                         [id](const WaferStart* start) { return start->GetId() == id; });
+  return it == wafer_starts_.rend() ? nullptr : *it;
 }
 
 int Product::NextId() { return productIds.Next(); }

@@ -35,7 +35,9 @@ class Product {
   Route* GetRoute(Fab* fab) const;  // null when the fab has none
   std::map<Fab*, Route*, RecordIdLess> GetRoutes() const { return routes_; }
 
-  // Planned releases, in the order added; the id map finds one by its id.
+  // Planned releases, in the order added. The readers add each entry as they
+  // make it, so ids ascend and FindWaferStart searches by halves; an entry
+  // added out of order (or twice) makes it search from the newest back.
   void AddWaferStart(WaferStart* start);
   WaferStart* FindWaferStart(int id) const;  // null when none
   std::vector<WaferStart*> GetWaferStarts() const { return wafer_starts_; }
@@ -75,7 +77,7 @@ class Product {
   int scrap_release_threshold_ = 0;
   int scrap_release_quantity_ = 0;
   std::vector<WaferStart*> wafer_starts_;
-  std::map<int, WaferStart*> wafer_starts_by_id_;
+  bool wafer_start_ids_ascending_ = true;
   bool return_product_ = false;
   int non_optional_steps_ = 0;
   double total_raw_process_time_ = 0.0;
