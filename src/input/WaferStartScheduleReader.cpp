@@ -10,6 +10,7 @@
 #include "model/ProductChain.h"
 #include "model/Route.h"
 #include "model/StepFinder.h"
+#include "model/StepNameIndex.h"
 #include "model/WaferStart.h"
 
 namespace {
@@ -53,7 +54,10 @@ constexpr int kDefaultPriority = 9999;
 
 void WaferStartScheduleReader::Read(ModelData& model) {
   TableReader reader(model, TABLE_WAFER_START_SCHEDULE, kColumns);
-  reader.Read([&model](const TableRow& row) {
+  // Rows that name a start or end step look it up on a few routes: each
+  // route is walked once. The pass changes no route link.
+  StepNameIndex steps_by_name;
+  reader.Read([&model, &steps_by_name](const TableRow& row) {
     Fab* fab = model.FindFab(row.TextOr(FAB, "DEFAULT_NO_VALUE"));
     if (fab == nullptr) return;
     Product* product = model.FindProduct(row.Text(PRODUCT));
@@ -77,10 +81,12 @@ void WaferStartScheduleReader::Read(ModelData& model) {
     model.RegisterLotName(row.Text(LOT_ID), LOT_NAME);
     model.RegisterLotName(row.Text(LOT_TYPE), LOT_TYPE_NAME);
     if (!row.IsEmpty(STEP)) {
-      start->SetStartStep(FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep)));
+      start->SetStartStep(
+          steps_by_name.FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep)));
     }
     if (!row.IsEmpty(END_STEP)) {
-      start->SetEndStep(FindStep(route, row.Text(END_STEP), row.TextOr(END_SUB_STEP, kNoSubStep)));
+      start->SetEndStep(steps_by_name.FindStep(route, row.Text(END_STEP),
+                                               row.TextOr(END_SUB_STEP, kNoSubStep)));
     }
     product->AddWaferStart(start);
     start->SetProduct(product);

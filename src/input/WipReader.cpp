@@ -13,6 +13,7 @@
 #include "model/ProductChain.h"
 #include "model/Step.h"
 #include "model/StepFinder.h"
+#include "model/StepNameIndex.h"
 #include "model/WipLot.h"
 #include "kernel/TimeUnits.h"
 
@@ -101,7 +102,10 @@ Placement PlaceOnEquipment(const ModelData& model, Step* step, Equipment* equipm
 void WipReader::Read(ModelData& model) {
   TableReader reader(model, TABLE_WIP, kColumns);
   reader.OnFileEnd([&model] { model.SortWipList(); });
-  reader.Read([&model](const TableRow& row) {
+  // Thousands of lots stand on a few routes: each route is walked once, not
+  // once per row. The pass places lots and changes no route link.
+  StepNameIndex steps_by_name;
+  reader.Read([&model, &steps_by_name](const TableRow& row) {
     Fab* fab = model.FindFab(row.TextOr(FAB, "FAB"));
     if (fab == nullptr) return;
     Product* product = model.FindProduct(row.Text(PRODUCT));
@@ -121,16 +125,17 @@ void WipReader::Read(ModelData& model) {
     if (!row.IsEmpty(REWORK_ROUTE)) {
       rework_route = model.FindRouteInFab(fab, row.Text(REWORK_ROUTE));
       if (rework_route == nullptr) return;
-      step = FindStep(rework_route, row.Text(STEP), kNoSubStep);
+      step = steps_by_name.FindStep(rework_route, row.Text(STEP), kNoSubStep);
       if (step == nullptr) return;
-      return_step = FindStep(route, row.Text(REWORK_RETURN_STEP), kNoSubStep);
+      return_step = steps_by_name.FindStep(route, row.Text(REWORK_RETURN_STEP), kNoSubStep);
     } else {
-      step = FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep));
+      step = steps_by_name.FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep));
       if (step == nullptr || step->GetStepType() == Step::kOutsideRoute) return;
     }
     Step* end_step = nullptr;
     if (!row.IsEmpty(END_STEP)) {
-      end_step = FindStep(route, row.Text(END_STEP), row.TextOr(END_SUB_STEP, kNoSubStep));
+      end_step =
+          steps_by_name.FindStep(route, row.Text(END_STEP), row.TextOr(END_SUB_STEP, kNoSubStep));
     }
 
     const std::string& lot_id = row.Text(LOT_ID);
