@@ -73,6 +73,37 @@ TEST_F(ProductTest, WaferStarts_InOrderAddedAndFoundById) {
   EXPECT_EQ(product.FindWaferStart(-1), nullptr);
 }
 
+// Entries made in id order are searched by halves, any other order from the
+// newest back; either way an id finds the entry added last under it.
+TEST_F(ProductTest, FindWaferStart_AnyAddOrderFindsTheLastAddedOfAnId) {
+  std::vector<std::unique_ptr<WaferStart>> starts;
+  for (const char* lot : {"A", "B", "C", "D"}) {
+    starts.push_back(std::make_unique<WaferStart>(nullptr, lot, "T", 0, 0, 25, 1));
+  }
+  const struct {
+    std::vector<int> added;  // indexes into starts, in the order added
+    std::vector<int> found;  // per start: itself when added, else -1
+  } cases[] = {
+      {{}, {-1, -1, -1, -1}},
+      {{0, 1, 2, 3}, {0, 1, 2, 3}},
+      {{0, 2, 3}, {0, -1, 2, 3}},
+      {{1}, {-1, 1, -1, -1}},
+      {{3, 1, 0}, {0, 1, -1, 3}},
+      {{0, 2, 2}, {0, -1, 2, -1}},
+  };
+  for (const auto& c : cases) {
+    Product product("P", nullptr, nullptr, 0);
+    for (int index : c.added) product.AddWaferStart(starts[static_cast<size_t>(index)].get());
+    for (size_t index = 0; index < starts.size(); ++index) {
+      WaferStart* expected = c.found[index] < 0 ? nullptr : starts[index].get();
+      EXPECT_EQ(product.FindWaferStart(starts[index]->GetId()), expected)
+          << "start " << index << " after " << ::testing::PrintToString(c.added);
+    }
+    EXPECT_EQ(product.FindWaferStart(-1), nullptr);
+    EXPECT_EQ(product.FindWaferStart(starts.back()->GetId() + 1), nullptr);
+  }
+}
+
 }  // namespace
 
 }  // namespace product_test
