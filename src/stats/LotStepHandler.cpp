@@ -203,6 +203,16 @@ void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
 }
 
 void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
+  // The variables' and the work centre's lookups below miss on the lot's
+  // places, the values' counts and the equipment's figures: asked for now,
+  // they arrive together while the lot and equipment records are handled.
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+    if (values[i] != -1 && stats_.IsVariableStatOn(i))
+      stats_.GetVariableStat(i)->PrefetchStepEnd(values[i], r.lot_id_);
+  }
+  if (stats_.IsWorkcenterOutputOn())
+    stats_.GetWorkcenterStat()->PrefetchCompletion(r.work_center_id_, r.eqpt_id_, r.lot_id_);
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetCompleteUnLoadTime(r.lot_id_, stats_.GetName(STAT_NAME_STEP, r.step_id_), r.time_,
                              r.mask_layer_);
@@ -224,7 +234,6 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
     intervalTime = lot->interval_samples_.Last();
   }
 
-  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
     if (values[i] == -1 || !stats_.IsVariableStatOn(i)) continue;
     stats_.GetVariableStat(i)->SetCompleteProcessInfo(values[i], r.lot_id_, r.time_, queueTime,

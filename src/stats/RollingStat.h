@@ -107,6 +107,11 @@ class RollingStat {
   void SetStartProcessLot(const StatRecord& record);
   // Closes the open step into the move list.
   void SetCompleteProcessLot(const StatRecord& record);
+  // Asks the cache for the lot entry that SetCompleteProcessLot reads, for
+  // a caller with other lookups of the record to make first. A hint only.
+  void PrefetchProcessEnd(const StatRecord& record) const {
+    if (output_on_) lots_.Prefetch(record.lot_id_);
+  }
   // The lot leaves the fab (44; 66 without counting as completed).
   void SetCompletedLot(const StatRecord& record);
 

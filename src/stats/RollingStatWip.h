@@ -39,6 +39,14 @@ class RollingStatWip {
     return entry.wip_key == key ? &entry : nullptr;
   }
   bool Contains(int32_t key) const { return Find(key) != nullptr; }
+  // Asks the cache for the first line of the place of key; a hint only.
+  void Prefetch(int32_t key) const {
+    if (!IdIndex<Entry>::Indexable(key)) return;
+    const auto slot = static_cast<size_t>(key);
+    const size_t b = slot / BLOCK_PLACES;
+    if (b < blocks_.size() && blocks_[b] != nullptr)
+      PrefetchLine(&blocks_[b]->places[slot % BLOCK_PLACES]);
+  }
   size_t Size() const { return size_; }
 
   // A cleared entry under key, which must not be held.

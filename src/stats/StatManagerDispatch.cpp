@@ -57,6 +57,7 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       stage_stat_->SetCompletedLot(r);
       break;
     case StatAction::ACTION_COMPLETE_PROCESS:
+      rolling_stat_->PrefetchProcessEnd(r);
       step.SetCompleteProcessTime(r);
       rolling_stat_->SetCompleteProcessLot(r);
       stage_stat_->UpdateProcessLot(r);

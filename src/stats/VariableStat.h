@@ -43,6 +43,7 @@
 #include "stats/SampleAggregate.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatPeriod.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
@@ -197,6 +198,16 @@ class VariableStat {
   // the value is not counted again.
   void InsertLot(int32_t valueId, int32_t lotId, int32_t wafers, int64_t lastUpdateTime,
                  int64_t entryTime, bool startedBefore);
+  // Asks the cache for what a step end of the lot at the value reads, its
+  // place and the value's two lines of counts, so that a caller about to
+  // handle several collectors' lookups of one record has their misses
+  // overlap instead of queue up one after another. A hint only.
+  void PrefetchStepEnd(int32_t valueId, int32_t lotId) const {
+    const VariableStatInfo* value = GetVariableStatInfo(valueId);
+    if (value == nullptr) return;
+    places_.Prefetch(lotId);
+    PrefetchLines(value, 2 * PREFETCH_LINE);
+  }
   // The lot arrived at its step with this value.
   void SetStartedLot(int32_t valueId, int32_t lotId);
   // A step of the lot at the value ended (unload end).

@@ -26,6 +26,7 @@
 #include "ipc/WorkcenterKpi.h"
 #include "stats/IdIndex.h"
 #include "stats/NumberedStatFile.h"
+#include "stats/PrefetchLines.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -186,6 +187,14 @@ class WorkcenterStat {
   // holdSeconds: the lot's hold time at its current step.
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
                         const std::string& eqptName, int64_t holdSeconds);
+  // Asks the cache for what SetCompletedLotInfo reads of the lot and the
+  // equipment, for a caller with other lookups to make first. A hint only.
+  void PrefetchCompletion(int32_t workCenterId, int32_t eqptId, int32_t lotId) const {
+    const WorkcenterStatInfo* center = workcenters_by_id_.Find(workCenterId);
+    if (center == nullptr) return;
+    places_.Prefetch(lotId);
+    if (const WorkcenterEqptStatInfo* eqpt = FindEqpt(*center, eqptId)) PrefetchObject(eqpt);
+  }
   void SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, int32_t lotId, int64_t time,
                            int64_t queueTime, int64_t processTime, int32_t waferQty,
                            bool mainProcess, bool optionalStep);
