@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "stats/PrefetchLines.h"
 #include "stats/StatRecord.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,6 +27,12 @@ constexpr size_t kChainSize = StatRecordPool::SLOTS_PER_CHAIN;
 // in the other core's cache or in memory.
 constexpr size_t kPrefetchDistance = 8;
 constexpr size_t kCacheLine = 64;
+// The chain's array of slot addresses was last written on the other thread's
+// core, and the read of the address kPrefetchDistance ahead would wait for
+// each of its lines in turn: a line of addresses is asked for this many
+// slots before that read, once per line of them.
+constexpr size_t kSlotsPerLine = kCacheLine / sizeof(void*);
+constexpr size_t kAddressDistance = kPrefetchDistance + 4 * kSlotsPerLine;
 
 // The lines of a slot's first StatRecord::kReadBytes, asked for with the
 // intent to write: a new record is written there, and a line fetched for
@@ -151,6 +158,8 @@ class ThreadCache {
   void* Allocate() {
     if (!ready_ || next_ == ready_->count) Refill();
     void* slot = ready_->slots[next_++];
+    if (next_ % kSlotsPerLine == 0 && next_ + kAddressDistance < ready_->count)
+      PrefetchLine(&ready_->slots[next_ + kAddressDistance]);
     if (next_ + kPrefetchDistance < ready_->count)
       PrefetchForWrite(ready_->slots[next_ + kPrefetchDistance]);
     MarkInUse(slot);
