@@ -443,10 +443,14 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
           machine.ReleaseLotKanbans(lot, false);
         }
       }
-      if (const auto* windows = lot->ViewTimeWindowEntries()) {
+      // The count on the lot answers for most lots, which have left every
+      // window again: their window block is not read.
+      if (lot->HasTimeWindowEntries()) {
         // A copy: ending a window changes the lot's entries.
         BorrowedVector<int> window_ids(open_window_ids_);
-        for (const auto& [window_id, entry_time] : *windows) window_ids->push_back(window_id);
+        for (const auto& [window_id, entry_time] : *lot->ViewTimeWindowEntries()) {
+          window_ids->push_back(window_id);
+        }
         for (int window_id : *window_ids) {
           const TimeWindow* window = model.GetTimeWindow(window_id);
           if (window == nullptr || window->GetEndStep() == nullptr) continue;

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/SimEvent.h"
+
 class Kanban;
 
 class Lot {
@@ -371,6 +373,11 @@ class Lot {
   double GetStatisticsWeight() const { return statistics_weight_; }
   void SetStatisticsWeight(double weight) { statistics_weight_ = weight; }
 
+  // The lot event registry's place for one pending group arrival of the
+  // lot: a lot travels to one group at a time, and its own slot spares the
+  // registry a table lookup at each move and arrival. Empty in every copy.
+  EventRef& ArrivalSlot() const { return arrival_slot_.ref; }
+
  private:
   // The blocks; see the top of the file. Each is defined in Lot.cpp.
   struct ReworkData;     // return stacks and rework ids: copied by every copy
@@ -432,6 +439,14 @@ class Lot {
   int last_equipment_id_ = -1;
   int last_step_id_ = -1;
   int64_t last_completion_time_ = 0;
+  // Beside the step fields, which a move writes and an arrival reads.
+  struct EmptyOnCopy {
+    mutable EventRef ref;
+    EmptyOnCopy() = default;
+    EmptyOnCopy(const EmptyOnCopy&) {}
+    EmptyOnCopy& operator=(const EmptyOnCopy&) = delete;
+  };
+  EmptyOnCopy arrival_slot_;
   std::string name_;
   std::string lot_type_;
   mutable int name_number_ = -1;

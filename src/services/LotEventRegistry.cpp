@@ -65,6 +65,13 @@ const LotEventRegistry::LotEventTable* LotEventRegistry::PendingTable(int type) 
 void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) {
   LotEventTable* table = PendingTable(type);
   if (table == nullptr || lot == nullptr || ev == nullptr) return;
+  if (type == LOT_TO_MACHSET_EVENT) {
+    EventRef& slot = lot->ArrivalSlot();
+    if (!slot.isLive()) {
+      slot = EventRef(ev);
+      return;
+    }
+  }
   LotEventList& events = EntryOf(*table, lot);
   DropDead(events);
   events.push_back(EventRef(ev));
@@ -73,7 +80,13 @@ void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) 
 void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   if (ev == nullptr) return;
   LotEventTable* table = PendingTable(static_cast<int>(ev->type));
-  if (table == nullptr) return;
+  if (table == nullptr || lot == nullptr) return;
+  if (ev->type == LOT_TO_MACHSET_EVENT) {
+    EventRef& slot = lot->ArrivalSlot();
+    if (!slot.isLive() || slot.get() == ev) slot = EventRef();
+    // A second arrival at once is rare: the table is mostly empty.
+    if (table->empty()) return;
+  }
   const auto entry = table->find(lot);
   if (entry == table->end()) return;
   LotEventList& events = entry->second;
@@ -85,10 +98,17 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
 
 bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   LotEventTable* table = PendingTable(type);
-  if (table == nullptr) return false;
+  if (table == nullptr || lot == nullptr) return false;
+  bool any = false;
+  if (type == LOT_TO_MACHSET_EVENT) {
+    // A cancelled arrival stays in its slot until its handler unregisters it.
+    EventRef& slot = lot->ArrivalSlot();
+    any = slot.cancel();
+    if (!any) slot = EventRef();
+  }
   const auto entry = table->find(lot);
-  if (entry == table->end()) return false;
-  const bool any = CancelAll(entry->second);
+  if (entry == table->end()) return any;
+  any = CancelAll(entry->second) || any;
   // Arrivals and hold ends stay listed until their handlers unregister
   // them; batch-size expiries are forgotten at once.
   if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) DropEntry(*table, entry);
@@ -168,6 +188,10 @@ void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
 }
 
 void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
+  if (lot == nullptr) return;
+  EventRef& slot = lot->ArrivalSlot();
+  if (slot.cancel()) slot.get()->as<LotToMachSetData>().lot = nullptr;
+  slot = EventRef();
   for (LotEventTable* table : {&pending_machset_events_, &pending_hold_events_,
                                &pending_batch_events_, &watched_events_}) {
     const auto entry = table->find(lot);
@@ -188,7 +212,9 @@ void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
 bool LotEventRegistry::HasPendingLotEvents(const Lot* lot, int type) const {
   const LotEventTable* table =
       type == TIME_WINDOW_EXPIRE_EVENT ? &watched_events_ : PendingTable(type);
-  return table != nullptr && table->count(lot) != 0;
+  if (table == nullptr || lot == nullptr) return false;
+  if (type == LOT_TO_MACHSET_EVENT && lot->ArrivalSlot().isLive()) return true;
+  return table->count(lot) != 0;
 }
 
 Lot* LotEventRegistry::CreateChildLot(Lot* parent, const Step* step) {

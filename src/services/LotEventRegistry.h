@@ -2,8 +2,10 @@
 // The events a lot may have to cancel, and lot families.
 //
 // Pending events: group arrivals (22), hold ends (70) and batch-size
-// expiries (43) per lot and type, in the order they were registered, and the
-// watched time-window expiries (44). References carry the record's
+// expiries (43) per lot and type, and the watched time-window expiries (44).
+// A lot's first live arrival sits in the lot's own slot (Lot::ArrivalSlot),
+// any further one in the table; the rest are per lot in the order they were
+// registered. Cancels set a flag only, so no order among them matters. References carry the record's
 // generation, so an event that fired and went back to its pool is never
 // reached again, even when a handler did not unregister it. A lot has an
 // entry only while it has events. The tables are looked up by lot, never

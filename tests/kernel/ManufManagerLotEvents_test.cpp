@@ -41,6 +41,31 @@ TEST_F(LotEventsTest, CancelledArrivalsStayListedUntilUnregistered) {
   EXPECT_FALSE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
 }
 
+// A lot's first arrival is kept apart from further ones: arrivals that come
+// and go while another one waits are each found, whichever place holds them.
+TEST_F(LotEventsTest, OverlappingArrivalsAreEachFoundUntilUnregistered) {
+  ManufManager& manager = Manager();
+  Lot* lot = NewLot("L");
+  SimEvent* first = NewEvent(LOT_TO_MACHSET_EVENT, 10);
+  SimEvent* second = NewEvent(LOT_TO_MACHSET_EVENT, 20);
+  SimEvent* third = NewEvent(LOT_TO_MACHSET_EVENT, 30);
+  manager.RegisterLotEvent(lot, first, LOT_TO_MACHSET_EVENT);
+  manager.RegisterLotEvent(lot, second, LOT_TO_MACHSET_EVENT);
+  manager.UnregisterLotEvent(lot, first);
+  manager.RegisterLotEvent(lot, third, LOT_TO_MACHSET_EVENT);
+  manager.UnregisterLotEvent(lot, second);
+  EXPECT_TRUE(manager.HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+
+  EXPECT_TRUE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  EXPECT_TRUE(third->isCancelled());
+  EXPECT_FALSE(first->isCancelled());
+  EXPECT_FALSE(second->isCancelled());
+  manager.UnregisterLotEvent(lot, third);
+  EXPECT_FALSE(manager.HasPendingLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  EXPECT_FALSE(manager.CancelLotEvents(lot, LOT_TO_MACHSET_EVENT));
+  for (SimEvent* ev : {first, second, third}) recorder_.free_event(ev, ev->type);
+}
+
 // A cancelled arrival or hold end stays in the event list and its handler
 // looks at its lot when it fires; a lot destroyed before then must not be
 // reached through it.
