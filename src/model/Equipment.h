@@ -466,7 +466,7 @@ class Equipment {
   // What every lot start reads comes first, beside the id and the random
   // stream's engine: the time rule, the concurrent wafers and the setup
   // times and operator needs (whose emptiness is asked even by a tool without
-  // any).
+  // any), and after the stream the load and unload times it samples.
   std::string name_;
   int id_;
   int equipment_type_ = 1;
@@ -480,6 +480,8 @@ class Equipment {
   bool has_operator_groups_ = false;  // operator_groups_ is not empty
   std::vector<OperatorNeed> operator_needs_;  // by operator-group id
   RandomStream stream_;
+  LotMoveTime load_time_;
+  LotMoveTime unload_time_;
   int capacity_ = 100;
   std::vector<BatchParams> batch_params_;  // by batch-setup id
   int batch_size_type_ = 0;
@@ -488,8 +490,6 @@ class Equipment {
   std::set<int64_t> max_waits_;
   int batch_wait_by_earliest_arrival_ = 1;
   int mode_type_ = 1;
-  LotMoveTime load_time_;
-  LotMoveTime unload_time_;
   std::vector<EquipmentCounter*> counters_;
   int32_t chamber_mask_ = 0;
   int highest_chamber_position_ = 0;  // clamped to 0..18
