@@ -32,20 +32,14 @@ class RollingStatWip {
   // Null when no lot is in under key.
   Entry* Find(int32_t key) const {
     if (!IdIndex<Entry>::Indexable(key)) return FindOverflow(key);
-    const auto slot = static_cast<size_t>(key);
-    const size_t b = slot / BLOCK_PLACES;
-    if (b >= blocks_.size() || blocks_[b] == nullptr) return nullptr;
-    Entry& entry = blocks_[b]->places[slot % BLOCK_PLACES];
-    return entry.wip_key == key ? &entry : nullptr;
+    Entry* entry = PlaceOf(key);
+    return entry != nullptr && entry->wip_key == key ? entry : nullptr;
   }
   bool Contains(int32_t key) const { return Find(key) != nullptr; }
   // Asks the cache for the first line of the place of key; a hint only.
   void Prefetch(int32_t key) const {
     if (!IdIndex<Entry>::Indexable(key)) return;
-    const auto slot = static_cast<size_t>(key);
-    const size_t b = slot / BLOCK_PLACES;
-    if (b < blocks_.size() && blocks_[b] != nullptr)
-      PrefetchLine(&blocks_[b]->places[slot % BLOCK_PLACES]);
+    if (const Entry* entry = PlaceOf(key)) PrefetchLine(entry);
   }
   size_t Size() const { return size_; }
 
@@ -167,6 +161,15 @@ class RollingStatWip {
   };
 
   static void PrefetchPlace(const Cursor& cursor) { PrefetchObject(&cursor.Place(), WALK_LINES); }
+
+  // The place of an indexable key, held or not; null when its block is not
+  // made.
+  Entry* PlaceOf(int32_t key) const {
+    const auto slot = static_cast<size_t>(key);
+    const size_t b = slot / BLOCK_PLACES;
+    if (b >= blocks_.size() || blocks_[b] == nullptr) return nullptr;
+    return &blocks_[b]->places[slot % BLOCK_PLACES];
+  }
 
   Entry* FindOverflow(int32_t key) const {
     const auto it = overflow_.find(key);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -111,6 +112,15 @@ class FactoryStateQueuesTest : public ::testing::Test {
     live_.insert(lot);
     return lot;
   }
+  // A, B and C arrive at g0 in turn; C rejoins at e0, so it goes first.
+  std::array<Lot*, 3> EnqueueWithRejoinedLast() {
+    Lot* a = NewLot("A");
+    Lot* b = NewLot("B");
+    Lot* c = NewLot("C");
+    c->SetRejoin(1, e_[0]->GetId());
+    for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+    return {a, b, c};
+  }
   void Remove(Lot* lot) {
     live_.erase(lot);
     state_.RemoveLot(lot);
@@ -192,11 +202,7 @@ class FactoryStateQueuesTest : public ::testing::Test {
 // --- enqueue and the queue an equipment dispatches from ----------------------
 
 TEST_F(FactoryStateQueuesTest, ArrivalsQueueInOrderAndARejoinedLotGoesFirst) {
-  Lot* a = NewLot("A");
-  Lot* b = NewLot("B");
-  Lot* c = NewLot("C");
-  c->SetRejoin(1, e_[0]->GetId());
-  for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+  const auto [a, b, c] = EnqueueWithRejoinedLast();
 
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C A B ");
   for (int i = 0; i < 3; ++i) {
@@ -221,11 +227,7 @@ TEST_F(FactoryStateQueuesTest, ArrivalsQueueInOrderAndARejoinedLotGoesFirst) {
 
 TEST_F(FactoryStateQueuesTest, WithoutWorkcenterQueuesTheOtherQueuesKeepTheirOrder) {
   state_.KeepWorkcenterQueues(false);
-  Lot* a = NewLot("A");
-  Lot* b = NewLot("B");
-  Lot* c = NewLot("C");
-  c->SetRejoin(1, e_[0]->GetId());
-  for (Lot* lot : {a, b, c}) state_.EnqueueLot(lot, g0_, nullptr);
+  const auto [a, b, c] = EnqueueWithRejoinedLast();
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "C A B ");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "C A B ") << i;
   EXPECT_EQ(state_.GetWorkcenterQueueSize(w1_), 0);
