@@ -27,7 +27,7 @@ struct GetArea : std::streambuf {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-size_t SkipSpace(const std::string& text) {
+size_t SkipSpace(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
   return i;
@@ -36,7 +36,7 @@ size_t SkipSpace(const std::string& text) {
 // Reads [sign]digits after the leading white space. False when the number
 // passes maxPositive (maxPositive + 1 for a negative one, the two's
 // complement minimum).
-bool ParseInteger(const std::string& text, uint64_t maxPositive, bool& negative, uint64_t& magnitude) {
+bool ParseInteger(std::string_view text, uint64_t maxPositive, bool& negative, uint64_t& magnitude) {
   size_t i = SkipSpace(text);
   negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -45,6 +45,13 @@ bool ParseInteger(const std::string& text, uint64_t maxPositive, bool& negative,
   }
   const uint64_t limit = negative ? maxPositive + 1 : maxPositive;
   magnitude = 0;
+  // Nine digits stay below every limit asked for (the smallest is 2^31 - 1),
+  // so the usual short numbers skip the overflow check.
+  size_t digits = 0;
+  while (i + digits < text.size() && digits < 9 && IsDigit(text[i + digits])) ++digits;
+  for (const size_t end = i + digits; i < end; ++i) {
+    magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
     if (magnitude > (limit - digit) / 10) return false;
@@ -53,7 +60,7 @@ bool ParseInteger(const std::string& text, uint64_t maxPositive, bool& negative,
   return true;
 }
 
-bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
+bool StartsWithNoCase(std::string_view text, size_t at, const char* word) {
   for (size_t k = 0; word[k] != '\0'; ++k) {
     if (at + k >= text.size()) return false;
     char c = text[at + k];
@@ -66,7 +73,7 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
 // False when the piece is a number too large for a date field.
 bool DatePiece(std::string_view piece, int& value) {
   int32_t number = 0;
-  const bool ok = ParseIntCell(std::string(piece), number);
+  const bool ok = ParseIntCell(piece, number);
   value = number;
   return ok;
 }
@@ -77,18 +84,49 @@ template <size_t N>
 size_t SplitInto(std::string_view text, char separator, std::string_view (&pieces)[N]) {
   size_t count = 0;
   size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) break;
-    if (count < N) pieces[count] = text.substr(start, end - start);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != separator) continue;
+    if (count < N) pieces[count] = text.substr(start, i - start);
     ++count;
-    start = end + 1;
+    start = i + 1;
   }
   if (start < text.size()) {
     if (count < N) pieces[count] = text.substr(start);
     ++count;
   }
   return count;
+}
+
+// The usual shape of a date cell, "d/m/yyyy" or "d/m/yyyy h:m:s" with one to
+// four digits per field and nothing else, read in one pass. False for any
+// other text, which the general reading below takes; for this shape both
+// give the same fields.
+bool ReadPlainDate(std::string_view text, platform::CalendarTime& calendar) {
+  size_t i = 0;
+  // One to four digits at i.
+  auto digits = [&text, &i](int& value) {
+    const size_t start = i;
+    int number = 0;
+    while (i < text.size() && i - start < 4 && IsDigit(text[i])) {
+      number = number * 10 + (text[i] - '0');
+      ++i;
+    }
+    value = number;
+    return i != start;
+  };
+  auto separator = [&text, &i](char c) {
+    if (i == text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  if (!digits(calendar.day) || !separator('/') || !digits(calendar.month) || !separator('/') ||
+      !digits(calendar.year)) {
+    return false;
+  }
+  calendar.hour = calendar.minute = calendar.second = 0;
+  if (i == text.size()) return true;
+  return separator(' ') && digits(calendar.hour) && separator(':') && digits(calendar.minute) &&
+         separator(':') && digits(calendar.second) && i == text.size();
 }
 
 // Decimal numbers of up to this many digits are read exactly without strtod.
@@ -203,7 +241,7 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells) {
   cells.resize(count);
 }
 
-bool ParseIntCell(const std::string& text, int32_t& value) {
+bool ParseIntCell(std::string_view text, int32_t& value) {
   value = 0;
   bool negative = false;
   uint64_t magnitude = 0;
@@ -213,7 +251,7 @@ bool ParseIntCell(const std::string& text, int32_t& value) {
   return true;
 }
 
-bool ParseInt64Cell(const std::string& text, int64_t& value) {
+bool ParseInt64Cell(std::string_view text, int64_t& value) {
   value = 0;
   bool negative = false;
   uint64_t magnitude = 0;
@@ -223,7 +261,7 @@ bool ParseInt64Cell(const std::string& text, int64_t& value) {
   return true;
 }
 
-bool ParseRealCell(const std::string& text, double& value) {
+bool ParseRealCell(std::string_view text, double& value) {
   value = 0;
   const size_t begin = SkipSpace(text);
   size_t i = begin;
@@ -270,7 +308,7 @@ bool ParseRealCell(const std::string& text, double& value) {
   }
   // The span holds only a decimal number, so strtod cannot wander into hex
   // or words; a result too small to represent is kept as the nearest value.
-  const std::string number(text, begin, i - begin);
+  const std::string number(text.substr(begin, i - begin));
   const double parsed = std::strtod(number.c_str(), nullptr);
   if (!std::isfinite(parsed)) return false;
   value = parsed;
@@ -283,21 +321,25 @@ int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue
   return seconds;
 }
 
-const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emptyValue,
+const char* TryParseDateTime(std::string_view text, std::optional<int64_t> emptyValue,
                              int64_t& seconds) {
   seconds = 0;
   if (text.empty() && emptyValue) {
     seconds = *emptyValue;
     return nullptr;
   }
-  // A table holds tens of thousands of dates: the pieces are views, so a
-  // date costs no allocation.
+  // A table holds tens of thousands of dates: the usual ones are read in
+  // one pass, the others' pieces are views, so a date costs no allocation.
+  platform::CalendarTime calendar;
+  if (ReadPlainDate(text, calendar)) {
+    if (!platform::utcSecondsOf(calendar, seconds)) return kBadDate;
+    return nullptr;
+  }
   std::string_view parts[2];
   const size_t part_count = SplitInto(text, ' ', parts);
   if (part_count == 0 || parts[0].empty()) return kBadDate;
   std::string_view date[3];
   if (SplitInto(parts[0], '/', date) != 3) return kBadDate;
-  platform::CalendarTime calendar;
   if (!DatePiece(date[0], calendar.day) || !DatePiece(date[1], calendar.month) ||
       !DatePiece(date[2], calendar.year)) {
     return kBadDate;

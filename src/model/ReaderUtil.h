@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Distribution.h"
@@ -99,9 +100,9 @@ void SplitCells(const std::string& line, std::vector<std::string>& cells);
 // "12abc" is 12, "abc" and "" are 0). False, with value 0, when the number
 // does not fit the type or is not finite ("1e999", "inf", "nan"): the caller
 // refuses the cell.
-bool ParseIntCell(const std::string& text, int32_t& value);
-bool ParseInt64Cell(const std::string& text, int64_t& value);
-bool ParseRealCell(const std::string& text, double& value);
+bool ParseIntCell(std::string_view text, int32_t& value);
+bool ParseInt64Cell(std::string_view text, int64_t& value);
+bool ParseRealCell(std::string_view text, double& value);
 
 // Seconds since 1970-01-01 00:00:00 UTC of "dd/mm/yyyy hh:mm:ss", read as
 // UTC. Pieces need no leading zeros, non-numeric pieces read as 0 and fields
@@ -112,7 +113,7 @@ bool ParseRealCell(const std::string& text, double& value);
 int64_t ParseDateTime(const std::string& text, std::optional<int64_t> emptyValue);
 // The same without the stop: null with the seconds set, or the message that
 // ParseDateTime would print (its line end included).
-const char* TryParseDateTime(const std::string& text, std::optional<int64_t> emptyValue,
+const char* TryParseDateTime(std::string_view text, std::optional<int64_t> emptyValue,
                              int64_t& seconds);
 
 // "dd/mm/yyyy hh:mm:ss" in UTC; empty when the year cannot be represented.

@@ -265,6 +265,10 @@ TEST_F(OtherTimeZone, ParseDateTimeReadsUtc) {
       {"31/01/2021 37:45:10", kFeb1st2021},                     // hour 37
       {"01//2021 00:00:00", 1606780800},                        // month 0: December 2020
       {"01/x2/2021 00:00:00", 1606780800},                      // non-numeric reads as 0
+      // Beside the usual shape: more than four digits, white space at the end.
+      {"00001/002/02021 013:045:010", kFeb1st2021},
+      {"01/02/2021 13:45:10\t", kFeb1st2021},
+      {"01/02/2021 ", kFeb1st2021 - 13 * 3600 - 45 * 60 - 10},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseDateTime(text, std::nullopt), expected) << text;
 }
@@ -295,6 +299,7 @@ TEST(ParseDateTime, MalformedTextsStopTheRun) {
       {"01/02 13:45:10", badDate},
       {"01/02/2021/5 13:45:10", badDate},
       {" 01/02/2021 13:45:10", badDate},  // empty date part
+      {"01/02/ 13:45:10", badDate},
       {"01/02/2021 13:45", badTime},
       {"01/02/2021  13:45:10", badTime},  // two spaces: empty time part
       {"01/02/2021 13:45:10:00", badTime},
