@@ -22,8 +22,8 @@ constexpr double kInt64Limit = 9223372036854775808.0;
 TableRow::TableRow(ModelData& model, const std::vector<TableColumn>& columns)
     : model_(&model),
       columns_(&columns),
-      texts_(columns.size()),
-      has_cell_(columns.size(), 0) {}
+      spans_(columns.size()),
+      texts_(columns.size()) {}
 
 void TableRow::BeginFile(const std::string* path, const std::vector<int>* column_of_position,
                          const std::vector<char>* header_has,
@@ -40,18 +40,16 @@ void TableRow::BeginFile(const std::string* path, const std::vector<int>* column
 
 void TableRow::SetLine(int line_number, const std::string& line) {
   line_number_ = line_number;
-  for (size_t column = 0; column < texts_.size(); ++column) {
-    texts_[column].clear();
-    has_cell_[column] = 0;
-  }
+  for (CellSpan& span : spans_) span = CellSpan{};
   const std::vector<int>& column_of_position = *column_of_position_;
   size_t kept = 0;
   const size_t count = VisitCells(line, [&](size_t position, const char* text, size_t length) {
     // A column named twice in the header keeps the later cell.
     if (position < column_of_position.size() && column_of_position[position] >= 0) {
-      const auto column = static_cast<size_t>(column_of_position[position]);
-      texts_[column].assign(text, length);
-      has_cell_[column] = 1;
+      CellSpan& span = spans_[static_cast<size_t>(column_of_position[position])];
+      span.text = text;
+      span.length = length;
+      span.present = true;
     }
     if (all_cells_) {
       if (kept < cells_.size()) {
@@ -68,18 +66,30 @@ void TableRow::SetLine(int line_number, const std::string& line) {
 }
 
 const std::string& TableRow::Text(int column) const {
-  if (column < 0 || static_cast<size_t>(column) >= texts_.size()) return kEmpty;
-  return texts_[static_cast<size_t>(column)];
+  if (column < 0 || static_cast<size_t>(column) >= spans_.size()) return kEmpty;
+  const CellSpan& span = spans_[static_cast<size_t>(column)];
+  std::string& text = texts_[static_cast<size_t>(column)];
+  if (!span.made) {
+    text.assign(span.text, span.length);
+    span.made = true;
+  }
+  return text;
+}
+
+std::string_view TableRow::View(int column) const {
+  if (column < 0 || static_cast<size_t>(column) >= spans_.size()) return {};
+  const CellSpan& span = spans_[static_cast<size_t>(column)];
+  return {span.text, span.length};
 }
 
 std::string TableRow::TextOr(int column, const char* fallback) const {
-  const std::string& text = Text(column);
-  return text.empty() ? std::string(fallback) : text;
+  const std::string_view text = View(column);
+  return text.empty() ? std::string(fallback) : std::string(text);
 }
 
 bool TableRow::Has(int column) const {
-  return column >= 0 && static_cast<size_t>(column) < has_cell_.size() &&
-         has_cell_[static_cast<size_t>(column)] != 0;
+  return column >= 0 && static_cast<size_t>(column) < spans_.size() &&
+         spans_[static_cast<size_t>(column)].present;
 }
 
 bool TableRow::HeaderHas(int column) const {
@@ -98,40 +108,40 @@ const std::string& TableRow::Cell(int index) const {
   return cells_[static_cast<size_t>(index)];
 }
 
-int32_t TableRow::ToInt(const std::string& text, const std::string& label) const {
+int32_t TableRow::ToInt(std::string_view text, std::string_view label) const {
   int32_t value = 0;
   if (!ParseIntCell(text, value)) Refuse(label, text);
   return value;
 }
 
-int64_t TableRow::ToInt64(const std::string& text, const std::string& label) const {
+int64_t TableRow::ToInt64(std::string_view text, std::string_view label) const {
   int64_t value = 0;
   if (!ParseInt64Cell(text, value)) Refuse(label, text);
   return value;
 }
 
-double TableRow::ToReal(const std::string& text, const std::string& label) const {
+double TableRow::ToReal(std::string_view text, std::string_view label) const {
   double value = 0;
   if (!ParseRealCell(text, value)) Refuse(label, text);
   return value;
 }
 
-double TableRow::ToRealTimes(const std::string& text, double factor,
-                             const std::string& label) const {
+double TableRow::ToRealTimes(std::string_view text, double factor,
+                             std::string_view label) const {
   const double value = ToReal(text, label) * factor;
   if (!std::isfinite(value)) Refuse(label, text);
   return value;
 }
 
-int64_t TableRow::ToSeconds(const std::string& text, double factor,
-                            const std::string& label) const {
+int64_t TableRow::ToSeconds(std::string_view text, double factor,
+                            std::string_view label) const {
   const double value = std::trunc(ToRealTimes(text, factor, label));
   if (value >= kInt64Limit || value < -kInt64Limit) Refuse(label, text);
   return static_cast<int64_t>(value);
 }
 
-int32_t TableRow::ToIntTimes(const std::string& text, int32_t factor,
-                             const std::string& label) const {
+int32_t TableRow::ToIntTimes(std::string_view text, int32_t factor,
+                             std::string_view label) const {
   const int64_t value = static_cast<int64_t>(ToInt(text, label)) * factor;
   if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
     Refuse(label, text);
@@ -139,16 +149,17 @@ int32_t TableRow::ToIntTimes(const std::string& text, int32_t factor,
   return static_cast<int32_t>(value);
 }
 
-int64_t TableRow::ToDate(const std::string& text, const std::string& label) const {
+int64_t TableRow::ToDate(std::string_view text, std::string_view label) const {
   const ModelConfig* config = model_->GetModelConfig();
   const std::optional<int64_t> empty =
       config != nullptr ? std::optional<int64_t>(config->GetEndTime()) : std::nullopt;
   int64_t seconds = 0;
   if (const char* message = TryParseDateTime(text, empty, seconds)) {
     // The date parser's own message says only what format it wanted.
-    failureStop(formatText("%s line %d column %s : value %s is not a date dd/mm/yyyy hh:mm:ss\n",
-                           path_ != nullptr ? path_->c_str() : "", line_number_, label.c_str(),
-                           text.c_str()) +
+    failureStop(formatText("%s line %d column %.*s : value %.*s is not a date dd/mm/yyyy hh:mm:ss\n",
+                           path_ != nullptr ? path_->c_str() : "", line_number_,
+                           static_cast<int>(label.size()), label.data(),
+                           static_cast<int>(text.size()), text.data()) +
                 message);
   }
   return seconds;
@@ -160,8 +171,9 @@ void TableRow::Warn(std::string line) const {
 
 void TableRow::Fatal(const std::string& message) const { failureStop(message + "\n"); }
 
-void TableRow::Refuse(const std::string& label, const std::string& text) const {
-  throw RowRefused(formatText("%s line %d column %s : value %s cannot be represented, row skipped",
-                              path_ != nullptr ? path_->c_str() : "", line_number_, label.c_str(),
-                              text.c_str()));
+void TableRow::Refuse(std::string_view label, std::string_view text) const {
+  throw RowRefused(formatText("%s line %d column %.*s : value %.*s cannot be represented, row skipped",
+                              path_ != nullptr ? path_->c_str() : "", line_number_,
+                              static_cast<int>(label.size()), label.data(),
+                              static_cast<int>(text.size()), text.data()));
 }

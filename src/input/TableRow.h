@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ModelData;
@@ -73,11 +74,15 @@ class TableRow {
 
   // --- cells by column number ----------------------------------------------
   // The cell's text; empty for a column the header did not name, for a cell
-  // missing at the end of a short row, and for an empty cell.
+  // missing at the end of a short row, and for an empty cell. The string is
+  // made at the column's first call in the row; View and the conversions
+  // below read the line itself.
   const std::string& Text(int column) const;
+  // The same text as a view into the line, valid while the row logic runs.
+  std::string_view View(int column) const;
   // The text, or `fallback` when it is empty (default-object names, "FAB").
   std::string TextOr(int column, const char* fallback) const;
-  bool IsEmpty(int column) const { return Text(column).empty(); }
+  bool IsEmpty(int column) const { return View(column).empty(); }
   // Whether this line has a cell (empty or not) at a position that the header
   // maps to the column: "the row has a cell in that column".
   bool Has(int column) const;
@@ -86,36 +91,36 @@ class TableRow {
   const char* ColumnName(int column) const;
 
   // --- conversions of a column's cell --------------------------------------
-  int32_t Int(int column) const { return ToInt(Text(column), ColumnName(column)); }
-  int64_t Int64(int column) const { return ToInt64(Text(column), ColumnName(column)); }
-  double Real(int column) const { return ToReal(Text(column), ColumnName(column)); }
+  int32_t Int(int column) const { return ToInt(View(column), ColumnName(column)); }
+  int64_t Int64(int column) const { return ToInt64(View(column), ColumnName(column)); }
+  double Real(int column) const { return ToReal(View(column), ColumnName(column)); }
   // The real times factor (a change of unit: minutes to seconds is 60);
   // refused when the product is not finite.
   double RealTimes(int column, double factor) const {
-    return ToRealTimes(Text(column), factor, ColumnName(column));
+    return ToRealTimes(View(column), factor, ColumnName(column));
   }
   // The real times factor, cut toward zero to whole seconds; refused when it
   // does not fit 64 bits.
   int64_t Seconds(int column, double factor) const {
-    return ToSeconds(Text(column), factor, ColumnName(column));
+    return ToSeconds(View(column), factor, ColumnName(column));
   }
   // True only for the exact text "1".
-  bool IsOne(int column) const { return Text(column) == "1"; }
+  bool IsOne(int column) const { return View(column) == "1"; }
   // ModelData::ParseDateTime: a malformed date is a fatal stop, an empty one
   // reads as the model's END_TIME. The stop's message comes after a line
   // naming the file, the line, the column and the value.
-  int64_t Date(int column) const { return ToDate(Text(column), ColumnName(column)); }
+  int64_t Date(int column) const { return ToDate(View(column), ColumnName(column)); }
 
   // --- the same conversions for any text (key-value tables) ----------------
   // `label` names the column in the refusal line.
-  int32_t ToInt(const std::string& text, const std::string& label) const;
-  int64_t ToInt64(const std::string& text, const std::string& label) const;
-  double ToReal(const std::string& text, const std::string& label) const;
-  double ToRealTimes(const std::string& text, double factor, const std::string& label) const;
-  int64_t ToSeconds(const std::string& text, double factor, const std::string& label) const;
+  int32_t ToInt(std::string_view text, std::string_view label) const;
+  int64_t ToInt64(std::string_view text, std::string_view label) const;
+  double ToReal(std::string_view text, std::string_view label) const;
+  double ToRealTimes(std::string_view text, double factor, std::string_view label) const;
+  int64_t ToSeconds(std::string_view text, double factor, std::string_view label) const;
   // The integer times factor; refused when the product does not fit 32 bits.
-  int32_t ToIntTimes(const std::string& text, int32_t factor, const std::string& label) const;
-  int64_t ToDate(const std::string& text, const std::string& label) const;
+  int32_t ToIntTimes(std::string_view text, int32_t factor, std::string_view label) const;
+  int64_t ToDate(std::string_view text, std::string_view label) const;
 
   // --- the line as it stands -----------------------------------------------
   // The number of cells of the line, mapped or not.
@@ -143,7 +148,7 @@ class TableRow {
   [[noreturn]] void Fatal(const std::string& message) const;
   // Drops the row: the frame prints "<path> line <n> column <label> : value
   // <text> cannot be represented, row skipped".
-  [[noreturn]] void Refuse(const std::string& label, const std::string& text) const;
+  [[noreturn]] void Refuse(std::string_view label, std::string_view text) const;
 
  private:
   friend class TableReader;
@@ -152,10 +157,19 @@ class TableRow {
   void BeginFile(const std::string* path, const std::vector<int>* column_of_position,
                  const std::vector<char>* header_has, std::vector<std::string>* warnings,
                  bool all_cells);
-  // Splits the line into the columns' texts, reusing their storage. Cells at
-  // positions that no column maps are only counted, so a row costs its bytes
-  // and the declared columns, not a string per cell.
+  // Splits the line into the columns' cells, kept as bounds in the line,
+  // which must outlive the row logic's call. Cells at positions that no
+  // column maps are only counted, so a row costs its bytes and the declared
+  // columns, not a string per cell.
   void SetLine(int line_number, const std::string& line);
+
+  // A column's cell in the current line.
+  struct CellSpan {
+    const char* text = nullptr;
+    size_t length = 0;
+    bool present = false;       // the line has a cell the header maps to the column
+    mutable bool made = false;  // texts_ holds the cell's text
+  };
 
   ModelData* model_;
   const std::vector<TableColumn>* columns_;
@@ -165,8 +179,8 @@ class TableRow {
   std::vector<std::string>* warnings_ = nullptr;
   int line_number_ = 0;
   int cell_count_ = 0;
-  std::vector<std::string> texts_;  // by column; empty where the line has no cell
-  std::vector<char> has_cell_;      // by column: the line has a cell the header maps to it
+  std::vector<CellSpan> spans_;             // by column
+  mutable std::vector<std::string> texts_;  // by column, valid where the span is made
   bool all_cells_ = false;
   std::vector<std::string> cells_;  // every cell, key-value tables only
 };
