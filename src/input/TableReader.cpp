@@ -59,7 +59,7 @@ TableReader& TableReader::SkipRejectedRows() {
   return *this;
 }
 
-bool TableReader::Read(const RowLogic& row_logic) {
+bool TableReader::Read(RowLogic row_logic) {
   const std::vector<std::string> files = model_.GetTableFiles(table_);
   if (files.empty()) return false;
   const size_t count = first_file_only_ ? 1 : files.size();
@@ -80,7 +80,7 @@ bool TableReader::Read(const RowLogic& row_logic) {
   return true;
 }
 
-bool TableReader::ReadFile(const std::string& path, const RowLogic& row_logic,
+bool TableReader::ReadFile(const std::string& path, RowLogic row_logic,
                            std::vector<std::string>& warnings) {
   // A folder opens as a stream on some systems and then reads as nothing;
   // it is reported like any file that cannot be read.

@@ -39,6 +39,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "input/TableRow.h"
@@ -48,7 +49,24 @@ class ModelData;
 
 class TableReader {
  public:
-  using RowLogic = std::function<void(const TableRow&)>;
+  // The row logic as one Read borrows it: the caller's callable and one
+  // function that calls it, without the copy (and, for a lambda that
+  // captures much, the allocation) of a std::function. The callable must
+  // outlive the Read, as a lambda written in the call does.
+  class RowLogic {
+   public:
+    template <class Logic>
+      requires(!std::is_same_v<Logic, RowLogic>)
+    RowLogic(const Logic& logic)  // not explicit: made from the lambda of each Read call
+        : logic_(&logic), call_([](const void* callable, const TableRow& row) {
+            (*static_cast<const Logic*>(callable))(row);
+          }) {}
+    void operator()(const TableRow& row) const { call_(logic_, row); }
+
+   private:
+    const void* logic_;
+    void (*call_)(const void*, const TableRow&);
+  };
 
   // The reader keeps its own copy of the column list. Key-value tables
   // (SkipHeader) need none.
@@ -80,11 +98,11 @@ class TableReader {
 
   // Reads every file of the table. False, having done nothing, when the
   // configuration names no file for the table.
-  bool Read(const RowLogic& row_logic);
+  bool Read(RowLogic row_logic);
 
  private:
   // False when a kEndsRead column ended the read at this file.
-  bool ReadFile(const std::string& path, const RowLogic& row_logic,
+  bool ReadFile(const std::string& path, RowLogic row_logic,
                 std::vector<std::string>& warnings);
   // Maps the header's cells to columns and checks the columns in list order;
   // false when the first missing column that is not optional is a kEndsRead
