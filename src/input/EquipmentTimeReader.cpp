@@ -252,7 +252,7 @@ void EquipmentTimeLoad::ComputeNominalLotTimes() {
     if (step->GetStepType() != Step::kInRoute && step->GetStepType() != Step::kSubStep) continue;
     EquipmentGroup* group = step->GetEquipmentGroup();
     probe.SetPosition(IdOrNone(step->GetRoute()), step->GetId(), IdOrNone(step->GetRecipe()), IdOrNone(group));
-    const ModelData::EquipmentSet members = model_.GetEquipmentOfGroup(group);
+    const ModelData::EquipmentSet& members = model_.ViewEquipmentOfGroup(group);
     double longest = 0;
     int largest_batch = 1;
     for (Equipment* equipment : members) {

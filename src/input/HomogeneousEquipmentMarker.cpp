@@ -16,8 +16,8 @@ void HomogeneousEquipmentMarker::Mark(ModelData& model) {
             [](const EquipmentGroup* a, const EquipmentGroup* b) { return a->GetId() < b->GetId(); });
   std::vector<std::string> lines;
   for (EquipmentGroup* group : groups) {
-    for (Equipment* equipment : model.GetEquipmentOfGroup(group)) {
-      if (model.GetGroupsOfEquipment(equipment).size() > 1) continue;
+    for (Equipment* equipment : model.ViewEquipmentOfGroup(group)) {
+      if (model.ViewGroupsOfEquipment(equipment).size() > 1) continue;
       if (!dedication.CheckHomogeneous(equipment, group)) continue;
       if (equipment->IsSchedulePolicy()) continue;
       equipment->SetHomogeneous(true);

@@ -545,8 +545,12 @@ bool ModelData::GetRandomStream(RandomEngine& engine, const std::string& scope,
 
 const std::string* ModelData::ReserveRandomStream(const std::string& scope,
                                                   const std::string& name, uint32_t& seed) {
-  auto saved = random_states_.find(RandomStateKey(scope, name));
-  if (saved != random_states_.end()) return &saved->second;
+  // A model without saved states (most of them) makes no key: start-up
+  // reserves tens of thousands of streams.
+  if (!random_states_.empty()) {
+    auto saved = random_states_.find(RandomStateKey(scope, name));
+    if (saved != random_states_.end()) return &saved->second;
+  }
   if (!config_) config_ = std::make_unique<ModelConfig>();
   seed = config_->NextSeed();
   return nullptr;
@@ -563,7 +567,7 @@ void ModelData::RegisterLotName(const std::string& name, int kind) {
   // One look-up per name: the wafer-start table registers every lot of the
   // schedule, tens of thousands at start-up. Numbers only grow, so a new
   // name's entry goes to the end of the by-number map.
-  auto number_new_name = [&name](std::map<std::string, int>& numbers,
+  auto number_new_name = [&name](std::unordered_map<std::string, int>& numbers,
                                  std::map<int, std::string>& names, IdCounter& counter) {
     const auto [entry, added] = numbers.try_emplace(name, 0);
     if (!added) return;
@@ -579,9 +583,8 @@ void ModelData::RegisterLotName(const std::string& name, int kind) {
 }
 
 int ModelData::GetLotNumber(const std::string& name, int kind) const {
-  const std::map<std::string, int>* numbers = kind == LOT_NAME        ? &lot_number_of_
-                                              : kind == LOT_TYPE_NAME ? &lot_type_number_of_
-                                                                      : nullptr;
+  const std::unordered_map<std::string, int>* numbers =
+      kind == LOT_NAME ? &lot_number_of_ : kind == LOT_TYPE_NAME ? &lot_type_number_of_ : nullptr;
   if (numbers == nullptr) return -1;
   auto it = numbers->find(name);
   return it == numbers->end() ? -1 : it->second;
@@ -1058,6 +1061,20 @@ ModelData::EquipmentSet ModelData::GetEquipmentOfGroup(const EquipmentGroup* gro
 ModelData::EquipmentGroupSet ModelData::GetGroupsOfEquipment(const Equipment* equipment) const {
   const EquipmentGroupSet* groups = SlotOf(groups_of_equipment_, equipment);
   return groups == nullptr ? EquipmentGroupSet() : *groups;
+}
+
+const ModelData::EquipmentSet& ModelData::ViewEquipmentOfGroup(
+    const EquipmentGroup* group) const {
+  static const EquipmentSet kNone;
+  const EquipmentSet* members = SlotOf(equipment_of_group_, group);
+  return members == nullptr ? kNone : *members;
+}
+
+const ModelData::EquipmentGroupSet& ModelData::ViewGroupsOfEquipment(
+    const Equipment* equipment) const {
+  static const EquipmentGroupSet kNone;
+  const EquipmentGroupSet* groups = SlotOf(groups_of_equipment_, equipment);
+  return groups == nullptr ? kNone : *groups;
 }
 
 Equipment* ModelData::GetFirstEquipmentOfGroup(const EquipmentGroup* group) const {

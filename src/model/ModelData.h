@@ -356,7 +356,8 @@ class ModelData {
     return FindIn(snapshot_lot_by_name_, lot_id);
   }
   WaferStart* FindWaferStart(const std::string& lot_id) const {
-    return FindIn(wafer_start_by_name_, lot_id);
+    auto it = wafer_start_by_name_.find(lot_id);
+    return it == wafer_start_by_name_.end() ? nullptr : it->second;
   }
   Distribution* FindNamedDistribution(const std::string& name) const {
     auto it = distributions_.find(name);
@@ -716,6 +717,9 @@ class ModelData {
   // are copies ordered by id, empty for a record without membership.
   EquipmentSet GetEquipmentOfGroup(const EquipmentGroup* group) const;
   EquipmentGroupSet GetGroupsOfEquipment(const Equipment* equipment) const;
+  // The same sets without the copy, for a loop that changes no membership.
+  const EquipmentSet& ViewEquipmentOfGroup(const EquipmentGroup* group) const;
+  const EquipmentGroupSet& ViewGroupsOfEquipment(const Equipment* equipment) const;
   // The member of smallest id; null when the group has none.
   Equipment* GetFirstEquipmentOfGroup(const EquipmentGroup* group) const;
   // Whether some membership of the pair covers the time, both ends included;
@@ -992,15 +996,19 @@ class ModelData {
   std::vector<WipLot*> wip_list_;
   std::vector<WipLot*> wip_by_id_;
   NameMap<WipLot> wip_by_name_;
-  NameMap<WaferStart> wafer_start_by_name_;
+  // Found by name only, never walked: hashed, since the schedule registers
+  // tens of thousands of lots at start-up.
+  std::unordered_map<std::string, WaferStart*> wafer_start_by_name_;
 
   std::vector<SnapshotLot*> snapshot_lot_list_;
   NameMap<SnapshotLot> snapshot_lot_by_name_;
 
+  // By number in number order (lent to the readers that walk them); by name
+  // hashed, found only.
   std::map<int, std::string> lot_name_of_;
-  std::map<std::string, int> lot_number_of_;
+  std::unordered_map<std::string, int> lot_number_of_;
   std::map<int, std::string> lot_type_name_of_;
-  std::map<std::string, int> lot_type_number_of_;
+  std::unordered_map<std::string, int> lot_type_number_of_;
 
   std::vector<LithoCluster*> litho_cluster_by_id_;
   NameMap<LithoCluster> litho_cluster_by_name_;
