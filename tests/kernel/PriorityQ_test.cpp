@@ -153,7 +153,7 @@ TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
   // tools), some sorting before the last event taken out, with later
   // events and ids that do not fit the keys mixed in, and the keys
   // re-packed while the instant's events wait.
-  const int ids[] = {-1, 0, 3, 9, 40, 1 << 28};
+  const int ids[] = {-1, 0, -1, 0, 9, 1 << 28};
   for (int64_t limit : {int64_t{64}, int64_t{1}}) {
     LPManager::init();
     registerSimEventTypes();
@@ -167,8 +167,7 @@ TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
     int64_t now = 100;
     int lot = 0;
     for (int round = 0; round < 300; ++round) {
-      if (round == 150) PriorityQ::setIdLimit(limit == 1 ? 64 : 1);
-      const int burst = next(4) == 0 ? 40 : static_cast<int>(next(5));
+      const int burst = round % 40 == 20 || next(4) == 0 ? 40 : static_cast<int>(next(5));
       for (int i = 0; i < burst + 2; ++i) {
         const uint32_t type = next(3) == 0 ? MACH_DOWN_EVENT : LOT_TO_MACHSET_EVENT;
         const int64_t time = i < burst ? now : now + static_cast<int64_t>(next(3)) * 60;
@@ -176,9 +175,11 @@ TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
         PriorityQ::insert(ev);
         pending.push_back(ev);
       }
+      // Re-packed while the instant's list holds a burst.
+      if (round % 40 == 20) PriorityQ::setIdLimit((round / 40) % 2 == 0 ? 65 - limit : limit);
       for (int pops = static_cast<int>(next(6)); pops > 0 && !pending.empty(); --pops) {
         auto earliest = pending.begin();
-        for (auto it = pending.begin(); it != pending.end(); ++it) {
+        for (auto it = pending.begin() + 1; it != pending.end(); ++it) {
           if (SimEvent::isLater(*earliest, *it)) earliest = it;
         }
         ASSERT_EQ(PriorityQ::top(), *earliest) << "round " << round << " limit " << limit;
@@ -186,7 +187,7 @@ TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
         // A target id comes from the packed keys, or -1 where they did not fit.
         const int32_t target = PriorityQ::topTargetId();
         if (target != -1) EXPECT_EQ(target, (*earliest)->targetId);
-        if (limit == 64 && round < 150 && (*earliest)->sourceId < 64 && (*earliest)->targetId < 64)
+        if (limit == 64 && round < 20 && (*earliest)->sourceId < 64 && (*earliest)->targetId < 64)
           EXPECT_EQ(target, (*earliest)->targetId);
         ASSERT_EQ(PriorityQ::removeTop(), *earliest);
         now = (*earliest)->time;
