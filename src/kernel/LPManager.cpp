@@ -97,11 +97,12 @@ void LPManager::run() {
     // reads first) are read first thing in the next turn: fetch them now, so
     // that the wait overlaps with the end-of-instant work and the sift. The
     // target id comes from the list's own entry, not from the record.
-    if (const SimEvent* next = PriorityQ::top()) {
+    int32_t nextTargetId;
+    if (const SimEvent* next = PriorityQ::top(nextTargetId)) {
       __builtin_prefetch(next);
       // A handler reads the object's first few lines (the header, then the
       // fields its frame and wake-up keep next to it): ask for those too.
-      if (const SimObj* obj = getSimObj(PriorityQ::topTargetId())) {
+      if (const SimObj* obj = getSimObj(nextTargetId)) {
         const char* at = reinterpret_cast<const char*>(obj);
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);

@@ -47,6 +47,9 @@ int64_t PriorityQ::horizon_ = INT64_MIN;
 int64_t PriorityQ::midHorizon_ = INT64_MIN;
 int64_t PriorityQ::base_ = 0;
 int64_t PriorityQ::floor_ = 0;
+PriorityQ::NowEntry PriorityQ::now_[PriorityQ::kNowCapacity];
+int32_t PriorityQ::nowCount_ = 0;
+int64_t PriorityQ::nowTime_ = 0;
 
 namespace {
 // Without a limit given: ids below 4,095, offsets below 2^32 seconds.
@@ -103,6 +106,8 @@ void PriorityQ::init() {
   midHorizon_ = INT64_MIN;
   base_ = 0;
   floor_ = 0;
+  nowCount_ = 0;
+  nowTime_ = 0;
   idBits_ = kDefaultIdBits;
   rankBits_ = rankBitsFor(kDefaultIdBits);
 }
@@ -114,6 +119,7 @@ void PriorityQ::setIdLimit(int64_t limit) {
   for (std::vector<Entry>* list : {mid_, far_}) {
     for (Entry& e : *list) e.rank = rankOf(e.ev);
   }
+  for (int32_t i = 0; i < nowCount_; ++i) now_[i].rank = rankOf(now_[i].ev);
   // The new keys order as the old ones did, records read where either is
   // unpacked, so the heap's arrangement stands.
   unpacked_ = 0;
@@ -121,6 +127,24 @@ void PriorityQ::setIdLimit(int64_t limit) {
     keys_[i] = keyOf(Entry{evs_[i]->time, rankOf(evs_[i]), evs_[i]});
     if (keys_[i] == kUnpacked) ++unpacked_;
   }
+}
+
+// Walks from the earliest end past the events the new one comes after (and
+// those it ties with both ways, so that those leave in the order they came).
+void PriorityQ::addNow(const Entry& e) {
+  int32_t j = nowCount_;
+  while (j > 0) {
+    const NowEntry& n = now_[j - 1];
+    const bool later = (e.rank == kUnpacked || n.rank == kUnpacked)
+                           ? SimEvent::isLaterByPayloadOrHeader(e.ev, n.ev)
+                       : e.rank != n.rank ? e.rank > n.rank
+                                          : SimEvent::isLaterByPayload(e.ev, n.ev);
+    if (!later) break;
+    now_[j] = n;
+    --j;
+  }
+  now_[j] = NowEntry{e.rank, e.ev};
+  ++nowCount_;
 }
 
 void PriorityQ::addFar(const Entry& e) {

@@ -25,9 +25,17 @@
 // the heap when it runs dry, so that each sift walks a heap of a few
 // thousand events.
 //
+// Events for the instant of the last event taken out skip the heap: they
+// wait in a short list of their own, kept in order with the earliest last,
+// and a removal takes the earlier of that list's last event and the heap's
+// top. Nearly half of all events are scheduled for the current instant and
+// most come out within a few removals, so they are spared both sifts. When
+// the list is full, further events of the instant go to the heap.
+//
 // The order among events that compare as later both ways (types 43, 45, 80,
-// 83) is whatever these exact sift moves, and the order in which events
-// enter the heap, give.
+// 83) is whatever these exact sift moves, the instant's list (first in,
+// first out among such events, and before the heap's) and the order in
+// which events enter, give.
 #include <cstdint>
 #include <vector>
 
@@ -72,12 +80,20 @@ class PriorityQ {
       addFar(e);
       return;
     }
+    if (e.time == nowTime_ && nowCount_ < kNowCapacity) {
+      addNow(e);
+      return;
+    }
     push(e);
   }
   static SimEvent* removeTop() {
+    if (nowFirst()) return now_[--nowCount_].ev;
     if (count_ == 0) return nullptr;
     SimEvent* top = evs_[1];
-    floor_ = topTime();
+    floor_ = heapTopTime();
+    // While the instant's list holds events, no event of another time comes
+    // out before them (only one scheduled into the past would).
+    if (nowCount_ == 0) nowTime_ = floor_;
     if (keys_[1] == kUnpacked) --unpacked_;
     // The last event stays in its slot, just beyond the shrunk heap, while
     // the sift looks for its place.
@@ -87,24 +103,42 @@ class PriorityQ {
     if (count_ == 0 && !(mid_->empty() && far_->empty())) bringNear();
     return top;
   }
-  static SimEvent* top() { return count_ > 0 ? evs_[1] : nullptr; }
-  // The earliest event's time, from the list's own key (the record itself
-  // may be far from the cache); only while the list is not empty.
-  static int64_t topTime() {
-    const uint64_t key = keys_[1];
-    if (key == kUnpacked) [[unlikely]]
-      return evs_[1]->time;
-    return base_ + static_cast<int64_t>(key >> rankBits_);
+  static SimEvent* top() {
+    if (nowFirst()) return now_[nowCount_ - 1].ev;
+    return count_ > 0 ? evs_[1] : nullptr;
   }
-  // The earliest event's target id, from the list's own key; -1 when its
+  // top(), with its target id from the list's own keys beside it (-1 when
+  // its keys did not fit the packing): the run loop asks for both at once.
+  static SimEvent* top(int32_t& targetId) {
+    uint64_t key;
+    SimEvent* ev;
+    if (nowFirst()) {
+      key = now_[nowCount_ - 1].rank;
+      ev = now_[nowCount_ - 1].ev;
+    } else if (count_ > 0) {
+      key = keys_[1];
+      ev = evs_[1];
+    } else {
+      targetId = -1;
+      return nullptr;
+    }
+    targetId = key == kUnpacked ? -1 : static_cast<int32_t>(key & ((uint64_t{1} << idBits_) - 1)) - 1;
+    return ev;
+  }
+  // The earliest event's time, from the list's own keys (the record itself
+  // may be far from the cache); only while the list is not empty.
+  static int64_t topTime() { return nowCount_ > 0 ? nowTime_ : heapTopTime(); }
+  // The earliest event's target id, from the list's own keys; -1 when its
   // keys did not fit the packing. Only while the list is not empty.
   static int32_t topTargetId() {
-    const uint64_t key = keys_[1];
-    if (key == kUnpacked) return -1;
-    return static_cast<int32_t>(key & ((uint64_t{1} << idBits_) - 1)) - 1;
+    int32_t targetId;
+    top(targetId);
+    return targetId;
   }
-  static bool isEmpty() { return count_ == 0; }
-  static int32_t size() { return count_ + static_cast<int32_t>(mid_->size() + far_->size()); }
+  static bool isEmpty() { return count_ == 0 && nowCount_ == 0; }
+  static int32_t size() {
+    return count_ + nowCount_ + static_cast<int32_t>(mid_->size() + far_->size());
+  }
   static int32_t capacity() { return capacity_; }
 
   // Moves the event at slot u (1..count) up to its place.
@@ -140,12 +174,46 @@ class PriorityQ {
   template <class Later>
   static void siftDownWith(int32_t n, Later later);
   static void siftDownByKeys(int32_t n);
+  static int64_t heapTopTime() {
+    const uint64_t key = keys_[1];
+    if (key == kUnpacked) [[unlikely]]
+      return evs_[1]->time;
+    return base_ + static_cast<int64_t>(key >> rankBits_);
+  }
+  // Whether the instant's last (earliest) event comes out before the heap's
+  // top: unless the top must come first. Events of the instant compare by
+  // their ranks, equal ones by their records, like the heap's keys.
+  static bool nowFirst() {
+    if (nowCount_ == 0) return false;
+    if (count_ == 0) return true;
+    const NowEntry& n = now_[nowCount_ - 1];
+    const uint64_t key = keys_[1];
+    const uint64_t nowKey = keyOf(Entry{nowTime_, n.rank, n.ev});
+    if (key == kUnpacked || nowKey == kUnpacked) [[unlikely]]
+      return SimEvent::isLater(evs_[1], n.ev);
+    if (key != nowKey) return key > nowKey;
+    return SimEvent::isLaterByPayload(evs_[1], n.ev);
+  }
+  static void addNow(const Entry& e);
   static void grow();
   static void addFar(const Entry& e);
   static void bringNear();
 
+  struct NowEntry {
+    uint64_t rank;
+    SimEvent* ev;
+  };
+  // More events than this for one instant are rare (mostly at the start).
+  static constexpr int32_t kNowCapacity = 32;
+
   static uint64_t* keys_;
   static SimEvent** evs_;
+  // The instant's list: events at nowTime_, the earliest at nowCount_ - 1.
+  // nowTime_ follows the time of the last event taken out while the list is
+  // empty.
+  static NowEntry now_[kNowCapacity];
+  static int32_t nowCount_;
+  static int64_t nowTime_;
   // Events at or after horizon_ wait unsorted: those before midHorizon_ in
   // mid_, scanned at each refill of the heap, the rest in far_, scanned
   // only when mid_ runs dry. Never destroyed, like the heap's arrays: the

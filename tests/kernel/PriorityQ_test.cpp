@@ -145,4 +145,57 @@ TEST_F(PriorityQTest, TimesBeyondTheKeysOffsetComeOutInOrder) {
   }
 }
 
+TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
+  // Events scheduled for the instant of the last removal skip the heap, up
+  // to a count, and each removal picks between them and the heap's top.
+  // Against a plain list searched for the earliest at every step: bursts
+  // at the current instant beyond that count (a handler that wakes many
+  // tools), some sorting before the last event taken out, with later
+  // events and ids that do not fit the keys mixed in, and the keys
+  // re-packed while the instant's events wait.
+  const int ids[] = {-1, 0, -1, 0, 9, 1 << 28};
+  for (int64_t limit : {int64_t{64}, int64_t{1}}) {
+    LPManager::init();
+    registerSimEventTypes();
+    PriorityQ::setIdLimit(limit);
+    std::vector<SimEvent*> pending;
+    uint32_t x = 4242;
+    auto next = [&x](uint32_t n) {
+      x = x * 1103515245u + 12345u;
+      return (x >> 8) % n;
+    };
+    int64_t now = 100;
+    int lot = 0;
+    for (int round = 0; round < 300; ++round) {
+      const int burst = round % 40 == 20 || next(4) == 0 ? 40 : static_cast<int>(next(5));
+      for (int i = 0; i < burst + 2; ++i) {
+        const uint32_t type = next(3) == 0 ? MACH_DOWN_EVENT : LOT_TO_MACHSET_EVENT;
+        const int64_t time = i < burst ? now : now + static_cast<int64_t>(next(3)) * 60;
+        SimEvent* ev = make(type, time, ids[next(6)], ids[next(6)], lot++);
+        PriorityQ::insert(ev);
+        pending.push_back(ev);
+      }
+      // Re-packed while the instant's list holds a burst.
+      if (round % 40 == 20) PriorityQ::setIdLimit((round / 40) % 2 == 0 ? 65 - limit : limit);
+      for (int pops = static_cast<int>(next(6)); pops > 0 && !pending.empty(); --pops) {
+        auto earliest = pending.begin();
+        for (auto it = pending.begin() + 1; it != pending.end(); ++it) {
+          if (SimEvent::isLater(*earliest, *it)) earliest = it;
+        }
+        ASSERT_EQ(PriorityQ::top(), *earliest) << "round " << round << " limit " << limit;
+        EXPECT_EQ(PriorityQ::topTime(), (*earliest)->time);
+        // A target id comes from the packed keys, or -1 where they did not fit.
+        const int32_t target = PriorityQ::topTargetId();
+        if (target != -1) EXPECT_EQ(target, (*earliest)->targetId);
+        if (limit == 64 && round < 20 && (*earliest)->sourceId < 64 && (*earliest)->targetId < 64)
+          EXPECT_EQ(target, (*earliest)->targetId);
+        ASSERT_EQ(PriorityQ::removeTop(), *earliest);
+        now = (*earliest)->time;
+        pending.erase(earliest);
+      }
+      EXPECT_EQ(PriorityQ::size(), static_cast<int32_t>(pending.size()));
+    }
+  }
+}
+
 }  // namespace priority_q_test
