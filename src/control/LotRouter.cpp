@@ -209,10 +209,19 @@ void LotRouter::LeaveFactory(Machine& machine, Lot* lot) {
 uint8_t LotRouter::StepMarks(const Step& step) {
   if (step.GetId() < 0) return kMarksKnown;
   const auto id = static_cast<size_t>(step.GetId());
-  if (id >= step_marks_.size()) step_marks_.resize(id + 1, 0);
+  if (id >= step_marks_.size()) {
+    step_marks_.resize(id + 1, 0);
+    step_targets_.resize(id + 1, nullptr);
+  }
   uint8_t& marks = step_marks_[id];
   if (marks != 0) return marks;
   marks = kMarksKnown;
+  // A single sub-step is taken whatever its rate choice says.
+  const std::vector<Step*>& subs = step.ViewSubSteps();
+  if (subs.size() <= 1) {
+    marks |= kOneTarget;
+    step_targets_[id] = subs.empty() ? &step : subs.front();
+  }
   bool passes = false;
   if (step.GetHoldRate() == nullptr || (ConstantRate(step.GetHoldRate(), passes) && !passes)) {
     marks |= kNeverHolds;
@@ -651,9 +660,13 @@ void LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const S
   }
 
   for (const Step* candidate_of : chosen) {
-    const std::vector<Step*>& subs = candidate_of->ViewSubSteps();
     RandomStream& stream = services_.streams->GetRandomStream(route, ROUTE_STREAM_ALTERNATIVE_STEP);
     const double v = DrawUniform(stream.GetEngine());
+    if ((StepMarks(*candidate_of) & kOneTarget) != 0) {
+      result.push_back(step_targets_[static_cast<size_t>(candidate_of->GetId())]);
+      continue;
+    }
+    const std::vector<Step*>& subs = candidate_of->ViewSubSteps();
     if (subs.empty()) {
       result.push_back(candidate_of);
       continue;

@@ -78,6 +78,7 @@ class LotRouter final : public LotMover {
     kAlwaysSampled = 4,  // a constant sampling rate that always runs the step
     kNeverScraps = 8,    // a constant scrap rate that never scraps
     kNeverReworks = 16,  // no rework, or a constant rate that never starts it
+    kOneTarget = 32,     // at most one sub-step: step_targets_ names where a lot goes
   };
   uint8_t StepMarks(const Step& step);
 
@@ -90,6 +91,10 @@ class LotRouter final : public LotMover {
   // back into it.
   std::vector<const Step*> alternative_members_;
   std::vector<uint8_t> step_marks_;  // by step id, 0 before the step's first move
+  // By step id, for steps marked kOneTarget: the step itself when it has no
+  // sub-steps, else its only sub-step, which goes without a choice. A move
+  // then reads neither the step's sub-step list nor the block it points to.
+  std::vector<const Step*> step_targets_;
   // ChooseNextSteps' work lists, lent out per call: the lot's open window
   // ids, and the steps skipped so far.
   std::vector<int> open_window_ids_;

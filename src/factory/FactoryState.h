@@ -38,6 +38,7 @@
 #include "factory/LotIdSlots.h"
 #include "factory/LotStore.h"
 #include "factory/ProcessedLotHistory.h"
+#include "kernel/InlineVector.h"
 #include "model/DownKind.h"
 #include "model/KanbanNameSlots.h"
 #include "model/EquipmentStateView.h"
@@ -986,10 +987,14 @@ class FactoryState : public EquipmentStateView {
     int32_t index;
     ListKind kind;
   };
+  // A lot mostly holds two nodes (its group and work-centre queues while it
+  // waits, its equipment's lists while it is processed): they sit in its
+  // entry, so that a join or a leave waits for the entry's first line only.
+  using ListSlots = InlineVector<ListSlot, 3>;
   // Where a lot is queued, per lot id, and which route and product sets
-  // hold it.
-  struct LotPlaces {
-    std::vector<ListSlot> slots;       // the nodes it holds, in no order
+  // hold it. On two lines of their own, the nodes and their count first.
+  struct alignas(64) LotPlaces {
+    ListSlots slots;                   // the nodes it holds, in no order
     EquipmentList queueing;            // in whose own queues it waits
     Equipment* fast = nullptr;         // its fast equipment; null for none
     int32_t route_set = -1;            // route id of the set holding it; -1 none
@@ -1021,7 +1026,7 @@ class FactoryState : public EquipmentStateView {
   bool ListHolds(ListKind kind, int32_t index, const Lot* lot) const;
   // Forgets the slot of the node and moves the node from its list to the
   // spare nodes.
-  void EraseSlot(std::vector<ListSlot>& slots, size_t at);
+  void EraseSlot(ListSlots& slots, size_t at);
   // The queue a shared-queue or own-queue equipment dispatches from; null
   // only for a shared-queue equipment in no group when `none_if_no_group`,
   // any other count of groups but one stops the run.

@@ -123,19 +123,20 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
   NoteQueueJoin(kind, index, at_front);
 }
 
-void FactoryState::EraseSlot(std::vector<ListSlot>& slots, size_t at) {
+void FactoryState::EraseSlot(ListSlots& slots, size_t at) {
   LotList* list = ListAt(slots[at].kind, slots[at].index);
   // The node goes to the front, where the next insertion takes it while its
   // line is still in the cache.
   spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
-  slots[at] = slots.back();
-  slots.pop_back();
+  const size_t last = slots.size() - 1;
+  slots[at] = slots[last];
+  slots.erase(last, last + 1);
 }
 
 bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* lot) {
   LotPlaces* places = FindPlaces(lot);
   if (places == nullptr) return false;
-  std::vector<ListSlot>& slots = places->slots;
+  ListSlots& slots = places->slots;
   size_t found = slots.size();
   size_t matches = 0;
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -163,7 +164,7 @@ bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* l
 void FactoryState::EraseAllFromList(ListKind kind, int32_t index, const Lot* lot) {
   LotPlaces* places = FindPlaces(lot);
   if (places == nullptr) return;
-  std::vector<ListSlot>& slots = places->slots;
+  ListSlots& slots = places->slots;
   for (size_t i = slots.size(); i-- > 0;) {
     if (slots[i].kind == kind && slots[i].index == index) EraseSlot(slots, i);
   }
@@ -179,7 +180,8 @@ bool FactoryState::ListHolds(ListKind kind, int32_t index, const Lot* lot) const
 }
 
 void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
-  std::vector<ListSlot>& slots = places.slots;
+  ListSlots& slots = places.slots;
+  const bool many_slots = slots.size() > kKeptPlaces;
   if (!places.maybe_repeated) {
     // Each equipment-queue node is the lot's only one in a queue of its
     // queueing equipment. Walking down, the node swapped into a freed place
@@ -205,7 +207,13 @@ void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
   // per step.
   if (places.queueing.capacity() > kKeptPlaces) places.queueing = EquipmentList();
   else places.queueing.clear();
-  if (slots.capacity() > kKeptPlaces) slots.shrink_to_fit();
+  if (many_slots) {
+    // The slot list keeps the block it grew into: the nodes left move to a
+    // list of their own, and the block goes with the old one.
+    ListSlots kept;
+    for (const ListSlot& slot : slots) kept.push_back(slot);
+    slots = std::move(kept);
+  }
 }
 
 // --- queues ------------------------------------------------------------------

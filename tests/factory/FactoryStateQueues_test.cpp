@@ -550,6 +550,56 @@ TEST_F(FactoryStateQueuesTest, ALotPutBackIntoAnEquipmentQueueLeavesEveryQueueOn
   }
 }
 
+// A lot of a large group holds more nodes than its entry keeps beside it:
+// it leaves every queue in one withdrawal and joins them all again, and the
+// equipment's lists afterwards, round after round.
+TEST_F(FactoryStateQueuesTest, ALotOfALargeGroupLeavesAndJoinsEveryQueueAgain) {
+  for (int i = 4; i < 14; ++i) {
+    e_.push_back(Add(new Equipment("E" + std::to_string(i)), &ModelData::AddEquipment));
+    e_.back()->SetEquipmentType(2);
+  }
+  // Init sizes the equipment lists afresh and forgets the memberships.
+  state_.Init(14, 2, Model().GetRouteCount());
+  for (size_t i = 0; i < e_.size(); ++i) {
+    state_.AddEquipmentToGroup(nullptr, e_[i], i == 3 ? g1_ : g0_);
+  }
+  const auto in_every_queue = [this](const std::string& names) {
+    std::string wrong;
+    for (size_t i = 0; i < e_.size(); ++i) {
+      if (i != 3 && Names(state_.ViewEquipmentQueue(e_[i])) != names) wrong += e_[i]->GetName();
+    }
+    return wrong;
+  };
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B");
+  for (int round = 0; round < 3; ++round) {
+    state_.EnqueueLot(a, g0_, nullptr);
+    state_.EnqueueLot(b, g0_, nullptr);
+    EXPECT_EQ(state_.GetLotRankedCount(a), 13) << round;
+    EXPECT_EQ(in_every_queue("A B "), "") << round;
+
+    state_.WithdrawLot(a);
+    EXPECT_EQ(in_every_queue("B "), "") << round;
+    EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "B ") << round;
+    EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "B ") << round;
+    EXPECT_FALSE(state_.IsLotInEquipmentQueue(a)) << round;
+
+    state_.AddLotToEquipment(a, e_[5]);
+    state_.AddProcessingLot(a, e_[5]);
+    EXPECT_EQ(Names(state_.ViewContainedLots(e_[5])), "A ") << round;
+    EXPECT_EQ(Names(state_.ViewProcessingLots(e_[5])), "A ") << round;
+    state_.RecordLotProcessed(a, e_[5]);
+    EXPECT_EQ(Names(state_.ViewProcessingLots(e_[5])), "") << round;
+    EXPECT_EQ(Names(state_.ViewContainedLots(e_[5])), "A ") << round;
+    state_.RemoveLotFromEquipment(a, e_[5]);
+    EXPECT_EQ(Names(state_.ViewContainedLots(e_[5])), "") << round;
+
+    state_.WithdrawLot(b);
+    EXPECT_EQ(in_every_queue(""), "") << round;
+    EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "") << round;
+  }
+}
+
 // The nodes a lot leaves behind are reused by the next insertions, into any
 // kind of list: each list must read as if every node were new, and a lot
 // that leaves must take out its own node, not one it handed on.
