@@ -47,12 +47,12 @@ class LotRecordCache {
     }
     return &entry->part;
   }
-  // A new record: a default one with the kept step part for key laid on it
+  // A new record: the defaults with the kept step part for key laid on it
   // and the key's product and route. fill(record) makes the part on first
   // use, from a default record; of what it fills, only the step part is
   // kept. The caller sets the lot's own fields on the copy. With
-  // read_part_only the record comes from StatRecord::NewReadPart (the step
-  // part lies before the tail).
+  // read_part_only only the bytes before the tail are set, as by
+  // StatRecord::NewReadPart (the step part lies before the tail).
   template <class Fill>
   StatRecord* NewCopy(const Key& key, Fill&& fill, bool read_part_only = false) {
     // A step's entry is seldom still in the cache when its lot writes again:
@@ -60,7 +60,7 @@ class LotRecordCache {
     // set to its defaults.
     const size_t slot = SlotOf(key.step_id);
     if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
-    StatRecord* record = StatRecord::New(read_part_only);
+    StatRecord* record = StatStepPart::NewRecordWithoutPart(read_part_only);
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
       StatRecord fresh;

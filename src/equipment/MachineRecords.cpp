@@ -256,7 +256,7 @@ void Machine::RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32
 }
 
 bool Machine::RecordsKeysOnly(StatEventType type) const {
-  return TraceManager::GetInstance().RecordNeed(type) == StatRecordDemand::Need::kKey;
+  return TraceManager::GetInstance().RecordKeysOnly(type);
 }
 
 void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
@@ -268,14 +268,16 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   const StatRecordDemand::Need need = trace.RecordNeed(type);
   if (need == StatRecordDemand::Need::kNone) return;
   const bool read_part_only = trace.RecordReadPartOnly(type);
-  if (need == StatRecordDemand::Need::kKey) {
+  if (need != StatRecordDemand::Need::kWhole) {
     int32_t lot_id = -1;
     int32_t setup_id = -1;
     if (lot != nullptr) {
       lot_id = lot->GetId();
       // As the whole record carries it: the setup of the lot's step.
-      if (const Step* step = services_.model->GetStep(lot->GetStepId()))
-        setup_id = IdOrNone(step->GetSetup());
+      if (need == StatRecordDemand::Need::kSetupKey) {
+        if (const Step* step = services_.model->GetStep(lot->GetStepId()))
+          setup_id = IdOrNone(step->GetSetup());
+      }
     }
     RecordKeys(type, time, lot_id, setup_id, reference_id, reference_int, equipment);
     return;

@@ -59,9 +59,10 @@ class TraceCells {
 
 }  // namespace
 
-TraceManager& TraceManager::GetInstance() {
-  static TraceManager* instance = new TraceManager();
-  return *instance;
+TraceManager& TraceManager::Create() {
+  static TraceManager* const created = new TraceManager();
+  instance_.store(created, std::memory_order_release);
+  return *created;
 }
 
 void TraceManager::ReportConsumerFailure() {
