@@ -58,8 +58,7 @@ class LotRecordCache {
     // A step's entry is seldom still in the cache when its lot writes again:
     // its lines are asked for first, and come in while the new record is
     // set to its defaults.
-    const size_t slot = SlotOf(key.step_id);
-    if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
+    PrefetchStep(key.step_id);
     StatRecord* record = StatStepPart::NewRecordWithoutPart(read_part_only);
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
@@ -71,6 +70,13 @@ class LotRecordCache {
     record->product_id_ = key.product_id;
     record->route_id_ = key.route_id;
     return record;
+  }
+  // Asks for the lines of the step's first entry. A writer that knows the
+  // lot's step before it has read the rest of the key (the lot type lies on
+  // another line of the lot) starts the entry's miss early this way.
+  void PrefetchStep(int32_t step_id) const {
+    const size_t slot = SlotOf(step_id);
+    if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
   }
   // The number of parts kept.
   size_t size() const { return size_; }

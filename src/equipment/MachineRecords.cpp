@@ -172,6 +172,9 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
+// The writers ask for the step's kept part (LotRecordCache::PrefetchStep)
+// before they read the lot's type: the part and the lot's lines are the
+// record's likely misses, and so they overlap.
 StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type, bool read_part_only) {
   if (record_parts_ == nullptr) {
     own_record_parts_ = std::make_unique<LotRecordCache>();
@@ -251,7 +254,7 @@ void Machine::RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32
   key->setup_id_ = setup_id;
   key->down_id_ = reference_id;
   key->batch_id_ = reference_int;
-  key->eqpt_id_ = IdOrNone(equipment);
+  key->eqpt_id_ = equipment == equipment_ ? equipment_id_ : IdOrNone(equipment);
   FinishRecord(key, type, time, read_part_only);
 }
 
@@ -284,6 +287,7 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   }
   StatRecord* r;
   if (lot != nullptr) {
+    if (record_parts_ != nullptr) record_parts_->PrefetchStep(lot->GetStepId());
     const int32_t lot_type = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
     r = NewLotRecord(lot, lot_type, read_part_only);
     r->lot_type_id_ = lot_type;
@@ -330,6 +334,7 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   if (time <= 60) time = GetSimTime();
   StatRecord* r;
   if (lot != nullptr) {
+    if (record_parts_ != nullptr) record_parts_->PrefetchStep(lot->GetStepId());
     r = NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME), read_part_only);
   } else {
     r = StatRecord::New(read_part_only);
