@@ -620,12 +620,11 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   if (!trace.WantsRecord(type)) return;
   const bool read_part_only = trace.RecordReadPartOnly(type);
   const ModelData& model = *services_.model;
-  // The run's parts, shared with the equipment's records of the same lots.
-  LotRecordCache& parts = services_.lot_records ? *services_.lot_records : record_cache_;
-  parts.PrefetchStep(lot->GetStepId());
   const int32_t lot_type = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   const LotRecordCache::Key key{lot->GetStepId(), lot->GetProductId(), lot->GetRouteId(),
                                 lot_type};
+  // The run's parts, shared with the equipment's records of the same lots.
+  LotRecordCache& parts = services_.lot_records ? *services_.lot_records : record_cache_;
   auto* r = parts.NewCopy(
       key, [&](StatRecord& fresh) { Machine::FillStepPart(fresh, lot, lot_type, model); },
       read_part_only);

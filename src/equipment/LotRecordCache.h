@@ -47,19 +47,20 @@ class LotRecordCache {
     }
     return &entry->part;
   }
-  // A new record: the defaults with the kept step part for key laid on it
+  // A new record: a default one with the kept step part for key laid on it
   // and the key's product and route. fill(record) makes the part on first
   // use, from a default record; of what it fills, only the step part is
   // kept. The caller sets the lot's own fields on the copy. With
-  // read_part_only only the bytes before the tail are set, as by
-  // StatRecord::NewReadPart (the step part lies before the tail).
+  // read_part_only the record comes from StatRecord::NewReadPart (the step
+  // part lies before the tail).
   template <class Fill>
   StatRecord* NewCopy(const Key& key, Fill&& fill, bool read_part_only = false) {
     // A step's entry is seldom still in the cache when its lot writes again:
     // its lines are asked for first, and come in while the new record is
     // set to its defaults.
-    PrefetchStep(key.step_id);
-    StatRecord* record = StatStepPart::NewRecordWithoutPart(read_part_only);
+    const size_t slot = SlotOf(key.step_id);
+    if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
+    StatRecord* record = StatRecord::New(read_part_only);
     const StatStepPart* kept = Find(key);
     if (kept == nullptr) [[unlikely]] {
       StatRecord fresh;
@@ -70,13 +71,6 @@ class LotRecordCache {
     record->product_id_ = key.product_id;
     record->route_id_ = key.route_id;
     return record;
-  }
-  // Asks for the lines of the step's first entry. A writer that knows the
-  // lot's step before it has read the rest of the key (the lot type lies on
-  // another line of the lot) starts the entry's miss early this way.
-  void PrefetchStep(int32_t step_id) const {
-    const size_t slot = SlotOf(step_id);
-    if (slot < heads_.size()) PrefetchObject(&heads_[slot]);
   }
   // The number of parts kept.
   size_t size() const { return size_; }

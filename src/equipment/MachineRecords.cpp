@@ -172,9 +172,6 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   }
 }
 
-// The writers ask for the step's kept part (LotRecordCache::PrefetchStep)
-// before they read the lot's type: the part and the lot's lines are the
-// record's likely misses, and so they overlap.
 StatRecord* Machine::NewLotRecord(const Lot* lot, int32_t lot_type, bool read_part_only) {
   if (record_parts_ == nullptr) {
     own_record_parts_ = std::make_unique<LotRecordCache>();
@@ -254,12 +251,12 @@ void Machine::RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32
   key->setup_id_ = setup_id;
   key->down_id_ = reference_id;
   key->batch_id_ = reference_int;
-  key->eqpt_id_ = equipment == equipment_ ? equipment_id_ : IdOrNone(equipment);
+  key->eqpt_id_ = IdOrNone(equipment);
   FinishRecord(key, type, time, read_part_only);
 }
 
 bool Machine::RecordsKeysOnly(StatEventType type) const {
-  return TraceManager::GetInstance().RecordKeysOnly(type);
+  return TraceManager::GetInstance().RecordNeed(type) == StatRecordDemand::Need::kKey;
 }
 
 void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
@@ -271,23 +268,20 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
   const StatRecordDemand::Need need = trace.RecordNeed(type);
   if (need == StatRecordDemand::Need::kNone) return;
   const bool read_part_only = trace.RecordReadPartOnly(type);
-  if (need != StatRecordDemand::Need::kWhole) {
+  if (need == StatRecordDemand::Need::kKey) {
     int32_t lot_id = -1;
     int32_t setup_id = -1;
     if (lot != nullptr) {
       lot_id = lot->GetId();
       // As the whole record carries it: the setup of the lot's step.
-      if (need == StatRecordDemand::Need::kSetupKey) {
-        if (const Step* step = services_.model->GetStep(lot->GetStepId()))
-          setup_id = IdOrNone(step->GetSetup());
-      }
+      if (const Step* step = services_.model->GetStep(lot->GetStepId()))
+        setup_id = IdOrNone(step->GetSetup());
     }
     RecordKeys(type, time, lot_id, setup_id, reference_id, reference_int, equipment);
     return;
   }
   StatRecord* r;
   if (lot != nullptr) {
-    if (record_parts_ != nullptr) record_parts_->PrefetchStep(lot->GetStepId());
     const int32_t lot_type = services_.model->GetLotNumber(*lot, LOT_TYPE_NAME);
     r = NewLotRecord(lot, lot_type, read_part_only);
     r->lot_type_id_ = lot_type;
@@ -334,7 +328,6 @@ void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatE
   if (time <= 60) time = GetSimTime();
   StatRecord* r;
   if (lot != nullptr) {
-    if (record_parts_ != nullptr) record_parts_->PrefetchStep(lot->GetStepId());
     r = NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME), read_part_only);
   } else {
     r = StatRecord::New(read_part_only);

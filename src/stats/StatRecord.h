@@ -246,7 +246,6 @@ class StatRecord final {
   StatRecordText counter_name_;  // equipment counter, or the down's name in equipment-state records
 
  private:
-  friend class StatStepPart;
   // What NewReadPart copies.
   static const StatRecord kDefaults;
 };
@@ -277,30 +276,11 @@ class StatStepPart {
   void ApplyTo(StatRecord& record) const {
     std::memcpy(reinterpret_cast<std::byte*>(&record) + kBegin, bytes_.data(), kSize);
   }
-  // StatRecord::New(read_part_only) but for the step part's bytes, which
-  // hold whatever the slot held: for a record that a part is laid on next
-  // (ApplyTo), so that a lot record writes each of its bytes once and not
-  // the part's twice, a third of the record.
-  static StatRecord* NewRecordWithoutPart(bool read_part_only);
 
  private:
   static constexpr size_t kBegin = offsetof(StatRecord, total_raw_process_time_);
   static constexpr size_t kSize = offsetof(StatRecord, is_litho_flag_) + sizeof(bool) - kBegin;
-  static constexpr size_t kEnd = kBegin + kSize;
-  static_assert(kEnd <= StatRecord::kReadBytes, "the step part lies before the tail");
+  static_assert(kBegin + kSize <= StatRecord::kReadBytes, "the step part lies before the tail");
 
   std::array<std::byte, kSize> bytes_{};
 };
-
-inline StatRecord* StatStepPart::NewRecordWithoutPart(bool read_part_only) {
-  auto* slot = static_cast<std::byte*>(StatRecordPool::Allocate(sizeof(StatRecord)));
-  const auto* defaults = reinterpret_cast<const std::byte*>(&StatRecord::kDefaults);
-  std::memcpy(slot, defaults, kBegin);
-  // Two copies of fixed sizes, which the compiler writes out inline.
-  if (read_part_only) {
-    std::memcpy(slot + kEnd, defaults + kEnd, StatRecord::kReadBytes - kEnd);
-  } else {
-    std::memcpy(slot + kEnd, defaults + kEnd, sizeof(StatRecord) - kEnd);
-  }
-  return std::launder(reinterpret_cast<StatRecord*>(slot));
-}

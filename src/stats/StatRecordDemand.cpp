@@ -36,7 +36,9 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_PARTIAL_COMPLETE:
     case A::ACTION_COMPLETE_INTERVAL:
     case A::ACTION_START_LOAD:
+    case A::ACTION_START_UNLOAD:
     case A::ACTION_COMPLETE_UNLOAD:
+    case A::ACTION_COMPLETE_LOAD:
     case A::ACTION_QUEUE_END:
     case A::ACTION_SKIP_STEP:
     case A::ACTION_REJOIN_QUEUE:
@@ -55,18 +57,12 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_FAB_PERIOD_END:
     case A::ACTION_ROLLING_PERIOD_END:
       return Need::kWhole;
-    // The lot statistics too, but a load's end and an unload's start only
-    // stamp the time on the lot's step and the equipment's lot (and note the
-    // operator wait by lot, batch and down): the keys are all they read.
-    case A::ACTION_COMPLETE_LOAD:
-    case A::ACTION_START_UNLOAD:
-      return Need::kKey;
     // Only the equipment statistics read these (and only they print about
     // them). A setup's start and end only open and close the equipment's
     // wait interval: its equipment, setup and time are all they need.
     case A::ACTION_SETUP_START:
     case A::ACTION_SETUP_END:
-      return equipment ? Need::kSetupKey : Need::kNone;
+      return equipment ? Need::kKey : Need::kNone;
     case A::ACTION_WAIT_RETICLE:
     case A::ACTION_EQPT_SHIFT_START:
     case A::ACTION_EQPT_SHIFT_END:

@@ -20,13 +20,10 @@ class StatRecordDemand {
   // How much of a record of one kind is read.
   enum class Need : uint8_t {
     kNone,
-    // Only the record's keys and time: lot, batch, down and equipment. Its
-    // handlers read nothing else, so the writer leaves the rest of the
-    // record, the costly part (the lot's step part, type and quantities),
-    // unfilled.
+    // Only the record's keys and time: lot, batch, down, equipment and
+    // setup. Its handler reads nothing else, so the writer leaves the rest
+    // of the record, the costly part, unfilled.
     kKey,
-    // The keys, the time and the setup of the lot's step.
-    kSetupKey,
     kWhole,
   };
 
@@ -48,12 +45,6 @@ class StatRecordDemand {
     return index < needs_.size() ? needs_[index] : Need::kWhole;
   }
   bool Wants(StatEventType type) const { return NeedOf(type) != Need::kNone; }
-  // Whether a record of this kind is written as its keys alone (kKey or
-  // kSetupKey).
-  bool KeysOnly(StatEventType type) const {
-    const Need need = NeedOf(type);
-    return need == Need::kKey || need == Need::kSetupKey;
-  }
   // Whether nothing reads the tail of a record of this kind (see
   // StatRecord::kReadBytes): true in a run for every kind but time-window
   // starts and downs, whose readers read tw_constraint_ and counter_name_.

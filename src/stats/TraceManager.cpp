@@ -59,10 +59,9 @@ class TraceCells {
 
 }  // namespace
 
-TraceManager& TraceManager::Create() {
-  static TraceManager* const created = new TraceManager();
-  instance_.store(created, std::memory_order_release);
-  return *created;
+TraceManager& TraceManager::GetInstance() {
+  static TraceManager* instance = new TraceManager();
+  return *instance;
 }
 
 void TraceManager::ReportConsumerFailure() {

@@ -4,7 +4,6 @@
 // will come, the (kind, id) -> name registry of the trace output, the general
 // trace and the five trace folders.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -43,13 +42,8 @@ struct TraceLotAttributeRow {
 
 class TraceManager {
  public:
-  // Created on first use and kept until the process ends. Inline, one load
-  // and a test: every statistics record asks for it once or twice.
-  static TraceManager& GetInstance() {
-    TraceManager* instance = instance_.load(std::memory_order_acquire);
-    if (instance == nullptr) [[unlikely]] instance = &Create();
-    return *instance;
-  }
+  // Created on first use and kept until the process ends.
+  static TraceManager& GetInstance();
 
   // Simulation thread only. Takes ownership of the record. When this submit
   // hands records over and the statistics thread has meanwhile ended with a
@@ -71,7 +65,6 @@ class TraceManager {
   // record).
   bool WantsRecord(StatEventType type) const { return demand_.Wants(type); }
   StatRecordDemand::Need RecordNeed(StatEventType type) const { return demand_.NeedOf(type); }
-  bool RecordKeysOnly(StatEventType type) const { return demand_.KeysOnly(type); }
   // Whether a writer may build the record with StatRecord::NewReadPart.
   bool RecordReadPartOnly(StatEventType type) const { return demand_.ReadPartOnly(type); }
   void SetRecordDemand(const StatRecordDemand& demand) { demand_ = demand; }
@@ -137,8 +130,6 @@ class TraceManager {
 
  private:
   TraceManager() = default;
-  // The first use: makes the instance, once whichever threads ask.
-  static TraceManager& Create();
   void ReportConsumerFailure();
   void AppendTraceRow(const StatRecord& r);
   std::array<TraceFolderWriter*, 5> TraceFolders() {
@@ -155,8 +146,6 @@ class TraceManager {
   TraceFolderWriter trace_lotprocess_{"trace_lotprocess"};
   TraceFolderWriter trace_lotdispatch_{"trace_lotdispatch"};
   TraceFolderWriter trace_lotattribute_{"trace_lotattribute"};
-
-  static inline std::atomic<TraceManager*> instance_{nullptr};
 
   StatQueue queue_;
   StatRecordDemand demand_;

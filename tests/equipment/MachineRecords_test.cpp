@@ -283,7 +283,6 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
   const Writer consumeOperator = [&] { lotEvent(StatEventType::CONSUME_OPERATOR_EVENT); };
   const Writer releaseOperator = [&] { lotEvent(StatEventType::RELEASE_OPERATOR_EVENT); };
   const Writer startLoad = [&] { lotEvent(StatEventType::LOT_START_LOAD_EVENT); };
-  const Writer completeLoad = [&] { lotEvent(StatEventType::LOT_COMPLETE_LOAD_EVENT); };
   const Writer lotSetup = [&] { lotEvent(StatEventType::MACH_COMPLETE_SETUP_EVENT); };
   const Writer consumeReticle = [&] { lotEvent(StatEventType::CONSUME_RETICLE_EVENT); };
   const Writer windowCritical = [&] { lotEvent(StatEventType::TIME_WINDOW_CRITICAL_EVENT); };
@@ -310,13 +309,11 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
     N arrives;
   } cases[] = {
       {kNone, &startLoad, N::kWhole},
-      {kNone, &completeLoad, N::kKey},
-      {SWITCH_STAT_EQPT, &completeLoad, N::kKey},
       {kNone, &process, N::kWhole},
       {kNone, &consumeOperator, N::kNone},
       {kNone, &lotSetup, N::kNone},
-      {SWITCH_STAT_EQPT, &lotSetup, N::kSetupKey},
-      {SWITCH_STAT_EQPTGROUP, &lotSetup, N::kSetupKey},
+      {SWITCH_STAT_EQPT, &lotSetup, N::kKey},
+      {SWITCH_STAT_EQPTGROUP, &lotSetup, N::kKey},
       {kNone, &releaseOperator, N::kNone},
       {kNone, &consumeReticle, N::kNone},
       {kNone, &down, N::kNone},
@@ -349,20 +346,16 @@ TEST_F(MachineRecordsTest, WritersBuildWhatTheOutputsSwitchedOnRead) {
     ASSERT_EQ(Records().size(), 1u) << index;
     const StatRecord& r = *Records().front();
     EXPECT_EQ(r.time_, kStart + 500) << index;
-    if (c.arrives == N::kKey || c.arrives == N::kSetupKey) {
-      // The keys, with the setup of the lot's step as the whole record has
-      // it where the kind's readers read it, and nothing else of the lot,
-      // its step or the operators.
-      EXPECT_EQ(r.lot_id_, lot->GetId()) << index;
-      EXPECT_EQ(r.batch_id_, 9) << index;
-      EXPECT_EQ(r.down_id_, 6) << index;
-      EXPECT_EQ(r.eqpt_id_, equipment_->GetId()) << index;
-      EXPECT_EQ(r.setup_id_, c.arrives == N::kSetupKey ? step1_->GetSetup()->GetId() : -1)
-          << index;
-      EXPECT_EQ(r.step_id_, -1) << index;
-      EXPECT_EQ(r.lot_type_id_, -1) << index;
-      EXPECT_EQ(r.wafer_qty_, 0) << index;
-      EXPECT_EQ(r.operator_group_id_, -1) << index;
+    if (c.arrives == N::kKey) {
+      // The keys, with the setup of the lot's step as the whole record
+      // has it, and nothing else of the step or the operators.
+      EXPECT_EQ(r.lot_id_, lot->GetId());
+      EXPECT_EQ(r.batch_id_, 9);
+      EXPECT_EQ(r.down_id_, 6);
+      EXPECT_EQ(r.eqpt_id_, equipment_->GetId());
+      EXPECT_EQ(r.setup_id_, step1_->GetSetup()->GetId());
+      EXPECT_EQ(r.step_id_, -1);
+      EXPECT_EQ(r.operator_group_id_, -1);
     } else if (r.lot_id_ != -1) {
       EXPECT_EQ(r.step_id_, step1_->GetId()) << index;
     }
@@ -418,7 +411,7 @@ TEST_F(MachineRecordsTest, RecordsBuiltBeforeTheTailAgreeThereWithWholeOnes) {
       {"lot without a lot",
        [&] {
          machine.RecordLotEvent(6, 9, nullptr, -1, equipment_, nullptr, Machine::kNoChamberMask,
-                                nullptr, nullptr, 0, StatEventType::LOT_COMPLETE_UNLOAD_EVENT,
+                                nullptr, nullptr, 0, StatEventType::LOT_COMPLETE_LOAD_EVENT,
                                 kStart + 500, nullptr);
        }},
       {"process",

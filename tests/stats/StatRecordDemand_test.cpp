@@ -191,14 +191,10 @@ TEST_F(StatRecordDemandTest, TheOutputsSwitchedOnChooseTheKindsBuilt) {
       {kNoOutput, T::START_DISPATCH_CALC_EVENT, Need::kNone},
       {kNoOutput, T::MACH_DOWN_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT, T::START_DISPATCH_CALC_EVENT, Need::kWhole},
-      // A load's end and an unload's start: their keys and time, whatever
-      // the switches.
-      {kNoOutput, T::LOT_COMPLETE_LOAD_EVENT, Need::kKey},
-      {SWITCH_STAT_EQPT, T::LOT_START_UNLOAD_EVENT, Need::kKey},
       // A setup's start and end: only its equipment, setup and time.
-      {SWITCH_STAT_EQPTGROUP, T::MACH_START_SETUP_EVENT, Need::kSetupKey},
-      {SWITCH_STAT_EQPT, T::MACH_COMPLETE_SETUP_EVENT, Need::kSetupKey},
-      {SWITCH_STAT_EQPT_TRACE, T::MACH_START_SETUP_EVENT, Need::kSetupKey},
+      {SWITCH_STAT_EQPTGROUP, T::MACH_START_SETUP_EVENT, Need::kKey},
+      {SWITCH_STAT_EQPT, T::MACH_COMPLETE_SETUP_EVENT, Need::kKey},
+      {SWITCH_STAT_EQPT_TRACE, T::MACH_START_SETUP_EVENT, Need::kKey},
       {SWITCH_STAT_OPTGROUP, T::MACH_START_SETUP_EVENT, Need::kNone},
       {SWITCH_STAT_EQPT_TRACE, T::LOT_WAIT_RETICLE_EVENT, Need::kWhole},
       {SWITCH_STAT_EQPT, T::MACH_UP_EVENT, Need::kWhole},
@@ -241,16 +237,10 @@ TEST_F(StatRecordDemandTest, WithEveryOutputOnEveryHandledKindIsWantedWholeOrByK
                          action == StatAction::ACTION_ENGINEERING_DOWN ||
                          action == StatAction::ACTION_LOT_MERGE ||
                          action == StatAction::ACTION_NST_DOWN;
-    const bool setup =
-        action == StatAction::ACTION_SETUP_START || action == StatAction::ACTION_SETUP_END;
     const bool keyed =
-        action == StatAction::ACTION_COMPLETE_LOAD || action == StatAction::ACTION_START_UNLOAD;
-    const Need expected = ignored ? Need::kNone
-                          : setup ? Need::kSetupKey
-                          : keyed ? Need::kKey
-                                  : Need::kWhole;
-    EXPECT_EQ(demand.NeedOf(type), expected) << StatEventTypeName(type);
-    EXPECT_EQ(demand.KeysOnly(type), setup || keyed) << StatEventTypeName(type);
+        action == StatAction::ACTION_SETUP_START || action == StatAction::ACTION_SETUP_END;
+    EXPECT_EQ(demand.NeedOf(type), ignored ? Need::kNone : keyed ? Need::kKey : Need::kWhole)
+        << StatEventTypeName(type);
   }
 }
 
@@ -285,8 +275,7 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
         switch (demand.NeedOf(type)) {
           case Need::kNone:
             continue;
-          case Need::kKey:
-          case Need::kSetupKey: {
+          case Need::kKey: {
             StatRecord key;
             key.type_ = type;
             key.time_ = time;
@@ -294,7 +283,7 @@ TEST_F(StatRecordDemandTest, LeavingOutWhatNobodyReadsChangesNoOutput) {
             key.batch_id_ = whole.batch_id_;
             key.down_id_ = whole.down_id_;
             key.eqpt_id_ = whole.eqpt_id_;
-            if (demand.NeedOf(type) == Need::kSetupKey) key.setup_id_ = whole.setup_id_;
+            key.setup_id_ = whole.setup_id_;
             stats.ProcessStatRecord(key);
             break;
           }
