@@ -33,7 +33,7 @@ enum OperatorActivity : int { kLoad = 0, kProcess = 1, kUnload = 2 };
 }  // namespace
 
 BatchProcessor::BatchProcessor(Equipment* equipment, const RunServices& services)
-    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {}
+    : Machine(equipment, services) {}
 
 BatchProcessor::~BatchProcessor() = default;
 
@@ -302,9 +302,9 @@ void BatchProcessor::OnLotEndBank(SimEvent* ev) {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void BatchProcessor::ConsumeCapacity() { TakeCapacityUnit(free_capacity_); }
+void BatchProcessor::ConsumeCapacity() { TakeCapacityUnit(); }
 
-void BatchProcessor::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
+void BatchProcessor::ReleaseCapacity() { GiveCapacityUnit(); }
 
 // ---------------------------------------------------------------------------
 // Batches

@@ -55,13 +55,6 @@ class BatchProcessor : public Machine {
   // down, IDLE. Giving back more than CAPACITY prints "<now> capacity for
   // <name> greater than org (ReleaseCapacity) " and stops the run.
   void ReleaseCapacity() override;
-  bool IsIdle() const override { return idle_; }
-  void SetIdle(bool idle) override {
-    idle_ = idle;
-    if (idle) WakeSelf();
-  }
-  bool HasFreeCapacity() const override { return free_capacity_ > 0; }
-  int GetFreeCapacity() const { return free_capacity_; }
 
   // ---- Batch formation (MachineBatchFormation.cpp).
   // One dispatch attempt: forms at most one batch from the queue and
@@ -196,8 +189,6 @@ class BatchProcessor : public Machine {
   // Whether the row's lot opens a new start-of-run batch.
   bool OpensNewWipBatch(const WipLot* row, Lot* lot) const;
 
-  int32_t free_capacity_;
-  bool idle_ = true;
   std::map<int, BatchEntry> batches_;  // by batch-lot id
 
 

@@ -14,7 +14,7 @@
 #include "services/SignalGuard.h"
 
 ClusterTool::ClusterTool(Equipment* equipment, const RunServices& services)
-    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {
+    : Machine(equipment, services) {
   // The list is copied: marking a chamber up may re-choose the fast
   // equipment of queued lots, which must not see the list change under it.
   const std::vector<Chamber*> chambers = equipment->GetChambers();
@@ -147,9 +147,9 @@ bool ClusterTool::RunPass() {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void ClusterTool::ConsumeCapacity() { TakeCapacityUnit(free_capacity_); }
+void ClusterTool::ConsumeCapacity() { TakeCapacityUnit(); }
 
-void ClusterTool::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
+void ClusterTool::ReleaseCapacity() { GiveCapacityUnit(); }
 
 // ---------------------------------------------------------------------------
 // Start-of-run lots

@@ -64,13 +64,6 @@ class ClusterTool : public Machine {
   // already: "<now> capacity for <name> greater than org (ReleaseCapacity) "
   // and the run stops.
   void ReleaseCapacity() override;
-  bool IsIdle() const override { return idle_ != 0; }
-  void SetIdle(bool idle) override {
-    idle_ = idle ? 1 : 0;
-    if (idle) WakeSelf();
-  }
-  bool HasFreeCapacity() const override { return free_capacity_ > 0; }
-  int32_t GetFreeCapacity() const { return free_capacity_; }
 
   // ---- Chambers (ClusterToolChambers.cpp).
   // A lot takes the chambers of the mask: each is BUSY, held once more and
@@ -372,8 +365,6 @@ class ClusterTool : public Machine {
   // machine's counter values.
   std::unordered_map<const EquipmentCounter*, size_t> chamber_counter_slots_;
 
-  int32_t free_capacity_;
-  uint8_t idle_ = 1;
   std::vector<ChamberSlot> chambers_;  // the equipment's chamber list order
   // By chamber id: the downs waiting for the chamber's lots to leave.
   std::map<int32_t, std::deque<SimEvent*>> pending_chamber_downs_;

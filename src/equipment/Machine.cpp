@@ -50,6 +50,7 @@ bool IsEarlierEvent(const SimEvent* a, const SimEvent* b) { return SimEvent::isL
 
 Machine::Machine(Equipment* equipment, const RunServices& services)
     : services_(services), equipment_(equipment),
+      free_capacity_(equipment->GetCapacity()),
       equipment_id_(equipment->GetId()),
       time_entries_(equipment),
       record_parts_(services.lot_records) {
@@ -480,23 +481,23 @@ void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
   if (hook != nullptr) hook(SimulatorModelAPI::GetInstance(), lot, equipment_);
 }
 
-void Machine::TakeCapacityUnit(int32_t& free_capacity, bool may_overdraw) {
+void Machine::TakeCapacityUnit(bool may_overdraw) {
   SetIdle(false);
-  if (free_capacity < 1 && !may_overdraw) {
+  if (free_capacity_ < 1 && !may_overdraw) {
     failureStop("no capacity for consumption ConsumeCapacity " + equipment_->GetName() + "\n");
   }
-  --free_capacity;
+  --free_capacity_;
   services_.states->SetEquipmentState(equipment_, EQUIPMENT_BUSY);
 }
 
-void Machine::GiveCapacityUnit(int32_t& free_capacity) {
-  if (free_capacity >= equipment_->GetCapacity()) {
+void Machine::GiveCapacityUnit() {
+  if (free_capacity_ >= equipment_->GetCapacity()) {
     failureStop(formatText("%" PRId64 " capacity for %s greater than org (ReleaseCapacity) \n",
                            GetSimTime(), equipment_->GetName().c_str()));
   }
-  ++free_capacity;
+  ++free_capacity_;
   WakeSelf();
-  if (free_capacity < equipment_->GetCapacity()) return;
+  if (free_capacity_ < equipment_->GetCapacity()) return;
   SetIdle(true);
   if (!IsDownState(services_.states->GetEquipmentState(equipment_))) {
     services_.states->SetEquipmentState(equipment_, EQUIPMENT_IDLE);

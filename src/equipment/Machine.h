@@ -106,9 +106,15 @@ class Machine : public SimObj {
   virtual void NotImplemented() = 0;
   virtual void ConsumeCapacity() = 0;
   virtual void ReleaseCapacity() = 0;
-  virtual bool IsIdle() const = 0;
-  virtual void SetIdle(bool idle) = 0;
-  virtual bool HasFreeCapacity() const = 0;
+  // Idle: no lot started since the tool last became free to start one (the
+  // interval's end on a unit tool, the last unit back otherwise).
+  bool IsIdle() const { return idle_ != 0; }
+  void SetIdle(bool idle) {
+    idle_ = idle ? 1 : 0;
+    if (idle) WakeSelf();
+  }
+  bool HasFreeCapacity() const { return free_capacity_ > 0; }
+  int32_t GetFreeCapacity() const { return free_capacity_; }
 
   // ---- Time and events.
   int64_t GetSimTime() const {
@@ -760,8 +766,8 @@ class Machine : public SimObj {
   // unless the tool may overdraw (a litho-cluster member); giving back more
   // than the capacity stops it ("... greater than org (ReleaseCapacity) ").
   // A tool whole again turns idle, and IDLE unless it is down.
-  void TakeCapacityUnit(int32_t& free_capacity, bool may_overdraw = false);
-  void GiveCapacityUnit(int32_t& free_capacity);
+  void TakeCapacityUnit(bool may_overdraw = false);
+  void GiveCapacityUnit();
 
   const RunServices& services_;
   Equipment* equipment_;
@@ -780,9 +786,22 @@ class Machine : public SimObj {
   // Set by a model whose end of the instant starts a pending process lot
   // only once its setup is done (HasPendingWork).
   uint8_t process_waits_for_setup_ = 0;
+  uint8_t idle_ = 1;
+  // Units of the equipment's capacity not taken by a started lot or batch:
+  // 0 to the capacity, below 0 only on an overdrawing litho-cluster member.
+  int32_t free_capacity_;
   // The equipment's id, kept here: the marks and states are by this id,
   // and the equipment record is seldom in the cache when they are read.
   int32_t equipment_id_;
+  // A unit tool's operator choice while no shift is in force, decided at
+  // its first choice (UnitProcessor::ChooseOperatorGroup); kept here, where
+  // its end of the instant reads anyway.
+  enum ShiftlessOperators : uint8_t {
+    kShiftlessUndecided,
+    kShiftlessDefault,  // the default group, needing nothing
+    kShiftlessByTable,  // the choice as the shifts and needs make it
+  };
+  ShiftlessOperators shiftless_operators_ = kShiftlessUndecided;
   WakeRelay* wake_relay_ = nullptr;
   // The objects of the equipment's groups, in group-id order, for the
   // wake-up without a resource that ends most events; made again when the

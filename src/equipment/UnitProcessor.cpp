@@ -53,7 +53,7 @@ bool IsAgentMode(int mode) { return mode == 0 || mode == 1; }
 }  // namespace
 
 UnitProcessor::UnitProcessor(Equipment* equipment, const RunServices& services)
-    : Machine(equipment, services), free_capacity_(equipment->GetCapacity()) {
+    : Machine(equipment, services) {
   // StartPendingProcesses passes a lot by until its setup is done.
   process_waits_for_setup_ = 1;
 }
@@ -304,10 +304,32 @@ void UnitProcessor::StartLot(Lot* lot) {
 // Operators
 // ---------------------------------------------------------------------------
 
-bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const {
+bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choice) {
   const ModelData& model = *services_.model;
   OperatorGroup* const default_group = model.GetDefaultOperatorGroup();
   const std::vector<Shift*>& shifts = services_.operators->ViewActiveShifts();
+  // With no shift in force only the default group can be chosen, and
+  // whether it is depends on the equipment's operator needs alone, which
+  // come with the model: decided once, so that a load, process or unload
+  // start need not read them from the equipment record.
+  if (shifts.empty()) {
+    if (shiftless_operators_ == kShiftlessUndecided) {
+      const bool default_takes =
+          equipment_->GetOperatorNeedSlots() == 1 || !equipment_->HasOperatorGroups();
+      // The default group's needs are the empty ones unless it was given a
+      // slot of its own.
+      const bool needs_none =
+          &equipment_->GetOperatorNeed(default_group) == &equipment_->GetOperatorNeed(nullptr);
+      shiftless_operators_ = default_takes && needs_none ? kShiftlessDefault : kShiftlessByTable;
+    }
+    if (shiftless_operators_ == kShiftlessDefault) {
+      choice.group = default_group;
+      choice.shift = nullptr;
+      choice.count = 0;
+      choice.need = &equipment_->GetOperatorNeed(nullptr);
+      return true;
+    }
+  }
   // Asked at every lot start: one list per thread, reused.
   thread_local std::vector<OperatorGroup*> candidates;
   model.CollectOperatorGroups(activity == Activity::kLoad      ? OPERATOR_LOAD
@@ -329,6 +351,7 @@ bool UnitProcessor::ChooseOperatorGroup(Activity activity, OperatorChoice& choic
     choice.group = group;
     choice.shift = group != default_group ? services_.operators->GetOperatorShift(group) : nullptr;
     choice.count = count;
+    choice.need = &need;
     return true;
   }
   return false;
@@ -368,7 +391,7 @@ void UnitProcessor::StartPendingLoads() {
 void UnitProcessor::StartLoad(Lot* lot, const OperatorChoice& choice) {
   const ModelData& model = *services_.model;
   const int64_t now = GetSimTime();
-  const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(choice.group);
+  const Equipment::OperatorNeed& need = *choice.need;
   double load_time = equipment_->SampleLoadTime();
   if (need.load_time < Equipment::kUnlimited) load_time = static_cast<double>(need.load_time);
 
@@ -463,7 +486,7 @@ void UnitProcessor::StartPendingProcesses() {
     const int64_t now = GetSimTime();
     const double share = equipment_->IsResumeProcessTime() ? lot->GetRemainingFraction() : 1.0;
     const double process = times.GetProcessTime(*lot, *equipment_, factory, false);
-    const Equipment::OperatorNeed& need = equipment_->GetOperatorNeed(choice.group);
+    const Equipment::OperatorNeed& need = *choice.need;
     const double interval = times.GetIntervalTime(*lot, *equipment_, &factory, false);
 
     const double run = process * share;
@@ -574,7 +597,7 @@ void UnitProcessor::StartPendingUnloads() {
     if (!ChooseOperatorGroup(Activity::kUnload, choice)) continue;
     const int64_t now = GetSimTime();
     const double unload_time = equipment_->SampleUnloadTime();
-    const double fraction = equipment_->GetOperatorNeed(choice.group).unload_fraction;
+    const double fraction = choice.need->unload_fraction;
     ScheduleUnloadComplete(lot, choice, now + SecondsOf(unload_time));
     SimEvent* release =
         ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
@@ -683,9 +706,9 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
 // Capacity
 // ---------------------------------------------------------------------------
 
-void UnitProcessor::ConsumeCapacity() { TakeCapacityUnit(free_capacity_, equipment_->GetLithoCluster() != nullptr); }
+void UnitProcessor::ConsumeCapacity() { TakeCapacityUnit(equipment_->GetLithoCluster() != nullptr); }
 
-void UnitProcessor::ReleaseCapacity() { GiveCapacityUnit(free_capacity_); }
+void UnitProcessor::ReleaseCapacity() { GiveCapacityUnit(); }
 
 // ---------------------------------------------------------------------------
 // Start-of-run lots

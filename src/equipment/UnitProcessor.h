@@ -20,6 +20,7 @@
 
 #include "equipment/Machine.h"
 #include "equipment/SetupRecordGate.h"
+#include "model/Equipment.h"
 
 class EquipmentCounter;
 class OperatorGroup;
@@ -41,13 +42,6 @@ class UnitProcessor : public Machine {
   void NotImplemented() override { StopNotImplemented(); }
   void ConsumeCapacity() override;
   void ReleaseCapacity() override;
-  bool IsIdle() const override { return idle_ != 0; }
-  void SetIdle(bool idle) override {
-    idle_ = idle ? 1 : 0;
-    if (idle) WakeSelf();
-  }
-  bool HasFreeCapacity() const override { return free_capacity_ > 0; }
-  int32_t GetFreeCapacity() const { return free_capacity_; }
 
   // Starts at most one lot of the queue: the dispatch decision orders it,
   // then the first lot that passes every check is started. A litho cluster
@@ -61,13 +55,15 @@ class UnitProcessor : public Machine {
   void RunEndOfStep();
   enum class Activity { kLoad, kProcess, kUnload };
   // The operator group that takes the step now: the first usable candidate
-  // of the shifts in force; null when none is usable.
+  // of the shifts in force, with what it needs on the equipment; null when
+  // none is usable.
   struct OperatorChoice {
     OperatorGroup* group = nullptr;
     Shift* shift = nullptr;
     int32_t count = 0;
+    const Equipment::OperatorNeed* need = nullptr;
   };
-  bool ChooseOperatorGroup(Activity activity, OperatorChoice& choice) const;
+  bool ChooseOperatorGroup(Activity activity, OperatorChoice& choice);
 
   void StartLot(Lot* lot);
   void StartPendingLoads();
@@ -122,8 +118,6 @@ class UnitProcessor : public Machine {
   // Sees every setup record of the equipment but a litho cluster chain's
   // (a start and its end together).
   SetupRecordGate setup_records_;
-  int32_t free_capacity_;
-  uint8_t idle_ = 1;
   // The rest of the queue once a dispatch walk changes the queue, reused so
   // that a dispatch allocates nothing once it has grown.
   std::vector<Lot*> walk_;

@@ -129,6 +129,28 @@ TEST_F(UnitProcessorTest, OperatorFactorPassesOverTheHeadOfTheQueue) {
   EXPECT_EQ(Unit().GetFreeCapacity(), equipment_->GetCapacity() - 1);
 }
 
+// With no shift in force only the default operator group can take a step,
+// and only on a tool that names no operator group: this one keeps its lot
+// waiting for the load.
+TEST_F(UnitProcessorTest, ALoadWaitsWithoutAShiftWhenTheToolNamesOperatorGroups) {
+  auto* operators = new OperatorGroup("OP1");
+  Model().AddOperatorGroup(operators);
+  auto* shift = new Shift("DAY", kStart, kStart + kDay);
+  Model().AddShift(shift);
+  operators->AddShift(shift, 5, 1.0);
+  Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+  equipment_->SetOperatorNeeds(operators, 0.5, 1, 0, 0, 0, 0, Equipment::kUnlimited);
+  SetStepTimes(step1_, 3600, 600);
+  Build();
+  Lot* lot = QueueLot("A", step1_, kStart);
+  Unit().SetSimTime(kStart);
+  Unit().DispatchAndStart();
+  Unit().endOfStep();
+  Unit().endOfStep();
+  EXPECT_EQ(Unit().GetPendingLoadLots(), std::vector<Lot*>{lot});
+  EXPECT_NE(lot->GetEquipmentState(), Lot::STATE_LOADING);
+}
+
 TEST_F(UnitProcessorTest, MinimumQueueTimeSkipsTheLotThatArrivedTooLate) {
   step1_->SetMinimumWait(1800);
   SetStepTimes(step1_, 3600, 600);
