@@ -20,6 +20,9 @@
 
 void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
+  // The recipe and the lot's place there miss: asked for now, they arrive
+  // while the lot and group records are handled.
+  if (stats_.IsRecipeOutputOn()) stats_.GetRecipeStat()->PrefetchArrival(r.recipe_id_, root);
   const int64_t clamped = stats_.ClampedTime(r);
   const bool beforeStart = stats_.IsBeforeStart(r);
 
@@ -142,6 +145,10 @@ void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
 // ---- Process
 
 void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
+  // The recipe's index slot misses: asked for now, it arrives while the lot
+  // and equipment records are handled.
+  if (stats_.IsRecipeOutputOn())
+    stats_.GetRecipeStat()->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
   const int64_t clamped = stats_.ClampedTime(r);
   const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
   stats_.GetLotInfo()->SetStartProcessInfo(
@@ -203,9 +210,10 @@ void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
 }
 
 void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
-  // The variables' and the work centre's lookups below miss on the lot's
-  // places, the values' counts and the equipment's figures: asked for now,
-  // they arrive together while the lot and equipment records are handled.
+  // The variables', the work centre's and the recipe's lookups below miss on
+  // the lot's places, the values' counts, the equipment's figures, the
+  // recipe and its index slot: asked for now, they arrive together while
+  // the lot and equipment records are handled.
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
     if (values[i] != -1 && stats_.IsVariableStatOn(i))
@@ -213,6 +221,8 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
   }
   if (stats_.IsWorkcenterOutputOn())
     stats_.GetWorkcenterStat()->PrefetchCompletion(r.work_center_id_, r.eqpt_id_, r.lot_id_);
+  if (stats_.IsRecipeOutputOn())
+    stats_.GetRecipeStat()->PrefetchUnload(r.recipe_id_, r.eqpt_id_, r.fab_id_);
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetCompleteUnLoadTime(r.lot_id_, stats_.GetName(STAT_NAME_STEP, r.step_id_), r.time_,
                              r.mask_layer_);

@@ -121,7 +121,7 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
 }
 
 void RecipeStat::EqptRecipeIndex::Note(int32_t recipeId, int32_t eqptId, int32_t fabId,
-                                       RecipeEqptStatInfo* record) {
+                                       int32_t groupId, RecipeEqptStatInfo* record) {
   const uint64_t key = KeyOf(recipeId, eqptId, fabId);
   if (key == 0) return;
   if ((size_ + 1) * 4 > slots_.size() * 3) {
@@ -129,15 +129,15 @@ void RecipeStat::EqptRecipeIndex::Note(int32_t recipeId, int32_t eqptId, int32_t
     old.swap(slots_);
     for (const Slot& slot : old) {
       if (slot.key == 0) continue;
-      size_t at = Home(slot.key);
+      size_t at = Home(slot.key & kIdBits);
       while (slots_[at].key != 0) at = Next(at);
       slots_[at] = slot;
     }
   }
   size_t at = Home(key);
-  while (slots_[at].key != 0 && slots_[at].key != key) at = Next(at);
+  while (slots_[at].key != 0 && (slots_[at].key & kIdBits) != key) at = Next(at);
   if (slots_[at].key == 0) ++size_;
-  slots_[at] = Slot{key, record};
+  slots_[at] = Slot{GroupBitsOf(groupId) << kGroupShift | key, record};
 }
 
 // ---- The entry pool
@@ -201,15 +201,17 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
                                      const std::string& eqptName,
                                      const std::string& eqptGroupName,
                                      const std::string& fabName, int32_t batchId) {
-  // The index slot and the recipe lie apart: both are asked for at once.
-  PrefetchLines(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId), 1);
+  // Nearly every start is of a record started before under the same group,
+  // and only a batch's start counts anything: the others read the index
+  // slot alone, not the recipe.
+  if (batchId == -1 && eqpt_record_index_.StartedUnder(recipeId, eqptId, fabId, eqptGroupId))
+    return;
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
-  if (eqpt_record_index_.Find(recipeId, eqptId, fabId) == nullptr) {
-    RecipeEqptStatInfo& record = recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
-    eqpt_record_index_.Note(recipeId, eqptId, fabId, &record);
-  }
+  RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
+  if (record == nullptr) record = &recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+  eqpt_record_index_.Note(recipeId, eqptId, fabId, eqptGroupId, record);
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
       ++*started;

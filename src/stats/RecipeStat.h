@@ -27,6 +27,7 @@
 
 #include "stats/IdIndex.h"
 #include "stats/LotPlaceTable.h"
+#include "stats/PrefetchLines.h"
 #include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
@@ -69,16 +70,34 @@ class RecipeStat {
                         int64_t simEnd);
 
   // ---- Lot events. Names are looked up by the caller (empty for an id
-  // without one) and copied only into a new record.
+  // without one) and copied only into a new record. Each event's Prefetch
+  // asks the cache for what the event reads first, for a caller with other
+  // work to do before it; a hint only.
+  // InsertLot: the recipe's first line and the lot's place.
+  void PrefetchArrival(int32_t recipeId, int32_t lotId) const {
+    if (IdIndex<RecipeStatInfo>::Indexable(recipeId))
+      PrefetchLines(recipes_by_id_.Find(recipeId), 1);
+    lot_places_.Prefetch(lotId);
+  }
   // lotId: the root lot; arrival: the record time raised to the statistics
   // start; beforeStart: the record came before the statistics start.
   void InsertLot(int32_t recipeId, int32_t fabId, const std::string& recipeName,
                  const std::string& fabName, const std::string& workCenterName, int32_t lotId,
                  int64_t arrival, int32_t waferQty, bool beforeStart);
+  // SetStartProcessInfo: the index slot.
+  void PrefetchStart(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
+    PrefetchLines(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId), 1);
+  }
   void SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId, int32_t fabId,
                            const std::string& recipeName, const std::string& eqptName,
                            const std::string& eqptGroupName, const std::string& fabName,
                            int32_t batchId);
+  // SetLotCompleteUnloadTime: the recipe's first line and the index slot.
+  void PrefetchUnload(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
+    if (IdIndex<RecipeStatInfo>::Indexable(recipeId))
+      PrefetchLines(recipes_by_id_.Find(recipeId), 1);
+    PrefetchLines(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId), 1);
+  }
   void SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
                                 int32_t batchId, int32_t fabId, int64_t queueTime,
                                 int64_t processTime, int64_t stepCycleTime, int64_t intervalTime,
@@ -132,18 +151,26 @@ class RecipeStat {
   // three. Open addressing, at most three quarters full. Ids too large to
   // pack into a key are not kept; their records are looked for in the
   // recipe.
+  //
+  // Each slot also names the group of the record's last start. A start
+  // under that group finds everything it would make (the recipe, its fab's
+  // name, the group's and the equipment's records) made already, so it
+  // reads the slot and not the recipe.
   class EqptRecipeIndex {
    public:
     RecipeEqptStatInfo* Find(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
-      const uint64_t key = KeyOf(recipeId, eqptId, fabId);
-      if (key == 0 || slots_.empty()) return nullptr;
-      for (size_t at = Home(key);; at = Next(at)) {
-        const Slot& slot = slots_[at];
-        if (slot.key == key) return slot.record;
-        if (slot.key == 0) return nullptr;
-      }
+      const Slot* slot = SlotOf(KeyOf(recipeId, eqptId, fabId));
+      return slot != nullptr ? slot->record : nullptr;
     }
-    void Note(int32_t recipeId, int32_t eqptId, int32_t fabId, RecipeEqptStatInfo* record);
+    // Whether the record's last start was under the group.
+    bool StartedUnder(int32_t recipeId, int32_t eqptId, int32_t fabId, int32_t groupId) const {
+      const uint64_t group = GroupBitsOf(groupId);
+      const Slot* slot = SlotOf(KeyOf(recipeId, eqptId, fabId));
+      return group != 0 && slot != nullptr && slot->key >> kGroupShift == group;
+    }
+    // Keeps the record and the group of its latest start.
+    void Note(int32_t recipeId, int32_t eqptId, int32_t fabId, int32_t groupId,
+              RecipeEqptStatInfo* record);
     // The slot a lookup reads first; null when none.
     const void* HomeOf(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
       const uint64_t key = KeyOf(recipeId, eqptId, fabId);
@@ -152,20 +179,38 @@ class RecipeStat {
 
    private:
     struct Slot {
-      uint64_t key = 0;  // 0: free
+      // The ids' key, the group's bits above it (GroupBitsOf); 0: free.
+      uint64_t key = 0;
       RecipeEqptStatInfo* record = nullptr;
     };
-    // 22 bits each for the recipe and the equipment, 19 for the fab, and a
-    // set top bit; 0 for ids that do not fit.
+    // 20 bits each for the recipe and the equipment, 7 for the fab, and a
+    // set bit 47; 0 for ids that do not fit.
     static uint64_t KeyOf(int32_t recipeId, int32_t eqptId, int32_t fabId) {
-      constexpr uint32_t kWide = uint32_t{1} << 22;
-      constexpr uint32_t kFabs = uint32_t{1} << 19;
+      constexpr uint32_t kWide = uint32_t{1} << 20;
+      constexpr uint32_t kFabs = uint32_t{1} << 7;
       const auto recipe = static_cast<uint32_t>(recipeId);
       const auto eqpt = static_cast<uint32_t>(eqptId);
       const auto fab = static_cast<uint32_t>(fabId);
       if (recipe >= kWide || eqpt >= kWide || fab >= kFabs) return 0;
-      return uint64_t{1} << 63 | uint64_t{fab} << 44 | uint64_t{eqpt} << 22 | recipe;
+      return uint64_t{1} << 47 | uint64_t{fab} << 40 | uint64_t{eqpt} << 20 | recipe;
     }
+    static constexpr int kGroupShift = 48;
+    static constexpr uint64_t kIdBits = (uint64_t{1} << kGroupShift) - 1;
+    // The group bits of a slot: 1 plus the group id, or 0 for a group id
+    // that does not fit (a start under it is never taken as noted).
+    static uint64_t GroupBitsOf(int32_t groupId) {
+      const auto group = static_cast<uint32_t>(groupId);
+      return group < 0xFFFF ? uint64_t{group} + 1 : 0;
+    }
+    const Slot* SlotOf(uint64_t key) const {
+      if (key == 0 || slots_.empty()) return nullptr;
+      for (size_t at = Home(key);; at = Next(at)) {
+        const Slot& slot = slots_[at];
+        if ((slot.key & kIdBits) == key) return &slot;
+        if (slot.key == 0) return nullptr;
+      }
+    }
+    // key: the ids' bits only.
     size_t Home(uint64_t key) const {
       return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
     }

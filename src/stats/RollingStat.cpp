@@ -8,7 +8,6 @@
 
 #include "ipc/IpcChannel.h"
 #include "kernel/TimeUnits.h"
-#include "platform/FilePath.h"
 #include "platform/TimeText.h"
 #include "stats/DurationSeconds.h"
 #include "stats/PrefetchLines.h"
@@ -101,7 +100,6 @@ std::string RollingHeader(const char* const* lead, size_t leadCount) {
     line += ',';
     line += name;
   }
-  line += '\n';
   return line;
 }
 
@@ -123,14 +121,12 @@ bool IsExcludedStep(const StatRecord& r) { return r.optional_step_ || !r.sps_mai
 
 RollingStat::RollingStat(const StatManager* manager, const std::string& outputFolder)
     : manager_(manager),
-      product_path_(platform::joinPath(outputFolder, "stat_rolling_product.csv")),
-      fab_path_(platform::joinPath(outputFolder, "stat_rolling_fab.csv")) {}
+      product_file_(outputFolder, "stat_rolling_product.csv"),
+      fab_file_(outputFolder, "stat_rolling_fab.csv") {}
 
 void RollingStat::WriteHeader() {
-  StatOutputFile::WriteText(
-      product_path_, RollingHeader(kProductLeadColumns.data(), kProductLeadColumns.size()), false);
-  StatOutputFile::WriteText(
-      fab_path_, RollingHeader(kFabLeadColumns.data(), kFabLeadColumns.size()), false);
+  product_file_.WriteHeader(RollingHeader(kProductLeadColumns.data(), kProductLeadColumns.size()));
+  fab_file_.WriteHeader(RollingHeader(kFabLeadColumns.data(), kFabLeadColumns.size()));
 }
 
 void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double rawProcessTime,
@@ -524,7 +520,8 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
       (k.*PRODUCT_KPI_ARRAYS[key++].values).push_back(cells.Cell(kProductStatCell + stat));
     }
   }
-  StatOutputFile::WriteText(product_path_, rows_, true);
+  product_file_.AppendRowText(rows_, true);
+  product_file_.Flush();
 
   // The fab row, written whether or not any product was.
   const double fabFlowFactor = rateSum > 0.0 ? rateFlowSum / rateSum : 0.0;
@@ -547,7 +544,8 @@ void RollingStat::ProcessPeriodEnd(int64_t t) {
   cells.Fixed2(PerCount(fab.total_cycle_time, fab.completed_lots));
   AppendStatCells(fab, cells);
   cells.End();
-  StatOutputFile::WriteText(fab_path_, rows_, true);
+  fab_file_.AppendRowText(rows_, true);
+  fab_file_.Flush();
   if (!kpiWanted) return;
 
   FabKpi fabKpi;

@@ -39,6 +39,7 @@
 #include "stats/IdIndex.h"
 #include "stats/RollingStatWip.h"
 #include "stats/StatRowCells.h"
+#include "stats/StatOutputFile.h"
 #include "stats/StatRecord.h"
 
 class StatManager;
@@ -84,7 +85,11 @@ class RollingStat {
   RollingStat(const RollingStat&) = delete;
   RollingStat& operator=(const RollingStat&) = delete;
 
-  void SetOutput(bool on) { output_on_ = on; }
+  void SetOutput(bool on) {
+    output_on_ = on;
+    product_file_.SetOutput(on);
+    fab_file_.SetOutput(on);
+  }
   bool IsOutputOn() const { return output_on_; }
   // Both headers, truncating both files.
   void WriteHeader();
@@ -293,8 +298,10 @@ class RollingStat {
   LotEntry* FindEntry(int32_t key) const { return lots_.Find(key); }
 
   const StatManager* manager_;
-  std::string product_path_;
-  std::string fab_path_;
+  // Both stay open from one tick to the next: a tick writes a few
+  // kilobytes, and opening and closing each file cost more than writing it.
+  StatOutputFile product_file_;
+  StatOutputFile fab_file_;
   std::map<int32_t, ProductEntry> products_;
   int32_t fab_id_ = -1;
   bool output_on_ = false;

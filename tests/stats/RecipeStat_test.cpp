@@ -671,6 +671,54 @@ TEST(RecipeStatTest, EveryRecipeOfEveryToolCompletesItsOwnRecord) {
   }
 }
 
+// A start repeated under the group its record last started under skips
+// the recipe: every record a start makes is still made once its group
+// changes, and a batch still counts its starts. Ids at the edges of the
+// shared index's packing, past it, and groups too large to note.
+TEST(RecipeStatTest, StartsUnderTheGroupLastStartedKeepEveryRecord) {
+  struct Case {
+    int32_t recipe, eqpt, fab, group, other_group;
+  };
+  constexpr int32_t kPacked = int32_t{1} << 20;
+  const std::vector<Case> cases = {{7, 5, 1, 3, 4},
+                                   {kPacked - 1, kPacked - 1, 127, 0, 0xFFFE},
+                                   {kPacked, 5, 128, 3, 4},
+                                   {7, 5, 1, 0xFFFF, INT32_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.recipe) + ' ' + std::to_string(c.eqpt) + ' ' +
+                 std::to_string(c.fab) + ' ' + std::to_string(c.group));
+    RecipeStat s("");
+    auto start = [&s, &c](int32_t group, int32_t batch) {
+      s.SetStartProcessInfo(c.recipe, c.eqpt, group, c.fab, "RC", "EQ",
+                            "EG" + std::to_string(group), "FAB", batch);
+    };
+    auto unload = [&s, &c](int32_t group, int32_t batch, int32_t lot) {
+      s.SetLotCompleteUnloadTime(c.recipe, c.eqpt, group, batch, c.fab, 60, 120, 300, 90, 25, lot,
+                                 At(100));
+    };
+    testing::internal::CaptureStdout();
+    start(c.group, -1);
+    start(c.group, -1);
+    start(c.other_group, -1);
+    start(c.group, 9);
+    start(c.group, 9);
+    unload(c.group, 9, 1);
+    unload(c.group, 9, 2);
+    unload(c.other_group, -1, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const RecipeStatInfo* recipe = s.GetRecipeStatInfo(c.recipe);
+    ASSERT_NE(recipe, nullptr);
+    const RecipeEqptStatInfo* group = recipe->FindGroup(c.group);
+    const RecipeEqptStatInfo* other = recipe->FindGroup(c.other_group);
+    const RecipeEqptStatInfo* eqpt = recipe->FindEqpt(c.eqpt, c.fab);
+    ASSERT_TRUE(group != nullptr && other != nullptr && eqpt != nullptr);
+    EXPECT_EQ(Completions(*group), "2/50 q120 i2 b1:2");
+    EXPECT_EQ(Completions(*other), "1/25 q60 i1 b0:0");
+    EXPECT_EQ(Completions(*eqpt), "3/75 q180 i3 b1:2");
+    EXPECT_EQ(group->fab_id_, c.fab);
+  }
+}
+
 // The equipment file lists the records recipe by recipe (ascending ids; a
 // recipe without any record has no row), each recipe's in ascending
 // (equipment, fab), every period; each row names its own recipe. With that
