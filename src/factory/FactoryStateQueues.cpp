@@ -128,9 +128,8 @@ void FactoryState::EraseSlot(ListSlots& slots, size_t at) {
   // The node goes to the front, where the next insertion takes it while its
   // line is still in the cache.
   spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
-  const size_t last = slots.size() - 1;
-  slots[at] = slots[last];
-  slots.erase(last, last + 1);
+  slots[at] = slots[slots.size() - 1];
+  slots.pop_back();
 }
 
 bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* lot) {

@@ -28,6 +28,7 @@ class InlineVector {
   const T& operator[](size_t i) const { return begin()[i]; }
 
   void push_back(const T& item) { insert(size(), item); }
+  void pop_back() { erase(size() - 1, size()); }
   // Puts the item at index at (0 to size()), the later ones one further.
   void insert(size_t at, const T& item) {
     if (!on_heap_ && count_ == N) {

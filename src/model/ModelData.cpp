@@ -1054,13 +1054,11 @@ ModelData::EquipmentGroupSet ModelData::GetGroupsOfReticle(const Reticle* reticl
 }
 
 ModelData::EquipmentSet ModelData::GetEquipmentOfGroup(const EquipmentGroup* group) const {
-  const EquipmentSet* members = SlotOf(equipment_of_group_, group);
-  return members == nullptr ? EquipmentSet() : *members;
+  return ViewEquipmentOfGroup(group);
 }
 
 ModelData::EquipmentGroupSet ModelData::GetGroupsOfEquipment(const Equipment* equipment) const {
-  const EquipmentGroupSet* groups = SlotOf(groups_of_equipment_, equipment);
-  return groups == nullptr ? EquipmentGroupSet() : *groups;
+  return ViewGroupsOfEquipment(equipment);
 }
 
 const ModelData::EquipmentSet& ModelData::ViewEquipmentOfGroup(
