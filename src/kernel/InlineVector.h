@@ -68,8 +68,10 @@ class InlineVector {
   void clear() { erase(0, size()); }
 
  private:
-  std::array<T, N> items_{};
+  // The count and the flag come first, so that a look at a short list finds
+  // them on the line of its first items (begin() reads the flag).
   uint32_t count_ = 0;
   bool on_heap_ = false;
+  std::array<T, N> items_{};
   std::vector<T> heap_;
 };
