@@ -29,7 +29,7 @@ void BatchProcessor::StartDown(const SimEvent& down) {
 
 int64_t BatchProcessor::EstimateFreeTime() {
   const int64_t now = GetSimTime();
-  if (!in_process_events_.empty()) return in_process_events_.back()->time;
+  if (!in_process_events_.empty()) return in_process_events_.end()[-1]->time;
   FactoryState& factory = *services_.factory;
   const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
   if (held.empty()) return now + 1;

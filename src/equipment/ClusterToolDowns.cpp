@@ -75,7 +75,7 @@ int64_t ClusterTool::FreeTimeFromLots() const {
 }
 
 int64_t ClusterTool::GetEquipmentFreeTime() const {
-  if (!in_process_events_.empty()) return in_process_events_.back()->time;
+  if (!in_process_events_.empty()) return in_process_events_.end()[-1]->time;
   return FreeTimeFromLots();
 }
 

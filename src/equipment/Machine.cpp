@@ -186,14 +186,18 @@ void Machine::InsertProcessEvent(SimEvent* ev) {
   if (ev == nullptr) return;
   // Inserting in place keeps the list sorted without a re-sort; equal
   // events cannot occur, since each carries its own lot.
-  const auto at = std::upper_bound(in_process_events_.begin(), in_process_events_.end(), ev,
-                                   IsEarlierEvent);
-  in_process_events_.insert(at, ev);
+  SimEvent** first = in_process_events_.begin();
+  SimEvent** at = std::upper_bound(first, in_process_events_.end(), ev, IsEarlierEvent);
+  in_process_events_.insert(static_cast<size_t>(at - first), ev);
 }
 
 void Machine::RemoveProcessEvent(const SimEvent* ev) {
-  auto it = std::find(in_process_events_.begin(), in_process_events_.end(), ev);
-  if (it != in_process_events_.end()) in_process_events_.erase(it);
+  SimEvent** first = in_process_events_.begin();
+  SimEvent** last = in_process_events_.end();
+  SimEvent** it = std::find(first, last, ev);
+  if (it == last) return;
+  const auto at = static_cast<size_t>(it - first);
+  in_process_events_.erase(at, at + 1);
 }
 
 SimEvent* Machine::FindProcessEventForChamber(const Chamber* chamber) const {

@@ -150,7 +150,7 @@ class Machine : public SimObj {
   void InsertProcessEvent(SimEvent* ev);
   void RemoveProcessEvent(const SimEvent* ev);
   SimEvent* FirstProcessEvent() const {
-    return in_process_events_.empty() ? nullptr : in_process_events_.front();
+    return in_process_events_.empty() ? nullptr : in_process_events_[0];
   }
   // The first event not cancelled whose mask has '1' at the chamber's
   // position (1 to 18); null when none.
@@ -845,7 +845,9 @@ class Machine : public SimObj {
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
   LotPendingEvents lot_pending_events_;
-  std::vector<SimEvent*> in_process_events_;  // earliest first
+  // Earliest first. A tool mostly has one or two lots in process: they sit
+  // beside the lot events above, not in a block of their own.
+  InlineVector<SimEvent*, 2> in_process_events_;
   // The copy walked over by the walks of the pending lists, whose steps
   // take lots off.
   std::vector<Lot*> pending_walk_;

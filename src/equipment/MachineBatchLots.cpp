@@ -51,9 +51,7 @@ void Machine::ForgetBatchLot(const Lot* batch_lot) {
   // Process events carry their lot's id as their key; a detached one names
   // no lot any more.
   const int32_t id = batch_lot->GetId();
-  in_process_events_.erase(std::remove_if(in_process_events_.begin(), in_process_events_.end(),
-                                          [id](const SimEvent* ev) { return ev->key == id; }),
-                           in_process_events_.end());
+  in_process_events_.erase_if([id](const SimEvent* ev) { return ev->key == id; });
   RemoveSetupDone(batch_lot);
   RemovePendingLoadLot(batch_lot);
   RemovePendingProcessLot(batch_lot);
