@@ -1286,10 +1286,8 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
           &step.stat_var_names_[0], &step.stat_var_names_[1], &step.stat_var_names_[2],
           &step.work_center_name_, &step.reticle_name_, &lot.lot_type_name_, &step.stage_name_})
       PrefetchLine(&text->Pooled());
-    PrefetchTimeText(lot.fab_start_time_);
-    PrefetchTimeText(lot.due_date_);
-    // The lot's name and where its time window started lie past the part
-    // of its record asked for ahead.
+    // The lot's name, where its time window started and the texts of its
+    // dates lie past the part of its record asked for ahead.
     PrefetchLine(&lot.lot_name_);
     PrefetchLine(&lot.tw_key_step_id_);
   }
@@ -1302,7 +1300,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
 
   // A row for every finished step: the cells are gathered in column order
   // on the stack and reach the file's buffer in one piece.
-  StatRowWriter row(lot_event_file_);
+  StatRowWriter row(lot_event_file_, event_days_);
   row.Int(lot.split_off_parts_);                // EV_ID
   row.Text(lot.lot_name_);                      // EV_LOT_ID
   row.Name(lot.product_name_);                  // EV_PRODUCT
@@ -1318,7 +1316,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   row.NameOrBlank(step.stat_var_names_[2]);     // EV_STAT_VAR_3
   row.NameOrBlank(step.work_center_name_);      // EV_WORK_CENTER
   row.NameOrBlank(step.reticle_name_);          // EV_RETICLE
-  row.Time(lot.fab_start_time_);                // EV_FAB_START, 0 included
+  row.Time(lot.fab_start_time_, lot.fab_start_text_);  // EV_FAB_START, 0 included
   row.TimeIfSet(step.moveoutpreoptime_);        // EV_MOVE_OUT_PRE_OP
   row.TimeIfSet(step.arrival_time_);            // EV_ARRIVAL
   row.TimeIfSet(step.start_wait_operator_time_);  // EV_START_WAIT_OPERATOR
@@ -1344,7 +1342,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   row.Text(step.hold_time_ > 0 ? "Y" : "N");    // EV_HOLD
   row.Fixed2(static_cast<double>(step.hold_time_) / 60.0);  // EV_TOTAL_HOLD_TIME
   row.Text({});                                 // EV_PRODUCT_EG
-  row.Time(lot.due_date_);                      // EV_FAB_DUE_DATE, 0 included
+  row.Time(lot.due_date_, lot.due_date_text_);  // EV_FAB_DUE_DATE, 0 included
   row.End();
 }
 

@@ -36,6 +36,7 @@
 #include "stats/PrefetchLines.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
+#include "stats/StatUtil.h"
 #include "stats/StepStatInfo.h"
 
 // The names of where a lot is sent at its next step, as handles the step
@@ -370,6 +371,8 @@ class LotInfo {
   // Rows are built here, so that their cells keep their capacity from row to row.
   LotStatRow lot_stat_row_;
   LotEventRow event_row_;
+  // The day of the lot event rows' step times, from row to row.
+  DayTimeText event_days_;
   WipRow wip_row_;
   std::function<void(const LotKpi&)> lot_kpi_observer_;
 };
