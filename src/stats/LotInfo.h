@@ -66,10 +66,9 @@ struct LotEventRow {
   std::array<std::string, CELL_COUNT> cells_;
 };
 
-// The cells of one "stat_wip.csv" row, in file order.
+// The columns of "stat_wip.csv"; its rows are written cell by cell.
 struct WipRow {
   static constexpr int CELL_COUNT = 16;
-  std::array<std::string, CELL_COUNT> cells_;
 };
 
 // The cells of one "trace_lotmove.csv" row, in file order.
@@ -290,7 +289,6 @@ class LotInfo {
 
   // Rows of every lot in the fab at the end of a report period, then written out.
   void WriteWipSnapshot(int64_t endTime, int32_t periodNumber);
-  void AddWipRow(const WipRow& row);
   void WriteWipHeader();
   void FlushWip();
 
@@ -373,6 +371,5 @@ class LotInfo {
   LotEventRow event_row_;
   // The day of the lot event rows' step times, from row to row.
   DayTimeText event_days_;
-  WipRow wip_row_;
   std::function<void(const LotKpi&)> lot_kpi_observer_;
 };
