@@ -1286,10 +1286,8 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
           &step.stat_var_names_[0], &step.stat_var_names_[1], &step.stat_var_names_[2],
           &step.work_center_name_, &step.reticle_name_, &lot.lot_type_name_, &step.stage_name_})
       PrefetchLine(&text->Pooled());
-    PrefetchTimeText(lot.fab_start_time_);
-    PrefetchTimeText(lot.due_date_);
-    // The lot's name and where its time window started lie past the part
-    // of its record asked for ahead.
+    // The lot's name, where its time window started and the texts of its
+    // dates lie past the part of its record asked for ahead.
     PrefetchLine(&lot.lot_name_);
     PrefetchLine(&lot.tw_key_step_id_);
   }
@@ -1302,7 +1300,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
 
   // A row for every finished step: the cells are gathered in column order
   // on the stack and reach the file's buffer in one piece.
-  StatRowWriter row(lot_event_file_);
+  StatRowWriter row(lot_event_file_, event_days_);
   row.Int(lot.split_off_parts_);                // EV_ID
   row.Text(lot.lot_name_);                      // EV_LOT_ID
   row.Name(lot.product_name_);                  // EV_PRODUCT
@@ -1318,7 +1316,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   row.NameOrBlank(step.stat_var_names_[2]);     // EV_STAT_VAR_3
   row.NameOrBlank(step.work_center_name_);      // EV_WORK_CENTER
   row.NameOrBlank(step.reticle_name_);          // EV_RETICLE
-  row.Time(lot.fab_start_time_);                // EV_FAB_START, 0 included
+  row.Time(lot.fab_start_time_, lot.fab_start_text_);  // EV_FAB_START, 0 included
   row.TimeIfSet(step.moveoutpreoptime_);        // EV_MOVE_OUT_PRE_OP
   row.TimeIfSet(step.arrival_time_);            // EV_ARRIVAL
   row.TimeIfSet(step.start_wait_operator_time_);  // EV_START_WAIT_OPERATOR
@@ -1344,7 +1342,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   row.Text(step.hold_time_ > 0 ? "Y" : "N");    // EV_HOLD
   row.Fixed2(static_cast<double>(step.hold_time_) / 60.0);  // EV_TOTAL_HOLD_TIME
   row.Text({});                                 // EV_PRODUCT_EG
-  row.Time(lot.due_date_);                      // EV_FAB_DUE_DATE, 0 included
+  row.Time(lot.due_date_, lot.due_date_text_);  // EV_FAB_DUE_DATE, 0 included
   row.End();
 }
 
@@ -1362,54 +1360,55 @@ void LotInfo::WriteWipHeader() {
 
 void LotInfo::FlushWip() { wip_file_.Flush(); }
 
-void LotInfo::AddWipRow(const WipRow& row) {
-  if (!wip_file_.IsOutputOn()) return;
-  for (const std::string& cell : row.cells_) wip_file_.AddCell(cell);
-  wip_file_.AddCell("");
-  wip_file_.AddCell("");
-  wip_file_.EndRow();
-}
-
 void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
   if (wip_file_.IsOutputOn()) {
-    std::array<std::string, WipRow::CELL_COUNT>& cells = wip_row_.cells_;
-    cells[WIP_PERIOD] = IntToString(periodNumber);
-    AssignTimeCell(cells[WIP_SNAPSHOT_TIME], endTime + 1);
-    // The cells of one step record; texts as stored, "NULL" included.
-    auto addStepRow = [&](int32_t id, const StepStatInfo& step, const char* hold) {
-      cells[WIP_ID] = IntToString(id);
-      cells[WIP_ROUTE] = step.route_name_.Str();
-      cells[WIP_STEP] = step.step_name_.Str();
-      cells[WIP_SUB_STEP] = step.sub_step_name_.Str();
-      cells[WIP_ALT_STEP] = step.alt_step_name_.Str();
-      cells[WIP_WAFER_QTY] = IntToString(step.wafer_qty_);
-      cells[WIP_STAT_VAR_1] = step.stat_var_names_[0].Str();
-      cells[WIP_STAT_VAR_2] = step.stat_var_names_[1].Str();
-      cells[WIP_STAT_VAR_3] = step.stat_var_names_[2].Str();
-      cells[WIP_WORK_CENTER] = step.work_center_name_.Str();
-      cells[WIP_HOLD] = hold;
-      AddWipRow(wip_row_);
+    // A row per step record of every lot in the fab, each written straight
+    // into its row's text; the snapshot time is one day for them all.
+    DayTimeText days;
+    // The cells of one step record; texts as stored, "NULL" included. Two
+    // empty cells end every row.
+    auto addStepRow = [&](const LotStatInfo& lot, const std::string& kanban, int32_t id,
+                          const StepStatInfo& step, std::string_view hold) {
+      StatRowWriter row(wip_file_, days);
+      row.Int(periodNumber);       // WIP_PERIOD
+      row.Time(endTime + 1);       // WIP_SNAPSHOT_TIME
+      row.Int(id);                 // WIP_ID
+      row.Text(lot.lot_name_);     // WIP_LOT_ID
+      row.Name(lot.product_name_);  // WIP_PRODUCT
+      row.Name(step.route_name_);  // WIP_ROUTE
+      row.Name(step.step_name_);   // WIP_STEP
+      row.Name(step.sub_step_name_);  // WIP_SUB_STEP
+      row.Name(step.alt_step_name_);  // WIP_ALT_STEP
+      row.Int(step.wafer_qty_);       // WIP_WAFER_QTY
+      row.Name(step.stat_var_names_[0]);  // WIP_STAT_VAR_1
+      row.Name(step.stat_var_names_[1]);  // WIP_STAT_VAR_2
+      row.Name(step.stat_var_names_[2]);  // WIP_STAT_VAR_3
+      row.Name(step.work_center_name_);   // WIP_WORK_CENTER
+      row.Text(kanban);                   // WIP_KANBAN
+      row.Text(hold);                     // WIP_HOLD
+      row.Text({});
+      row.Text({});
+      row.End();
     };
     for (const auto& [lotId, lotRecord] : lots_) {
       const LotStatInfo& lot = *lotRecord;
       if (lot.scrapped_ || lot.completed_) continue;
-      cells[WIP_LOT_ID] = lot.lot_name_;
-      cells[WIP_PRODUCT] = lot.product_name_.Str();
-      cells[WIP_KANBAN] = KanbanCell(lot);
+      const std::string kanban = KanbanCell(lot);
       int32_t position = 0;
       for (const StepStatMap::Entry& entry : lot.split_off_steps_)
-        addStepRow(position++, *entry.second, "0");
+        addStepRow(lot, kanban, position++, *entry.second, "0");
       switch (lot.step_state_) {
         case LotStatInfo::STEP_WAITING:
           for (const StepStatMap::Entry& entry : lot.pending_steps_) {
             const StepStatInfo& step = *entry.second;
             const bool onHold = step.hold_start_time_ != 0 && step.hold_end_time_ == 0;
-            addStepRow(lot.split_off_parts_, step, onHold ? "1" : "0");
+            addStepRow(lot, kanban, lot.split_off_parts_, step, onHold ? "1" : "0");
           }
           break;
         case LotStatInfo::STEP_LOADING:
         case LotStatInfo::STEP_PROCESSING:
-          if (lot.curstepinfo_ != nullptr) addStepRow(lot.split_off_parts_, *lot.curstepinfo_, "0");
+          if (lot.curstepinfo_ != nullptr)
+            addStepRow(lot, kanban, lot.split_off_parts_, *lot.curstepinfo_, "0");
           break;
         default:
           break;

@@ -36,6 +36,7 @@
 #include "stats/PrefetchLines.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
+#include "stats/StatUtil.h"
 #include "stats/StepStatInfo.h"
 
 // The names of where a lot is sent at its next step, as handles the step
@@ -65,10 +66,9 @@ struct LotEventRow {
   std::array<std::string, CELL_COUNT> cells_;
 };
 
-// The cells of one "stat_wip.csv" row, in file order.
+// The columns of "stat_wip.csv"; its rows are written cell by cell.
 struct WipRow {
   static constexpr int CELL_COUNT = 16;
-  std::array<std::string, CELL_COUNT> cells_;
 };
 
 // The cells of one "trace_lotmove.csv" row, in file order.
@@ -289,7 +289,6 @@ class LotInfo {
 
   // Rows of every lot in the fab at the end of a report period, then written out.
   void WriteWipSnapshot(int64_t endTime, int32_t periodNumber);
-  void AddWipRow(const WipRow& row);
   void WriteWipHeader();
   void FlushWip();
 
@@ -370,6 +369,7 @@ class LotInfo {
   // Rows are built here, so that their cells keep their capacity from row to row.
   LotStatRow lot_stat_row_;
   LotEventRow event_row_;
-  WipRow wip_row_;
+  // The day of the lot event rows' step times, from row to row.
+  DayTimeText event_days_;
   std::function<void(const LotKpi&)> lot_kpi_observer_;
 };

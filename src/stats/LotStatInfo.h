@@ -19,6 +19,7 @@
 
 #include "kernel/InlineVector.h"
 #include "stats/StatTextPool.h"
+#include "stats/StatUtil.h"
 #include "stats/StepStatInfo.h"
 
 // The samples of one kind of span, one per finished step: the readers need
@@ -275,11 +276,18 @@ struct LotStatInfo : LotStatCore {
   std::vector<StatText> kanban_names_;  // held now, in the order taken
   int64_t tw_expiry_time_ = 0;          // shown in the lot event rows
 
-  int64_t stat_start_time_ = 0;  // the release time, raised to the statistics start
-  double lot_weight_ = 1.0;
+  // The next line, which the lot event row reads as well.
   // Where the lot's running time window started; meaningful while tw_key_set_.
   int32_t tw_key_step_id_ = -1;
   int32_t tw_key_sub_step_id_ = -1;
+  // The texts of the start and due dates that every lot event row of the
+  // lot prints, kept by the first row: a text of the row's own, not a state
+  // of the lot, so kept even through a const lot.
+  mutable KeptTimeText fab_start_text_;
+  mutable KeptTimeText due_date_text_;
+
+  int64_t stat_start_time_ = 0;  // the release time, raised to the statistics start
+  double lot_weight_ = 1.0;
   int32_t start_wafer_qty_ = 0;
   StatText fab_name_;
   StatText product_group_name_;

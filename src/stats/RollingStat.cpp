@@ -296,12 +296,12 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
   // A gap is the distance to the due date either way: the conversion and
   // the division give -x for -x exactly, so it is the due figure or its
   // negation, with no second division.
-  s.slack = lot.due_date >= t;
-  s.gap = s.slack ? s.due : -s.due;
   const int64_t cycle = lot.remaining_cycle_time;
   s.op_due = AsDays(lot.due_date - t - cycle);
-  s.op_slack = lot.due_date >= t + cycle;
-  s.op_gap = s.op_slack ? s.op_due : -s.op_due;
+  const bool slack = s.Slack();
+  const double gap = s.Gap();
+  const bool opSlack = s.OpSlack();
+  const double opGap = s.OpGap();
   for (Figures* f : {&product, &fab}) {
     f->seen = true;
     f->group_id = lot.product_group_id;
@@ -309,19 +309,19 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
     f->wip_lots += 1;
     f->remaining_due.Add(s.due);
     f->remaining_ptime.Add(s.ptime);
-    if (s.slack) {
-      f->wip_slack.Add(s.gap);
+    if (slack) {
+      f->wip_slack.Add(gap);
       f->slack_wafers += lot.wafers;
     } else {
-      f->wip_tardy.Add(s.gap);
+      f->wip_tardy.Add(gap);
       f->wip_tardy_wafers += lot.wafers;
     }
     f->op_remaining_due.Add(s.op_due);
-    if (s.op_slack) {
-      f->op_slack.Add(s.op_gap);
+    if (opSlack) {
+      f->op_slack.Add(opGap);
       f->op_slack_wafers += lot.wafers;
     } else {
-      f->op_tardy.Add(s.op_gap);
+      f->op_tardy.Add(opGap);
       f->op_tardy_wafers += lot.wafers;
     }
   }
@@ -331,12 +331,16 @@ void RollingStat::AddSpreads(Figures& fab) {
   for (auto& [id, f] : product_figures_) f.StartSpread();
   fab.StartSpread();
   for (const TickLot& s : tick_lots_) {
+    const bool slack = s.Slack();
+    const double gap = s.Gap();
+    const bool opSlack = s.OpSlack();
+    const double opGap = s.OpGap();
     for (Figures* f : {s.product, &fab}) {
       f->remaining_due.AddSpread(s.due);
       f->remaining_ptime.AddSpread(s.ptime);
-      (s.slack ? f->wip_slack : f->wip_tardy).AddSpread(s.gap);
+      (slack ? f->wip_slack : f->wip_tardy).AddSpread(gap);
       f->op_remaining_due.AddSpread(s.op_due);
-      (s.op_slack ? f->op_slack : f->op_tardy).AddSpread(s.op_gap);
+      (opSlack ? f->op_slack : f->op_tardy).AddSpread(opGap);
     }
   }
 }

@@ -219,17 +219,21 @@ class RollingStat {
     void StartSpread();
   };
   // The WIP samples one lot gave at a tick, kept for the second pass: a
-  // dense list in lot-key order instead of a list per figure.
+  // dense list in lot-key order instead of a list per figure, half a cache
+  // line a lot. The rest follows from these: a due figure is negative
+  // exactly when the lot is late (a difference of whole seconds over a
+  // positive day), and its slack or tardiness is its magnitude.
   struct TickLot {
     double due = 0.0;
     double ptime = 0.0;
-    double gap = 0.0;  // slack or tardiness
     double op_due = 0.0;
-    double op_gap = 0.0;
     Figures* product = nullptr;
-    bool slack = false;
-    bool op_slack = false;
+    bool Slack() const { return !(due < 0.0); }
+    bool OpSlack() const { return !(op_due < 0.0); }
+    double Gap() const { return std::fabs(due); }
+    double OpGap() const { return std::fabs(op_due); }
   };
+  static_assert(sizeof(TickLot) == 32, "a tick lot is half a cache line");
   // A lot in the fab and its open step. What the records of its steps and
   // the hourly walk read sits on the first cache line; the end of its last
   // processing, which only a process end writes and its leaving reads, on

@@ -13,12 +13,26 @@ void StatRowWriter::OtherTime(int64_t time) {
   if (days_.Holds(time) || days_.Keep(time)) {
     if (!Fits(TIME_TEXT_SIZE)) Spill();
     days_.WriteHeld(At(), time);
-    Close(TIME_TEXT_SIZE);
+    CloseTime(time);
     return;
   }
   std::string text;
   AppendTimeText(text, time);
   Text(text);
+}
+
+void StatRowWriter::KeepTime(int64_t time, KeptTimeText& kept) {
+  // Not through the row's day, which the next times of the row are likely on.
+  char text[TIME_TEXT_SIZE];
+  if (WriteTimeText(text, time) != nullptr) {
+    kept.time = time;
+    std::memcpy(kept.text, text, TIME_TEXT_SIZE);
+    if (!Fits(TIME_TEXT_SIZE)) Spill();
+    std::memcpy(At(), text, TIME_TEXT_SIZE);
+    Close(TIME_TEXT_SIZE);
+    return;
+  }
+  Time(time);
 }
 
 void StatRowWriter::OtherFixed2(double value) {
@@ -43,6 +57,8 @@ void StatRowWriter::End() {
   file_.AppendRowText(std::string_view(text_, size_), true);
   size_ = 0;
   spilled_ = false;
+  last_time_end_ = 0;
+  if (kept_days_ != nullptr) *kept_days_ = days_;
 }
 
 void StatRowWriter::Spill() {
@@ -51,6 +67,7 @@ void StatRowWriter::Spill() {
   text_[0] = ',';
   size_ = 1;
   spilled_ = true;
+  last_time_end_ = 0;  // its text has gone to the file
 }
 
 void StatRowWriter::LongText(std::string_view text) {

@@ -32,6 +32,11 @@
 class StatRowWriter {
  public:
   explicit StatRowWriter(StatOutputFile& file) : file_(file) {}
+  // A writer whose day carries over from the rows before it: the writer of
+  // a file whose rows print the current time takes a new day seldom, where
+  // a writer of its own would take one in every row. End hands the day back.
+  StatRowWriter(StatOutputFile& file, DayTimeText& days)
+      : file_(file), kept_days_(&days), days_(days) {}
   StatRowWriter(const StatRowWriter&) = delete;
   StatRowWriter& operator=(const StatRowWriter&) = delete;
 
@@ -90,14 +95,31 @@ class StatRowWriter {
     }
     SpilledInt(value);
   }
-  // TimeToString's text, 0 included.
+  // TimeToString's text, 0 included. The times of a row often repeat the
+  // one before them (an arrival that is the load start as well): such a
+  // time copies the text of the last time the row holds.
   ZELMORIA_ROW_INLINE void Time(int64_t time) {
-    if (days_.Holds(time) && Fits(TIME_TEXT_SIZE)) [[likely]] {
-      days_.WriteHeld(At(), time);
+    if (time == last_time_ && last_time_end_ != 0 && Fits(TIME_TEXT_SIZE)) {
+      std::memcpy(At(), text_ + last_time_end_ - (TIME_TEXT_SIZE + 1), TIME_TEXT_SIZE);
       Close(TIME_TEXT_SIZE);
       return;
     }
+    if (days_.Holds(time) && Fits(TIME_TEXT_SIZE)) [[likely]] {
+      days_.WriteHeld(At(), time);
+      CloseTime(time);
+      return;
+    }
     OtherTime(time);
+  }
+  // The same text, copied from kept when it holds the time, and kept there
+  // for the next row otherwise.
+  ZELMORIA_ROW_INLINE void Time(int64_t time, KeptTimeText& kept) {
+    if (kept.Holds(time) && Fits(TIME_TEXT_SIZE)) [[likely]] {
+      std::memcpy(At(), kept.text, TIME_TEXT_SIZE);
+      Close(TIME_TEXT_SIZE);
+      return;
+    }
+    KeepTime(time, kept);
   }
   // An empty cell while the time is unset (0).
   ZELMORIA_ROW_INLINE void TimeIfSet(int64_t time) {
@@ -141,6 +163,13 @@ class StatRowWriter {
     text_[size_ + size] = ',';
     size_ += size + 1;
   }
+  // Ends a time cell of TIME_TEXT_SIZE characters, for a later cell of the
+  // same time to copy.
+  ZELMORIA_ROW_INLINE void CloseTime(int64_t time) {
+    Close(TIME_TEXT_SIZE);
+    last_time_ = time;
+    last_time_end_ = size_;
+  }
   // Hands the cells held to the file, all but the last separator, which
   // stays: it may turn into the line end.
   void Spill();
@@ -152,10 +181,16 @@ class StatRowWriter {
   [[gnu::noinline]] void SpilledInt(int64_t value);
   [[gnu::noinline]] void OtherTime(int64_t time);
   [[gnu::noinline]] void OtherFixed2(double value);
+  [[gnu::noinline]] void KeepTime(int64_t time, KeptTimeText& kept);
 
   StatOutputFile& file_;
+  DayTimeText* kept_days_ = nullptr;  // where End hands the day back, if anywhere
   size_t size_ = 0;
   bool spilled_ = false;  // a piece of the row went to the file
+  // The last time cell the buffer holds, by its time and the end of its
+  // separator (0: none).
+  int64_t last_time_ = 0;
+  size_t last_time_end_ = 0;
   // A row's times fall on few days (the lot's start, today, its due date).
   DayTimeText days_;
   char text_[CAPACITY];

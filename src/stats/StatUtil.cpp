@@ -11,7 +11,6 @@
 
 #include "kernel/Console.h"
 #include "model/ReaderUtil.h"
-#include "stats/PrefetchLines.h"
 
 namespace {
 
@@ -136,11 +135,6 @@ bool DayTimeText::Keep(int64_t time) {
   day_span_ = kDaySeconds;
   std::memcpy(date_, date->text, DATE_TEXT_SIZE);
   return true;
-}
-
-void PrefetchTimeText(int64_t time) {
-  if (time < -kFarOut || time > kFarOut) return;
-  PrefetchLine(&DateSlot(DayOf(time)));
 }
 
 void AppendTimeText(std::string& out, int64_t time) {

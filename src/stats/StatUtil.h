@@ -19,7 +19,8 @@
 // written into the caller, and only a pair with an unset time calls
 // UnsetTimeDiff, which prints the line and gives 0.
 int64_t UnsetTimeDiff(int64_t a, int64_t b);
-inline int64_t TimeDiff(int64_t a, int64_t b) {
+// Inlined everywhere: out of line, the call cost more than the subtraction.
+[[gnu::always_inline]] inline int64_t TimeDiff(int64_t a, int64_t b) {
   if (a != 0 && b != 0) [[likely]]
     return a - b;
   return UnsetTimeDiff(a, b);
@@ -35,9 +36,6 @@ void AppendTimeText(std::string& out, int64_t time);
 // untouched, for any other time: AppendTimeText writes those.
 constexpr size_t TIME_TEXT_SIZE = 19;
 char* WriteTimeText(char* out, int64_t time);
-// Asks the cache for what WriteTimeText reads to write the time's date, for
-// a caller that knows the times of a row before it writes them.
-void PrefetchTimeText(int64_t time);
 
 // "00" to "99", two characters each: clocks and numbers are written a pair
 // of digits at a time.
@@ -85,6 +83,18 @@ class DayTimeText {
   int64_t day_start_ = 0;
   uint64_t day_span_ = 0;  // no day kept yet: every time is a new day
   char date_[DATE_TEXT_SIZE] = {};
+};
+
+// The text of one time kept beside the time it was made for, for a writer
+// that prints the same time in many rows (a lot's start and due dates in
+// each of its lot event rows): such a row copies the text instead of
+// formatting it. Empty until a time of the usual TIME_TEXT_SIZE characters
+// is kept. Packed (27 bytes), so that two of them share a cache line with
+// a few other fields of their owner.
+struct __attribute__((packed)) KeptTimeText {
+  int64_t time = 0;
+  char text[TIME_TEXT_SIZE] = {};  // text[0] is 0 while nothing is kept
+  bool Holds(int64_t t) const { return time == t && text[0] != '\0'; }
 };
 
 // The decimal text of value at out, as std::to_chars writes it; returns its

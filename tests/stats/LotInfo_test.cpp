@@ -162,6 +162,46 @@ TEST_F(LotInfoTest, OneLotThroughAStepGivesOneLotEventRow) {
   }
 }
 
+TEST_F(LotInfoTest, EachLotEventRowShowsTheDatesTheLotHasThen) {
+  // The rows keep the texts of a lot's dates from one row to the next: a
+  // lot registered again, or reset, must show its new dates.
+  struct Case {
+    int64_t fab_start;
+    int64_t due_date;
+  };
+  const Case cases[] = {{T0, T0 + DAY}, {T0, T0 + DAY}, {T0 - 50, T0 + 2 * DAY},
+                        {0, T0 + 2 * DAY}, {T0 + 7, T0 + 7}};
+  info_.SetLotEventOutput(true, false);
+  Register(2, "OTHER");  // another lot's rows between, with dates of its own
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    info_.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", c.fab_start, T0,
+                        c.due_date, 25, false, 4, 1.0);
+    if (c.fab_start == 0) {
+      info_.ResetLotStatInfo(1);  // the next product: the start date unset, the due date kept
+    }
+    const auto alt = static_cast<int32_t>(i + 1);
+    for (int32_t lot : {1, 2}) {
+      Move(lot, alt, T0 + 10 * DAY);
+      WorkStep(lot, alt, T0 + 10 * DAY + 60);
+    }
+  }
+  const std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 2 * std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::string> cells = Cells(rows[2 * i]);
+    ASSERT_EQ(cells.size(), 36u);
+    EXPECT_EQ(cells[1], "L1");
+    EXPECT_EQ(cells[15], TimeToString(cases[i].fab_start));
+    EXPECT_EQ(cells[35], TimeToString(cases[i].due_date));
+    const std::vector<std::string> other = Cells(rows[2 * i + 1]);
+    ASSERT_EQ(other.size(), 36u);
+    EXPECT_EQ(other[15], TimeToString(T0));
+    EXPECT_EQ(other[35], TimeToString(T0 + DAY));
+  }
+}
+
 TEST_F(LotInfoTest, LotEventRowsReachTheFileInBatchesCountingTheHeader) {
   info_.SetLotEventOutput(true, false);
   LotEventRow row;

@@ -18,7 +18,7 @@ namespace {
 
 // One cell as the writer takes it, and the text AddCell is given for it.
 struct Cell {
-  enum Kind { TEXT, INT, TIME, TIME_IF_SET, FIXED2, NAME, NAME_OR_BLANK } kind;
+  enum Kind { TEXT, INT, TIME, TIME_IF_SET, KEPT_TIME, FIXED2, NAME, NAME_OR_BLANK } kind;
   std::string text;
   int64_t number = 0;
   double value = 0.0;
@@ -28,6 +28,8 @@ Cell Text(std::string text) { return {Cell::TEXT, std::move(text)}; }
 Cell Int(int64_t number) { return {Cell::INT, {}, number}; }
 Cell Time(int64_t time) { return {Cell::TIME, {}, time}; }
 Cell TimeIfSet(int64_t time) { return {Cell::TIME_IF_SET, {}, time}; }
+// A time whose text the writer keeps for the next rows (one kept text per file).
+Cell KeptTime(int64_t time) { return {Cell::KEPT_TIME, {}, time}; }
 Cell Fixed2(double value) { return {Cell::FIXED2, {}, 0, value}; }
 // A pooled name, as it reads or with "NULL" left blank.
 Cell Name(std::string text) { return {Cell::NAME, std::move(text)}; }
@@ -40,6 +42,7 @@ std::string CellText(const Cell& cell) {
     case Cell::INT:
       return Int64ToString(cell.number);
     case Cell::TIME:
+    case Cell::KEPT_TIME:
       return TimeToString(cell.number);
     case Cell::TIME_IF_SET:
       return cell.number == 0 ? std::string() : TimeToString(cell.number);
@@ -59,7 +62,7 @@ StatTextPool& Names() {
   return pool;
 }
 
-void Write(StatRowWriter& row, const Cell& cell) {
+void Write(StatRowWriter& row, const Cell& cell, KeptTimeText& kept) {
   switch (cell.kind) {
     case Cell::TEXT:
       row.Text(cell.text);
@@ -72,6 +75,9 @@ void Write(StatRowWriter& row, const Cell& cell) {
       break;
     case Cell::TIME_IF_SET:
       row.TimeIfSet(cell.number);
+      break;
+    case Cell::KEPT_TIME:
+      row.Time(cell.number, kept);
       break;
     case Cell::FIXED2:
       row.Fixed2(cell.value);
@@ -142,6 +148,11 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
       // Times of one day and of others in turn: the row keeps a day.
       {Time(1709251200), Time(1709337599), Time(1709337600), Time(1709251199), Time(-1),
        Time(0), TimeIfSet(86399), Time(253402300800), Time(1709251201)},
+      // Kept texts, made, copied, replaced, and beside the row's own times.
+      {KeptTime(1709272800), Time(1709272800), KeptTime(1709272800), KeptTime(1709272801),
+       Time(1709272801), KeptTime(0), KeptTime(253402300800), KeptTime(253402300800)},
+      {Time(1709337600), KeptTime(1709272801), Time(1709337600), KeptTime(1709272801)},
+      {Text(wider), KeptTime(1709272801), Time(1709337600), Text(wide), Time(1709337600)},
       {Text("pq"), Int(3), Text("r")},
   };
   // Short texts in strings that hold room for more.
@@ -149,15 +160,21 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
 
   StatOutputFile byCell(folder_.Path(), "cells.csv");
   StatOutputFile byRow(folder_.Path(), "rows.csv");
+  // Each row's writer takes the day the writer before it had.
+  StatOutputFile byRowsDay(folder_.Path(), "days.csv");
   byCell.SetOutput(true);
   byRow.SetOutput(true);
+  byRowsDay.SetOutput(true);
+  KeptTimeText keptByRow;
+  KeptTimeText keptByRowsDay;
+  DayTimeText rowsDay;
   for (const std::vector<Cell>& cells : rows) {
     const size_t rowStart = byCell.GetBuffer().size();
     for (const Cell& cell : cells) byCell.AddCell(CellText(cell));
     const std::string text = byCell.GetBuffer().substr(rowStart);
     byCell.EndRow();
     StatRowWriter row(byRow);
-    for (const Cell& cell : cells) Write(row, cell);
+    for (const Cell& cell : cells) Write(row, cell, keptByRow);
     // The writer holds the whole row while it fits, and says when it does not.
     if (text.size() < 512) {
       EXPECT_TRUE(row.Whole()) << text;
@@ -169,8 +186,12 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
       EXPECT_EQ(row.Held(), text);
     }
     row.End();
+    StatRowWriter dayRow(byRowsDay, rowsDay);
+    for (const Cell& cell : cells) Write(dayRow, cell, keptByRowsDay);
+    dayRow.End();
   }
   EXPECT_EQ(byRow.GetBuffer(), byCell.GetBuffer());
+  EXPECT_EQ(byRowsDay.GetBuffer(), byCell.GetBuffer());
   EXPECT_EQ(byRow.PendingRows(), static_cast<int32_t>(rows.size()));
 }
 
