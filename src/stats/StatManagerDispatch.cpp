@@ -252,9 +252,9 @@ int32_t LotReadBy(const StatRecord& r) {
 
 }  // namespace
 
-void StatManager::PrefetchFar(const StatRecord& r) const {
+int32_t StatManager::PrefetchFar(const StatRecord& r) const {
   const int32_t lotId = LotReadBy(r);
-  if (lotId == -1) return;
+  if (lotId == -1) return -1;
   lot_info_->PrefetchLot(lotId);
   if (eqpt_output_on_) {
     eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
@@ -263,10 +263,10 @@ void StatManager::PrefetchFar(const StatRecord& r) const {
   // The move to the next group reads the split-off part's record as well.
   if (GetStatAction(r.type_) == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
     lot_info_->PrefetchLot(r.lot_id_);
+  return lotId;
 }
 
-void StatManager::PrefetchNear(const StatRecord& r) const {
-  const int32_t lotId = LotReadBy(r);
+void StatManager::PrefetchNear(const StatRecord& r, int32_t lotId) const {
   if (lotId == -1) return;
   lot_info_->PrefetchLotSteps(lotId, GetStatAction(r.type_) == StatAction::ACTION_COMPLETE_UNLOAD);
 }
