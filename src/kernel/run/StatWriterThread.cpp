@@ -64,8 +64,14 @@ int StatWriterThread::Run() {
 namespace {
 
 // The record's first cache lines: the type and the ids that every handler
-// reads sit there.
-inline void PrefetchRecord(const StatRecord* record) { PrefetchObject(record, 4); }
+// reads sit there. A record's slot starts on a line (StatRecordPool), so
+// these are the lines at fixed offsets from it.
+inline void PrefetchRecord(const StatRecord* record) {
+  const char* const from = reinterpret_cast<const char*>(record);
+#pragma GCC unroll 8
+  for (size_t offset = 0; offset < StatRecord::kReadBytes; offset += PREFETCH_LINE)
+    PrefetchLine(from + offset);
+}
 
 // How far ahead of the record being handled the next is asked for, and
 // then, once it has arrived, what its handling looks up, in two steps (a
