@@ -145,11 +145,12 @@ class StatManager {
   void ProcessStatRecord(const StatRecord& record);
   // Hints for the records queued behind the one being handled; they change
   // nothing. PrefetchFar asks the cache for the record of the lot that
-  // handling the record will read; PrefetchNear, for a record that
-  // PrefetchFar was called for a while ago, the step records that the lot's
-  // record points at. Records that read no lot ask for nothing.
-  void PrefetchFar(const StatRecord& record) const;
-  void PrefetchNear(const StatRecord& record) const;
+  // handling the record will read, and returns that lot (-1 for a record
+  // that reads none); PrefetchNear, for a record that PrefetchFar was called
+  // for a while ago, with the lot it returned, the step records that the
+  // lot's record points at. Records that read no lot ask for nothing.
+  int32_t PrefetchFar(const StatRecord& record) const;
+  void PrefetchNear(const StatRecord& record, int32_t lotId) const;
   // Sees every record handed to ProcessStatRecord, on the statistics thread.
   // Set or cleared only while no statistics thread runs.
   void SetRecordObserver(std::function<void(const StatRecord&)> observer) {

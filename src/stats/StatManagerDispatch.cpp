@@ -3,6 +3,10 @@
 // rolling and stage follow-ups, rolling first. The dispatch keeps no state
 // of its own beyond the manager's period clocks.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
 #include "stats/LotInfo.h"
@@ -203,70 +207,101 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 
 // ---- Hints for the records queued next
 
-// Only the lot's own record and the step records it points at are asked
-// for. Their addresses cost one read of a dense table (and then of the
-// record asked for before); the collectors' tables would cost a chain of
-// reads to address, each itself a likely miss, and hints for them saved
-// the handlers no more than they cost (bench/README.md has the figures).
+// Only the lot's own record, the step records it points at and, with the
+// equipment outputs on, the equipment's record and the lot's place in the
+// group table are asked for, and each only for the kinds of record whose
+// handler reads it: every line asked for and not read takes a slot of the
+// core's queue of misses from one that is. Their addresses cost one read of
+// a dense table (and then of the record asked for before); the collectors'
+// other tables would cost a chain of reads to address, each itself a likely
+// miss, and hints for them saved the handlers no more than they cost
+// (bench/README.md has the figures).
 
 namespace {
 
-// The lot whose record the record's handler reads, or -1 for a record that
-// reads none (equipment, operator and period records).
-int32_t LotReadBy(const StatRecord& r) {
-  switch (GetStatAction(r.type_)) {
-    case StatAction::ACTION_LOT_ARRIVAL:
-    case StatAction::ACTION_QUEUE_END:
-    case StatAction::ACTION_NEXT_EQPT_GROUP:
-    case StatAction::ACTION_HOLD_START:
-    case StatAction::ACTION_HOLD_END:
-    case StatAction::ACTION_SPLIT:
-      return r.GetRootLotId();
-    case StatAction::ACTION_START_LOAD:
-    case StatAction::ACTION_COMPLETE_LOAD:
-    case StatAction::ACTION_START_PROCESS:
-    case StatAction::ACTION_PARTIAL_COMPLETE:
-    case StatAction::ACTION_COMPLETE_INTERVAL:
-    case StatAction::ACTION_COMPLETE_PROCESS:
-    case StatAction::ACTION_START_UNLOAD:
-    case StatAction::ACTION_COMPLETE_UNLOAD:
-    case StatAction::ACTION_REJOIN_QUEUE:
-    case StatAction::ACTION_SKIP_STEP:
-    case StatAction::ACTION_REWORK:
-    case StatAction::ACTION_PAST_REWORK_TRIGGER:
-    case StatAction::ACTION_LOT_TRIGGER:
-    case StatAction::ACTION_LOT_COMPLETE:
-    case StatAction::ACTION_END_PRODUCT_CHAIN:
-    case StatAction::ACTION_SCRAP:
-    case StatAction::ACTION_TIME_WINDOW_START:
-    case StatAction::ACTION_TIME_WINDOW_END:
-    case StatAction::ACTION_TIME_WINDOW_TRIGGER:
-    case StatAction::ACTION_TIME_WINDOW_EXCEED:
-    case StatAction::ACTION_CONSUME_KANBAN:
-    case StatAction::ACTION_RELEASE_KANBAN:
-      return r.lot_id_;
+struct HintReads {
+  enum Lot : uint8_t { NO_LOT, ROOT_LOT, OWN_LOT };
+  // Whose lot record the handler reads: the lot's root (a split-off part's
+  // parent) or the record's own lot.
+  Lot lot = NO_LOT;
+  bool eqpt = false;         // the equipment's record
+  bool group_place = false;  // the lot's place in the equipment-group table
+};
+
+constexpr HintReads HintReadsOf(StatAction action) {
+  using A = StatAction;
+  constexpr auto kRoot = HintReads::ROOT_LOT;
+  constexpr auto kOwn = HintReads::OWN_LOT;
+  switch (action) {
+    case A::ACTION_LOT_ARRIVAL:
+    case A::ACTION_HOLD_END:
+    case A::ACTION_SPLIT:
+      return {kRoot, false, true};
+    case A::ACTION_QUEUE_END:
+      return {kRoot, true, true};
+    case A::ACTION_NEXT_EQPT_GROUP:
+    case A::ACTION_HOLD_START:
+      return {kRoot, false, false};
+    case A::ACTION_START_LOAD:
+    case A::ACTION_START_PROCESS:
+    case A::ACTION_PARTIAL_COMPLETE:
+    case A::ACTION_COMPLETE_INTERVAL:
+    case A::ACTION_COMPLETE_PROCESS:
+    case A::ACTION_COMPLETE_UNLOAD:
+    case A::ACTION_SCRAP:
+      return {kOwn, true, true};
+    case A::ACTION_COMPLETE_LOAD:
+    case A::ACTION_START_UNLOAD:
+      return {kOwn, true, false};
+    case A::ACTION_LOT_TRIGGER:
+      return {kOwn, false, true};
+    case A::ACTION_REJOIN_QUEUE:
+    case A::ACTION_SKIP_STEP:
+    case A::ACTION_REWORK:
+    case A::ACTION_PAST_REWORK_TRIGGER:
+    case A::ACTION_LOT_COMPLETE:
+    case A::ACTION_END_PRODUCT_CHAIN:
+    case A::ACTION_TIME_WINDOW_START:
+    case A::ACTION_TIME_WINDOW_END:
+    case A::ACTION_TIME_WINDOW_TRIGGER:
+    case A::ACTION_TIME_WINDOW_EXCEED:
+    case A::ACTION_CONSUME_KANBAN:
+    case A::ACTION_RELEASE_KANBAN:
+      return {kOwn, false, false};
     default:
-      return -1;
+      return {};
   }
 }
+
+// Indexed by the action's value; built once at compile time.
+constexpr size_t kActionSlots = static_cast<size_t>(StatAction::ACTION_NOT_HANDLED) + 1;
+constexpr std::array<HintReads, kActionSlots> MakeHintTable() {
+  std::array<HintReads, kActionSlots> table{};
+  for (size_t i = 0; i < kActionSlots; ++i) table[i] = HintReadsOf(static_cast<StatAction>(i));
+  return table;
+}
+constexpr std::array<HintReads, kActionSlots> kHintReads = MakeHintTable();
 
 }  // namespace
 
-void StatManager::PrefetchFar(const StatRecord& r) const {
-  const int32_t lotId = LotReadBy(r);
-  if (lotId == -1) return;
+int32_t StatManager::PrefetchFar(const StatRecord& r) const {
+  const StatAction action = GetStatAction(r.type_);
+  const HintReads reads = kHintReads[static_cast<size_t>(action)];
+  if (reads.lot == HintReads::NO_LOT) return -1;
+  const int32_t lotId = reads.lot == HintReads::ROOT_LOT ? r.GetRootLotId() : r.lot_id_;
+  if (lotId == -1) return -1;
   lot_info_->PrefetchLot(lotId);
   if (eqpt_output_on_) {
-    eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
-    eqpt_group_stat_->PrefetchLot(lotId);
+    if (reads.eqpt) eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
+    if (reads.group_place) eqpt_group_stat_->PrefetchLot(lotId);
   }
   // The move to the next group reads the split-off part's record as well.
-  if (GetStatAction(r.type_) == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
+  if (action == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
     lot_info_->PrefetchLot(r.lot_id_);
+  return lotId;
 }
 
-void StatManager::PrefetchNear(const StatRecord& r) const {
-  const int32_t lotId = LotReadBy(r);
+void StatManager::PrefetchNear(const StatRecord& r, int32_t lotId) const {
   if (lotId == -1) return;
   lot_info_->PrefetchLotSteps(lotId, GetStatAction(r.type_) == StatAction::ACTION_COMPLETE_UNLOAD);
 }

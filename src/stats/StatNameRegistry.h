@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@
 class StatNameRegistry {
  public:
   static constexpr int32_t DENSE_ID_LIMIT = int32_t{1} << 22;
+
+  StatNameRegistry() : empty_(texts_.Intern(std::string_view())) {}
+  StatNameRegistry(const StatNameRegistry&) = delete;
+  StatNameRegistry& operator=(const StatNameRegistry&) = delete;
 
   void Set(int32_t kind, int32_t id, const std::string& name);
   const std::string& Get(int32_t kind, int32_t id) const {
@@ -37,13 +42,22 @@ class StatNameRegistry {
   // The name as a handle that reads the same text as Get. A handle taken
   // before a name is replaced keeps reading the old name. Handles stay valid
   // as long as the registry, Clear included.
+  //
+  // A lot's move asks for a dozen names, and several of them are usually
+  // pairs nobody registered (no sub-step, no value of a variable, no stage):
+  // those read as the empty text, whose handle is kept, so they cost a
+  // bounds check instead of a look at the pool.
   StatText GetText(int32_t kind, int32_t id) {
     if (IsDense(kind, id)) {
+      const auto at = static_cast<size_t>(id);
       std::vector<StatText>& texts = dense_texts_[static_cast<size_t>(kind)];
-      if (static_cast<size_t>(id) < texts.size()) {
-        const StatText text = texts[static_cast<size_t>(id)];
+      if (at < texts.size()) {
+        const StatText text = texts[at];
         if (!text.IsUnset()) return text;
       }
+      if (at >= dense_[static_cast<size_t>(kind)].size()) return empty_;
+    } else if (sparse_.empty()) {
+      return empty_;
     }
     return GetTextSlow(kind, id);
   }
@@ -63,5 +77,7 @@ class StatNameRegistry {
   // handle until first asked for, and again once its name is replaced.
   std::vector<StatText> dense_texts_[STAT_NAME_KIND_COUNT];
   StatTextPool texts_;
+  // The pool's copy of the empty text: what every unregistered pair reads.
+  StatText empty_;
   std::map<std::pair<int32_t, int32_t>, std::string> sparse_;
 };

@@ -383,8 +383,7 @@ TEST_F(StatManagerDispatchTest, HintsForQueuedRecordsReadSafelyAndChangeNothing)
       r.eqpt_id_ = ids.eqpt;
       r.recipe_id_ = ids.recipe;
       r.work_center_id_ = ids.workCenter;
-      stats_.PrefetchFar(r);
-      stats_.PrefetchNear(r);
+      stats_.PrefetchNear(r, stats_.PrefetchFar(r));
     }
     EXPECT_EQ(Fingerprint(), before) << ids.what;
   }

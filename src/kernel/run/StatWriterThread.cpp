@@ -64,15 +64,23 @@ int StatWriterThread::Run() {
 namespace {
 
 // The record's first cache lines: the type and the ids that every handler
-// reads sit there.
-inline void PrefetchRecord(const StatRecord* record) { PrefetchObject(record, 4); }
+// reads sit there. A record's slot starts on a line (StatRecordPool), so
+// these are the lines at fixed offsets from it.
+inline void PrefetchRecord(const StatRecord* record) {
+  const char* const from = reinterpret_cast<const char*>(record);
+#pragma GCC unroll 8
+  for (size_t offset = 0; offset < StatRecord::kReadBytes; offset += PREFETCH_LINE)
+    PrefetchLine(from + offset);
+}
 
 // How far ahead of the record being handled the next is asked for, and
 // then, once it has arrived, what its handling looks up, in two steps (a
-// lookup's second step reads what the first one asked for).
+// lookup's second step reads what the first one asked for). The lot the
+// first step finds is carried to the second, one record later.
 constexpr size_t kPrefetchAhead = 4;
 constexpr size_t kLookupFarAhead = 2;
 constexpr size_t kLookupNearAhead = 1;
+static_assert(kLookupFarAhead == kLookupNearAhead + 1, "the lot is carried for one record");
 
 }  // namespace
 
@@ -91,6 +99,11 @@ void StatWriterThread::DrainOnce() {
   StatRecord* const* const records = drain.data();
   const size_t count = drain.size();
   size_t next = 0;
+  // The lot that the record kLookupNearAhead ahead reads, as its
+  // PrefetchFar found it (for the batch's first such record, here).
+  int32_t nearLot = kLookupNearAhead < count && records[kLookupNearAhead] != nullptr
+                        ? stats_.PrefetchFar(*records[kLookupNearAhead])
+                        : -1;
   try {
     for (; next < count; ++next) {
       if (stop_requested_.load(std::memory_order_relaxed)) break;
@@ -98,10 +111,13 @@ void StatWriterThread::DrainOnce() {
       // touch of each misses the cache. Ask for one a few records ahead, so
       // that it has arrived by the time it is handled.
       if (next + kPrefetchAhead < count) PrefetchRecord(records[next + kPrefetchAhead]);
-      if (next + kLookupFarAhead < count && records[next + kLookupFarAhead] != nullptr)
-        stats_.PrefetchFar(*records[next + kLookupFarAhead]);
+      const int32_t farLot =
+          next + kLookupFarAhead < count && records[next + kLookupFarAhead] != nullptr
+              ? stats_.PrefetchFar(*records[next + kLookupFarAhead])
+              : -1;
       if (next + kLookupNearAhead < count && records[next + kLookupNearAhead] != nullptr)
-        stats_.PrefetchNear(*records[next + kLookupNearAhead]);
+        stats_.PrefetchNear(*records[next + kLookupNearAhead], nearLot);
+      nearLot = farLot;
       if (StatRecord* record = records[next]) stats_.ProcessStatRecord(*record);
       delete records[next];
     }
