@@ -184,6 +184,9 @@ class WorkcenterStat {
   // raised to the statistics start; beforeStart: the record is earlier.
   void InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty, int64_t clockStart,
                  int64_t arrivalTime, bool beforeStart, const std::string& workCenterName);
+  // Asks the cache for the lot's place, which an arrival and a load start
+  // of the lot read; a hint only.
+  void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
   // holdSeconds: the lot's hold time at its current step.
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
                         const std::string& eqptName, int64_t holdSeconds);
