@@ -117,11 +117,8 @@ void EqptGroupStat::AddEqptGroup(int32_t groupId, const std::string& groupName,
   groups_.emplace(groupId, std::move(group));
 }
 
-EqptGroupStatInfo* EqptGroupStat::GetEqptGroupStatInfo(int32_t groupId) const {
-  if (IdIndex<EqptGroupStatInfo>::Indexable(groupId)) return groups_by_id_.Find(groupId);
-  // Records without a group ask with -1: no walk of the table unless an id
-  // outside the index was ever registered.
-  if (!has_unindexed_) return nullptr;
+EqptGroupStatInfo* EqptGroupStat::FindUnindexed(int32_t groupId) const {
+  if (IdIndex<EqptGroupStatInfo>::Indexable(groupId)) return nullptr;
   const auto it = groups_.find(groupId);
   return it == groups_.end() ? nullptr : it->second.get();
 }

@@ -170,8 +170,14 @@ class EqptGroupStat {
 
   // A second registration of the same id keeps the first record.
   void AddEqptGroup(int32_t groupId, const std::string& groupName, const std::string& fabName);
-  // Null for a group that was never registered.
-  EqptGroupStatInfo* GetEqptGroupStatInfo(int32_t groupId) const;
+  // Null for a group that was never registered. Inline: nearly every lot
+  // record asks, and the index answers in a read.
+  EqptGroupStatInfo* GetEqptGroupStatInfo(int32_t groupId) const {
+    if (EqptGroupStatInfo* found = groups_by_id_.Find(groupId)) return found;
+    // Records without a group ask with -1: no walk of the table unless an
+    // id outside the index was ever registered.
+    return has_unindexed_ ? FindUnindexed(groupId) : nullptr;
+  }
   size_t GetGroupCount() const { return groups_.size(); }
 
   // A zeroed lot record from the free stack, or a new one; the pool never
@@ -238,6 +244,8 @@ class EqptGroupStat {
   const StatPeriod& GetLastPeriod() const { return last_period_; }
 
  private:
+  // An id outside the index, in the table.
+  EqptGroupStatInfo* FindUnindexed(int32_t groupId) const;
   EqptGroupLotRecord* FindLot(EqptGroupStatInfo& group, int32_t lotId) {
     return group.lots_.FindRecord(lotId);
   }

@@ -142,11 +142,8 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
   slot->last_utilisation_point_ = statStartTime;
 }
 
-EqptStatInfo* EqptStat::GetEqptStatInfo(int32_t eqptId) const {
-  if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return equipment_by_id_.Find(eqptId);
-  // Lot records without an equipment ask with -1: no walk of the table
-  // unless an id outside the index was ever registered.
-  if (!has_unindexed_) return nullptr;
+EqptStatInfo* EqptStat::FindUnindexed(int32_t eqptId) const {
+  if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return nullptr;
   const auto it = equipment_.find(eqptId);
   return it == equipment_.end() ? nullptr : it->second.get();
 }

@@ -285,8 +285,14 @@ class EqptStat {
   // first record.
   void AddEquipment(int32_t eqptId, const std::string& eqptName, const std::string& fabName,
                     const std::map<int32_t, std::string>& chamberNames, int64_t statStartTime);
-  // Null for an equipment that was never registered.
-  EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const;
+  // Null for an equipment that was never registered. Inline: nearly every
+  // lot record asks, and the index answers in a read.
+  EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const {
+    if (EqptStatInfo* found = equipment_by_id_.Find(eqptId)) return found;
+    // Lot records without an equipment ask with -1: no walk of the table
+    // unless an id outside the index was ever registered.
+    return has_unindexed_ ? FindUnindexed(eqptId) : nullptr;
+  }
 
   // Asks the cache for the first lines of the equipment's record, those the
   // process events and the queue end read, for a record soon after; a hint
@@ -415,6 +421,8 @@ class EqptStat {
   static int64_t Weighted(int64_t seconds, double factor);
 
  private:
+  // An id outside the index, in the table.
+  EqptStatInfo* FindUnindexed(int32_t eqptId) const;
   // The production interval's seconds up to time, weighted by its factor,
   // go to the production total, and an open production-loss stretch to the
   // loss total; keepLossOpen restarts that stretch at time.

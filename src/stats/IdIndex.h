@@ -17,8 +17,9 @@ class IdIndex {
   static bool Indexable(int32_t id) { return id >= 0 && id < ID_LIMIT; }
   // Null when nothing was set under the id (or it is not indexable).
   T* Find(int32_t id) const {
+    // A negative id turns into a slot past any size Set can make.
     const auto slot = static_cast<size_t>(id);
-    return Indexable(id) && slot < slots_.size() ? slots_[slot] : nullptr;
+    return slot < slots_.size() ? slots_[slot] : nullptr;
   }
   void Set(int32_t id, T* entry) {
     if (!Indexable(id)) return;

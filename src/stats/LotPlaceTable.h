@@ -157,7 +157,8 @@ class LotPlaceTable {
   using Block = std::unique_ptr<Place[]>;
 
   Place* PlaceOf(int32_t lotId) const {
-    if (!IdIndex<Record>::Indexable(lotId)) return nullptr;
+    // MakePlace makes blocks for indexable ids only, and a negative id
+    // turns into a block past them all.
     const auto slot = static_cast<size_t>(lotId);
     const size_t b = slot / BLOCK_PLACES;
     return b < blocks_.size() && blocks_[b] != nullptr ? &blocks_[b][slot % BLOCK_PLACES]

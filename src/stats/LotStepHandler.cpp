@@ -20,9 +20,10 @@
 
 void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
-  // The recipe and the lot's place there miss: asked for now, they arrive
-  // while the lot and group records are handled.
+  // The recipe and the lot's places there and at the work centre miss:
+  // asked for now, they arrive while the lot and group records are handled.
   if (stats_.IsRecipeOutputOn()) stats_.GetRecipeStat()->PrefetchArrival(r.recipe_id_, root);
+  if (stats_.IsWorkcenterOutputOn()) stats_.GetWorkcenterStat()->PrefetchLot(root);
   const int64_t clamped = stats_.ClampedTime(r);
   const bool beforeStart = stats_.IsBeforeStart(r);
 
@@ -59,13 +60,18 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
   LotInfo& lots = *stats_.GetLotInfo();
 
   LotStatInfo* lot = lots.GetLotStatInfo(root);
+  // The lot starts at the values it was not at before. Its places there
+  // miss: asked for now, they arrive while the lot and equipment records
+  // are handled, and the starts come after those (the collectors share
+  // nothing, so the order does not show).
+  std::array<bool, StatManager::VARIABLE_STAT_COUNT> starts{};
   if (lot != nullptr) {
-    // The lot starts at a value it was not at before.
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
       if (values[i] == -1 || !stats_.IsVariableStatOn(i) ||
           values[i] == lot->stat_var_value_ids_[i])
         continue;
-      stats_.GetVariableStat(i)->SetStartedLot(values[i], root);
+      starts[i] = true;
+      stats_.GetVariableStat(i)->PrefetchLot(root);
     }
   }
   lots.SetAltStepArrivalInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.recipe_id_,
@@ -78,6 +84,9 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
     if (stats_.IsEqptOutputOn()) {
       stats_.GetEqptStat()->SetEndLotQueueForMachTime(r.eqpt_id_, root, r.batch_id_, queueStart,
                                                       stats_.ClampedTime(r));
+    }
+    for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+      if (starts[i]) stats_.GetVariableStat(i)->SetStartedLot(values[i], root);
     }
     RemoveAltLotInfo(*lot, r.time_, r.fab_id_);
   }
@@ -115,6 +124,9 @@ void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fa
 // ---- Load
 
 void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
+  // The lot's place at the work centre misses: asked for now, it arrives
+  // while the lot, equipment and group records are handled.
+  if (stats_.IsWorkcenterOutputOn()) stats_.GetWorkcenterStat()->PrefetchLot(r.lot_id_);
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetStartLoadTime(r.lot_id_, r.time_);
   const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);

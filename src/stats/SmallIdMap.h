@@ -1,7 +1,8 @@
 #pragma once
 // A map from ids to small values kept as a sorted array: for the handful
-// of lots or batches that are at one equipment at a time. Lookups are a
-// binary search; inserts and erases move a few entries.
+// of lots or batches that are at one equipment at a time. Lookups walk the
+// few inline entries (a binary search once spilled); inserts and erases
+// move a few entries.
 //
 // Up to Inline entries sit inside the map itself, next to the record that
 // owns it: a record of the statistics thread is looked up for nearly every
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,16 +33,24 @@ class SmallIdMap {
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
   // Stores value under id, replacing what was there.
   void Put(int32_t id, V value) {
+    if (!spilled_ && inline_size_ < Inline) {
+      // The usual case, a few entries inline with room for one more: one
+      // walk from the end finds the place and moves the larger ids up.
+      Entry* const first = inline_.data();
+      size_t at = inline_size_;
+      while (at != 0 && first[at - 1].first > id) --at;
+      if (at != 0 && first[at - 1].first == id) {
+        first[at - 1].second = std::move(value);
+        return;
+      }
+      for (size_t i = inline_size_; i != at; --i) first[i] = std::move(first[i - 1]);
+      first[at] = Entry(id, std::move(value));
+      ++inline_size_;
+      return;
+    }
     Entry* at = LowerBound(id);
     if (at != End() && at->first == id) {
       at->second = std::move(value);
-      return;
-    }
-    if (!spilled_ && inline_size_ < Inline) {
-      Entry* end = End();
-      std::move_backward(at, end, end + 1);
-      *at = Entry(id, std::move(value));
-      ++inline_size_;
       return;
     }
     if (!spilled_) {
@@ -66,7 +76,8 @@ class SmallIdMap {
     }
     std::move(at + 1, End(), at);
     --inline_size_;
-    inline_[inline_size_] = Entry();
+    // A value that owns something lets go of it; plain values need no reset.
+    if constexpr (!std::is_trivially_copyable_v<V>) inline_[inline_size_] = Entry();
     return true;
   }
   void Clear() {
@@ -84,7 +95,14 @@ class SmallIdMap {
   Entry* Begin() { return spilled_ ? spill_.data() : inline_.data(); }
   Entry* End() { return Begin() + Size(); }
   Entry* LowerBound(int32_t id) {
-    return std::lower_bound(Begin(), End(), id,
+    if (!spilled_) {
+      // At most Inline entries: a plain walk beats a binary search's setup.
+      Entry* at = inline_.data();
+      Entry* const end = at + inline_size_;
+      while (at != end && at->first < id) ++at;
+      return at;
+    }
+    return std::lower_bound(spill_.data(), spill_.data() + spill_.size(), id,
                             [](const Entry& e, int32_t key) { return e.first < key; });
   }
   void ClearInline() {

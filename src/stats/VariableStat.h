@@ -208,6 +208,9 @@ class VariableStat {
     places_.Prefetch(lotId);
     PrefetchLines(value, 2 * PREFETCH_LINE);
   }
+  // Asks the cache for the lot's place, which a start of the lot reads
+  // first; a hint only.
+  void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
   // The lot arrived at its step with this value.
   void SetStartedLot(int32_t valueId, int32_t lotId);
   // A step of the lot at the value ended (unload end).

@@ -185,9 +185,10 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
     auto record = std::make_unique<WorkcenterEqptStatInfo>(eqptName, center);
     found = record.get();
     center->eqpts_.Put(eqptId, std::move(record));
-    if (eqpts_by_id_.Find(eqptId) == nullptr) {
-      eqpts_by_id_.Set(eqptId, found);
-      eqpt_centers_.Set(eqptId, center);
+    if (IdIndex<WorkcenterEqptStatInfo>::Indexable(eqptId)) {
+      const auto slot = static_cast<size_t>(eqptId);
+      if (slot >= first_eqpt_records_.size()) first_eqpt_records_.resize(slot + 1);
+      if (first_eqpt_records_[slot].center == nullptr) first_eqpt_records_[slot] = {found, center};
     }
   }
   // The start waits in the lot's entry, with the wafers it starts with:

@@ -184,6 +184,9 @@ class WorkcenterStat {
   // raised to the statistics start; beforeStart: the record is earlier.
   void InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty, int64_t clockStart,
                  int64_t arrivalTime, bool beforeStart, const std::string& workCenterName);
+  // Asks the cache for the lot's place, which an arrival and a load start
+  // of the lot read; a hint only.
+  void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
   // holdSeconds: the lot's hold time at its current step.
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
                         const std::string& eqptName, int64_t holdSeconds);
@@ -251,8 +254,10 @@ class WorkcenterStat {
   // The equipment's record at the centre, or null. The record itself is
   // not read: a load start only names it in the lot's entry.
   WorkcenterEqptStatInfo* FindEqpt(const WorkcenterStatInfo& center, int32_t eqptId) const {
-    WorkcenterEqptStatInfo* record = eqpts_by_id_.Find(eqptId);
-    if (record != nullptr && eqpt_centers_.Find(eqptId) == &center) return record;
+    // A negative id turns into a slot past the table.
+    const auto slot = static_cast<size_t>(eqptId);
+    if (slot < first_eqpt_records_.size() && first_eqpt_records_[slot].center == &center)
+      return first_eqpt_records_[slot].record;
     const std::unique_ptr<WorkcenterEqptStatInfo>* found = center.eqpts_.Find(eqptId);
     return found != nullptr ? found->get() : nullptr;
   }
@@ -269,11 +274,15 @@ class WorkcenterStat {
   std::map<int32_t, std::unique_ptr<WorkcenterStatInfo>> workcenters_;
   IdIndex<WorkcenterStatInfo> workcenters_by_id_;
   // Every load start and unload looks up its equipment's record, and a
-  // work centre may have hundreds of tools: by equipment id, the first
-  // centre's record of each tool. An equipment seen from a second centre
-  // is found in that centre's own map.
-  IdIndex<WorkcenterEqptStatInfo> eqpts_by_id_;
-  IdIndex<const WorkcenterStatInfo> eqpt_centers_;  // the centre of each of those records
+  // work centre may have hundreds of tools: by equipment id (indexable ids
+  // only), the first centre's record of each tool with that centre, one
+  // slot read. An equipment seen from a second centre is found in that
+  // centre's own map.
+  struct FirstEqptRecord {
+    WorkcenterEqptStatInfo* record = nullptr;
+    const WorkcenterStatInfo* center = nullptr;  // null: no record yet
+  };
+  std::vector<FirstEqptRecord> first_eqpt_records_;
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;
