@@ -191,8 +191,9 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
       if (machine != nullptr) members_.emplace_back(equipment, machine);
     }
     members_cached_ = true;
+    has_members_ = !members_.empty();
   }
-  if (members_.empty()) return;
+  if (!has_members_) return;
   const int64_t now = GetSimTime();
   const int64_t start = model.GetStartTime();
   const Step* step = model.GetStep(lot->GetStepId());
@@ -386,10 +387,10 @@ void MachineSet::SignalEquipment() {
     size_t kept = 0;
     for (size_t i = 0; i < awake.size(); ++i) {
       const uint32_t rank = awake[i];
-      const int32_t equipment_id = tracked_ids_[rank];
-      if (states.MarkOf(equipment_id) == MachineStates::kAwake &&
-          !tracked_[rank].machine->inEndOfStep()) {
-        Machine* machine = tracked_[rank].machine;
+      const TrackedEntry& entry = tracked_[rank];
+      const int32_t equipment_id = entry.equipment_id;
+      Machine* machine = entry.machine;
+      if (states.MarkOf(equipment_id) == MachineStates::kAwake && !machine->inEndOfStep()) {
         machine->UpdateReadyBit(!queue_empty);
         if (states.IsReady(machine->getId())) {
           machine->SetSimTime(now);
@@ -488,7 +489,7 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   wake_version_ = factory.GetMembershipVersion();
   wake_flags_version_ = Equipment::QueueFlagsVersion();
   MachineStates& states = *services_.states;
-  for (const WakeEntry& entry : tracked_) states.Unwatch(entry.equipment_id, group_->GetId());
+  for (const TrackedEntry& entry : tracked_) states.Unwatch(entry.equipment_id, group_->GetId());
   wake_machines_.clear();
   tracked_.clear();
   wake_chains_.clear();
@@ -505,7 +506,7 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
       const bool shared = factory.ViewEquipmentGroups(equipment).size() == 1;
       const WakeEntry entry{equipment->GetId(), machine, equipment, shared};
       if (relay_on && shared && equipment->IsHomogeneous() && machine->MayRelayWake()) {
-        tracked_.push_back(entry);
+        tracked_.push_back(TrackedEntry{machine, entry.equipment_id});
       } else {
         wake_machines_.push_back(entry);
       }
@@ -524,11 +525,9 @@ void MachineSet::RebuildWakeLists(const FactoryState& factory) {
   for (Equipment* equipment : members) {
     if (!equipment->IsSchedulePolicy()) add(equipment);
   }
-  std::sort(tracked_.begin(), tracked_.end(), [](const WakeEntry& a, const WakeEntry& b) {
+  std::sort(tracked_.begin(), tracked_.end(), [](const TrackedEntry& a, const TrackedEntry& b) {
     return a.machine->getId() < b.machine->getId();
   });
-  tracked_ids_.clear();
-  for (const WakeEntry& entry : tracked_) tracked_ids_.push_back(entry.equipment_id);
   GroupWakeSet& set = states.WakeSetOf(group_->GetId());
   wake_set_ = &set;
   set.Reset(static_cast<uint32_t>(tracked_.size()));

@@ -34,7 +34,7 @@ class Lot;
 class Machine;
 class WipLot;
 
-class MachineSet : public SimObj, public WakeRelay {
+class alignas(64) MachineSet : public SimObj, public WakeRelay {
  public:
   // Seeds the group's engine (scope "MachineSet", the group's name) and,
   // with a plug-in configured, binds HookLotToEquipmentGroup and
@@ -89,16 +89,21 @@ class MachineSet : public SimObj, public WakeRelay {
   void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
   void RecordKanbanRelease(const Lot* lot, const Kanban* kanban, int32_t free_slots) const;
 
+  // What every end-of-instant wake-up and every arrival reads comes first:
+  // with the object starting a cache line, they find it on its first three
+  // lines (the group's lists, versions, clock, relay and hooks) instead of
+  // the five or six they touched across the object.
   const RunServices& services_;
   EquipmentGroup* group_;
-  DispatchPlugin::GroupHook hook_to_group_ = nullptr;
-  DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
+  // The relay of the last wake-up (equipment/WakeRelay.h): the member it
+  // waits for, that member's rank, the ranks it may still hand on to (the
+  // waiting members and the awake ready ones of the wake-up) and the
+  // membership it was made under. A waiting member is looked at when its
+  // turn comes.
+  Machine* relay_at_ = nullptr;
+  uint64_t wake_version_ = UINT64_MAX;
+  uint64_t wake_flags_version_ = UINT64_MAX;  // Equipment::QueueFlagsVersion
   int64_t last_event_time_ = 0;
-  // The group's batch tools and preloading equipment of the model's tables
-  // with their machines, made at the first arrival (the membership of the
-  // tables never changes, nor the tools' types).
-  std::vector<std::pair<Equipment*, Machine*>> members_;
-  bool members_cached_ = false;
   // What the end-of-instant wake-up walks, made again when the membership
   // changes: the member machines with their equipment ids in preference
   // order, and the chain processors of the members' litho clusters, each
@@ -109,40 +114,42 @@ class MachineSet : public SimObj, public WakeRelay {
     Equipment* equipment;
     bool shared;  // of this group alone: dispatches from its queue when homogeneous
   };
-  void RebuildWakeLists(const FactoryState& factory);
   std::vector<WakeEntry> wake_machines_;
+  // The group's wake set in MachineStates, which never moves its sets.
+  GroupWakeSet* wake_set_ = nullptr;
+  uint32_t relay_rank_ = 0;
+  // Whether members_ is made, and holds any: most groups have neither batch
+  // tools nor preloading equipment, and an arrival then reads no further.
+  bool members_cached_ = false;
+  bool has_members_ = false;
   // The members that dispatch from this group's queue alone and may hand a
   // wake-up on (with the relay on): kept by their marks in the group's wake
   // set (services/GroupWakeSet.h), ranked in object-id order, so that a
   // wake-up looks at the awake ones and leaves the waiting ones to the
-  // relay. wake_machines_ holds the other members.
-  std::vector<WakeEntry> tracked_;
-  // The group's wake set in MachineStates, which never moves its sets.
-  GroupWakeSet* wake_set_ = nullptr;
-  // The equipment ids of tracked_, by rank: a wake-up reads the marks of
-  // the listed members from this dense copy and the entries only of those
-  // still awake.
-  std::vector<int32_t> tracked_ids_;
+  // relay. wake_machines_ holds the other members. An entry holds what the
+  // wake-up reads before it reaches the machine, four to a cache line.
+  struct TrackedEntry {
+    Machine* machine;
+    int32_t equipment_id;
+  };
+  std::vector<TrackedEntry> tracked_;
+  std::vector<ChainProcessor*> wake_chains_;
+  DispatchPlugin::GroupHook hook_to_group_ = nullptr;
+  DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
   // The awake tracked members a wake-up found ready, by rank.
   std::vector<uint32_t> ready_ranks_;
-  // The relay of the last wake-up (equipment/WakeRelay.h): the ranks it may
-  // still hand on to (the waiting members and the awake ready ones of the
-  // wake-up), the one it waits for and the membership it was made under.
-  // A waiting member is looked at when its turn comes.
+  void RebuildWakeLists(const FactoryState& factory);
   void StartRelay(const FactoryState& factory);
   void HandRelayOn(uint32_t from_rank);
   std::vector<uint64_t> relay_bits_;
-  Machine* relay_at_ = nullptr;
-  uint32_t relay_rank_ = 0;
   uint64_t relay_version_ = 0;
-  std::vector<ChainProcessor*> wake_chains_;
-  uint64_t wake_version_ = UINT64_MAX;
-  uint64_t wake_flags_version_ = UINT64_MAX;  // Equipment::QueueFlagsVersion
+  // The group's batch tools and preloading equipment of the model's tables
+  // with their machines, made at the first arrival (the membership of the
+  // tables never changes, nor the tools' types).
+  std::vector<std::pair<Equipment*, Machine*>> members_;
   // The step-bound part of the group's lot records (arrivals, holds); a
   // cache, so the const record writers may fill it.
   mutable LotRecordCache record_cache_;
-  // Last, so that the fields every wake-up reads sit near the object's
-  // header.
   EventCounts event_counts_;
   RandomEngine engine_;
 };
