@@ -262,6 +262,39 @@ TEST_F(UnitProcessorDownsTest, CountersCountOnlyTheirRecipeInTheirUnitAndShareAV
   EXPECT_EQ(Unit().GetCounterValue(counters[3].get()), std::nullopt);
 }
 
+// The tool keeps what it counts from the equipment's counter list: a record
+// added to the list after the tool counted is counted from the next lot on,
+// and one of a name already counted shares that value.
+TEST_F(UnitProcessorDownsTest, CounterAddedAfterCountingCountsFromTheNextLot) {
+  equipment_->SetCapacity(1);
+  SetStepTimes(step1_, 600, 600);
+  auto counter = [&](const char* name) {
+    return std::make_unique<EquipmentCounter>(name, equipment_, nullptr,
+                                              Model().GetDefaultRecipe(), 1.0,
+                                              EquipmentCounter::kPerLot, 1e9, 1e9, 0, nullptr,
+                                              nullptr, 0.0, 0);
+  };
+  const auto first = counter("A");
+  const auto added = counter("B");
+  const auto same_name = counter("A");
+  equipment_->AddCounter(first.get());
+  Build();
+  QueueLot("L0", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 600 - 1);
+  equipment_->AddCounter(added.get());
+  equipment_->AddCounter(same_name.get());
+  QueueLot("L1", step1_, kStart + 600);
+  RunMachineUntil(kStart + 600, kStart + 2 * 600 - 1);
+  std::vector<std::pair<std::string, double>> counted;
+  for (const StatRecord* r : RecordsOfType(StatEventType::INCREASE_COUNTER_EVENT)) {
+    counted.emplace_back(r->counter_name_.Str(), r->counter_value_);
+  }
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"A", 1}, {"A", 2}, {"B", 1}, {"A", 3}};
+  EXPECT_EQ(counted, expected);
+  EXPECT_EQ(Unit().GetCounterValue(same_name.get()), 3.0);
+}
+
 }  // namespace
 
 }  // namespace unit_processor_downs_test
