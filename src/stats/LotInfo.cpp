@@ -116,7 +116,8 @@ constexpr std::array<const char*, LotEventRow::CELL_COUNT> LOT_EVENT_COLUMNS = {
     "FabDueDate",
 };
 
-constexpr std::array<const char*, WipRow::CELL_COUNT> WIP_COLUMNS = {
+// The columns of "stat_wip.csv", whose rows are written cell by cell.
+constexpr std::array<const char*, 16> WIP_COLUMNS = {
     "PeriodNumber",   "SnapshotTime", "Id",      "LotID",        "ProductName",    "RouteName",
     "Step",           "Substep",      "AltStep", "CurrWaferQty", "StatVariable_1", "StatVariable_2",
     "StatVariable_3", "WorkCenter",   "Kanban",  "Hold",
@@ -165,25 +166,6 @@ enum LotEventCell {
   EV_TOTAL_HOLD_TIME,
   EV_PRODUCT_EG,
   EV_FAB_DUE_DATE,
-};
-
-enum WipCell {
-  WIP_PERIOD,
-  WIP_SNAPSHOT_TIME,
-  WIP_ID,
-  WIP_LOT_ID,
-  WIP_PRODUCT,
-  WIP_ROUTE,
-  WIP_STEP,
-  WIP_SUB_STEP,
-  WIP_ALT_STEP,
-  WIP_WAFER_QTY,
-  WIP_STAT_VAR_1,
-  WIP_STAT_VAR_2,
-  WIP_STAT_VAR_3,
-  WIP_WORK_CENTER,
-  WIP_KANBAN,
-  WIP_HOLD,
 };
 
 // What a step record goes back to its pool as. Copied from here: building a
@@ -1370,22 +1352,22 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
     auto addStepRow = [&](const LotStatInfo& lot, const std::string& kanban, int32_t id,
                           const StepStatInfo& step, std::string_view hold) {
       StatRowWriter row(wip_file_, days);
-      row.Int(periodNumber);       // WIP_PERIOD
-      row.Time(endTime + 1);       // WIP_SNAPSHOT_TIME
-      row.Int(id);                 // WIP_ID
-      row.Text(lot.lot_name_);     // WIP_LOT_ID
-      row.Name(lot.product_name_);  // WIP_PRODUCT
-      row.Name(step.route_name_);  // WIP_ROUTE
-      row.Name(step.step_name_);   // WIP_STEP
-      row.Name(step.sub_step_name_);  // WIP_SUB_STEP
-      row.Name(step.alt_step_name_);  // WIP_ALT_STEP
-      row.Int(step.wafer_qty_);       // WIP_WAFER_QTY
-      row.Name(step.stat_var_names_[0]);  // WIP_STAT_VAR_1
-      row.Name(step.stat_var_names_[1]);  // WIP_STAT_VAR_2
-      row.Name(step.stat_var_names_[2]);  // WIP_STAT_VAR_3
-      row.Name(step.work_center_name_);   // WIP_WORK_CENTER
-      row.Text(kanban);                   // WIP_KANBAN
-      row.Text(hold);                     // WIP_HOLD
+      row.Int(periodNumber);       // PeriodNumber
+      row.Time(endTime + 1);       // SnapshotTime
+      row.Int(id);                 // Id
+      row.Text(lot.lot_name_);     // LotID
+      row.Name(lot.product_name_);  // ProductName
+      row.Name(step.route_name_);  // RouteName
+      row.Name(step.step_name_);   // Step
+      row.Name(step.sub_step_name_);  // Substep
+      row.Name(step.alt_step_name_);  // AltStep
+      row.Int(step.wafer_qty_);       // CurrWaferQty
+      row.Name(step.stat_var_names_[0]);  // StatVariable_1
+      row.Name(step.stat_var_names_[1]);  // StatVariable_2
+      row.Name(step.stat_var_names_[2]);  // StatVariable_3
+      row.Name(step.work_center_name_);   // WorkCenter
+      row.Text(kanban);                   // Kanban
+      row.Text(hold);                     // Hold
       row.Text({});
       row.Text({});
       row.End();

@@ -66,11 +66,6 @@ struct LotEventRow {
   std::array<std::string, CELL_COUNT> cells_;
 };
 
-// The columns of "stat_wip.csv"; its rows are written cell by cell.
-struct WipRow {
-  static constexpr int CELL_COUNT = 16;
-};
-
 // The cells of one "trace_lotmove.csv" row, in file order.
 struct LotMoveRow {
   static constexpr int CELL_COUNT = 12;

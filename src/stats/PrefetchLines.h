@@ -33,17 +33,21 @@ inline void PrefetchLines(const void* object, size_t bytes) {
     PrefetchLine(reinterpret_cast<const void*>(line));
 }
 
-// The same for an object of a type that starts on a line: its lines lie at
-// fixed offsets, so a byte count known when compiling (the usual case) is
-// one instruction per line, with no loop or line arithmetic left. The hints
-// run for every record the statistics thread drains, a dozen lines each.
+// The lines of the bytes from a line's start on: they lie at fixed
+// offsets, so a byte count known when compiling (the usual case) is one
+// instruction per line, with no loop or line arithmetic left. The hints run
+// for every record the statistics thread drains, a dozen lines each.
+inline void PrefetchLinesFromLine(const void* lineStart, size_t bytes) {
+  const char* const from = static_cast<const char*>(lineStart);
+#pragma GCC unroll 16
+  for (size_t offset = 0; offset < bytes; offset += PREFETCH_LINE) PrefetchLine(from + offset);
+}
+
+// The same for an object of a type that starts on a line; nothing for null.
 template <typename T>
   requires(alignof(T) >= PREFETCH_LINE)
 inline void PrefetchLines(const T* object, size_t bytes) {
-  if (object == nullptr) return;
-  const char* const from = reinterpret_cast<const char*>(object);
-#pragma GCC unroll 16
-  for (size_t offset = 0; offset < bytes; offset += PREFETCH_LINE) PrefetchLine(from + offset);
+  if (object != nullptr) PrefetchLinesFromLine(object, bytes);
 }
 
 // The whole object, up to maxLines lines from its start.

@@ -67,10 +67,7 @@ namespace {
 // reads sit there. A record's slot starts on a line (StatRecordPool), so
 // these are the lines at fixed offsets from it.
 inline void PrefetchRecord(const StatRecord* record) {
-  const char* const from = reinterpret_cast<const char*>(record);
-#pragma GCC unroll 8
-  for (size_t offset = 0; offset < StatRecord::kReadBytes; offset += PREFETCH_LINE)
-    PrefetchLine(from + offset);
+  PrefetchLinesFromLine(record, StatRecord::kReadBytes);
 }
 
 // How far ahead of the record being handled the next is asked for, and
