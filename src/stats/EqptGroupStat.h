@@ -73,8 +73,9 @@ class EqptGroupLots {
   size_t size_ = 0;
 };
 
-// The record of one equipment group.
-class EqptGroupStatInfo {
+// The record of one equipment group; it starts on a cache line, so that the
+// fields read together share lines.
+class alignas(64) EqptGroupStatInfo {
  public:
   EqptGroupStatInfo(int32_t id, std::string name, std::string fabName,
                     EqptGroupLotPlaces& places)
@@ -95,32 +96,46 @@ class EqptGroupStatInfo {
   // and the period's counters, samples and state totals start again.
   void ResetPeriod();
 
-  int32_t eqpt_qty_ = 1;
-  int32_t started_lots_ = 0;
-  int32_t completed_lots_ = 0;
-  int32_t started_wafers_ = 0;
-  int32_t completed_wafers_ = 0;
-  int32_t scrapped_lots_ = 0;
-  int32_t scrapped_wafers_ = 0;
-  int32_t partial_lots_ = 0;
-  int32_t partial_wafers_ = 0;
+  // The fields come in the order the lot events read them, so that each
+  // event reads the first line (the lots, and the counts) and one or two
+  // neighbouring lines after it: the arrival line 0 alone, the load start
+  // lines 1 and 2, the unload lines 3 and 4, the process end and the
+  // interval end lines 5 and 6. A group's lines have mostly left the cache
+  // by its next lot event.
+  EqptGroupLots lots_;
   int32_t arrived_lots_ = 0;
   int32_t arrived_wafers_ = 0;
+  int32_t started_lots_ = 0;
+  int32_t started_wafers_ = 0;
+  int32_t completed_lots_ = 0;
+  int32_t completed_wafers_ = 0;
+  int32_t partial_lots_ = 0;
+  int32_t partial_wafers_ = 0;
+  int32_t removed_lots_ = 0;
+  int32_t removed_wafers_ = 0;
+  // Seconds (wafer-seconds for wafer_seconds_).
+  SampleAggregate<int64_t> queue_times_;
+  SampleAggregate<int64_t> travel_times_;
+  int32_t eqpt_qty_ = 1;
+  int32_t scrapped_lots_ = 0;
+  int32_t scrapped_wafers_ = 0;
   int32_t start_lots_ = 0;  // present at the period start
   int32_t start_wafers_ = 0;
   int32_t end_wip_lots_ = 0;
   int32_t end_wip_wafers_ = 0;
-  int32_t removed_lots_ = 0;
-  int32_t removed_wafers_ = 0;
   int32_t split_lots_ = 0;
   // Split-off parts that joined their lot again: a split counted one more
   // lot, so its merge counts one less.
   int32_t merged_lots_ = 0;
   bool valid_ = false;
-
   // State totals in minutes.
   double sd_minutes_ = 0.0;
+  SampleAggregate<int64_t> lot_seconds_;
+  SampleAggregate<int64_t> wafer_seconds_;
+  SampleAggregate<int64_t> cycle_times_;
   double ud_minutes_ = 0.0;
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> interval_times_;
   double eng_minutes_ = 0.0;
   double idle_minutes_ = 0.0;
   double nst_minutes_ = 0.0;
@@ -132,16 +147,7 @@ class EqptGroupStatInfo {
   SampleAggregate<double> utilisations_;  // percent
   SampleAggregate<int32_t> batch_sizes_;
   SampleAggregate<double> batch_efficiencies_;
-  // Seconds (wafer-seconds for the last).
-  SampleAggregate<int64_t> cycle_times_;
-  SampleAggregate<int64_t> queue_times_;
-  SampleAggregate<int64_t> process_times_;
-  SampleAggregate<int64_t> interval_times_;
-  SampleAggregate<int64_t> travel_times_;
-  SampleAggregate<int64_t> lot_seconds_;
-  SampleAggregate<int64_t> wafer_seconds_;
 
-  EqptGroupLots lots_;
   // Lots whose place another group has, by lot id; records of the pool. A
   // group's queue can hold hundreds of lots, so a hashed table; the walk at
   // the period end only sums integers, so its slot order cannot show.

@@ -148,6 +148,50 @@ EqptStatInfo* EqptStat::FindUnindexed(int32_t eqptId) const {
   return it == equipment_.end() ? nullptr : it->second.get();
 }
 
+void EqptStat::PrefetchLotEvent(int32_t eqptId, LotEventReads reads) const {
+  const EqptStatInfo* e = GetEqptStatInfo(eqptId);
+  if (e == nullptr) return;
+  // One address per line: the record's order puts what each kind reads on
+  // neighbouring lines (EqptStatInfo).
+  switch (reads) {
+    case LotEventReads::NONE:
+      return;
+    case LotEventReads::QUEUE_END:
+      PrefetchLine(&e->queue_times_);
+      PrefetchLine(&e->queue_arrivals_);
+      return;
+    case LotEventReads::LOAD_START:
+      PrefetchLine(&e->last_recipe_);
+      [[fallthrough]];
+    case LotEventReads::HANDLING:
+      PrefetchLine(&e->started_lots_);
+      PrefetchLine(&e->handling_start_times_);
+      return;
+    case LotEventReads::PROCESS_START:
+      PrefetchLine(e);
+      PrefetchLine(&e->open_production_.start);
+      PrefetchLine(&e->open_batches_);
+      return;
+    case LotEventReads::INTERVAL_END:
+      PrefetchLine(e);
+      PrefetchLine(&e->interval_times_);
+      return;
+    case LotEventReads::PROCESS_END:
+      PrefetchLine(e);
+      PrefetchLine(&e->open_production_.start);
+      PrefetchLine(&e->process_times_);
+      return;
+    case LotEventReads::UNLOAD_END:
+      PrefetchLine(&e->queue_arrivals_);
+      PrefetchLine(&e->started_lots_);
+      PrefetchLine(&e->handling_start_times_);
+      return;
+    case LotEventReads::ALL:
+      PrefetchObject(e, 10);
+      return;
+  }
+}
+
 // ---- State log
 
 void EqptStat::SetEqptTrace(bool on) {

@@ -151,45 +151,55 @@ class alignas(64) EqptStatInfo {
 
   // The fields come in the order the lot events read them: a record is
   // looked up for nearly every lot event of its equipment, and by the next
-  // event of a lot its lines have left the cache, so each event should
-  // touch few lines, and neighbouring ones.
+  // event of a lot its lines have left the cache, so each kind of event
+  // reads two or three neighbouring lines of the first ten, and the record
+  // drain asks for just those (EqptStat::PrefetchLotEvent). Line numbers
+  // below count from the record's start; an aggregate that crosses a line
+  // is read by one kind of event whose lines both are.
 
-  // Read by the process start and end.
+  // Read by the process start, the interval end and the process end: line
+  // 0 holds the production figures and the first lot's process start.
   StateInterval* production_ = nullptr;  // while lots are processing
   // Start of the open stretch of available production lost to a finished
   // interval; 0 when none is open.
   int64_t prod_loss_start_ = 0;
   int64_t production_seconds_ = 0;  // weighted by the capacity factor
   int64_t prod_loss_seconds_ = 0;    // available production lost, weighted
-  int64_t handling_time_total_ = 0;  // seconds of loading and unloading
   int32_t last_recipe_ = -1;
   int32_t current_train_size_ = 0;
+  SmallIdMap<int64_t> process_start_times_;  // by lot id
+  // What production_ points at while lots are processing; its start, state
+  // and factor lie on line 2.
+  StateInterval open_production_;
+  // Samples in seconds: line 3 (process end) and line 4 (interval end).
+  SampleAggregate<int64_t> process_times_;
+  SampleAggregate<int64_t> interval_times_;
+  // Line 4 on: every process start asks whether the batch is open, an
+  // unload of a batch closes it.
+  SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
+
+  // Read by the queue end and the dispatch decision it carries: lines 6
+  // and 7. On a line of its own the dispatch tally missed the cache at
+  // every decision.
+  SampleAggregate<int64_t> queue_times_;
+  int32_t dispatched_lots_ = 0;
+  int32_t dispatch_count_ = 0;
+  int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
+  // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
+  // long queues passes the range of 32.
+  int64_t dispatch_queue_sum_ = 0;
+  // Read by the queue end and the unload.
+  SmallIdMap<int64_t> queue_arrivals_;  // by lot id
+
+  // Read by the load and the unload: lines 8 and 9.
   int32_t started_lots_ = 0;
   int32_t started_wafers_ = 0;
   int32_t completed_lots_ = 0;
   int32_t completed_wafers_ = 0;
-  SmallIdMap<int64_t> process_start_times_;  // by lot id
-  // What production_ points at while lots are processing.
-  StateInterval open_production_;
-  int64_t wait_reticle_start_time_ = 0;  // open no-reticle idle wait; 0 = none
-  int32_t dispatched_lots_ = 0;
-  // The dispatch decisions' tally sits with the lines that the queue end of
-  // the lot dispatched reads next (its record asks for them ahead); on a
-  // line of its own it missed the cache at every decision.
-  int32_t dispatch_count_ = 0;
-  // Samples in seconds.
-  SampleAggregate<int64_t> process_times_;
-  SampleAggregate<int64_t> interval_times_;
-  // Queue lengths seen by the dispatch decisions; 64 bits, as a long run of
-  // long queues passes the range of 32.
-  int64_t dispatch_queue_sum_ = 0;
-
-  // Read by the queue end, the load and the unload.
-  SmallIdMap<int64_t> queue_arrivals_;       // by lot id
-  SampleAggregate<int64_t> queue_times_;
+  int64_t handling_time_total_ = 0;  // seconds of loading and unloading
   SampleAggregate<int64_t> cycle_times_;
   SmallIdMap<int64_t> handling_start_times_;  // by HandlingKey
-  SmallIdMap<BatchStatInfo*> open_batches_;  // by batch id; records of the pool
+
   // Batches closed since the last utilisation point, handed to the groups
   // with the state minutes; cleared (keeping their capacity) at each point.
   std::vector<int32_t> batch_sizes_;
@@ -294,10 +304,25 @@ class EqptStat {
     return has_unindexed_ ? FindUnindexed(eqptId) : nullptr;
   }
 
-  // Asks the cache for the first lines of the equipment's record, those the
-  // process events and the queue end read, for a record soon after; a hint
-  // only.
-  void PrefetchEqpt(int32_t eqptId) const { PrefetchObject(GetEqptStatInfo(eqptId), 6); }
+  // What one kind of lot event reads of its equipment's record.
+  enum class LotEventReads : uint8_t {
+    NONE,
+    QUEUE_END,
+    LOAD_START,
+    HANDLING,  // the load's end, the unload's start
+    PROCESS_START,
+    INTERVAL_END,
+    PROCESS_END,
+    UNLOAD_END,
+    ALL,  // rare events that read most of the lot-flow lines
+  };
+  // Asks the cache for the lines of the equipment's record that the kind of
+  // lot event reads, for a record soon after; a hint only. Each line asked
+  // for and not read takes a slot of the core's queue of misses from one
+  // that is. The unload of a batch's lot reads the open batches as well,
+  // which are not asked for: the batch id lies on a line of the record
+  // that the hint would have to read first.
+  void PrefetchLotEvent(int32_t eqptId, LotEventReads reads) const;
 
   // "stat_eqpt.csv" and "stat_eqpt_chmbr.csv" share one switch. The header
   // of the first (truncating the file) is written only while it is on; the

@@ -208,53 +208,62 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 // ---- Hints for the records queued next
 
 // Only the lot's own record, the step records it points at and, with the
-// equipment outputs on, the equipment's record and the lot's place in the
-// group table are asked for, and each only for the kinds of record whose
-// handler reads it: every line asked for and not read takes a slot of the
-// core's queue of misses from one that is. Their addresses cost one read of
-// a dense table (and then of the record asked for before); the collectors'
-// other tables would cost a chain of reads to address, each itself a likely
-// miss, and hints for them saved the handlers no more than they cost
-// (bench/README.md has the figures).
+// equipment outputs on, the lines of the equipment's record that the kind
+// of record reads and the lot's place in the group table are asked for,
+// and each only for the kinds of record whose handler reads it: every line
+// asked for and not read takes a slot of the core's queue of misses from
+// one that is. Their addresses cost one read of a dense table (and then of
+// the record asked for before); the collectors' other tables would cost a
+// chain of reads to address, each itself a likely miss, and hints for them
+// saved the handlers no more than they cost (bench/README.md has the
+// figures).
 
 namespace {
 
 struct HintReads {
   enum Lot : uint8_t { NO_LOT, ROOT_LOT, OWN_LOT };
+  using Eqpt = EqptStat::LotEventReads;
   // Whose lot record the handler reads: the lot's root (a split-off part's
   // parent) or the record's own lot.
   Lot lot = NO_LOT;
-  bool eqpt = false;         // the equipment's record
+  Eqpt eqpt = Eqpt::NONE;    // the lines of the equipment's record
   bool group_place = false;  // the lot's place in the equipment-group table
 };
 
 constexpr HintReads HintReadsOf(StatAction action) {
   using A = StatAction;
+  using E = HintReads::Eqpt;
   constexpr auto kRoot = HintReads::ROOT_LOT;
   constexpr auto kOwn = HintReads::OWN_LOT;
   switch (action) {
     case A::ACTION_LOT_ARRIVAL:
     case A::ACTION_HOLD_END:
     case A::ACTION_SPLIT:
-      return {kRoot, false, true};
+      return {kRoot, E::NONE, true};
     case A::ACTION_QUEUE_END:
-      return {kRoot, true, true};
+      return {kRoot, E::QUEUE_END, true};
     case A::ACTION_NEXT_EQPT_GROUP:
     case A::ACTION_HOLD_START:
-      return {kRoot, false, false};
+      return {kRoot, E::NONE, false};
     case A::ACTION_START_LOAD:
+      return {kOwn, E::LOAD_START, true};
     case A::ACTION_START_PROCESS:
-    case A::ACTION_PARTIAL_COMPLETE:
+      return {kOwn, E::PROCESS_START, true};
     case A::ACTION_COMPLETE_INTERVAL:
+      return {kOwn, E::INTERVAL_END, true};
     case A::ACTION_COMPLETE_PROCESS:
+      return {kOwn, E::PROCESS_END, true};
     case A::ACTION_COMPLETE_UNLOAD:
+      return {kOwn, E::UNLOAD_END, true};
+    case A::ACTION_PARTIAL_COMPLETE:
+      return {kOwn, E::ALL, true};
     case A::ACTION_SCRAP:
-      return {kOwn, true, true};
+      return {kOwn, E::NONE, true};
     case A::ACTION_COMPLETE_LOAD:
     case A::ACTION_START_UNLOAD:
-      return {kOwn, true, false};
+      return {kOwn, E::HANDLING, false};
     case A::ACTION_LOT_TRIGGER:
-      return {kOwn, false, true};
+      return {kOwn, E::NONE, true};
     case A::ACTION_REJOIN_QUEUE:
     case A::ACTION_SKIP_STEP:
     case A::ACTION_REWORK:
@@ -267,7 +276,7 @@ constexpr HintReads HintReadsOf(StatAction action) {
     case A::ACTION_TIME_WINDOW_EXCEED:
     case A::ACTION_CONSUME_KANBAN:
     case A::ACTION_RELEASE_KANBAN:
-      return {kOwn, false, false};
+      return {kOwn, E::NONE, false};
     default:
       return {};
   }
@@ -292,7 +301,8 @@ int32_t StatManager::PrefetchFar(const StatRecord& r) const {
   if (lotId == -1) return -1;
   lot_info_->PrefetchLot(lotId);
   if (eqpt_output_on_) {
-    if (reads.eqpt) eqpt_stat_->PrefetchEqpt(r.eqpt_id_);
+    if (reads.eqpt != HintReads::Eqpt::NONE)
+      eqpt_stat_->PrefetchLotEvent(r.eqpt_id_, reads.eqpt);
     if (reads.group_place) eqpt_group_stat_->PrefetchLot(lotId);
   }
   // The move to the next group reads the split-off part's record as well.
