@@ -65,9 +65,11 @@ void TimeWindowStat::AddTimeWindow(int32_t windowId, const std::string& name,
   if (window) return;
   window = std::make_unique<TimeWindowStatInfo>(name, routeName, startStep, startSubStep, endStep,
                                                 endSubStep, limitSeconds);
+  windows_by_id_.Set(windowId, window.get());
 }
 
 TimeWindowStatInfo* TimeWindowStat::GetTimeWindowStatInfo(int32_t windowId) const {
+  if (IdIndex<TimeWindowStatInfo>::Indexable(windowId)) return windows_by_id_.Find(windowId);
   const auto it = windows_.find(windowId);
   return it == windows_.end() ? nullptr : it->second.get();
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "stats/IdIndex.h"
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/SmallIdMap.h"
@@ -153,6 +154,8 @@ class TimeWindowStat {
               int64_t simEnd, int64_t waitingSeconds, int64_t waitingLimit, int32_t waitingLots);
 
   std::map<int32_t, std::unique_ptr<TimeWindowStatInfo>> windows_;
+  // Every start and end of a lot in a window looks the window up.
+  IdIndex<TimeWindowStatInfo> windows_by_id_;
   RecyclingPool<TimeWindowLotInfo> entry_pool_;
   StatOutputFile window_file_;
   std::string row_;  // reused for every row

@@ -223,6 +223,22 @@ TEST(TimeWindowStatOutputTest, WithTheOutputOffTheFiguresRunButNoFileIsWritten) 
   EXPECT_FALSE(out.Exists("stat_timewindow.csv"));
 }
 
+// A window whose id the index cannot hold is still found in the table, and
+// a second registration keeps the first record either way.
+TEST(TimeWindowStatLookupTest, IdsOutsideTheIndexFindOnlyWhatWasRegistered) {
+  TimeWindowStat stat("", false);
+  stat.AddTimeWindow(kWindow, "TW3", "R1", "S1", "", "S4", "", 3600);
+  for (const int32_t id : {kWindow, -7, IdIndex<TimeWindowStatInfo>::ID_LIMIT}) {
+    SCOPED_TRACE(id);
+    if (id != kWindow) EXPECT_EQ(stat.GetTimeWindowStatInfo(id), nullptr);
+    stat.AddTimeWindow(id, "FAR", "R1", "S1", "", "S4", "", 3600);
+    ASSERT_NE(stat.GetTimeWindowStatInfo(id), nullptr);
+    EXPECT_EQ(stat.GetTimeWindowStatInfo(id)->GetName(), id == kWindow ? "TW3" : "FAR");
+    EXPECT_EQ(stat.GetTimeWindowStatInfo(-1), nullptr);
+    EXPECT_EQ(stat.GetTimeWindowStatInfo(kWindow + 1), nullptr);
+  }
+}
+
 }  // namespace
 
 }  // namespace time_window_stat_test
