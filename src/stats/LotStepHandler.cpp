@@ -124,9 +124,11 @@ void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fa
 // ---- Load
 
 void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
-  // The lot's place at the work centre misses: asked for now, it arrives
-  // while the lot, equipment and group records are handled.
-  if (stats_.IsWorkcenterOutputOn()) stats_.GetWorkcenterStat()->PrefetchLot(r.lot_id_);
+  // The lot's place at the work centre and the equipment's slot there miss:
+  // asked for now, they arrive while the lot, equipment and group records
+  // are handled.
+  if (stats_.IsWorkcenterOutputOn())
+    stats_.GetWorkcenterStat()->PrefetchLoadStart(r.lot_id_, r.eqpt_id_);
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetStartLoadTime(r.lot_id_, r.time_);
   const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);

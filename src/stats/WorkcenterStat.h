@@ -187,6 +187,13 @@ class WorkcenterStat {
   // Asks the cache for the lot's place, which an arrival and a load start
   // of the lot read; a hint only.
   void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
+  // Asks the cache for what a load start reads: the lot's place and the
+  // equipment's slot of the first centres' records. A hint only.
+  void PrefetchLoadStart(int32_t lotId, int32_t eqptId) const {
+    places_.Prefetch(lotId);
+    if (const auto slot = static_cast<size_t>(eqptId); slot < first_eqpt_records_.size())
+      PrefetchLine(&first_eqpt_records_[slot]);
+  }
   // holdSeconds: the lot's hold time at its current step.
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
                         const std::string& eqptName, int64_t holdSeconds);
