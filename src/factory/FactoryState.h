@@ -880,6 +880,10 @@ class FactoryState : public EquipmentStateView {
 
   // --- lot queues, positions and processing lists ---
   std::vector<LotList> equipmentgroup_queuelot_;  // per group
+  // Per group: the length of its queue, kept by the joins and leaves, so
+  // that a wake-up asking whether the queue holds a lot reads a compact
+  // array instead of the list's head.
+  std::vector<int32_t> group_queue_length_;
   std::vector<LotList> workcenter_queuelot_;      // per work centre
   std::vector<EquipmentLots> equipment_processinglot_;  // per equipment, in start order
   std::vector<EquipmentLots> equipment_contain_lot_;    // per equipment, in arrival order

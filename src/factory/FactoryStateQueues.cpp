@@ -140,6 +140,7 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
     *node = lot;
     list->splice(at, spare_nodes_, node);
   }
+  if (kind == ListKind::kGroupQueue) ++group_queue_length_[static_cast<size_t>(index)];
   places->slots.push_back(ListSlot{node, index, kind});
   NoteQueueJoin(kind, index, at_front);
 }
@@ -154,6 +155,9 @@ void FactoryState::EraseSlot(ListSlots& slots, size_t at, const Lot* lot) {
     // The node goes to the front, where the next insertion takes it while
     // its line is still in the cache.
     spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
+    if (slots[at].kind == ListKind::kGroupQueue) {
+      --group_queue_length_[static_cast<size_t>(slots[at].index)];
+    }
   }
   slots[at] = slots[slots.size() - 1];
   slots.pop_back();
@@ -784,7 +788,14 @@ void FactoryState::GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) 
 }
 
 int32_t FactoryState::GetGroupQueueSize(const EquipmentGroup* group) const {
-  return static_cast<int32_t>(ViewGroupQueue(group).size());
+  const int32_t* length = SlotOf(group_queue_length_, group);
+#ifndef NDEBUG
+  if (length != nullptr && static_cast<size_t>(*length) != ViewGroupQueue(group).size()) {
+    failureStop(formatText("group queue %d: length kept as %d, %zu lots in it\n", group->GetId(),
+                           *length, ViewGroupQueue(group).size()));
+  }
+#endif
+  return length != nullptr ? *length : 0;
 }
 
 int32_t FactoryState::GetGroupQueueQuantity(const EquipmentGroup* group) const {

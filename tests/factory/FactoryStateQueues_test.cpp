@@ -617,6 +617,7 @@ TEST_F(FactoryStateQueuesTest, ListsBuiltOfReusedNodesKeepTheirOrder) {
   state_.EnqueueLot(d, g0_, nullptr);  // at the front
   state_.EnqueueLot(e, g0_, nullptr);
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D A C E ");
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 4);
   EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "A C D E ");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "D A C E ") << i;
 
@@ -626,6 +627,7 @@ TEST_F(FactoryStateQueuesTest, ListsBuiltOfReusedNodesKeepTheirOrder) {
   state_.AddLotToEquipment(d, e_[0]);
   state_.AddProcessingLot(d, e_[0]);
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D C ");
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 2);
   EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "C D ");
   EXPECT_EQ(Names(state_.ViewContainedLots(e_[0])), "C D ");
   EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "D ");
