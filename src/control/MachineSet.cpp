@@ -344,7 +344,7 @@ void MachineSet::SignalEquipment() {
   // the queue empty, the machines marked waiting are passed by, so that a
   // wake-up of a large idle group costs a look at each mark, not a look at
   // each machine.
-  const bool queue_empty = factory.ViewGroupQueue(group_).empty();
+  const bool queue_empty = factory.GetGroupQueueSize(group_) == 0;
   for (const WakeEntry& entry : wake_machines_) {
     const uint8_t mark = states.MarkOf(entry.equipment_id);
     if (mark == MachineStates::kWaiting && queue_empty && entry.shared &&
@@ -383,7 +383,9 @@ void MachineSet::SignalEquipment() {
   if (!tracked_.empty()) {
     GroupWakeSet& set = *wake_set_;
     std::vector<uint32_t>& awake = set.Awake();
-    ready_ranks_.clear();
+    // The list of ready ranks sits on a line that a wake-up with the queue
+    // empty reads for nothing else: it is emptied by the first ready one.
+    bool any_ready = false;
     size_t kept = 0;
     for (size_t i = 0; i < awake.size(); ++i) {
       const uint32_t rank = awake[i];
@@ -395,6 +397,8 @@ void MachineSet::SignalEquipment() {
         if (states.IsReady(machine->getId())) {
           machine->SetSimTime(now);
           if (!machine->HasPendingLots()) {
+            if (!any_ready) ready_ranks_.clear();
+            any_ready = true;
             ready_ranks_.push_back(rank);
           } else {
             machine->requestEndOfStep();
@@ -413,13 +417,15 @@ void MachineSet::SignalEquipment() {
     awake.resize(kept);
     // With the queue empty and no awake member ready there is nobody to
     // hand the wake-up to: the relay stays given up, its bits unread.
-    if (!queue_empty || !ready_ranks_.empty()) {
+    if (!queue_empty || any_ready) {
       if (!queue_empty) {
         relay_bits_ = set.WaitingBits();
       } else {
         relay_bits_.assign(set.WaitingBits().size(), 0);
       }
-      for (uint32_t rank : ready_ranks_) relay_bits_[rank / 64] |= uint64_t{1} << (rank % 64);
+      if (any_ready) {
+        for (uint32_t rank : ready_ranks_) relay_bits_[rank / 64] |= uint64_t{1} << (rank % 64);
+      }
       StartRelay(factory);
     }
   }
@@ -481,7 +487,7 @@ void MachineSet::PassWake(Machine* from) {
     }
     return;
   }
-  if (factory.ViewGroupQueue(group_).empty()) return;
+  if (factory.GetGroupQueueSize(group_) == 0) return;
   HandRelayOn(relay_rank_ + 1);
 }
 

@@ -136,7 +136,8 @@ class alignas(64) MachineSet : public SimObj, public WakeRelay {
   std::vector<ChainProcessor*> wake_chains_;
   DispatchPlugin::GroupHook hook_to_group_ = nullptr;
   DispatchPlugin::LotFunction clear_batch_value_ = nullptr;
-  // The awake tracked members a wake-up found ready, by rank.
+  // The awake tracked members a wake-up found ready, by rank; valid only
+  // while that wake-up found one.
   std::vector<uint32_t> ready_ranks_;
   void RebuildWakeLists(const FactoryState& factory);
   void StartRelay(const FactoryState& factory);

@@ -54,12 +54,12 @@ void ClusterTool::SetChamberStateCode(const Chamber* chamber, int code) {
 
 const Lot* ClusterTool::LastEquipmentLot() const {
   const FactoryState& factory = *services_.factory;
-  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
+  const FactoryState::EquipmentLots& processing = factory.ViewProcessingLots(equipment_);
   const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
   // The processing lots follow the held ones, each listed once: the last of
   // them is the last processing lot not held, else the last held lot.
-  for (auto it = processing.rbegin(); it != processing.rend(); ++it) {
-    if (std::find(held.begin(), held.end(), *it) == held.end()) return *it;
+  for (size_t i = processing.size(); i-- > 0;) {
+    if (std::find(held.begin(), held.end(), processing[i]) == held.end()) return processing[i];
   }
   return held.empty() ? nullptr : held.back();
 }

@@ -100,7 +100,7 @@ void Machine::SettleInitialLotInProcess(Lot* lot, const Step* step) {
   RegisterLotStart(lot);
   // The process start listed the lot as processing already; a second entry
   // would count it twice until it completes.
-  const FactoryState::LotList& processing = factory.ViewProcessingLots(equipment_);
+  const FactoryState::EquipmentLots& processing = factory.ViewProcessingLots(equipment_);
   if (std::find(processing.begin(), processing.end(), lot) == processing.end()) {
     factory.AddProcessingLot(lot, equipment_);
   }

@@ -209,6 +209,7 @@ void FactoryState::Init(int32_t equipment_count, int32_t group_count, int32_t ro
   equipmentgroup_product_workload_.assign(groups, {});
   workcenter_queuelot_.assign(workcenters, {});
   equipmentgroup_queuelot_.assign(groups, {});
+  group_queue_length_.assign(groups, 0);
   equipment_processinglot_.assign(equipment, {});
   equipment_contain_lot_.assign(equipment, {});
   route_lot_.assign(routes, {});

@@ -73,6 +73,12 @@ class FactoryState : public EquipmentStateView {
   // A lot queue or lot list: removal from the middle and insertion at the
   // front copy nothing, and list::sort is stable and allocates nothing.
   using LotList = std::list<Lot*>;
+  // The lots one equipment holds, or processes, in arrival order: as many
+  // as its capacity lets in at a time, so the list is short and a removal
+  // looks through it, on the equipment's own line, where a queue's lot
+  // would need a node of its own and its two neighbours. 64 bytes, four
+  // lots inline.
+  struct alignas(64) EquipmentLots : InlineVector<Lot*, 4> {};
   // A hash set of records, keyed by the record's id, that gives the record
   // back.
   template <class Record>
@@ -436,8 +442,8 @@ class FactoryState : public EquipmentStateView {
   const LotList& ViewGroupQueue(const EquipmentGroup* group) const;
   const LotList& ViewEquipmentQueue(const Equipment* equipment) const;  // its own queue
   const LotList& ViewWorkcenterQueue(const Workcenter* workcenter) const;
-  const LotList& ViewProcessingLots(const Equipment* equipment) const;
-  const LotList& ViewContainedLots(const Equipment* equipment) const;
+  const EquipmentLots& ViewProcessingLots(const Equipment* equipment) const;
+  const EquipmentLots& ViewContainedLots(const Equipment* equipment) const;
   // Copies and counts of a group's queue; 0 for a null group.
   void GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) const;
   int32_t GetGroupQueueSize(const EquipmentGroup* group) const;
@@ -874,9 +880,13 @@ class FactoryState : public EquipmentStateView {
 
   // --- lot queues, positions and processing lists ---
   std::vector<LotList> equipmentgroup_queuelot_;  // per group
+  // Per group: the length of its queue, kept by the joins and leaves, so
+  // that a wake-up asking whether the queue holds a lot reads a compact
+  // array instead of the list's head.
+  std::vector<int32_t> group_queue_length_;
   std::vector<LotList> workcenter_queuelot_;      // per work centre
-  std::vector<LotList> equipment_processinglot_;  // per equipment, in start order
-  std::vector<LotList> equipment_contain_lot_;    // per equipment, in arrival order
+  std::vector<EquipmentLots> equipment_processinglot_;  // per equipment, in start order
+  std::vector<EquipmentLots> equipment_contain_lot_;    // per equipment, in arrival order
   std::unordered_map<int32_t, int32_t> stage_lot_count_;  // stage id -> lots
   std::vector<LotList> pushpull_wait_signal_lot_;  // per pull index
   std::vector<LotList> equipment_queuelot_;        // per equipment: its own queue
@@ -980,8 +990,9 @@ class FactoryState : public EquipmentStateView {
     kProcessing,
     kHeld,  // held_lots_, by hold index
   };
-  // One node of a lot: in which list (kind and record id) and where. 16
-  // bytes: a lot of a large group holds one per equipment of the group.
+  // One node of a lot: in which list (kind and record id) and where (no
+  // node in an equipment's held or processing lots, which are searched).
+  // 16 bytes: a lot of a large group holds one per equipment of the group.
   struct ListSlot {
     LotList::iterator node;
     int32_t index;
@@ -1013,10 +1024,16 @@ class FactoryState : public EquipmentStateView {
   // The lot leaves the own queue of each of its queueing equipment (its
   // first node there) and waits for none afterwards.
   void LeaveEquipmentQueues(LotPlaces& places, const Lot* lot);
+  // The queues and held lists of the kinds with nodes; null for the
+  // equipment's held and processing lots and outside the tables.
   LotList* ListAt(ListKind kind, int32_t index);
   const LotList* ListAt(ListKind kind, int32_t index) const;
+  // The equipment's held (kContained) or processing lots; null for any
+  // other kind and outside the tables.
+  EquipmentLots* EquipmentLotsAt(ListKind kind, int32_t index);
   // Puts the lot at either end of the list and records the node; ignored
   // for a list outside the tables. Reuses a spare node when there is one.
+  // An equipment's held or processing lots take it at the end.
   void InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front);
   // Removes the lot's first occurrence in the list; false when it is not
   // there.
@@ -1024,9 +1041,10 @@ class FactoryState : public EquipmentStateView {
   // Removes every occurrence.
   void EraseAllFromList(ListKind kind, int32_t index, const Lot* lot);
   bool ListHolds(ListKind kind, int32_t index, const Lot* lot) const;
-  // Forgets the slot of the node and moves the node from its list to the
-  // spare nodes.
-  void EraseSlot(ListSlots& slots, size_t at);
+  // Forgets the slot of the lot's node and moves the node from its list to
+  // the spare nodes; in an equipment's held or processing lots the lot's
+  // first occurrence goes.
+  void EraseSlot(ListSlots& slots, size_t at, const Lot* lot);
   // The queue a shared-queue or own-queue equipment dispatches from; null
   // only for a shared-queue equipment in no group when `none_if_no_group`,
   // any other count of groups but one stops the run.

@@ -13,6 +13,12 @@
 // so the rankings that reorder the queues in place leave the index intact.
 // A lot held twice in one list (no operation prevents it) is the one case
 // that looks at the list itself, to find the first occurrence.
+//
+// The lots an equipment holds and processes are no queues: at most its
+// capacity at a time, mostly one or two. They sit in a short array per
+// equipment, searched by value at a removal, which reads the equipment's
+// line and no other lot's; the lot's slot there records only that it is
+// in the array, for the cleanup of a destroyed lot.
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
@@ -40,6 +46,7 @@
 namespace {
 
 const FactoryState::LotList kNoLots;
+const FactoryState::EquipmentLots kNoEquipmentLots;
 
 // Slots and queueing entries a lot keeps reserved between its steps.
 constexpr size_t kKeptPlaces = 8;
@@ -83,10 +90,18 @@ const FactoryState::LotList* FactoryState::ListAt(ListKind kind, int32_t index) 
     case ListKind::kGroupQueue: lists = &equipmentgroup_queuelot_; break;
     case ListKind::kWorkcenterQueue: lists = &workcenter_queuelot_; break;
     case ListKind::kEquipmentQueue: lists = &equipment_queuelot_; break;
-    case ListKind::kContained: lists = &equipment_contain_lot_; break;
-    case ListKind::kProcessing: lists = &equipment_processinglot_; break;
+    case ListKind::kContained:
+    case ListKind::kProcessing:
     case ListKind::kHeld: break;
   }
+  if (lists == nullptr || index < 0 || static_cast<size_t>(index) >= lists->size()) return nullptr;
+  return &(*lists)[static_cast<size_t>(index)];
+}
+
+FactoryState::EquipmentLots* FactoryState::EquipmentLotsAt(ListKind kind, int32_t index) {
+  std::vector<EquipmentLots>* lists = nullptr;
+  if (kind == ListKind::kContained) lists = &equipment_contain_lot_;
+  else if (kind == ListKind::kProcessing) lists = &equipment_processinglot_;
   if (lists == nullptr || index < 0 || static_cast<size_t>(index) >= lists->size()) return nullptr;
   return &(*lists)[static_cast<size_t>(index)];
 }
@@ -107,9 +122,15 @@ const FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) const {
 }
 
 void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front) {
-  LotList* list = ListAt(kind, index);
   LotPlaces* places = PlacesFor(lot);
-  if (list == nullptr || places == nullptr) return;
+  if (places == nullptr) return;
+  if (EquipmentLots* lots = EquipmentLotsAt(kind, index)) {
+    lots->push_back(lot);
+    places->slots.push_back(ListSlot{LotList::iterator(), index, kind});
+    return;
+  }
+  LotList* list = ListAt(kind, index);
+  if (list == nullptr) return;
   const LotList::iterator at = at_front ? list->begin() : list->end();
   LotList::iterator node;
   if (spare_nodes_.empty()) {
@@ -119,15 +140,25 @@ void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool a
     *node = lot;
     list->splice(at, spare_nodes_, node);
   }
+  if (kind == ListKind::kGroupQueue) ++group_queue_length_[static_cast<size_t>(index)];
   places->slots.push_back(ListSlot{node, index, kind});
   NoteQueueJoin(kind, index, at_front);
 }
 
-void FactoryState::EraseSlot(ListSlots& slots, size_t at) {
-  LotList* list = ListAt(slots[at].kind, slots[at].index);
-  // The node goes to the front, where the next insertion takes it while its
-  // line is still in the cache.
-  spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
+void FactoryState::EraseSlot(ListSlots& slots, size_t at, const Lot* lot) {
+  if (EquipmentLots* lots = EquipmentLotsAt(slots[at].kind, slots[at].index)) {
+    Lot* const* first = std::find(lots->begin(), lots->end(), lot);
+    const auto from = static_cast<size_t>(first - lots->begin());
+    if (from < lots->size()) lots->erase(from, from + 1);
+  } else {
+    LotList* list = ListAt(slots[at].kind, slots[at].index);
+    // The node goes to the front, where the next insertion takes it while
+    // its line is still in the cache.
+    spare_nodes_.splice(spare_nodes_.begin(), *list, slots[at].node);
+    if (slots[at].kind == ListKind::kGroupQueue) {
+      --group_queue_length_[static_cast<size_t>(slots[at].index)];
+    }
+  }
   slots[at] = slots[slots.size() - 1];
   slots.pop_back();
 }
@@ -145,8 +176,9 @@ bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* l
     }
   }
   if (matches == 0) return false;
-  if (matches > 1) {
-    // Held more than once: the first occurrence in list order goes.
+  if (matches > 1 && ListAt(kind, index) != nullptr) {
+    // Held more than once: the first occurrence in list order goes (an
+    // equipment's held and processing lots erase by value).
     const LotList* list = ListAt(kind, index);
     const auto first = std::find(list->begin(), list->end(), lot);
     for (size_t i = 0; i < slots.size(); ++i) {
@@ -156,7 +188,7 @@ bool FactoryState::EraseFirstFromList(ListKind kind, int32_t index, const Lot* l
       }
     }
   }
-  EraseSlot(slots, found);
+  EraseSlot(slots, found, lot);
   return true;
 }
 
@@ -165,7 +197,7 @@ void FactoryState::EraseAllFromList(ListKind kind, int32_t index, const Lot* lot
   if (places == nullptr) return;
   ListSlots& slots = places->slots;
   for (size_t i = slots.size(); i-- > 0;) {
-    if (slots[i].kind == kind && slots[i].index == index) EraseSlot(slots, i);
+    if (slots[i].kind == kind && slots[i].index == index) EraseSlot(slots, i, lot);
   }
 }
 
@@ -186,7 +218,7 @@ void FactoryState::LeaveEquipmentQueues(LotPlaces& places, const Lot* lot) {
     // queueing equipment. Walking down, the node swapped into a freed place
     // has been looked at already.
     for (size_t i = slots.size(); i-- > 0;) {
-      if (slots[i].kind == ListKind::kEquipmentQueue) EraseSlot(slots, i);
+      if (slots[i].kind == ListKind::kEquipmentQueue) EraseSlot(slots, i, lot);
     }
   } else {
     for (const Equipment* equipment : places.queueing) {
@@ -448,7 +480,7 @@ void FactoryState::DestroyLot(Lot* lot) {
   int32_t route_set = -1;
   int32_t product_set = -1;
   if (LotPlaces* places = FindPlaces(lot)) {
-    for (size_t i = places->slots.size(); i-- > 0;) EraseSlot(places->slots, i);
+    for (size_t i = places->slots.size(); i-- > 0;) EraseSlot(places->slots, i, lot);
     route_set = places->route_set;
     product_set = places->product_set;
     *places = LotPlaces();
@@ -709,7 +741,8 @@ FactoryState::LotList FactoryState::GetEquipmentLots(const Equipment* equipment)
 }
 
 FactoryState::LotList FactoryState::GetProcessingLots(const Equipment* equipment) const {
-  return ViewProcessingLots(equipment);
+  const EquipmentLots& processing = ViewProcessingLots(equipment);
+  return LotList(processing.begin(), processing.end());
 }
 
 void FactoryState::RecordLotProcessed(Lot* lot, Equipment* equipment) {
@@ -738,14 +771,16 @@ const FactoryState::LotList& FactoryState::ViewWorkcenterQueue(const Workcenter*
   return list != nullptr ? *list : kNoLots;
 }
 
-const FactoryState::LotList& FactoryState::ViewProcessingLots(const Equipment* equipment) const {
-  const LotList* list = SlotOf(equipment_processinglot_, equipment);
-  return list != nullptr ? *list : kNoLots;
+const FactoryState::EquipmentLots& FactoryState::ViewProcessingLots(
+    const Equipment* equipment) const {
+  const EquipmentLots* lots = SlotOf(equipment_processinglot_, equipment);
+  return lots != nullptr ? *lots : kNoEquipmentLots;
 }
 
-const FactoryState::LotList& FactoryState::ViewContainedLots(const Equipment* equipment) const {
-  const LotList* list = SlotOf(equipment_contain_lot_, equipment);
-  return list != nullptr ? *list : kNoLots;
+const FactoryState::EquipmentLots& FactoryState::ViewContainedLots(
+    const Equipment* equipment) const {
+  const EquipmentLots* lots = SlotOf(equipment_contain_lot_, equipment);
+  return lots != nullptr ? *lots : kNoEquipmentLots;
 }
 
 void FactoryState::GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) const {
@@ -753,7 +788,14 @@ void FactoryState::GetGroupLotQueue(const EquipmentGroup* group, LotList& lots) 
 }
 
 int32_t FactoryState::GetGroupQueueSize(const EquipmentGroup* group) const {
-  return static_cast<int32_t>(ViewGroupQueue(group).size());
+  const int32_t* length = SlotOf(group_queue_length_, group);
+#ifndef NDEBUG
+  if (length != nullptr && static_cast<size_t>(*length) != ViewGroupQueue(group).size()) {
+    failureStop(formatText("group queue %d: length kept as %d, %zu lots in it\n", group->GetId(),
+                           *length, ViewGroupQueue(group).size()));
+  }
+#endif
+  return length != nullptr ? *length : 0;
 }
 
 int32_t FactoryState::GetGroupQueueQuantity(const EquipmentGroup* group) const {

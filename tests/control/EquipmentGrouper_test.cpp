@@ -79,7 +79,7 @@ class EquipmentGrouperTest : public MachineTest {
     return lot;
   }
   static bool IsProcessingOn(const Lot* lot, const Equipment* equipment) {
-    const FactoryState::LotList& lots = FactoryState::Get()->ViewProcessingLots(equipment);
+    const FactoryState::EquipmentLots& lots = FactoryState::Get()->ViewProcessingLots(equipment);
     return std::find(lots.begin(), lots.end(), lot) != lots.end();
   }
 

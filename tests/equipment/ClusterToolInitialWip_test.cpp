@@ -208,7 +208,7 @@ TEST_F(BatchClusterInitialWipTest, RowsWithin300SecondsOfTheFirstShareABatch) {
   for (Chamber* chamber : chambers_) EXPECT_EQ(tool.GetChamberUseCount(chamber), 1);
   EXPECT_EQ(EventTimes(LOT_TO_MACHSET_EVENT), std::vector<int64_t>{kStart});
   // Only the placed members are processing on the tool.
-  EXPECT_EQ(FactoryState::Get()->ViewProcessingLots(equipment_),
+  EXPECT_EQ(FactoryState::Get()->GetProcessingLots(equipment_),
             (FactoryState::LotList{first, second}));
   EXPECT_EQ(third->GetEquipmentState() == Lot::STATE_PROCESSING, false);
   // The lot sent back is no longer held by the tool either.

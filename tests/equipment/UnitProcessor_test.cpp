@@ -322,7 +322,8 @@ TEST_F(UnitProcessorWipTest, SecondLotBeyondCapacityIsRequeuedToItsGroup) {
 
   // The requeued lot is on its way to G1 at the start; nothing is lost.
   EXPECT_TRUE(manager.HasPendingLotEvents(requeued, LOT_TO_MACHSET_EVENT));
-  const FactoryState::LotList& processing = FactoryState::Get()->ViewProcessingLots(equipment_);
+  const FactoryState::EquipmentLots& processing =
+      FactoryState::Get()->ViewProcessingLots(equipment_);
   EXPECT_EQ(std::vector<Lot*>(processing.begin(), processing.end()), std::vector<Lot*>{placed});
   EXPECT_EQ(placed->GetProcessStartTime(), kStart - 2 * kDay);
   EXPECT_EQ(Unit().GetFreeCapacity(), 0);

@@ -176,7 +176,8 @@ class FactoryStateQueuesTest : public ::testing::Test {
     Model().SetOutputSwitches(std::move(switches));
   }
 
-  static std::string Names(const FactoryState::LotList& lots) {
+  template <class Lots>
+  static std::string Names(const Lots& lots) {
     std::string names;
     for (const Lot* lot : lots) names += lot->GetName() + " ";
     return names;
@@ -616,6 +617,7 @@ TEST_F(FactoryStateQueuesTest, ListsBuiltOfReusedNodesKeepTheirOrder) {
   state_.EnqueueLot(d, g0_, nullptr);  // at the front
   state_.EnqueueLot(e, g0_, nullptr);
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D A C E ");
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 4);
   EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "A C D E ");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[i])), "D A C E ") << i;
 
@@ -625,6 +627,7 @@ TEST_F(FactoryStateQueuesTest, ListsBuiltOfReusedNodesKeepTheirOrder) {
   state_.AddLotToEquipment(d, e_[0]);
   state_.AddProcessingLot(d, e_[0]);
   EXPECT_EQ(Names(state_.ViewGroupQueue(g0_)), "D C ");
+  EXPECT_EQ(state_.GetGroupQueueSize(g0_), 2);
   EXPECT_EQ(Names(state_.ViewWorkcenterQueue(w1_)), "C D ");
   EXPECT_EQ(Names(state_.ViewContainedLots(e_[0])), "C D ");
   EXPECT_EQ(Names(state_.ViewProcessingLots(e_[0])), "D ");
@@ -665,6 +668,45 @@ TEST_F(FactoryStateQueuesTest, HeldLotsLessProcessingLotsAndTheEndOfProcessing) 
   EXPECT_EQ(state_.GetLotEquipment(a), e_[0]);
   EXPECT_EQ(state_.GetLotEquipment(nullptr), nullptr);
   EXPECT_EQ(Names(state_.ViewProcessingLots(nullptr)), "");
+}
+
+// An equipment's held and processing lots, more of them than sit inline:
+// every removal keeps the others in order, a lot held twice leaves with its
+// first entry, a destroyed lot leaves both lists, and the lists fill again
+// from empty.
+TEST_F(FactoryStateQueuesTest, ManyHeldLotsLeaveFromAnyPlaceInOrder) {
+  std::vector<Lot*> lots;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    lots.push_back(NewLot(name));
+    state_.AddLotToEquipment(lots.back(), e_[1]);
+    state_.AddProcessingLot(lots.back(), e_[1]);
+  }
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[1])), "A B C D E F ");
+  state_.RemoveLotFromEquipment(lots[2], e_[1]);
+  state_.RecordLotProcessed(lots[0], e_[1]);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[1])), "A B D E F ");
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[1])), "B C D E F ");
+
+  Dequeue(lots[4]);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[1])), "A B D F ");
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[1])), "B C D F ");
+
+  state_.AddLotToEquipment(lots[0], e_[1]);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[1])), "A B D F A ");
+  state_.RemoveLotFromEquipment(lots[0], e_[1]);
+  EXPECT_EQ(Names(state_.ViewContainedLots(e_[1])), "B D F A ");
+
+  for (Lot* lot : {lots[1], lots[3], lots[5], lots[0]}) {
+    state_.RemoveLotFromEquipment(lot, e_[1]);
+    state_.RecordLotProcessed(lot, e_[1]);
+  }
+  state_.RecordLotProcessed(lots[2], e_[1]);
+  EXPECT_TRUE(state_.ViewContainedLots(e_[1]).empty());
+  EXPECT_TRUE(state_.ViewProcessingLots(e_[1]).empty());
+  state_.AddProcessingLot(lots[3], e_[1]);
+  EXPECT_EQ(Names(state_.ViewProcessingLots(e_[1])), "D ");
+  Dequeue(lots[3]);
+  EXPECT_TRUE(state_.ViewProcessingLots(e_[1]).empty());
 }
 
 // --- positions, routes, products, workloads and stages

@@ -120,7 +120,8 @@ void AppendEventCountRows(std::string& rows, const std::string& entity, const st
 }
 
 // "<id>;" per lot, in list order.
-void AppendLotIds(std::string& text, const FactoryState::LotList& lots) {
+template <class Lots>
+void AppendLotIds(std::string& text, const Lots& lots) {
   for (const Lot* lot : lots) text += std::to_string(lot->GetId()) + ";";
 }
 
