@@ -1,5 +1,6 @@
 #include "stats/RecipeStat.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -71,9 +72,9 @@ void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t
   row.Fixed2(hours > 0.0 ? wafers / hours : 0.0);
 }
 
-// The figures a completion writes, the record's first two lines.
+// The line of figures nearly every completion writes, the record's first.
 void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
-  PrefetchObject(static_cast<const RecipeCompletionFigures*>(record));
+  PrefetchLines(record, 1);
 }
 
 // A kept row text, all its lines.
@@ -88,8 +89,9 @@ RecipeStat::RecipeStat(const std::string& outputFolder)
 
 RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
   if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
-  const auto it = recipes_.find(recipeId);
-  return it == recipes_.end() ? nullptr : &it->second;
+  const auto it = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
+                                   [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+  return it == recipes_.end() || it->id != recipeId ? nullptr : it->recipe;
 }
 
 const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
@@ -111,9 +113,11 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   RecipeStatInfo* found = FindRecipe(recipeId);
   *created = found == nullptr;
   if (*created) {
-    auto it = recipes_.try_emplace(recipeId, recipeName).first;
-    it->second.FabFigures(fabId);
-    found = &it->second;
+    found = &recipe_records_.emplace_back(recipeName);
+    found->FabFigures(fabId);
+    const auto at = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
+                                     [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+    recipes_.insert(at, RecipeEntry{recipeId, found});
     recipes_by_id_.Set(recipeId, found);
   }
   found->NameFab(fabId, fabName);
@@ -210,7 +214,11 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
   RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
-  if (record == nullptr) record = &recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+  if (record == nullptr) {
+    const size_t records = recipe.EqptRecords().size();
+    record = &recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+    if (recipe.EqptRecords().size() != records) period_records_stale_ = true;
+  }
   eqpt_record_index_.Note(recipeId, eqptId, fabId, eqptGroupId, record);
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
@@ -401,7 +409,8 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   // recipe; each file's rows keep their order.
   WriteEqptRecipeRows(periodCells, statisticsReset);
 
-  for (auto& [recipeId, recipe] : recipes_) {
+  for (const RecipeEntry& entry : recipes_) {
+    RecipeStatInfo& recipe = *entry.recipe;
     row_prefix_.resize(periodCells);
     row_prefix_ += recipe.name_;
     fab_samples_.clear();
@@ -447,26 +456,29 @@ void RecipeStat::WriteEqptRecipeRows(size_t periodCells, bool statisticsReset) {
   if (!eqpt_recipe_file_.IsOutputOn()) {
     // No row to write: only the reset reads the records.
     if (!statisticsReset) return;
-    for (auto& [recipeId, recipe] : recipes_) {
-      for (const auto& record : recipe.EqptRecords()) record->Reset();
+    for (const RecipeEntry& entry : recipes_) {
+      for (const auto& record : entry.recipe->EqptRecords()) record->Reset();
     }
     return;
   }
   // Every record in row order, and where each recipe's rows end.
-  period_records_.clear();
-  period_recipes_.clear();
-  for (const auto& [recipeId, recipe] : recipes_) {
-    const auto& records = recipe.EqptRecords();
-    if (records.empty()) continue;
-    for (const auto& record : records) period_records_.push_back(record.get());
-    period_recipes_.push_back({&recipe, period_records_.size()});
+  if (period_records_stale_) {
+    period_records_stale_ = false;
+    period_records_.clear();
+    period_recipes_.clear();
+    for (const RecipeEntry& entry : recipes_) {
+      const auto& records = entry.recipe->EqptRecords();
+      if (records.empty()) continue;
+      for (const auto& record : records) period_records_.push_back(record.get());
+      period_recipes_.push_back({entry.recipe, period_records_.size()});
+    }
   }
 
   // The records lie apart in the heap. A row of an idle tool is little
   // more than reading its kept text, the row of a tool that finished lots
-  // reads its figures and names: ask for the coming records' row state well
-  // ahead, then, once it is known, for their whole record or their kept
-  // text.
+  // reads its figures and names: ask for the coming records' row state (the
+  // count on the first line, the text's on the third) well ahead, then,
+  // once it is known, for their whole record or their kept text.
   const size_t rows = period_records_.size();
   size_t recipeEnd = 0;
   size_t nextRecipe = 0;
@@ -481,12 +493,13 @@ void RecipeStat::WriteEqptRecipeRows(size_t periodCells, bool statisticsReset) {
       row_prefix_ += recipe.name_;
     }
     if (i + 2 * kRecipeRowsAhead < rows) {
-      // The text and its flag share the line after the figures.
-      PrefetchLine(&period_records_[i + 2 * kRecipeRowsAhead]->row_tail_current_);
+      const RecipeEqptStatInfo* ahead = period_records_[i + 2 * kRecipeRowsAhead];
+      PrefetchLine(&ahead->completed_lots_);
+      PrefetchLine(&ahead->row_tail_lots_);
     }
     if (i + kRecipeRowsAhead < rows) {
       const RecipeEqptStatInfo* ahead = period_records_[i + kRecipeRowsAhead];
-      if (ahead->row_tail_current_)
+      if (ahead->RowTailCurrent())
         PrefetchText(ahead->row_tail_);
       else
         PrefetchObject(ahead);
@@ -534,7 +547,7 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
   // A kept row goes to the file's buffer as it is.
-  if (record.row_tail_current_) {
+  if (record.RowTailCurrent()) {
     file.AddCell(row_prefix_);
     file.AddCell(record.row_tail_);
     file.EndRow();
@@ -555,10 +568,7 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
                             groupFile ? 60.0 : 3600.0);
   row.Text(record.fab_name_);
   // A row too long for the writer's buffer is formatted afresh next time.
-  if (row.Whole()) {
-    record.row_tail_.assign(row.Held().substr(tailStart));
-    record.row_tail_current_ = true;
-  }
+  if (row.Whole()) record.KeepRowTail(row.Held().substr(tailStart));
   row.End();
 }
 

@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -236,7 +235,14 @@ class RecipeStat {
   void AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabStatInfo& fab,
                       const FabSamples& samples);
 
-  std::map<int32_t, RecipeStatInfo> recipes_;
+  // The records, and the recipes in ascending id (the rows' order) with
+  // their ids: the period end walks them as one array.
+  struct RecipeEntry {
+    int32_t id;
+    RecipeStatInfo* recipe;
+  };
+  std::deque<RecipeStatInfo> recipe_records_;  // stable addresses
+  std::vector<RecipeEntry> recipes_;
   EqptRecipeIndex eqpt_record_index_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe
@@ -255,8 +261,10 @@ class RecipeStat {
     const RecipeStatInfo* recipe;
     size_t rows_end;
   };
+  // Made again only after a start made a record.
   std::vector<RecipeEqptStatInfo*> period_records_;
   std::vector<RecipeRowsEnd> period_recipes_;
+  bool period_records_stale_ = true;
   // The bounds the rows of the period being closed show.
   std::string shown_start_;
   std::string shown_end_;

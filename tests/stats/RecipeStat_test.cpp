@@ -817,7 +817,9 @@ TEST(RecipeStatTest, RowsFollowCompletionsAndResets) {
 
 // A record keeps sums in place of an aggregate per sample kind: what it
 // gives back must read as the aggregates of the same completions, an
-// interval only from a full lot, a batch size only when one came.
+// interval only from a full lot, a batch size only when one came. Squares
+// past 64 bits (samples of 2^32 s or more, negative ones, and runs whose
+// sum carries out of the low word) must sum as exactly as one by one.
 TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
   struct Completion {
     int32_t wafers;
@@ -829,6 +831,11 @@ TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
       {{25, 60, 120, 300, 90, 0}},
       {{25, 60, 120, 300, 90, 3}, {24, 0, 7, 1700000000, 5, 0}, {30, 9, 9, 9, 86400 * 40, 5},
        {25, 1, 2, 1700000003, 1, 5}, {1, 3, 3, 3, 3, 2}},
+      {{25, 4294967296, -4294967297, 3, 1, 0},
+       {25, 4000000000, 4000000000, 5000000000000, 2, 0},
+       {25, 4000000000, 1, 4000000000, 3, 0},
+       {25, 4000000000, 4294967295, -4000000000, 4, 0},
+       {25, 4000000000, 2, INT64_MAX / 4, 5, 0}},
   };
   for (size_t n = 0; n < cases.size(); ++n) {
     SCOPED_TRACE(n);
@@ -847,6 +854,7 @@ TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
     }
     auto same = [](const auto& got, const auto& want) {
       return got.Count() == want.Count() && got.Total() == want.Total() &&
+             got.SumOfSquares() == want.SumOfSquares() &&
              DoubleToString(got.Mean()) == DoubleToString(want.Mean()) &&
              DoubleToString(got.StdDev()) == DoubleToString(want.StdDev());
     };
