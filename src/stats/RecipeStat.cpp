@@ -72,10 +72,8 @@ void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t
   row.Fixed2(hours > 0.0 ? wafers / hours : 0.0);
 }
 
-// The line of figures nearly every completion writes, the record's first.
-void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
-  PrefetchLines(record, 1);
-}
+// How many waiting completions ahead the records are asked for.
+constexpr size_t kCompletionsAhead = 8;
 
 // A kept row text, all its lines.
 void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.size() + 1); }
@@ -85,7 +83,9 @@ void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.siz
 RecipeStat::RecipeStat(const std::string& outputFolder)
     : eqpt_recipe_file_(outputFolder, "stat_eqpt_recipe.csv", ROWS_BUFFERED + 1),
       eqptgroup_recipe_file_(outputFolder, "stat_eqptgroup_recipe.csv", ROWS_BUFFERED + 1),
-      recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {}
+      recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {
+  pending_.reserve(PENDING_COMPLETIONS);
+}
 
 RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
   if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
@@ -95,6 +95,7 @@ RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
 }
 
 const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
+  AddPendingCompletions();
   return const_cast<RecipeStat*>(this)->FindRecipe(recipeId);
 }
 
@@ -239,13 +240,9 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  std::to_string(recipeId) + "\n");
     return;
   }
-  // The two records to complete lie apart in the heap: they are found and
-  // asked for first, so that their reads overlap the lot's own.
   RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
   if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
   RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
-  PrefetchCompletionFigures(record);
-  PrefetchCompletionFigures(group);
 
   // The first lot of a batch to unload samples the batch's size.
   int32_t batchSize = 0;
@@ -262,24 +259,48 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
   }
 
-  if (record != nullptr) {
-    record->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                          batchSize);
-  } else if (!recipe->HasEqpt(eqptId)) {
-    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
-                 std::to_string(eqptId) + "\n");
-  } else {
-    consoleWrite(std::string(kRecipeUnloadTrace) +
-                 "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
+  if (record != nullptr || group != nullptr) {
+    pending_.push_back(PendingCompletion{record, group, queueTime, processTime, stepCycleTime,
+                                         intervalTime, waferQty, batchSize});
+    if (pending_.size() == PENDING_COMPLETIONS) AddPendingCompletions();
+  }
+  if (record == nullptr) {
+    if (!recipe->HasEqpt(eqptId)) {
+      consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
+                   std::to_string(eqptId) + "\n");
+    } else {
+      consoleWrite(std::string(kRecipeUnloadTrace) +
+                   "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
+    }
   }
 
-  if (group != nullptr) {
-    group->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                         batchSize);
-  } else {
+  if (group == nullptr) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
   }
+}
+
+void RecipeStat::AddPendingCompletions() const {
+  const size_t count = pending_.size();
+  // The line of figures nearly every completion writes, the record's first.
+  auto ask = [this](size_t i) {
+    PrefetchLines(pending_[i].record, 1);
+    PrefetchLines(pending_[i].group, 1);
+  };
+  for (size_t i = 0; i < kCompletionsAhead && i < count; ++i) ask(i);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kCompletionsAhead < count) ask(i + kCompletionsAhead);
+    const PendingCompletion& c = pending_[i];
+    if (c.record != nullptr) {
+      c.record->AddCompletion(c.wafers, c.queue_time, c.process_time, c.cycle_time,
+                              c.interval_time, c.batch_size);
+    }
+    if (c.group != nullptr) {
+      c.group->AddCompletion(c.wafers, c.queue_time, c.process_time, c.cycle_time,
+                             c.interval_time, c.batch_size);
+    }
+  }
+  pending_.clear();
 }
 
 void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time) {
@@ -382,6 +403,7 @@ void RecipeStat::WriteEqptGroupRecipeHeader() {
 void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                                   bool statisticsReset, int32_t periodNumber, int64_t statStart,
                                   int64_t simEnd) {
+  AddPendingCompletions();
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   shown_start_ = TimeToString(periodStart == statStart ? periodStart : periodStart + 1);

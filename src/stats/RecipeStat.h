@@ -119,7 +119,8 @@ class RecipeStat {
   size_t GetEntriesInUse() const { return entries_in_use_ + lot_places_.ClaimedCount(); }
   size_t GetFreeEntryCount() const { return free_entries_.size(); }
 
-  // Null for a recipe never seen.
+  // Null for a recipe never seen. Its records' figures count every
+  // completion so far.
   const RecipeStatInfo* GetRecipeStatInfo(int32_t recipeId) const;
   // Whether the lot is in the recipe's WIP in any fab.
   bool HoldsLot(int32_t recipeId, int32_t lotId) const;
@@ -219,6 +220,27 @@ class RecipeStat {
     size_t size_ = 0;
   };
 
+  // A completion found its records at the unload and waits to be added to
+  // them: the two records lie far apart in the heap and far from those of
+  // the unload before, and the unload's other reads already fill the
+  // cache's queue of misses. Added a few hundred at a time, the records are
+  // asked for well ahead and their misses overlap. The figures are sums and
+  // a largest batch, so the order of the additions does not show.
+  struct PendingCompletion {
+    RecipeEqptStatInfo* record;  // null when the unload found none
+    RecipeEqptStatInfo* group;   // likewise
+    int64_t queue_time;
+    int64_t process_time;
+    int64_t cycle_time;
+    int64_t interval_time;
+    int32_t wafers;
+    int32_t batch_size;
+  };
+  static constexpr size_t PENDING_COMPLETIONS = 256;
+  // Adds the waiting completions to their records. Const for the readers of
+  // the figures: what the records count is the same before and after.
+  void AddPendingCompletions() const;
+
   RecipeStatInfo* FindRecipe(int32_t recipeId);
   // Null for an equipment id the table does not index.
   // Makes the record with its first fab, or notes a fab new to it.
@@ -251,6 +273,7 @@ class RecipeStat {
   std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
   std::vector<RecipeLotEntry*> free_entries_;
   size_t entries_in_use_ = 0;
+  mutable std::vector<PendingCompletion> pending_;  // never past PENDING_COMPLETIONS
   StatOutputFile eqpt_recipe_file_;
   StatOutputFile eqptgroup_recipe_file_;
   StatOutputFile recipe_file_;

@@ -815,6 +815,30 @@ TEST(RecipeStatTest, RowsFollowCompletionsAndResets) {
   }
 }
 
+// Unloads may wait to be added to their records: every one must count in
+// the rows of its period and only there, however many come before it
+// ends, with the period reset and without.
+TEST(RecipeStatTest, EveryUnloadCountsInItsPeriodsRows) {
+  for (int32_t unloads : {1, 255, 256, 257, 1000}) {
+    for (bool reset : {false, true}) {
+      SCOPED_TRACE(std::to_string(unloads) + (reset ? " reset" : ""));
+      Files files;
+      Start(files.stat);
+      for (int32_t lot = 0; lot < unloads; ++lot) Unload(files.stat, lot, 25, 600);
+      files.PeriodEnd(0, 3600, reset, 0);
+      Unload(files.stat, unloads, 25, 4000);
+      files.PeriodEnd(3600, 7200, reset, 1);
+      const std::vector<std::string> lots = {std::to_string(unloads),
+                                             std::to_string(reset ? 1 : unloads + 1)};
+      for (const Rows& rows : {files.Eqpt(), files.Group(), files.Recipe()}) {
+        ASSERT_EQ(rows.Count(), 3u);
+        EXPECT_EQ(rows.Cell(0, "CompletedLots"), lots[0]);
+        EXPECT_EQ(rows.Cell(1, "CompletedLots"), lots[1]);
+      }
+    }
+  }
+}
+
 // A record keeps sums in place of an aggregate per sample kind: what it
 // gives back must read as the aggregates of the same completions, an
 // interval only from a full lot, a batch size only when one came. Squares
