@@ -1,5 +1,6 @@
 #include "stats/RecipeStat.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -71,10 +72,8 @@ void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t
   row.Fixed2(hours > 0.0 ? wafers / hours : 0.0);
 }
 
-// The figures a completion writes, the record's first two lines.
-void PrefetchCompletionFigures(const RecipeEqptStatInfo* record) {
-  PrefetchObject(static_cast<const RecipeCompletionFigures*>(record));
-}
+// How many waiting completions ahead the records are asked for.
+constexpr size_t kCompletionsAhead = 8;
 
 // A kept row text, all its lines.
 void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.size() + 1); }
@@ -84,15 +83,19 @@ void PrefetchText(const std::string& text) { PrefetchLines(text.data(), text.siz
 RecipeStat::RecipeStat(const std::string& outputFolder)
     : eqpt_recipe_file_(outputFolder, "stat_eqpt_recipe.csv", ROWS_BUFFERED + 1),
       eqptgroup_recipe_file_(outputFolder, "stat_eqptgroup_recipe.csv", ROWS_BUFFERED + 1),
-      recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {}
+      recipe_file_(outputFolder, "stat_recipe.csv", ROWS_BUFFERED + 1) {
+  pending_.reserve(PENDING_COMPLETIONS);
+}
 
 RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
   if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
-  const auto it = recipes_.find(recipeId);
-  return it == recipes_.end() ? nullptr : &it->second;
+  const auto it = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
+                                   [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+  return it == recipes_.end() || it->id != recipeId ? nullptr : it->recipe;
 }
 
 const RecipeStatInfo* RecipeStat::GetRecipeStatInfo(int32_t recipeId) const {
+  AddPendingCompletions();
   return const_cast<RecipeStat*>(this)->FindRecipe(recipeId);
 }
 
@@ -111,9 +114,11 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   RecipeStatInfo* found = FindRecipe(recipeId);
   *created = found == nullptr;
   if (*created) {
-    auto it = recipes_.try_emplace(recipeId, recipeName).first;
-    it->second.FabFigures(fabId);
-    found = &it->second;
+    found = &recipe_records_.emplace_back(recipeName);
+    found->FabFigures(fabId);
+    const auto at = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
+                                     [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+    recipes_.insert(at, RecipeEntry{recipeId, found});
     recipes_by_id_.Set(recipeId, found);
   }
   found->NameFab(fabId, fabName);
@@ -210,7 +215,11 @@ void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t e
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
   RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
-  if (record == nullptr) record = &recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+  if (record == nullptr) {
+    const size_t records = recipe.EqptRecords().size();
+    record = &recipe.EqptRecord(eqptId, fabId, eqptName, fabName);
+    if (recipe.EqptRecords().size() != records) period_records_stale_ = true;
+  }
   eqpt_record_index_.Note(recipeId, eqptId, fabId, eqptGroupId, record);
   if (batchId != -1) {
     if (int32_t* started = recipe.batch_starts_.Find(batchId))
@@ -231,13 +240,9 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                  std::to_string(recipeId) + "\n");
     return;
   }
-  // The two records to complete lie apart in the heap: they are found and
-  // asked for first, so that their reads overlap the lot's own.
   RecipeEqptStatInfo* record = eqpt_record_index_.Find(recipeId, eqptId, fabId);
   if (record == nullptr) record = recipe->FindEqpt(eqptId, fabId);
   RecipeEqptStatInfo* group = recipe->FindGroup(eqptGroupId);
-  PrefetchCompletionFigures(record);
-  PrefetchCompletionFigures(group);
 
   // The first lot of a batch to unload samples the batch's size.
   int32_t batchSize = 0;
@@ -254,24 +259,48 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
     if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
   }
 
-  if (record != nullptr) {
-    record->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                          batchSize);
-  } else if (!recipe->HasEqpt(eqptId)) {
-    consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
-                 std::to_string(eqptId) + "\n");
-  } else {
-    consoleWrite(std::string(kRecipeUnloadTrace) +
-                 "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
+  if (record != nullptr || group != nullptr) {
+    pending_.push_back(PendingCompletion{record, group, queueTime, processTime, stepCycleTime,
+                                         intervalTime, waferQty, batchSize});
+    if (pending_.size() == PENDING_COMPLETIONS) AddPendingCompletions();
+  }
+  if (record == nullptr) {
+    if (!recipe->HasEqpt(eqptId)) {
+      consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
+                   std::to_string(eqptId) + "\n");
+    } else {
+      consoleWrite(std::string(kRecipeUnloadTrace) +
+                   "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
+    }
   }
 
-  if (group != nullptr) {
-    group->AddCompletion(waferQty, queueTime, processTime, stepCycleTime, intervalTime,
-                         batchSize);
-  } else {
+  if (group == nullptr) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
   }
+}
+
+void RecipeStat::AddPendingCompletions() const {
+  const size_t count = pending_.size();
+  // The line of figures nearly every completion writes, the record's first.
+  auto ask = [this](size_t i) {
+    PrefetchLines(pending_[i].record, 1);
+    PrefetchLines(pending_[i].group, 1);
+  };
+  for (size_t i = 0; i < kCompletionsAhead && i < count; ++i) ask(i);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kCompletionsAhead < count) ask(i + kCompletionsAhead);
+    const PendingCompletion& c = pending_[i];
+    if (c.record != nullptr) {
+      c.record->AddCompletion(c.wafers, c.queue_time, c.process_time, c.cycle_time,
+                              c.interval_time, c.batch_size);
+    }
+    if (c.group != nullptr) {
+      c.group->AddCompletion(c.wafers, c.queue_time, c.process_time, c.cycle_time,
+                             c.interval_time, c.batch_size);
+    }
+  }
+  pending_.clear();
 }
 
 void RecipeStat::RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time) {
@@ -374,6 +403,7 @@ void RecipeStat::WriteEqptGroupRecipeHeader() {
 void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                                   bool statisticsReset, int32_t periodNumber, int64_t statStart,
                                   int64_t simEnd) {
+  AddPendingCompletions();
   ++period_end_count_;
   last_period_ = {periodStart, periodEnd, periodLength, statisticsReset, periodNumber};
   shown_start_ = TimeToString(periodStart == statStart ? periodStart : periodStart + 1);
@@ -401,7 +431,8 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   // recipe; each file's rows keep their order.
   WriteEqptRecipeRows(periodCells, statisticsReset);
 
-  for (auto& [recipeId, recipe] : recipes_) {
+  for (const RecipeEntry& entry : recipes_) {
+    RecipeStatInfo& recipe = *entry.recipe;
     row_prefix_.resize(periodCells);
     row_prefix_ += recipe.name_;
     fab_samples_.clear();
@@ -447,26 +478,29 @@ void RecipeStat::WriteEqptRecipeRows(size_t periodCells, bool statisticsReset) {
   if (!eqpt_recipe_file_.IsOutputOn()) {
     // No row to write: only the reset reads the records.
     if (!statisticsReset) return;
-    for (auto& [recipeId, recipe] : recipes_) {
-      for (const auto& record : recipe.EqptRecords()) record->Reset();
+    for (const RecipeEntry& entry : recipes_) {
+      for (const auto& record : entry.recipe->EqptRecords()) record->Reset();
     }
     return;
   }
   // Every record in row order, and where each recipe's rows end.
-  period_records_.clear();
-  period_recipes_.clear();
-  for (const auto& [recipeId, recipe] : recipes_) {
-    const auto& records = recipe.EqptRecords();
-    if (records.empty()) continue;
-    for (const auto& record : records) period_records_.push_back(record.get());
-    period_recipes_.push_back({&recipe, period_records_.size()});
+  if (period_records_stale_) {
+    period_records_stale_ = false;
+    period_records_.clear();
+    period_recipes_.clear();
+    for (const RecipeEntry& entry : recipes_) {
+      const auto& records = entry.recipe->EqptRecords();
+      if (records.empty()) continue;
+      for (const auto& record : records) period_records_.push_back(record.get());
+      period_recipes_.push_back({entry.recipe, period_records_.size()});
+    }
   }
 
   // The records lie apart in the heap. A row of an idle tool is little
   // more than reading its kept text, the row of a tool that finished lots
-  // reads its figures and names: ask for the coming records' row state well
-  // ahead, then, once it is known, for their whole record or their kept
-  // text.
+  // reads its figures and names: ask for the coming records' row state (the
+  // count on the first line, the text's on the third) well ahead, then,
+  // once it is known, for their whole record or their kept text.
   const size_t rows = period_records_.size();
   size_t recipeEnd = 0;
   size_t nextRecipe = 0;
@@ -481,12 +515,13 @@ void RecipeStat::WriteEqptRecipeRows(size_t periodCells, bool statisticsReset) {
       row_prefix_ += recipe.name_;
     }
     if (i + 2 * kRecipeRowsAhead < rows) {
-      // The text and its flag share the line after the figures.
-      PrefetchLine(&period_records_[i + 2 * kRecipeRowsAhead]->row_tail_current_);
+      const RecipeEqptStatInfo* ahead = period_records_[i + 2 * kRecipeRowsAhead];
+      PrefetchLine(&ahead->completed_lots_);
+      PrefetchLine(&ahead->row_tail_lots_);
     }
     if (i + kRecipeRowsAhead < rows) {
       const RecipeEqptStatInfo* ahead = period_records_[i + kRecipeRowsAhead];
-      if (ahead->row_tail_current_)
+      if (ahead->RowTailCurrent())
         PrefetchText(ahead->row_tail_);
       else
         PrefetchObject(ahead);
@@ -534,7 +569,7 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
   StatOutputFile& file = groupFile ? eqptgroup_recipe_file_ : eqpt_recipe_file_;
   if (!file.IsOutputOn()) return;
   // A kept row goes to the file's buffer as it is.
-  if (record.row_tail_current_) {
+  if (record.RowTailCurrent()) {
     file.AddCell(row_prefix_);
     file.AddCell(record.row_tail_);
     file.EndRow();
@@ -555,10 +590,7 @@ void RecipeStat::ProcessEqptRecipe(RecipeEqptStatInfo& record, bool groupFile) {
                             groupFile ? 60.0 : 3600.0);
   row.Text(record.fab_name_);
   // A row too long for the writer's buffer is formatted afresh next time.
-  if (row.Whole()) {
-    record.row_tail_.assign(row.Held().substr(tailStart));
-    record.row_tail_current_ = true;
-  }
+  if (row.Whole()) record.KeepRowTail(row.Held().substr(tailStart));
   row.End();
 }
 

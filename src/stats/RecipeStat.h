@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,7 +119,8 @@ class RecipeStat {
   size_t GetEntriesInUse() const { return entries_in_use_ + lot_places_.ClaimedCount(); }
   size_t GetFreeEntryCount() const { return free_entries_.size(); }
 
-  // Null for a recipe never seen.
+  // Null for a recipe never seen. Its records' figures count every
+  // completion so far.
   const RecipeStatInfo* GetRecipeStatInfo(int32_t recipeId) const;
   // Whether the lot is in the recipe's WIP in any fab.
   bool HoldsLot(int32_t recipeId, int32_t lotId) const;
@@ -220,6 +220,27 @@ class RecipeStat {
     size_t size_ = 0;
   };
 
+  // A completion found its records at the unload and waits to be added to
+  // them: the two records lie far apart in the heap and far from those of
+  // the unload before, and the unload's other reads already fill the
+  // cache's queue of misses. Added a few hundred at a time, the records are
+  // asked for well ahead and their misses overlap. The figures are sums and
+  // a largest batch, so the order of the additions does not show.
+  struct PendingCompletion {
+    RecipeEqptStatInfo* record;  // null when the unload found none
+    RecipeEqptStatInfo* group;   // likewise
+    int64_t queue_time;
+    int64_t process_time;
+    int64_t cycle_time;
+    int64_t interval_time;
+    int32_t wafers;
+    int32_t batch_size;
+  };
+  static constexpr size_t PENDING_COMPLETIONS = 256;
+  // Adds the waiting completions to their records. Const for the readers of
+  // the figures: what the records count is the same before and after.
+  void AddPendingCompletions() const;
+
   RecipeStatInfo* FindRecipe(int32_t recipeId);
   // Null for an equipment id the table does not index.
   // Makes the record with its first fab, or notes a fab new to it.
@@ -236,7 +257,14 @@ class RecipeStat {
   void AddRecipeRowOf(const RecipeStatInfo& recipe, const RecipeFabStatInfo& fab,
                       const FabSamples& samples);
 
-  std::map<int32_t, RecipeStatInfo> recipes_;
+  // The records, and the recipes in ascending id (the rows' order) with
+  // their ids: the period end walks them as one array.
+  struct RecipeEntry {
+    int32_t id;
+    RecipeStatInfo* recipe;
+  };
+  std::deque<RecipeStatInfo> recipe_records_;  // stable addresses
+  std::vector<RecipeEntry> recipes_;
   EqptRecipeIndex eqpt_record_index_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe
@@ -245,6 +273,7 @@ class RecipeStat {
   std::deque<RecipeLotEntry> entries_;  // stable addresses; never shrinks
   std::vector<RecipeLotEntry*> free_entries_;
   size_t entries_in_use_ = 0;
+  mutable std::vector<PendingCompletion> pending_;  // never past PENDING_COMPLETIONS
   StatOutputFile eqpt_recipe_file_;
   StatOutputFile eqptgroup_recipe_file_;
   StatOutputFile recipe_file_;
@@ -255,8 +284,10 @@ class RecipeStat {
     const RecipeStatInfo* recipe;
     size_t rows_end;
   };
+  // Made again only after a start made a record.
   std::vector<RecipeEqptStatInfo*> period_records_;
   std::vector<RecipeRowsEnd> period_recipes_;
+  bool period_records_stale_ = true;
   // The bounds the rows of the period being closed show.
   std::string shown_start_;
   std::string shown_end_;

@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,44 +37,59 @@ struct RecipeLotEntry {
 // samples' total, mean and spread but never their largest, and each
 // completion adds one of each, so the three share the completion count and
 // keep only their sums.
+//
+// An unload writes these of two records, each far from the last record it
+// wrote: all that the completion of a full lot outside a batch changes sits
+// in the first line. The sums of squares are 128-bit figures split in two
+// words: the low words lie there, the high words on the second line, which
+// only a carry out of a low word or a sample of 2^32 seconds or more
+// changes, together with what only short lots and batches write.
 struct RecipeCompletionFigures {
   // A lot of this many wafers or more gives an interval-time sample, and the
   // rate an hour counts full lots.
   static constexpr int32_t FULL_LOT_WAFERS = 25;
+  // The time samples each completion gives.
+  enum TimeKind { CYCLE, PROCESS, QUEUE, TIME_KINDS };
 
   // The samples as aggregates (seconds); a time sample's largest is not
   // kept and reads 0.
-  SampleAggregate<int64_t> CycleTimes() const { return cycle_.With(completed_lots_); }
-  SampleAggregate<int64_t> ProcessTimes() const { return process_.With(completed_lots_); }
-  SampleAggregate<int64_t> QueueTimes() const { return queue_.With(completed_lots_); }
+  SampleAggregate<int64_t> CycleTimes() const { return Times(CYCLE); }
+  SampleAggregate<int64_t> ProcessTimes() const { return Times(PROCESS); }
+  SampleAggregate<int64_t> QueueTimes() const { return Times(QUEUE); }
   // Lots of at least FULL_LOT_WAFERS wafers only; only the count and the
   // sum are kept.
   SampleAggregate<int64_t> IntervalTimes() const {
-    return SampleAggregate<int64_t>::FromFigures(interval_count_, interval_sum_, 0, 0);
+    return SampleAggregate<int64_t>::FromFigures(completed_lots_ - short_lots_, interval_sum_, 0,
+                                                 0);
   }
   // One per batch.
   SampleAggregate<int32_t> BatchSizes() const {
     return batch_sizes_.With(batch_count_, batch_max_);
   }
 
+  // First line.
   int32_t completed_lots_ = 0;
   int32_t completed_wafers_ = 0;
-  SampleSums<int64_t> cycle_;
-  SampleSums<int64_t> process_;
-  SampleSums<int64_t> queue_;
-  int32_t interval_count_ = 0;
+  int64_t time_sums_[TIME_KINDS] = {};
+  int64_t interval_sum_ = 0;
+  uint64_t squares_low_[TIME_KINDS] = {};
+  // Second line.
+  int32_t short_lots_ = 0;  // below FULL_LOT_WAFERS: no interval-time sample
   int32_t batch_count_ = 0;
   int32_t batch_max_ = 0;
-  int64_t interval_sum_ = 0;
+  uint64_t squares_high_[TIME_KINDS] = {};
   SampleSums<int32_t> batch_sizes_;
 
  protected:
   void Add(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
            int64_t intervalTime, int32_t batchSize);
+
+ private:
+  SampleAggregate<int64_t> Times(TimeKind kind) const;
+  void AddTime(TimeKind kind, int64_t sample);
 };
 
-// Two lines: an unload writes these of two records, each far from the
-// last record it wrote.
+static_assert(offsetof(RecipeCompletionFigures, short_lots_) == 64);
 static_assert(sizeof(RecipeCompletionFigures) == 128);
 
 // Completions of one (recipe, equipment, fab) or one (recipe, group): the
@@ -87,21 +103,29 @@ struct alignas(64) RecipeEqptStatInfo : RecipeCompletionFigures {
   void AddCompletion(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
                      int64_t intervalTime, int32_t batchSize) {
     Add(wafers, queueTime, processTime, cycleTime, intervalTime, batchSize);
-    row_tail_current_ = false;
   }
   // The period reset: completions and samples start again.
   void Reset();
 
+  // Whether row_tail_ still holds the figures: every completion counts in
+  // completed_lots_, so the text is current while that count is the one it
+  // was written at. The completion leaves the text's line alone.
+  bool RowTailCurrent() const { return row_tail_lots_ == completed_lots_; }
+  void KeepRowTail(std::string_view cells) {
+    row_tail_.assign(cells);
+    row_tail_lots_ = completed_lots_;
+  }
+
   int32_t id_;  // the equipment's or the group's
   int32_t fab_id_;
+  // The completions row_tail_ shows; -1 while it shows none.
+  int32_t row_tail_lots_ = -1;
   // The row's cells from the record's name on, as last written. Without
   // the period reset most tools finish nothing in a period, and their rows
   // repeat these cells: they are copied, not formatted again, until a
   // completion or a reset changes the figures. The name is copied with them,
-  // so a repeated row reads one text. The text and its flag share the line
-  // after the figures: the period end asks for them at once.
+  // so a repeated row reads one text.
   std::string row_tail_;
-  bool row_tail_current_ = false;
   std::string name_;
   std::string fab_name_;
   // The same equipment's record in another fab (equipment records only).

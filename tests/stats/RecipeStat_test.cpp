@@ -815,9 +815,35 @@ TEST(RecipeStatTest, RowsFollowCompletionsAndResets) {
   }
 }
 
+// Unloads may wait to be added to their records: every one must count in
+// the rows of its period and only there, however many come before it
+// ends, with the period reset and without.
+TEST(RecipeStatTest, EveryUnloadCountsInItsPeriodsRows) {
+  for (int32_t unloads : {1, 255, 256, 257, 1000}) {
+    for (bool reset : {false, true}) {
+      SCOPED_TRACE(std::to_string(unloads) + (reset ? " reset" : ""));
+      Files files;
+      Start(files.stat);
+      for (int32_t lot = 0; lot < unloads; ++lot) Unload(files.stat, lot, 25, 600);
+      files.PeriodEnd(0, 3600, reset, 0);
+      Unload(files.stat, unloads, 25, 4000);
+      files.PeriodEnd(3600, 7200, reset, 1);
+      const std::vector<std::string> lots = {std::to_string(unloads),
+                                             std::to_string(reset ? 1 : unloads + 1)};
+      for (const Rows& rows : {files.Eqpt(), files.Group(), files.Recipe()}) {
+        ASSERT_EQ(rows.Count(), 3u);
+        EXPECT_EQ(rows.Cell(0, "CompletedLots"), lots[0]);
+        EXPECT_EQ(rows.Cell(1, "CompletedLots"), lots[1]);
+      }
+    }
+  }
+}
+
 // A record keeps sums in place of an aggregate per sample kind: what it
 // gives back must read as the aggregates of the same completions, an
-// interval only from a full lot, a batch size only when one came.
+// interval only from a full lot, a batch size only when one came. Squares
+// past 64 bits (samples of 2^32 s or more, negative ones, and runs whose
+// sum carries out of the low word) must sum as exactly as one by one.
 TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
   struct Completion {
     int32_t wafers;
@@ -829,6 +855,11 @@ TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
       {{25, 60, 120, 300, 90, 0}},
       {{25, 60, 120, 300, 90, 3}, {24, 0, 7, 1700000000, 5, 0}, {30, 9, 9, 9, 86400 * 40, 5},
        {25, 1, 2, 1700000003, 1, 5}, {1, 3, 3, 3, 3, 2}},
+      {{25, 4294967296, -4294967297, 3, 1, 0},
+       {25, 4000000000, 4000000000, 5000000000000, 2, 0},
+       {25, 4000000000, 1, 4000000000, 3, 0},
+       {25, 4000000000, 4294967295, -4000000000, 4, 0},
+       {25, 4000000000, 2, INT64_MAX / 4, 5, 0}},
   };
   for (size_t n = 0; n < cases.size(); ++n) {
     SCOPED_TRACE(n);
@@ -847,6 +878,7 @@ TEST(RecipeStatTest, RecordFiguresReadAsTheSamplesThemselves) {
     }
     auto same = [](const auto& got, const auto& want) {
       return got.Count() == want.Count() && got.Total() == want.Total() &&
+             got.SumOfSquares() == want.SumOfSquares() &&
              DoubleToString(got.Mean()) == DoubleToString(want.Mean()) &&
              DoubleToString(got.StdDev()) == DoubleToString(want.StdDev());
     };
