@@ -112,9 +112,14 @@ class RollingStat {
   void SetStartProcessLot(const StatRecord& record);
   // Closes the open step into the move list.
   void SetCompleteProcessLot(const StatRecord& record);
-  // Asks the cache for the lot entry that SetCompleteProcessLot reads, for
-  // a caller with other lookups of the record to make first. A hint only.
-  void PrefetchProcessEnd(const StatRecord& record) const {
+  // Ask the cache for the lot entry that UpdateLot (PrefetchArrival) or
+  // SetStartProcessLot and SetCompleteProcessLot (PrefetchProcess) read, for
+  // a caller with other lookups of the record to make first: the entry was
+  // last touched at the lot's previous step and misses. Hints only.
+  void PrefetchArrival(const StatRecord& record) const {
+    if (output_on_) lots_.Prefetch(record.GetRootLotId());
+  }
+  void PrefetchProcess(const StatRecord& record) const {
     if (output_on_) lots_.Prefetch(record.lot_id_);
   }
   // The lot leaves the fab (44; 66 without counting as completed).

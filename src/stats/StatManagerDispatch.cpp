@@ -40,6 +40,7 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       stage_stat_->InsertLot(r);
       break;
     case StatAction::ACTION_LOT_ARRIVAL:
+      rolling_stat_->PrefetchArrival(r);
       step.SetArrivalInfo(r);
       rolling_stat_->UpdateLot(r);
       stage_stat_->UpdateLot(r);
@@ -61,12 +62,13 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       stage_stat_->SetCompletedLot(r);
       break;
     case StatAction::ACTION_COMPLETE_PROCESS:
-      rolling_stat_->PrefetchProcessEnd(r);
+      rolling_stat_->PrefetchProcess(r);
       step.SetCompleteProcessTime(r);
       rolling_stat_->SetCompleteProcessLot(r);
       stage_stat_->UpdateProcessLot(r);
       break;
     case StatAction::ACTION_START_PROCESS:
+      rolling_stat_->PrefetchProcess(r);
       step.SetStartProcessInfo(r);
       rolling_stat_->SetStartProcessLot(r);
       stage_stat_->UpdateProcessLot(r);
