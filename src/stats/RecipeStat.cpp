@@ -87,10 +87,14 @@ RecipeStat::RecipeStat(const std::string& outputFolder)
   pending_.reserve(PENDING_COMPLETIONS);
 }
 
+std::vector<RecipeStat::RecipeEntry>::iterator RecipeStat::RecipePlace(int32_t recipeId) {
+  return std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
+                          [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+}
+
 RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
   if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
-  const auto it = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
-                                   [](const RecipeEntry& e, int32_t id) { return e.id < id; });
+  const auto it = RecipePlace(recipeId);
   return it == recipes_.end() || it->id != recipeId ? nullptr : it->recipe;
 }
 
@@ -116,9 +120,7 @@ RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
   if (*created) {
     found = &recipe_records_.emplace_back(recipeName);
     found->FabFigures(fabId);
-    const auto at = std::lower_bound(recipes_.begin(), recipes_.end(), recipeId,
-                                     [](const RecipeEntry& e, int32_t id) { return e.id < id; });
-    recipes_.insert(at, RecipeEntry{recipeId, found});
+    recipes_.insert(RecipePlace(recipeId), RecipeEntry{recipeId, found});
     recipes_by_id_.Set(recipeId, found);
   }
   found->NameFab(fabId, fabName);

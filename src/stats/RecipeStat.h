@@ -265,6 +265,8 @@ class RecipeStat {
   };
   std::deque<RecipeStatInfo> recipe_records_;  // stable addresses
   std::vector<RecipeEntry> recipes_;
+  // The recipe's entry in recipes_, or where it would go.
+  std::vector<RecipeEntry>::iterator RecipePlace(int32_t recipeId);
   EqptRecipeIndex eqpt_record_index_;
   IdIndex<RecipeStatInfo> recipes_by_id_;
   // Where each lot's WIP entry is: nearly every lot record of a recipe

@@ -190,7 +190,7 @@ class WorkcenterStat {
   // Asks the cache for what a load start reads: the lot's place and the
   // equipment's slot of the first centres' records. A hint only.
   void PrefetchLoadStart(int32_t lotId, int32_t eqptId) const {
-    places_.Prefetch(lotId);
+    PrefetchLot(lotId);
     if (const auto slot = static_cast<size_t>(eqptId); slot < first_eqpt_records_.size())
       PrefetchLine(&first_eqpt_records_[slot]);
   }
