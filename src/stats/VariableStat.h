@@ -126,8 +126,9 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  // Lots here that the collector's table of lot places keeps no place of
-  // here: by lot id; records of the pool.
+  // Lots here whose records of lots keep no place of them here (the place
+  // is another value's, or the lot has no record): by lot id; records of
+  // the pool.
   LotIdTable<VariableLotInfo*> lots_;
 
   // Wafers split off a lot and not merged back, oldest first, by lot id.
@@ -234,8 +235,7 @@ class VariableStat {
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
-  // Lot records in use: those the table of lot places keeps and those of
-  // the pool.
+  // Lot records in use: those the lots' places keep and those of the pool.
   size_t GetRecordsInUse() const { return lot_pool_.InUseCount() + claimed_places_; }
   size_t GetRecordsOwned() const { return lot_pool_.OwnedCount(); }
   // The KPI rows of the last period end (index 3 only).
