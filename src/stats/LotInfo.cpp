@@ -835,7 +835,6 @@ void LotInfo::SetReleaseKanban(int32_t lotId, std::string_view kanbanName) {
 void LotInfo::RemoveLot(int32_t lotId) {
   auto found = lots_.find(lotId);
   if (found == lots_.end()) return;
-  if (leaving_hook_) leaving_hook_(*found->second);
   ReleaseLotSteps(*found->second);
   IndexLot(lotId, nullptr);
   lots_.erase(found);

@@ -129,35 +129,6 @@ class LotInfo {
     }
     PrefetchLines(lot->pending_steps_.First(), StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
   }
-  // The record of a lot whose id the dense index covers, or null: for the
-  // collectors that keep a lot's places in its record, which walk them by
-  // ForEachIndexedLot.
-  LotStatInfo* GetIndexedLot(int32_t lotId) const {
-    const auto slot = static_cast<size_t>(lotId);  // a negative id: past the end
-    return slot < lot_by_id_.size() ? lot_by_id_[slot] : nullptr;
-  }
-  // visit(lot) for every lot of the dense index, in ascending id. The
-  // records lie apart, hours cold: the line line(lot) names is asked for a
-  // few lots ahead of the visit.
-  template <typename Line, typename Visit>
-  void ForEachIndexedLot(Line line, Visit visit) const {
-    constexpr size_t AHEAD = 8;
-    size_t ahead = 0;  // the next slot to ask for
-    size_t asked = 0;  // lots asked for and not visited yet
-    for (size_t slot = 0; slot < lot_by_id_.size(); ++slot) {
-      if (lot_by_id_[slot] == nullptr) continue;
-      for (; ahead < lot_by_id_.size() && asked < AHEAD; ++ahead) {
-        if (lot_by_id_[ahead] == nullptr) continue;
-        PrefetchLine(line(*lot_by_id_[ahead]));
-        ++asked;
-      }
-      --asked;
-      visit(*lot_by_id_[slot]);
-    }
-  }
-  // Called with a lot's record just before RemoveLot drops it, for the
-  // collectors that keep places in it.
-  void SetLeavingHook(std::function<void(LotStatInfo&)> hook) { leaving_hook_ = std::move(hook); }
   size_t GetLotCount() const { return lots_.size(); }
   // The lots in ascending lot id.
   const std::map<int32_t, std::unique_ptr<LotStatInfo>>& GetLots() const { return lots_; }
@@ -396,5 +367,4 @@ class LotInfo {
   // The day of the lot event rows' step times, from row to row.
   DayTimeText event_days_;
   std::function<void(const LotKpi&)> lot_kpi_observer_;
-  std::function<void(LotStatInfo&)> leaving_hook_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Where the lots of a collector are, for collectors whose holders (the work
-// centres, the equipment groups, a recipe's fabs) each hold lots:
+// Where the lots of a collector are, for collectors whose holders (the values
+// of a statistic variable, the work centres, a recipe's fabs) each hold lots:
 // nearly every record of a lot step looks up the lot's record at its holder.
 // A map per holder scatters those lookups over thousands of maps; here a
 // lot's first holder and record sit in one dense table by lot id (lot ids are

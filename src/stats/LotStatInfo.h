@@ -21,7 +21,6 @@
 #include "stats/StatTextPool.h"
 #include "stats/StatUtil.h"
 #include "stats/StepStatInfo.h"
-#include "stats/VariableLotInfo.h"
 
 // The samples of one kind of span, one per finished step: the readers need
 // their sum, how many there are and the newest, so only those are kept.
@@ -295,12 +294,6 @@ struct LotStatInfo : LotStatCore {
   StatText product_group2_name_;
   std::vector<int64_t> tw_expiries_;  // windows started since last emptied
   StepStatMap split_off_steps_;       // split-off parts of pending records
-
-  // The lot's places at statistic variables 1 to 3 and the product-by-group
-  // variable, which those collectors keep here (VariableStat): a place sits
-  // on the page of the lot's record, which the statistics thread has just
-  // asked for. Nothing of LotInfo reads or resets them.
-  std::array<VariableLotPlace, 4> variable_places_{};
 };
 
 static_assert(sizeof(LotStatCore) == 6 * 64, "the core of a lot's record grew past its lines");

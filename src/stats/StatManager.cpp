@@ -88,13 +88,6 @@ StatManager::StatManager(const std::string& outputFolder) : output_folder_(outpu
   lot_type_stat_ = Build<LotTypeStat>("LotTypeStat", folder);
   kanban_stat_ = Build<KanbanStat>("KanbanStat", folder);
   stage_stat_ = Build<StageStat>("StageStat", this, folder, stage_output_on_);
-  // The variables keep a lot's places in its record, and take them back
-  // before the record goes.
-  for (const std::unique_ptr<VariableStat>& variable : variable_stats_)
-    variable->KeepPlacesIn(lot_info_.get());
-  lot_info_->SetLeavingHook([this](LotStatInfo& lot) {
-    for (const std::unique_ptr<VariableStat>& variable : variable_stats_) variable->LotLeaving(lot);
-  });
   lot_step_handler_ = std::make_unique<LotStepHandler>(*this);
   lot_life_handler_ = std::make_unique<LotLifeHandler>(*this);
 }

@@ -107,18 +107,6 @@ VariableLotInfo* VariableStat::FindLot(int32_t valueId, int32_t lotId,
 
 // ---- Lot records
 
-void VariableStat::LotLeaving(LotStatInfo& lotRecord) {
-  VariableLotPlace& place = lotRecord.variable_places_[static_cast<size_t>(index_)];
-  if (place.holder == nullptr) return;
-  VariableLotInfo* moved = lot_pool_.Acquire();
-  moved->CopyFigures(place.own);
-  place.holder->lots_.Put(lotRecord.lot_id_, moved);
-  ++held_pool_records_;
-  place.holder = nullptr;
-  place.record = nullptr;
-  --claimed_places_;
-}
-
 void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
@@ -281,18 +269,11 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // Every value that holds a lot writes a row: the lots found by lot id
   // are closed first, each at its value (whole seconds: the order cannot
   // show), and mark their values as holding lots.
-  if (lot_records_ != nullptr && claimed_places_ > 0) {
-    const auto at = static_cast<size_t>(index_);
-    lot_records_->ForEachIndexedLot(
-        [at](const LotStatInfo& lot) { return &lot.variable_places_[at]; },
-        [&close, at](LotStatInfo& lot) {
-          VariableLotPlace& place = lot.variable_places_[at];
-          if (place.holder == nullptr) return;
-          place.holder->holds_lots_ = true;
-          place.holder->CountWaiting(*place.record);
-          close(*place.holder, *place.record);
-        });
-  }
+  places_.ForEachFirstPlace([&close](VariableStatInfo& value, VariableLotInfo& lot) {
+    value.holds_lots_ = true;
+    value.CountWaiting(lot);
+    close(value, lot);
+  });
   if (in_order_.size() != values_.size()) {
     in_order_.clear();
     for (const auto& [id, record] : values_) in_order_.push_back(record.get());

@@ -42,10 +42,38 @@
 #include "stats/RecyclingPool.h"
 #include "stats/SampleAggregate.h"
 #include "stats/LotIdTable.h"
-#include "stats/LotInfo.h"
+#include "stats/LotPlaceTable.h"
 #include "stats/PrefetchLines.h"
 #include "stats/StatPeriod.h"
-#include "stats/VariableLotInfo.h"
+
+// One lot (or wafers split off it) at one value. Times in seconds.
+// 48 bytes, so that a lot place holding one fills a cache line.
+struct VariableLotInfo {
+  // How the lot's coming to the value waits to be counted there.
+  enum Arrival : uint8_t { COUNTED, AS_ARRIVAL, AS_START_WIP };
+
+  int32_t wafers = 0;
+  bool pool_in_use = false;
+  Arrival arrival = COUNTED;
+  // Its start at the value waits to be counted, with arrival_wafers.
+  bool start_waits = false;
+  uint32_t pool_slot = 0;
+  // The wafers it came with, while its coming is not counted; the wafers
+  // it started with, while its start is not (the same number when both wait).
+  int32_t arrival_wafers = 0;
+  int64_t queue_time = 0;    // queue times of the steps completed at the value
+  int64_t process_time = 0;  // process times likewise
+  int64_t last_update_time = 0;  // WIP time is booked from here
+  int64_t entry_time = 0;        // the cycle time runs from here
+  void Reset() {
+    wafers = 0;
+    arrival = COUNTED;
+    start_waits = false;
+    arrival_wafers = 0;
+    queue_time = process_time = last_update_time = entry_time = 0;
+  }
+};
+static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
 // Two bools, six counts and two WIP sums come before the completion
 // figures: 56 bytes, which with these 80 fill the value's first two lines.
@@ -126,9 +154,8 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
-  // Lots here whose records of lots keep no place of them here (the place
-  // is another value's, or the lot has no record): by lot id; records of
-  // the pool.
+  // Lots here that the collector's table of lot places keeps no place of
+  // here: by lot id; records of the pool.
   LotIdTable<VariableLotInfo*> lots_;
 
   // Wafers split off a lot and not merged back, oldest first, by lot id.
@@ -150,16 +177,6 @@ class VariableStat {
   VariableStat& operator=(const VariableStat&) = delete;
 
   int32_t GetIndex() const { return index_; }
-
-  // Keeps each lot's place at the variable in the lot's record of lots, so
-  // that a lookup of the lot reads the page of the record the statistics
-  // thread has just asked for; without it (null) every lot's record is one
-  // of the pool. Before any lot comes; the lots' records must then hand
-  // their places back through LotLeaving before they go.
-  void KeepPlacesIn(const LotInfo* lots) { lot_records_ = lots; }
-  // The lot's record goes: a lot held in its place keeps its figures in a
-  // record of the pool instead.
-  void LotLeaving(LotStatInfo& lot);
 
   // An id registered before keeps its record.
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
@@ -188,14 +205,12 @@ class VariableStat {
   void PrefetchStepEnd(int32_t valueId, int32_t lotId) const {
     const VariableStatInfo* value = GetVariableStatInfo(valueId);
     if (value == nullptr) return;
-    PrefetchLot(lotId);
+    places_.Prefetch(lotId);
     PrefetchLines(value, 2 * PREFETCH_LINE);
   }
   // Asks the cache for the lot's place, which a start of the lot reads
   // first; a hint only.
-  void PrefetchLot(int32_t lotId) const {
-    if (const VariableLotPlace* place = PlaceOf(lotId)) PrefetchLine(place);
-  }
+  void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
   // The lot arrived at its step with this value.
   void SetStartedLot(int32_t valueId, int32_t lotId);
   // A step of the lot at the value ended (unload end).
@@ -235,8 +250,9 @@ class VariableStat {
   int32_t GetAppendCount() const { return append_count_; }
   int32_t GetFileNumber() const { return file_number_; }
   int32_t GetBufferedRows() const { return buffered_rows_; }
-  // Lot records in use: those the lots' places keep and those of the pool.
-  size_t GetRecordsInUse() const { return lot_pool_.InUseCount() + claimed_places_; }
+  // Lot records in use: those the table of lot places keeps and those of
+  // the pool.
+  size_t GetRecordsInUse() const { return lot_pool_.InUseCount() + places_.ClaimedCount(); }
   size_t GetRecordsOwned() const { return lot_pool_.OwnedCount(); }
   // The KPI rows of the last period end (index 3 only).
   const std::vector<ProductEgKpi>& GetLastKpis() const { return kpis_; }
@@ -248,36 +264,20 @@ class VariableStat {
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
-  // The lot's place at this variable in its own record; null while the
-  // lot has no record there (then the values' own maps hold its records).
-  VariableLotPlace* PlaceOf(int32_t lotId) const {
-    if (lot_records_ == nullptr) return nullptr;
-    LotStatInfo* lot = lot_records_->GetIndexedLot(lotId);
-    return lot != nullptr ? &lot->variable_places_[static_cast<size_t>(index_)] : nullptr;
-  }
   VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
-    if (const VariableLotPlace* place = PlaceOf(lotId); place != nullptr && place->holder == &value)
-      return place->record;
     // Only records of the pool go into a value's own map: without any held,
     // the value's line with the map is left unread.
-    if (held_pool_records_ == 0) return nullptr;
-    VariableLotInfo* const* found = value.lots_.Find(lotId);
-    return found != nullptr ? *found : nullptr;
+    if (held_pool_records_ == 0) return places_.FindInPlace(value, lotId);
+    return places_.Find(value, lotId);
   }
   // The lot comes to the value, which does not hold it yet: its new
   // record, kept in the lot's place when that is free, else from the pool.
   VariableLotInfo* NewLotAt(VariableStatInfo& value, int32_t lotId, int32_t wafers,
                             int64_t lastUpdateTime, int64_t entryTime) {
-    VariableLotInfo* lot = nullptr;
-    if (VariableLotPlace* place = PlaceOf(lotId); place != nullptr && place->holder == nullptr) {
-      place->own = VariableLotInfo();
-      place->holder = &value;
-      place->record = &place->own;
-      ++claimed_places_;
-      lot = &place->own;
-    } else {
+    VariableLotInfo* lot = places_.Claim(value, lotId);
+    if (lot == nullptr) {
       lot = lot_pool_.Acquire();
-      value.lots_.Put(lotId, lot);
+      places_.Put(value, lotId, lot);
       ++held_pool_records_;
     }
     lot->wafers = wafers;
@@ -288,15 +288,10 @@ class VariableStat {
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
     value.CountWaiting(*lot);
-    if (VariableLotPlace* place = PlaceOf(lotId); place != nullptr && place->record == lot) {
-      place->holder = nullptr;
-      place->record = nullptr;
-      --claimed_places_;
-      return;
+    if (!places_.Erase(value, lotId)) {
+      lot_pool_.Release(lot);
+      --held_pool_records_;
     }
-    value.lots_.Erase(lotId);
-    lot_pool_.Release(lot);
-    --held_pool_records_;
   }
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
@@ -313,10 +308,7 @@ class VariableStat {
   std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
   IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
-  // The lot records whose places hold the lots' first values; null: none,
-  // every lot's record is one of the pool.
-  const LotInfo* lot_records_ = nullptr;
-  size_t claimed_places_ = 0;  // places of lot records that values hold lots with
+  LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
   // The records of values_ in its order, for the period end: a walk of the

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ScratchFolder.h"
-#include "stats/LotInfo.h"
 
 namespace variable_stat_test {
 
@@ -44,21 +43,13 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Collector index 0 with the output on, writing into a scratch folder, and
-// two registered values, "Etch" (kValue) and "Litho" (kOther). inLotRecords:
-// the lots 1 to 9 have records of lots, which keep their places.
+// two registered values, "Etch" (kValue) and "Litho" (kOther).
 class VariableStatTest : public testing::Test {
  protected:
-  explicit VariableStatTest(int32_t index = 0, bool inLotRecords = false)
-      : stat_(out_.Path(), index, true), lots_(out_.Path()) {
+  explicit VariableStatTest(int32_t index = 0) : stat_(out_.Path(), index, true) {
     stat_.AddVariableValue(kValue, "Etch", "");
     stat_.AddVariableValue(kOther, "Litho", "");
     stat_.WriteHeader();
-    if (!inLotRecords) return;
-    stat_.KeepPlacesIn(&lots_);
-    lots_.SetLeavingHook([this](LotStatInfo& lot) { stat_.LotLeaving(lot); });
-    for (int32_t lot = 1; lot <= 9; ++lot)
-      lots_.InsertLotInfo(lot, 0, "L" + std::to_string(lot), "F", "P", "G", "G2", "T", kT0, kT0,
-                          kEnd, kWafers, false, 0, 1.0);
   }
 
   // The lot moves to the value at seconds after kT0 (negative: before the
@@ -83,19 +74,9 @@ class VariableStatTest : public testing::Test {
 
   ScratchFolder out_;
   VariableStat stat_;
-  LotInfo lots_;
 };
 
-// The lot behaviours hold whether the values keep every lot's record in
-// their own maps or the lots' first places sit in their records of lots.
-class VariableStatPlacesTest : public VariableStatTest, public testing::WithParamInterface<bool> {
- protected:
-  VariableStatPlacesTest() : VariableStatTest(0, GetParam()) {}
-};
-INSTANTIATE_TEST_SUITE_P(PoolOnly, VariableStatPlacesTest, testing::Values(false));
-INSTANTIATE_TEST_SUITE_P(InLotRecords, VariableStatPlacesTest, testing::Values(true));
-
-TEST_P(VariableStatPlacesTest, ACompletedLotGivesOneSampleOfEachTimeAndItsRow) {
+TEST_F(VariableStatTest, ACompletedLotGivesOneSampleOfEachTimeAndItsRow) {
   Insert(1, 0);
   stat_.SetStartedLot(kValue, 1);
   stat_.SetCompleteProcessInfo(kValue, 1, At(1800), 600, 1200, true);
@@ -119,48 +100,7 @@ TEST_P(VariableStatPlacesTest, ACompletedLotGivesOneSampleOfEachTimeAndItsRow) {
   EXPECT_EQ(header[32], "CompletedMainProcessWafers");
 }
 
-// A lot's record of lots may go while values still hold the lot (it left
-// the fab queued at an alternative): the value keeps the lot's figures in a
-// record of its own, and its row is the one the lot would have given.
-class VariableStatLotRecordTest : public VariableStatTest {
- protected:
-  VariableStatLotRecordTest() : VariableStatTest(0, true) {}
-};
-
-TEST_F(VariableStatLotRecordTest, AValueKeepsTheFiguresOfALotWhoseRecordWent) {
-  Insert(1, 0);
-  Insert(1, 0, kOther);  // the lot's place is taken: a record of the pool
-  stat_.SetStartedLot(kValue, 1);
-  stat_.SetCompleteProcessInfo(kValue, 1, At(1800), 600, 1200, true);
-  lots_.RemoveLot(1);
-  ASSERT_EQ(lots_.GetLotStatInfo(1), nullptr);
-  EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
-  ASSERT_TRUE(stat_.HoldsLot(kValue, 1));
-  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->process_time, 1200);
-  stat_.SetCompletedLot(kValue, 1, At(3000));
-  stat_.RemoveLot(kOther, 1, At(3000));
-  EXPECT_EQ(stat_.GetRecordsInUse(), 0u);
-  const auto rows = Close(0, 3600);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "0", "01/01/2024 00:00:00", "01/01/2024 01:00:01", "Etch",
-                         "1", "25", "1", "25",           // started, completed
-                         "50.00", "50.00", "0.00",       // cycle: 3000 s, one sample
-                         "10.00", "10.00", "0.00",       // queue
-                         "20.00", "20.00", "0.00",       // process
-                         "0.50", "12.50",                // booked to the unload end only
-                         "0", "0", "0", "0",             // start and end WIP
-                         "0", "0", "0", "",              // scrap; the fab stays empty
-                         "1", "25", "0", "0", "0",       // arrivals, skips, splits
-                         "25"}));                        // main-process wafers
-  // A lot whose record came back claims its place again.
-  lots_.InsertLotInfo(1, 0, "L1", "F", "P", "G", "G2", "T", kT0, kT0, kEnd, kWafers, false, 0,
-                      1.0);
-  Insert(1, 3600);
-  EXPECT_EQ(lots_.GetLotStatInfo(1)->variable_places_[0].record, stat_.FindLotRecord(kValue, 1));
-}
-
-TEST_P(VariableStatPlacesTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
+TEST_F(VariableStatTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
   Insert(1, 0);
   Insert(1, 100);  // already there: not counted again
   Insert(2, 0, kOther);
@@ -184,7 +124,7 @@ TEST_P(VariableStatPlacesTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) 
 
 // With the reset, a value whose only record in a period is a completion of
 // a lot that came in before still writes its row, and none after it.
-TEST_P(VariableStatPlacesTest, ACompletionAloneKeepsTheRowOfItsPeriod) {
+TEST_F(VariableStatTest, ACompletionAloneKeepsTheRowOfItsPeriod) {
   Insert(1, 0);
   Insert(2, 0, kOther);
   stat_.SetCompletedLot(kOther, 2, At(100));
@@ -201,7 +141,7 @@ TEST_P(VariableStatPlacesTest, ACompletionAloneKeepsTheRowOfItsPeriod) {
   EXPECT_TRUE(Close(7200, 10800, true, 2).empty());
 }
 
-TEST_P(VariableStatPlacesTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
+TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
   Insert(1, 0);
   stat_.SetPartialLot(kValue, 1, 10, At(600));  // 15 wafers go away
   EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
@@ -223,7 +163,7 @@ TEST_P(VariableStatPlacesTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturn
   EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
 }
 
-TEST_P(VariableStatPlacesTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
+TEST_F(VariableStatTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
   Insert(1, 0);
   stat_.SetSplitLot(kValue, 2, 1, 5, At(600));
   ASSERT_TRUE(stat_.HoldsLot(kValue, 2));
@@ -239,7 +179,7 @@ TEST_P(VariableStatPlacesTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
 // A lot can be at two values at once (it queues at alternatives): each
 // value finds it, whichever of them it came to first, through leaving and
 // coming back.
-TEST_P(VariableStatPlacesTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
+TEST_F(VariableStatTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
   constexpr int32_t kThird = 7;
   stat_.AddVariableValue(kThird, "Depo", "");
   Insert(1, 0, kValue);
@@ -277,7 +217,7 @@ TEST_P(VariableStatPlacesTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
   EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
 }
 
-TEST_P(VariableStatPlacesTest, ScrapCountsOnlyWafersTheLotHolds) {
+TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
   struct Case {
     int32_t scrapped;
     int32_t count;
@@ -300,7 +240,7 @@ TEST_P(VariableStatPlacesTest, ScrapCountsOnlyWafersTheLotHolds) {
 
 // A step counts the wafers the lot holds at that step: a change of its
 // wafers between two steps does not reach back to the first one.
-TEST_P(VariableStatPlacesTest, StepsCountTheWafersTheLotHeldAtThem) {
+TEST_F(VariableStatTest, StepsCountTheWafersTheLotHeldAtThem) {
   const struct {
     const char* what;
     int32_t later_wafers;
@@ -409,7 +349,7 @@ TEST(VariableStatStartTest, AStartCountsInItsPeriodWithTheWafersItStartedWith) {
   }
 }
 
-TEST_P(VariableStatPlacesTest, WithoutResetTheFiguresRunOverTheWholeRun) {
+TEST_F(VariableStatTest, WithoutResetTheFiguresRunOverTheWholeRun) {
   Insert(1, -600);  // start WIP
   Insert(2, 0);
   stat_.SetCompletedLot(kValue, 2, At(1200));
