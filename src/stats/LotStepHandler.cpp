@@ -218,6 +218,10 @@ void LotStepHandler::SetCompleteProcessTime(const StatRecord& r) {
 // ---- Unload
 
 void LotStepHandler::SetStartUnloadTime(const StatRecord& r) {
+  // The unload's end follows, often after other records, and reads the
+  // lot's place at the recipe last, after its other asks have filled the
+  // queue of misses: asked for now, the place is in the cache by then.
+  if (stats_.IsRecipeOutputOn()) stats_.GetRecipeStat()->PrefetchLotPlace(r.lot_id_);
   stats_.GetLotInfo()->SetStartUnloadTime(r.lot_id_, r.time_);
   if (stats_.IsEqptOutputOn())
     stats_.GetEqptStat()->SetStartUnloadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.time_);

@@ -97,6 +97,9 @@ class RecipeStat {
       PrefetchLines(recipes_by_id_.Find(recipeId), 1);
     PrefetchLines(eqpt_record_index_.HomeOf(recipeId, eqptId, fabId), 1);
   }
+  // The lot's place, which SetLotCompleteUnloadTime reads after the
+  // recipe: for a caller well ahead of the unload's end.
+  void PrefetchLotPlace(int32_t lotId) const { lot_places_.Prefetch(lotId); }
   void SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
                                 int32_t batchId, int32_t fabId, int64_t queueTime,
                                 int64_t processTime, int64_t stepCycleTime, int64_t intervalTime,
