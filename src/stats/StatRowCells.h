@@ -9,11 +9,13 @@
 //   kpi.name = row.Cell(3);
 //
 // The numbers and times read as IntToString, TimeToString and DoubleToString
-// give them. At most MaxCells cells.
+// give them. At most MaxCells cells. The row reaches text when it is closed
+// (End, Close, or the end of the object's life), not cell by cell.
 #include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,30 +24,63 @@
 template <size_t MaxCells>
 class StatRowCells {
  public:
-  explicit StatRowCells(std::string& text) : text_(text) {}
+  explicit StatRowCells(std::string& text) : text_(text), flushed_(text.size()) {}
   StatRowCells(const StatRowCells&) = delete;
   StatRowCells& operator=(const StatRowCells&) = delete;
+  // A row left open still reaches the text.
+  ~StatRowCells() { Flush(); }
 
-  // Opens the next cell: the text to append it to.
-  std::string& Next() {
-    if (count_ > 0) text_ += ',';
-    start_[count_++] = text_.size();
-    return text_;
+  // An empty cell.
+  void Next() { Open(); }
+  void Text(std::string_view text) {
+    Open();
+    if (text.size() > ROOM - used_) {
+      Flush();
+      text_.append(text);
+      flushed_ = text_.size();
+      return;
+    }
+    // An empty view may carry no address at all.
+    if (!text.empty()) std::memcpy(buf_ + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  void Text(std::string_view text) { Next() += text; }
   void Int(int64_t value) {
-    char digits[INT_TEXT_SIZE];
-    Next().append(digits, WriteIntText(digits, value));
+    Open();
+    MakeRoom(INT_TEXT_SIZE);
+    used_ = static_cast<size_t>(WriteIntText(buf_ + used_, value) - buf_);
   }
-  void Fixed2(double value) { AppendDoubleText(Next(), value); }
-  void Time(int64_t time) { AppendTimeText(Next(), time); }
+  void Fixed2(double value) {
+    Open();
+    MakeRoom(DOUBLE_TEXT_SIZE);
+    if (const char* end = WriteDoubleText(buf_ + used_, value)) {
+      used_ = static_cast<size_t>(end - buf_);
+      return;
+    }
+    Flush();
+    AppendDoubleText(text_, value);
+    flushed_ = text_.size();
+  }
+  void Time(int64_t time) {
+    Open();
+    MakeRoom(TIME_TEXT_SIZE);
+    if (const char* end = WriteTimeText(buf_ + used_, time)) {
+      used_ = static_cast<size_t>(end - buf_);
+      return;
+    }
+    Flush();
+    AppendTimeText(text_, time);
+    flushed_ = text_.size();
+  }
   // Closes the row with its line end.
   void End() {
     Close();
     text_ += '\n';
   }
   // Closes the row without a line end, for a writer that adds its own.
-  void Close() { end_ = text_.size(); }
+  void Close() {
+    Flush();
+    end_ = text_.size();
+  }
 
   // The text of cell i (0-based) of a closed row.
   std::string_view View(size_t i) const {
@@ -55,8 +90,35 @@ class StatRowCells {
   std::string Cell(size_t i) const { return std::string(View(i)); }
 
  private:
+  // The cells are formatted into buf_ and reach the text a buffer at a
+  // time: a row costs a few appends to the text instead of one or two per
+  // cell. A cell that may not fit sends what is held first; a text longer
+  // than the room goes to the text directly.
+  static constexpr size_t ROOM = 512;
+  static_assert(ROOM > 1 + INT_TEXT_SIZE && ROOM > 1 + DOUBLE_TEXT_SIZE &&
+                ROOM > 1 + TIME_TEXT_SIZE);
+
+  void Open() {
+    if (count_ > 0) {
+      MakeRoom(1);
+      buf_[used_++] = ',';
+    }
+    start_[count_++] = flushed_ + used_;
+  }
+  void MakeRoom(size_t size) {
+    if (ROOM - used_ < size) Flush();
+  }
+  void Flush() {
+    text_.append(buf_, used_);
+    flushed_ += used_;
+    used_ = 0;
+  }
+
   std::string& text_;
+  size_t flushed_;   // text_'s size: the cells in buf_ follow it
+  size_t used_ = 0;  // characters held in buf_
   std::array<size_t, MaxCells> start_{};
   size_t count_ = 0;
   size_t end_ = 0;
+  char buf_[ROOM];
 };
