@@ -50,27 +50,9 @@ class StatRowCells {
     used_ = static_cast<size_t>(WriteIntText(buf_ + used_, value) - buf_);
   }
   void Fixed2(double value) {
-    Open();
-    MakeRoom(DOUBLE_TEXT_SIZE);
-    if (const char* end = WriteDoubleText(buf_ + used_, value)) {
-      used_ = static_cast<size_t>(end - buf_);
-      return;
-    }
-    Flush();
-    AppendDoubleText(text_, value);
-    flushed_ = text_.size();
+    Formatted(DOUBLE_TEXT_SIZE, value, WriteDoubleText, AppendDoubleText);
   }
-  void Time(int64_t time) {
-    Open();
-    MakeRoom(TIME_TEXT_SIZE);
-    if (const char* end = WriteTimeText(buf_ + used_, time)) {
-      used_ = static_cast<size_t>(end - buf_);
-      return;
-    }
-    Flush();
-    AppendTimeText(text_, time);
-    flushed_ = text_.size();
-  }
+  void Time(int64_t time) { Formatted(TIME_TEXT_SIZE, time, WriteTimeText, AppendTimeText); }
   // Closes the row with its line end.
   void End() {
     Close();
@@ -104,6 +86,20 @@ class StatRowCells {
       buf_[used_++] = ',';
     }
     start_[count_++] = flushed_ + used_;
+  }
+  // A figure written in place where its fast form applies; otherwise the
+  // exact form, appended to the text after what is held.
+  template <typename Value, typename Write, typename Append>
+  void Formatted(size_t size, Value value, Write write, Append append) {
+    Open();
+    MakeRoom(size);
+    if (const char* end = write(buf_ + used_, value)) {
+      used_ = static_cast<size_t>(end - buf_);
+      return;
+    }
+    Flush();
+    append(text_, value);
+    flushed_ = text_.size();
   }
   void MakeRoom(size_t size) {
     if (ROOM - used_ < size) Flush();
