@@ -129,6 +129,11 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
   // are handled.
   if (stats_.IsWorkcenterOutputOn())
     stats_.GetWorkcenterStat()->PrefetchLoadStart(r.lot_id_, r.eqpt_id_);
+  // The process start reads the recipe's index slot first and alone, and
+  // its own ask comes too late to hide that miss: asked for at the load, a
+  // few records earlier, the slot is in the cache by then.
+  if (stats_.IsRecipeOutputOn())
+    stats_.GetRecipeStat()->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetStartLoadTime(r.lot_id_, r.time_);
   const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
