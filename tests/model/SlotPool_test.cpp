@@ -19,11 +19,11 @@ namespace {
 TEST(SlotPool, ReusesFreedSlotsBeforeCarvingNewOnes) {
   SlotPool pool(40);
   std::vector<void*> slots;
-  for (int i = 0; i < 10000; ++i) {  // more than one slab
+  for (int i = 0; i < 100000; ++i) {  // more than two slabs
     slots.push_back(pool.Allocate(40));
     std::memset(slots.back(), 0xAB, 40);
   }
-  EXPECT_EQ(pool.SlotsCreated(), 10000u);
+  EXPECT_EQ(pool.SlotsCreated(), 100000u);
   EXPECT_EQ(std::set<void*>(slots.begin(), slots.end()).size(), slots.size());
   for (void* slot : slots) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slot) % alignof(std::max_align_t), 0u);
@@ -32,7 +32,7 @@ TEST(SlotPool, ReusesFreedSlotsBeforeCarvingNewOnes) {
   pool.Release(slots[7], 40);
   EXPECT_EQ(pool.Allocate(40), slots[7]);
   EXPECT_EQ(pool.Allocate(40), slots[5]);
-  EXPECT_EQ(pool.SlotsCreated(), 10000u);
+  EXPECT_EQ(pool.SlotsCreated(), 100000u);
   for (void* slot : slots) pool.Release(slot, 40);
   pool.Release(nullptr, 40);  // as delete of null: nothing
 }
