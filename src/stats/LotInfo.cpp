@@ -250,21 +250,6 @@ LotInfo::~LotInfo() = default;
 
 // ---------------------------------------------------------------- lookup
 
-LotStatInfo* LotInfo::FindUnindexed(int32_t lotId) const {
-  auto found = lots_.find(lotId);
-  return found == lots_.end() ? nullptr : found->second.get();
-}
-
-void LotInfo::IndexLot(int32_t lotId, LotStatInfo* lot) {
-  if (!IsIndexed(lotId)) return;
-  const size_t slot = static_cast<size_t>(lotId);
-  if (slot >= lot_by_id_.size()) {
-    if (lot == nullptr) return;
-    lot_by_id_.resize(slot + 1, nullptr);
-  }
-  lot_by_id_[slot] = lot;
-}
-
 LotStatInfo* LotInfo::FindLot(int32_t lotId, int32_t secondLotId) const {
   return GetLotStatInfo(secondLotId != -1 ? secondLotId : lotId);
 }
@@ -281,15 +266,11 @@ void LotInfo::InsertLotInfo(int32_t lotId, int32_t lotTypeId, std::string_view l
                             std::string_view lotTypeName, int64_t fabStartTime,
                             int64_t statStartTime, int64_t dueDate, int32_t startWaferQty,
                             bool releasedBeforeWindow, int32_t maskLayer, double lotWeight) {
-  std::unique_ptr<LotStatInfo>& slot = lots_[lotId];
-  if (!slot) {
-    slot = std::make_unique<LotStatInfo>();
-    IndexLot(lotId, slot.get());
-    LotStatInfo& lot = *slot;
-    lot.lot_id_ = lotId;
-    lot.lot_name_ = lotName;
-    lot.curr_wafer_qty_ = startWaferQty;
-    lot.stat_start_time_ = releasedBeforeWindow ? statStartTime : fabStartTime;
+  const auto [slot, made] = lots_.Emplace(lotId);
+  if (made) {
+    slot->lot_name_ = lotName;
+    slot->curr_wafer_qty_ = startWaferQty;
+    slot->stat_start_time_ = releasedBeforeWindow ? statStartTime : fabStartTime;
   } else {
     // A lot registered again (a product chain) keeps its name and its wafers
     // and starts its statistics at the new release, never raised.
@@ -716,10 +697,7 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
   if (source == nullptr) return;
   // The counter runs over the whole run, whichever lot is split.
   const int32_t serial = split_counter_++;
-  auto slot = lots_.find(newLotId);
-  if (slot == lots_.end()) {
-    auto lot = std::make_unique<LotStatInfo>();
-    lot->lot_id_ = newLotId;
+  if (auto [lot, made] = lots_.Emplace(newLotId); made) {
     lot->lot_name_ = source->lot_name_ + "_" + IntToString(serial);
     lot->lot_type_id_ = source->lot_type_id_;
     lot->fab_name_ = source->fab_name_;
@@ -751,8 +729,6 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
     lot->pending_steps_.Put(altStepId, step);
     lot->cur_step_id_ = stepId;
     lot->cur_sub_step_id_ = subStepId;
-    IndexLot(newLotId, lot.get());
-    lots_.emplace(newLotId, std::move(lot));
   }
   // An id already registered keeps its record; only the source gives up wafers.
   if (source->curr_wafer_qty_ - waferQty > 0) source->curr_wafer_qty_ -= waferQty;
@@ -833,11 +809,10 @@ void LotInfo::SetReleaseKanban(int32_t lotId, std::string_view kanbanName) {
 }
 
 void LotInfo::RemoveLot(int32_t lotId) {
-  auto found = lots_.find(lotId);
-  if (found == lots_.end()) return;
-  ReleaseLotSteps(*found->second);
-  IndexLot(lotId, nullptr);
-  lots_.erase(found);
+  LotStatInfo* lot = lots_.Find(lotId);
+  if (lot == nullptr) return;
+  ReleaseLotSteps(*lot);
+  lots_.Erase(lotId);
 }
 
 void LotInfo::ReleaseLotSteps(LotStatInfo& lot) {
@@ -899,10 +874,8 @@ bool LotInfo::CompareFabStartTime(const LotStatInfo* a, const LotStatInfo* b) {
 
 void LotInfo::WriteUnfinishedLots(int64_t endTime) {
   std::vector<LotStatInfo*> order;
-  order.reserve(lots_.size());
-  for (const auto& [lotId, lot] : lots_) {
-    if (lot) order.push_back(lot.get());
-  }
+  order.reserve(lots_.Size());
+  lots_.ForEach([&order](int32_t, LotStatInfo& lot) { order.push_back(&lot); });
   std::sort(order.begin(), order.end(), CompareFabStartTime);
   for (LotStatInfo* lot : order) {
     if (lot->written_) continue;
@@ -1372,9 +1345,8 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
       row.Text({});
       row.End();
     };
-    for (const auto& [lotId, lotRecord] : lots_) {
-      const LotStatInfo& lot = *lotRecord;
-      if (lot.scrapped_ || lot.completed_) continue;
+    lots_.ForEach([&](int32_t, const LotStatInfo& lot) {
+      if (lot.scrapped_ || lot.completed_) return;
       const std::string kanban = KanbanCell(lot);
       int32_t position = 0;
       for (const StepStatMap::Entry& entry : lot.split_off_steps_)
@@ -1395,7 +1367,7 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
         default:
           break;
       }
-    }
+    });
   }
   FlushWip();
 }
@@ -1415,4 +1387,4 @@ void LotInfo::AddLotMoveRow(const LotMoveRow& row) {
 
 void LotInfo::FlushLotMoves() { lot_move_file_.Flush(); }
 
-void LotInfo::PrintLotCount() const { consolePrintf("Lot Stat: %zu\n", lots_.size()); }
+void LotInfo::PrintLotCount() const { consolePrintf("Lot Stat: %zu\n", lots_.Size()); }

@@ -11,7 +11,7 @@
 // during the run, and from the simulation thread before the run (headers) and
 // after the statistics thread has been joined (end of run). No lock.
 //
-// Lots are found by lot id through an ordered map, so every walk over the
+// Lots are found by lot id through LotStatInfoTable, and every walk over the
 // lots runs in ascending lot id. Step records come from a pool: a record that
 // is finished, displaced or dropped goes back to the pool, and a lot that
 // leaves gives back all of its records, so the pool stays as large as the
@@ -33,6 +33,7 @@
 
 #include "ipc/LotKpi.h"
 #include "stats/LotStatInfo.h"
+#include "stats/LotStatInfoTable.h"
 #include "stats/PrefetchLines.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
@@ -98,18 +99,12 @@ class LotInfo {
                      int64_t dueDate, int32_t startWaferQty, bool releasedBeforeWindow,
                      int32_t maskLayer, double lotWeight);
   // Null when the lot is not registered. Nearly every record looks its lot
-  // up, so this reads an id-indexed vector beside the ordered map.
-  LotStatInfo* GetLotStatInfo(int32_t lotId) const {
-    if (!IsIndexed(lotId)) return FindUnindexed(lotId);
-    return static_cast<size_t>(lotId) < lot_by_id_.size() ? lot_by_id_[static_cast<size_t>(lotId)]
-                                                          : nullptr;
-  }
+  // up: a read of the id table and the record's address follows.
+  LotStatInfo* GetLotStatInfo(int32_t lotId) const { return lots_.Find(lotId); }
   // Asks the cache for the core of the lot's record, for a record of the
   // lot soon after; the rest is read by few records.
   void PrefetchLot(int32_t lotId) const {
-    if (IsIndexed(lotId) && static_cast<size_t>(lotId) < lot_by_id_.size())
-      PrefetchLines(lot_by_id_[static_cast<size_t>(lotId)],
-                    LotStatInfo::CORE_LINES * PREFETCH_LINE);
+    PrefetchLines(lots_.FindIndexed(lotId), LotStatInfo::CORE_LINES * PREFETCH_LINE);
   }
   // Then, once that has arrived, the step records it points at: the one it
   // works at and the first it is heading for, the lines their handling reads.
@@ -117,8 +112,7 @@ class LotInfo {
   // record, and while the lot event rows are on the lot's name, which the
   // row prints.
   void PrefetchLotSteps(int32_t lotId, bool stepEnd = false) const {
-    if (!IsIndexed(lotId) || static_cast<size_t>(lotId) >= lot_by_id_.size()) return;
-    const LotStatInfo* lot = lot_by_id_[static_cast<size_t>(lotId)];
+    const LotStatInfo* lot = lots_.FindIndexed(lotId);
     if (lot == nullptr) return;
     if (stepEnd) {
       // The record goes back to the pool blank, every line of it written.
@@ -129,9 +123,12 @@ class LotInfo {
     }
     PrefetchLines(lot->pending_steps_.First(), StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
   }
-  size_t GetLotCount() const { return lots_.size(); }
-  // The lots in ascending lot id.
-  const std::map<int32_t, std::unique_ptr<LotStatInfo>>& GetLots() const { return lots_; }
+  size_t GetLotCount() const { return lots_.Size(); }
+  // Calls f(lotId, record) for every lot, in ascending lot id.
+  template <class F>
+  void ForEachLot(F&& f) const {
+    lots_.ForEach(std::forward<F>(f));
+  }
 
   // ---- Steps: move, arrival, queue, load, process, unload
 
@@ -313,12 +310,6 @@ class LotInfo {
     int32_t work_center = -1;
     std::array<int32_t, 4> stat_var_values = {-1, -1, -1, -1};
   };
-  // Keeps lot_by_id_ in step with lots_ (null: the lot is gone). Ids
-  // outside 0 to INDEXED_LOT_LIMIT are found in lots_ alone.
-  static constexpr int32_t INDEXED_LOT_LIMIT = int32_t{1} << 24;
-  static bool IsIndexed(int32_t lotId) { return lotId >= 0 && lotId < INDEXED_LOT_LIMIT; }
-  void IndexLot(int32_t lotId, LotStatInfo* lot);
-  LotStatInfo* FindUnindexed(int32_t lotId) const;
   // The pool's handles of the names of where a lot is sent; the stage is
   // left to the caller.
   StepTargetNames TargetNames(std::string_view eqptGroupName, std::string_view routeName,
@@ -352,9 +343,7 @@ class LotInfo {
   std::vector<StepStatInfo*> free_records_;  // reused last-in first-out
 
   StatTextPool names_;
-  std::map<int32_t, std::unique_ptr<LotStatInfo>> lots_;
-  // lots_ by id; lot ids are slots from 0, so the vector stays dense.
-  std::vector<LotStatInfo*> lot_by_id_;
+  LotStatInfoTable lots_;
 
   StatOutputFile lot_stat_file_;
   StatOutputFile lot_event_file_;

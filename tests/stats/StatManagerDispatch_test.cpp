@@ -94,15 +94,15 @@ class StatManagerDispatchTest : public testing::Test {
     text << "period " << stats_.GetPeriodNumber() << ' ' << stats_.GetFabPeriodNumber() << ' '
          << stats_.GetFabPeriodStart() << ' ' << stats_.IsFabPeriodSeen() << '\n';
     const LotInfo& lots = *stats_.GetLotInfo();
-    for (const auto& [id, lot] : lots.GetLots()) {
-      text << "lot " << id << ' ' << lot->step_state_ << ' ' << lot->curr_wafer_qty_ << ' '
-           << lot->scrapped_ << lot->completed_ << lot->in_rework_ << lot->window_closed_ << ' '
-           << lot->pending_steps_.Size() << ' ' << (lot->curstepinfo_ != nullptr) << ' '
-           << lot->kanban_names_.size() << ' ' << lot->tw_expiries_.size() << ' '
-           << lot->hold_samples_.Count() << ' ' << lot->completed_step_count_ << ' '
-           << lot->split_count_ << ' ' << lot->rework_count_ << ' ' << lot->skipped_steps_
+    lots.ForEachLot([&text](int32_t id, const LotStatInfo& lot) {
+      text << "lot " << id << ' ' << lot.step_state_ << ' ' << lot.curr_wafer_qty_ << ' '
+           << lot.scrapped_ << lot.completed_ << lot.in_rework_ << lot.window_closed_ << ' '
+           << lot.pending_steps_.Size() << ' ' << (lot.curstepinfo_ != nullptr) << ' '
+           << lot.kanban_names_.size() << ' ' << lot.tw_expiries_.size() << ' '
+           << lot.hold_samples_.Count() << ' ' << lot.completed_step_count_ << ' '
+           << lot.split_count_ << ' ' << lot.rework_count_ << ' ' << lot.skipped_steps_
            << '\n';
-    }
+    });
     const ProductInfo& products = *stats_.GetProductInfo();
     for (const auto& [key, byProduct] : products.GetProductStats()) {
       for (const auto& [id, p] : byProduct) {

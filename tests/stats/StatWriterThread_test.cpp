@@ -196,9 +196,9 @@ TEST_F(StatWriterThreadTest, NamesRegisteredDuringTheRunReachTheThreadBeforeTheR
   const LotInfo& lots = *stats.GetLotInfo();
   ASSERT_EQ(lots.GetLotCount(), static_cast<size_t>(kLots));
   int misnamed = 0;
-  for (const auto& [id, lot] : lots.GetLots()) {
-    if (lot->lot_name_ != "LOT" + std::to_string(id)) ++misnamed;
-  }
+  lots.ForEachLot([&misnamed](int32_t id, const LotStatInfo& lot) {
+    if (lot.lot_name_ != "LOT" + std::to_string(id)) ++misnamed;
+  });
   EXPECT_EQ(misnamed, 0);
   EXPECT_EQ(stats.GetName(STAT_NAME_LOT, kLots), "AFTER THE LAST RECORD");
   // After the join the simulation thread owns the registry again.
