@@ -485,9 +485,8 @@ void UnitProcessor::StartPendingProcesses() {
     if (!ChooseOperatorGroup(Activity::kProcess, choice)) continue;
     const int64_t now = GetSimTime();
     const double share = equipment_->IsResumeProcessTime() ? lot->GetRemainingFraction() : 1.0;
-    const double process = times.GetProcessTime(*lot, *equipment_, factory, false);
+    const auto [process, interval] = times.GetStartTimes(*lot, *equipment_, factory, false);
     const Equipment::OperatorNeed& need = *choice.need;
-    const double interval = times.GetIntervalTime(*lot, *equipment_, &factory, false);
 
     const double run = process * share;
     double next_start;
@@ -776,8 +775,7 @@ void UnitProcessor::PlaceInitialLot(WipLot* row, Lot* lot) {
   const ProcessTimeQuery times(model);
   const int64_t process_start = row->GetStartProcessTime();
   const int64_t run_start = model.GetStartTime();
-  const double process = times.GetProcessTime(*lot, *equipment_, factory, false);
-  const double interval = times.GetIntervalTime(*lot, *equipment_, &factory, false);
+  const auto [process, interval] = times.GetStartTimes(*lot, *equipment_, factory, false);
   Step* step = model.GetStep(lot->GetStepId());
 
   if (row->IsInRework()) {

@@ -171,17 +171,17 @@ int64_t Equipment::GetMaxWaitMinBatch(const ModelData& model,
 // A CONCURRENT_WAFERS below 1 counts as 1 wafer at a time, so type 5 never
 // divides by zero.
 
-double Equipment::LotPartTime(const EquipmentTime& entry, int which, bool fixed) {
+double Equipment::LotPartTime(const EquipmentTime::Draw& draw, int which, bool fixed) {
   const auto part = static_cast<EquipmentTime::Which>(which);
   if (fixed) {
-    const RandomVariable* variable = VariableOf(entry, part);
+    const RandomVariable* variable = VariableOf(*draw.GetEntry(), part);
     if (variable == nullptr) return kDefaultLotTime;
     const double time = variable->GetNominalValue();
     return time < 0 ? 0.0 : time;
   }
-  // The entry's draw line holds a constant ready (the default time for a
-  // missing variable) or the distribution to sample.
-  const EquipmentTime::Part& drawn = entry.GetPart(part);
+  // The part holds a constant ready (the default time for a missing
+  // variable) or the distribution to sample.
+  const EquipmentTime::Part& drawn = draw.GetPart(part);
   if (drawn.distribution == nullptr) return drawn.value;
   const double time = RandomVariable::SampleFrom(*drawn.distribution, stream_.GetEngine());
   return time < 0 ? 0.0 : time;
@@ -209,24 +209,24 @@ double ConcurrentTime(double t, int quantity, int divisor, int concurrent_wafers
 bool SmallLot(const Lot& lot) { return lot.GetWaferCount() <= kHalfLotWafers; }
 }  // namespace
 
-double Equipment::GetProcessTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
-  const bool half = entry != nullptr && entry->HasHalfProcess() && SmallLot(lot);
+double Equipment::GetProcessTime(const Lot& lot, const EquipmentTime::Draw& draw, bool fixed) {
+  const bool none = draw.GetEntry() == nullptr;
+  const bool half = !none && draw.HasHalfProcess() && SmallLot(lot);
   const int divisor = half ? kHalfLotWafers : kFullLotWafers;
   const double t =
-      entry == nullptr
-          ? kDefaultLotTime
-          : LotPartTime(*entry, half ? EquipmentTime::kHalfProcess : EquipmentTime::kFullProcess,
-                        fixed);
+      none ? kDefaultLotTime
+           : LotPartTime(draw, half ? EquipmentTime::kHalfProcess : EquipmentTime::kFullProcess,
+                         fixed);
   const int q = lot.GetQuantity();
   switch (equipment_type_) {
     case kPerWafer:
       return t / divisor * q;
     case kCascade: {
-      const double i = entry == nullptr ? kDefaultLotTime
-                                        : LotPartTime(*entry,
-                                                      half ? EquipmentTime::kHalfInterval
-                                                           : EquipmentTime::kFullInterval,
-                                                      fixed);
+      const double i =
+          none ? kDefaultLotTime
+               : LotPartTime(draw, half ? EquipmentTime::kHalfInterval
+                                        : EquipmentTime::kFullInterval,
+                             fixed);
       return static_cast<double>(q - 1) * i + t;
     }
     case kConcurrent:
@@ -236,22 +236,21 @@ double Equipment::GetProcessTime(const Lot& lot, const EquipmentTime* entry, boo
   }
 }
 
-double Equipment::GetIntervalTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
-  const bool half = entry != nullptr && entry->HasHalfInterval() && SmallLot(lot);
+double Equipment::GetIntervalTime(const Lot& lot, const EquipmentTime::Draw& draw, bool fixed) {
+  const bool none = draw.GetEntry() == nullptr;
+  const bool half = !none && draw.HasHalfInterval() && SmallLot(lot);
   const int divisor = half ? kHalfLotWafers : kFullLotWafers;
   const double t =
-      entry == nullptr
-          ? kDefaultLotTime
-          : LotPartTime(*entry, half ? EquipmentTime::kHalfInterval : EquipmentTime::kFullInterval,
-                        fixed);
+      none ? kDefaultLotTime
+           : LotPartTime(draw, half ? EquipmentTime::kHalfInterval : EquipmentTime::kFullInterval,
+                         fixed);
   const int q = lot.GetQuantity();
   switch (equipment_type_) {
     case kPerLot:
-      return entry == nullptr ? kDefaultLotTime
-                              : LotPartTime(*entry,
-                                            half ? EquipmentTime::kHalfProcess
-                                                 : EquipmentTime::kFullProcess,
-                                            fixed);
+      return none ? kDefaultLotTime
+                  : LotPartTime(draw, half ? EquipmentTime::kHalfProcess
+                                           : EquipmentTime::kFullProcess,
+                                fixed);
     case kPerWafer:
       return t / divisor * q;
     case kCascade:

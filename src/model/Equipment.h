@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/EquipmentTime.h"
 #include "model/RandomStream.h"
 #include "model/RecordIdLess.h"
 
@@ -30,7 +31,6 @@ class BatchSetup;
 class CapacityReduction;
 class Chamber;
 class EquipmentCounter;
-class EquipmentTime;
 class Fab;
 class LithoCluster;
 class Location;
@@ -191,10 +191,16 @@ class Equipment {
   // time is 1800 s; negative times count as 0. The equipment type turns the
   // time of the lot part into the lot's time (see the .cpp). Callers divide
   // by the efficiency and bound the result.
-  double GetProcessTime(const Lot& lot, const EquipmentTime* entry, bool fixed);
+  double GetProcessTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
+    return GetProcessTime(lot, EquipmentTime::Draw(entry), fixed);
+  }
+  double GetProcessTime(const Lot& lot, const EquipmentTime::Draw& draw, bool fixed);
   // Seconds until the equipment can start the next lot; the twin of
   // GetProcessTime.
-  double GetIntervalTime(const Lot& lot, const EquipmentTime* entry, bool fixed);
+  double GetIntervalTime(const Lot& lot, const EquipmentTime* entry, bool fixed) {
+    return GetIntervalTime(lot, EquipmentTime::Draw(entry), fixed);
+  }
+  double GetIntervalTime(const Lot& lot, const EquipmentTime::Draw& draw, bool fixed);
 
   // --- operator needs -------------------------------------------------------
 
@@ -460,7 +466,7 @@ class Equipment {
   // A time of the lot part (an EquipmentTime::Which) of the entry: the
   // variable's nominal value or a draw, 1800 s for a missing variable, never
   // negative.
-  double LotPartTime(const EquipmentTime& entry, int which, bool fixed);
+  double LotPartTime(const EquipmentTime::Draw& draw, int which, bool fixed);
   static const RandomVariable* VariableOf(const EquipmentTime& entry, int which);
 
   // What every lot start reads comes first, beside the id and the random

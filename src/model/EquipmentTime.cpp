@@ -34,6 +34,14 @@ EquipmentTime::EquipmentTime(Equipment* equipment, EquipmentGroup* group, Produc
   parts_[kHalfInterval] = PartOf(half_interval);
 }
 
+EquipmentTime::Draw::Draw(const EquipmentTime* entry) : entry_(entry) {
+  if (entry == nullptr) return;
+  has_half_process_ = entry->has_half_process_;
+  has_half_interval_ = entry->has_half_interval_;
+  full_[kFullProcess] = entry->parts_[kFullProcess];
+  full_[kFullInterval] = entry->parts_[kFullInterval];
+}
+
 EquipmentTime::Part EquipmentTime::PartOf(RandomVariable* variable) {
   // A constant of the variable's own is fixed once the variable is made;
   // a distribution (shared by name, perhaps rescaled later) is sampled

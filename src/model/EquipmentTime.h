@@ -38,6 +38,32 @@ class alignas(64) EquipmentTime {
   // The parts in the order of the four variables below.
   enum Which { kFullProcess, kFullInterval, kHalfProcess, kHalfInterval };
 
+  // An entry (or none) as a draw reads it, with a copy of its flags and
+  // full-lot parts. The finder of an entry keeps this copy beside its key,
+  // so that a full lot's draw reads the finder's line instead of the entry's,
+  // one cold line fewer a look-up. A half lot's part and a nominal time are
+  // read from the entry itself. Copies stay valid: an entry's parts are fixed
+  // when it is made.
+  class Draw {
+   public:
+    Draw() = default;  // no entry: default times
+    explicit Draw(const EquipmentTime* entry);
+
+    const EquipmentTime* GetEntry() const { return entry_; }
+    bool HasHalfProcess() const { return has_half_process_; }
+    bool HasHalfInterval() const { return has_half_interval_; }
+    // Only for a draw with an entry.
+    const Part& GetPart(Which which) const {
+      return which <= kFullInterval ? full_[which] : entry_->GetPart(which);
+    }
+
+   private:
+    const EquipmentTime* entry_ = nullptr;
+    bool has_half_process_ = false;
+    bool has_half_interval_ = false;
+    Part full_[2];
+  };
+
   // An entry that names nothing and has no times.
   EquipmentTime();
   EquipmentTime(Equipment* equipment, EquipmentGroup* group, Product* product, Recipe* recipe,

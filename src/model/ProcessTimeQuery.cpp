@@ -23,17 +23,15 @@ double Scaled(double time, double efficiency) {
 
 }  // namespace
 
-const EquipmentTime* ProcessTimeQuery::FindEntry(const Lot& lot,
-                                                 const Equipment& equipment) const {
+EquipmentTime::Draw ProcessTimeQuery::FindDraw(const Lot& lot,
+                                               const Equipment& equipment) const {
   if (entries_ == nullptr || entries_->GetEquipment() != &equipment) {
-    return LookUpEntry(lot, equipment);
+    return EquipmentTime::Draw(LookUpEntry(lot, equipment));
   }
-  const EquipmentTime* entry = nullptr;
-  if (!entries_->Find(lot.GetStepId(), lot.GetProductId(), entry)) {
-    entry = LookUpEntry(lot, equipment);
-    entries_->Keep(lot.GetStepId(), lot.GetProductId(), entry);
+  if (const EquipmentTime::Draw* kept = entries_->Find(lot.GetStepId(), lot.GetProductId())) {
+    return *kept;
   }
-  return entry;
+  return entries_->Keep(lot.GetStepId(), lot.GetProductId(), LookUpEntry(lot, equipment));
 }
 
 const EquipmentTime* ProcessTimeQuery::LookUpEntry(const Lot& lot,
@@ -52,16 +50,28 @@ const EquipmentTime* ProcessTimeQuery::LookUpEntry(const Lot& lot,
 
 double ProcessTimeQuery::GetProcessTime(const Lot& lot, Equipment& equipment,
                                         const EquipmentStateView& state, bool fixed) const {
-  const double time = equipment.GetProcessTime(lot, FindEntry(lot, equipment), fixed);
+  const double time = equipment.GetProcessTime(lot, FindDraw(lot, equipment), fixed);
   const double efficiency = state.GetEquipmentEfficiency(&equipment);
   return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
 }
 
 double ProcessTimeQuery::GetIntervalTime(const Lot& lot, Equipment& equipment,
                                          const EquipmentStateView* state, bool fixed) const {
-  const double time = equipment.GetIntervalTime(lot, FindEntry(lot, equipment), fixed);
+  const double time = equipment.GetIntervalTime(lot, FindDraw(lot, equipment), fixed);
   const double efficiency = state != nullptr ? state->GetEquipmentEfficiency(&equipment) : 1.0;
   return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
+}
+
+ProcessTimeQuery::StartTimes ProcessTimeQuery::GetStartTimes(const Lot& lot,
+                                                             Equipment& equipment,
+                                                             const EquipmentStateView& state,
+                                                             bool fixed) const {
+  const EquipmentTime::Draw draw = FindDraw(lot, equipment);
+  const double process = equipment.GetProcessTime(lot, draw, fixed);
+  const double interval = equipment.GetIntervalTime(lot, draw, fixed);
+  const double efficiency = state.GetEquipmentEfficiency(&equipment);
+  if (efficiency <= 0) return {kNeverFinishes, kNeverFinishes};
+  return {Scaled(process, efficiency), Scaled(interval, efficiency)};
 }
 
 template <class TimeOf>

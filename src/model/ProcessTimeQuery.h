@@ -9,9 +9,10 @@
 // every call draws from the equipment's own random engine.
 #include <cstdint>
 
+#include "model/EquipmentTime.h"
+
 class Equipment;
 class EquipmentStateView;
-class EquipmentTime;
 class Lot;
 class ModelData;
 class ProcessTimeEntryCache;
@@ -31,6 +32,14 @@ class ProcessTimeQuery {
   // A null state means efficiency 1.0.
   double GetIntervalTime(const Lot& lot, Equipment& equipment, const EquipmentStateView* state,
                          bool fixed) const;
+  // Both times of a lot start from one look-up of the entry, drawn in the
+  // order of GetProcessTime then GetIntervalTime.
+  struct StartTimes {
+    double process;
+    double interval;
+  };
+  StartTimes GetStartTimes(const Lot& lot, Equipment& equipment, const EquipmentStateView& state,
+                           bool fixed) const;
 
   // The times of a detached copy of the lot placed on the step, averaged
   // over the equipment of the step's group, with nominal values; the running
@@ -42,7 +51,7 @@ class ProcessTimeQuery {
                                  const EquipmentStateView& state) const;
 
  private:
-  const EquipmentTime* FindEntry(const Lot& lot, const Equipment& equipment) const;
+  EquipmentTime::Draw FindDraw(const Lot& lot, const Equipment& equipment) const;
   const EquipmentTime* LookUpEntry(const Lot& lot, const Equipment& equipment) const;
   template <class TimeOf>
   int64_t Average(int step_id, const Lot& lot, const EquipmentStateView& state,

@@ -56,12 +56,23 @@ class ProcessTimeQueryTest : public ::testing::Test {
     variables_.push_back(std::move(variable));
     return variables_.back().get();
   }
+  RandomVariable* Uniform(double a, double b) {
+    auto variable = std::make_unique<RandomVariable>(std::make_shared<UniformVariable>(a, b));
+    variable->SetNominalValue((a + b) / 2);
+    variables_.push_back(std::move(variable));
+    return variables_.back().get();
+  }
   // Files an entry of the full-lot process and interval times for the
   // equipment at the step.
   void File(Step* step, const Equipment& equipment, double process, double interval) {
+    File(step, equipment, Constant(process), Constant(interval), nullptr, nullptr);
+  }
+  void File(Step* step, const Equipment& equipment, RandomVariable* full_process,
+            RandomVariable* full_interval, RandomVariable* half_process,
+            RandomVariable* half_interval) {
     entries_.push_back(std::make_unique<EquipmentTime>(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                       Constant(process), Constant(interval),
-                                                       nullptr, nullptr));
+                                                       full_process, full_interval, half_process,
+                                                       half_interval));
     auto& table = tables_[step];
     if (!table) table = std::make_shared<EquipmentTimeTable>();
     (*table)[equipment.GetId()][Model().GetDefaultProduct()->GetId()]
@@ -155,6 +166,51 @@ TEST_F(ProcessTimeQueryTest, AveragesCutTheRunningSumAndLeaveTheLotInPlace) {
   state.groups_.clear();  // an empty group
   EXPECT_EQ(query_.GetAverageProcessTime(step_->GetId(), lot, state), 0);
   EXPECT_EQ(query_.GetAverageProcessTime(-1, lot, state), 0);
+}
+
+TEST_F(ProcessTimeQueryTest, StartTimesDrawLikeTheTwoQueriesFromKeptAndLookedUpEntries) {
+  // Drawn times of every equipment type, full and small lots, with half-lot
+  // times and without: one look-up for both times (kept in the cache or
+  // not) draws what the process-time query and then the interval query draw.
+  const struct {
+    const char* name;
+    bool half;
+    int wafers;
+    double efficiency;
+  } cases[] = {
+      {"full lot", false, 25, 1.0},
+      {"small lot without half-lot times", false, 10, 1.0},
+      {"small lot on half-lot times", true, 10, 2.0},
+      {"full lot with half-lot times", true, 25, 0.5},
+      {"never finishes", true, 10, 0.0},
+  };
+  for (const auto& c : cases) {
+    for (int type = 1; type <= 5; ++type) {
+      std::unique_ptr<Equipment> tool = Tool("E");
+      tool->SetEquipmentType(type);
+      tool->SetConcurrentWafers(4);
+      File(step_, *tool, Uniform(500, 700), Uniform(100, 300),
+           c.half ? Uniform(200, 260) : nullptr, c.half ? Uniform(40, 90) : nullptr);
+      EquipmentStateStub state;
+      state.efficiency_[tool->GetId()] = c.efficiency;
+      Lot lot = LotOnStep();
+      lot.SetWaferCount(c.wafers);
+      lot.SetQuantity(c.wafers);
+      ProcessTimeEntryCache kept(tool.get());
+      const ProcessTimeQuery cached(Model(), kept);
+      for (int round = 0; round < 3; ++round) {  // a look-up, then kept answers
+        const RandomEngine before = tool->GetEngine();
+        const double process = query_.GetProcessTime(lot, *tool, state, false);
+        const double interval = query_.GetIntervalTime(lot, *tool, &state, false);
+        const RandomEngine after = tool->GetEngine();
+        tool->GetEngine() = before;
+        const auto times = cached.GetStartTimes(lot, *tool, state, false);
+        EXPECT_DOUBLE_EQ(times.process, process) << c.name << ", type " << type;
+        EXPECT_DOUBLE_EQ(times.interval, interval) << c.name << ", type " << type;
+        EXPECT_EQ(tool->GetEngine(), after) << c.name << ", type " << type;
+      }
+    }
+  }
 }
 
 TEST_F(ProcessTimeQueryTest, KeptEntriesAnswerAsTheTablesForEveryStepProductAndEquipment) {
