@@ -217,6 +217,7 @@ void FactoryState::Init(int32_t equipment_count, int32_t group_count, int32_t ro
   product_last_release_time_.assign(products, 0);
   product_release_count_.assign(products, 0);
   equipment_efficiency_.assign(equipment, 1.0);
+  efficiencies_not_one_ = 0;
   equipment_queuelot_.assign(equipment, {});
   equipment_current_queue_.assign(equipment, nullptr);
   equipment_rerank_.assign(equipment, false);

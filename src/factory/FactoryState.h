@@ -940,6 +940,9 @@ class FactoryState : public EquipmentStateView {
 
   // --- per-equipment values of the membership area ---
   std::vector<double> equipment_efficiency_;        // per equipment
+  // How many of them are not 1.0: while none is, a process-time query (two a
+  // lot step) reads no equipment's slot.
+  int efficiencies_not_one_ = 0;
   std::vector<int64_t> equipment_idle_start_time_;  // per equipment; only rises
 
   // --- scrap and kanbans ---

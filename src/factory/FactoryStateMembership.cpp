@@ -133,12 +133,16 @@ bool FactoryState::IsEquipmentUp(const Equipment* equipment) const {
 }
 
 double FactoryState::GetEquipmentEfficiency(const Equipment* equipment) const {
+  if (efficiencies_not_one_ == 0) return 1.0;
   const double* efficiency = SlotOf(equipment_efficiency_, equipment);
   return efficiency != nullptr ? *efficiency : 1.0;
 }
 
 void FactoryState::SetEquipmentEfficiency(const Equipment* equipment, double efficiency) {
-  if (double* slot = SlotOf(equipment_efficiency_, equipment)) *slot = efficiency;
+  if (double* slot = SlotOf(equipment_efficiency_, equipment)) {
+    efficiencies_not_one_ += static_cast<int>(efficiency != 1.0) - static_cast<int>(*slot != 1.0);
+    *slot = efficiency;
+  }
 }
 
 void FactoryState::RaiseEquipmentIdleStart(const Equipment* equipment, int64_t time) {

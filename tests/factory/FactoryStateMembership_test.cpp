@@ -138,6 +138,28 @@ TEST_F(FactoryStateMembershipTest, IdleStartOnlyRisesAndEfficiencyIsKeptPerEquip
   EXPECT_DOUBLE_EQ(state_.GetEquipmentEfficiency(equipment_[2]), 1.0);
 }
 
+TEST_F(FactoryStateMembershipTest, EfficienciesReadBackAfterRepeatedAndRestoringSets) {
+  // Lookups skip the table while no efficiency differs from 1.0, so a set
+  // that repeats a value or restores 1.0 must not lose track of the others.
+  Equipment* e = equipment_[1];
+  Equipment* f = equipment_[2];
+  const struct {
+    Equipment* set;
+    double value;
+    double e_reads, f_reads;
+  } steps[] = {
+      {e, 0.5, 0.5, 1.0}, {e, 0.5, 0.5, 1.0}, {f, 2.0, 0.5, 2.0}, {e, 1.0, 1.0, 2.0},
+      {e, 1.0, 1.0, 2.0}, {f, 3.0, 1.0, 3.0}, {f, 1.0, 1.0, 1.0}, {e, 0.0, 0.0, 1.0},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    state_.SetEquipmentEfficiency(s.set, s.value);
+    EXPECT_DOUBLE_EQ(state_.GetEquipmentEfficiency(e), s.e_reads) << "step " << step;
+    EXPECT_DOUBLE_EQ(state_.GetEquipmentEfficiency(f), s.f_reads) << "step " << step;
+    ++step;
+  }
+}
+
 TEST_F(FactoryStateMembershipTest, GroupAveragesUseTheCurrentMembersAndEfficiencies) {
   auto* route = new Route("R1", nullptr);
   Model().AddRoute(route);
