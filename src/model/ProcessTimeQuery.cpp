@@ -15,8 +15,10 @@
 
 namespace {
 
-// t / e, never below one second.
+// t / e, never below one second; a tool at efficiency 0 or below never
+// finishes.
 double Scaled(double time, double efficiency) {
+  if (!(efficiency > 0)) return ProcessTimeQuery::kNeverFinishes;
   const double x = time / efficiency;
   return x >= 1.0 ? x : 1.0;
 }
@@ -52,14 +54,14 @@ double ProcessTimeQuery::GetProcessTime(const Lot& lot, Equipment& equipment,
                                         const EquipmentStateView& state, bool fixed) const {
   const double time = equipment.GetProcessTime(lot, FindDraw(lot, equipment), fixed);
   const double efficiency = state.GetEquipmentEfficiency(&equipment);
-  return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
+  return Scaled(time, efficiency);
 }
 
 double ProcessTimeQuery::GetIntervalTime(const Lot& lot, Equipment& equipment,
                                          const EquipmentStateView* state, bool fixed) const {
   const double time = equipment.GetIntervalTime(lot, FindDraw(lot, equipment), fixed);
   const double efficiency = state != nullptr ? state->GetEquipmentEfficiency(&equipment) : 1.0;
-  return efficiency > 0 ? Scaled(time, efficiency) : kNeverFinishes;
+  return Scaled(time, efficiency);
 }
 
 ProcessTimeQuery::StartTimes ProcessTimeQuery::GetStartTimes(const Lot& lot,
@@ -70,7 +72,6 @@ ProcessTimeQuery::StartTimes ProcessTimeQuery::GetStartTimes(const Lot& lot,
   const double process = equipment.GetProcessTime(lot, draw, fixed);
   const double interval = equipment.GetIntervalTime(lot, draw, fixed);
   const double efficiency = state.GetEquipmentEfficiency(&equipment);
-  if (efficiency <= 0) return {kNeverFinishes, kNeverFinishes};
   return {Scaled(process, efficiency), Scaled(interval, efficiency)};
 }
 
