@@ -309,21 +309,13 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
     f->wip_lots += 1;
     f->remaining_due.Add(s.due);
     f->remaining_ptime.Add(s.ptime);
-    if (slack) {
-      f->wip_slack.Add(gap);
-      f->slack_wafers += lot.wafers;
-    } else {
-      f->wip_tardy.Add(gap);
-      f->wip_tardy_wafers += lot.wafers;
-    }
+    // Whether a lot is early or late follows no pattern from lot to lot:
+    // the list and the count are chosen by address, not by a branch.
+    (slack ? f->wip_slack : f->wip_tardy).Add(gap);
+    (slack ? f->slack_wafers : f->wip_tardy_wafers) += lot.wafers;
     f->op_remaining_due.Add(s.op_due);
-    if (opSlack) {
-      f->op_slack.Add(opGap);
-      f->op_slack_wafers += lot.wafers;
-    } else {
-      f->op_tardy.Add(opGap);
-      f->op_tardy_wafers += lot.wafers;
-    }
+    (opSlack ? f->op_slack : f->op_tardy).Add(opGap);
+    (opSlack ? f->op_slack_wafers : f->op_tardy_wafers) += lot.wafers;
   }
 }
 
@@ -350,7 +342,7 @@ void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
   auto five = [&cells](const Samples& samples) {
     const int64_t n = samples.count;
     for (double value : {samples.sum, n > 0 ? samples.sum / static_cast<double>(n) : 0.0,
-                         samples.StdDev(), samples.min, samples.max})
+                         samples.StdDev(), samples.Min(), samples.Max()})
       cells.Fixed2(value);
   };
   auto seven = [&cells, &five](const Samples& samples, int64_t wafers) {

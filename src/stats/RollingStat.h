@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -153,23 +154,25 @@ class RollingStat {
   // as the samples come, in the order a pass over the list would take them;
   // the deviation needs the mean first, so a second pass over the tick's
   // lots (TickLot) adds the squared distances, in that same order.
+  //
+  // Every lot of a tick adds a sample to ten of these, so Add has no branch:
+  // the extremes start beyond any sample (the samples are finite), and a
+  // list without samples shows 0.0 for both.
   struct Samples {
     int64_t count = 0;
     double sum = 0.0;
-    double min = 0.0;
-    double max = 0.0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
     double mean = 0.0;     // for the second pass
     double squares = 0.0;  // of the distances from mean
     void Add(double value) {
-      if (count == 0) {
-        min = max = value;
-      } else {
-        if (value < min) min = value;
-        if (value > max) max = value;
-      }
+      min = value < min ? value : min;
+      max = value > max ? value : max;
       ++count;
       sum += value;
     }
+    double Min() const { return count > 0 ? min : 0.0; }
+    double Max() const { return count > 0 ? max : 0.0; }
     void StartSpread() {
       mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
       squares = 0.0;
