@@ -31,9 +31,10 @@ class SmallIdMap {
   }
   const V* Find(int32_t id) const { return const_cast<SmallIdMap*>(this)->Find(id); }
   bool Contains(int32_t id) const { return Find(id) != nullptr; }
-  // Stores value under id, replacing what was there.
-  void Put(int32_t id, V value) {
-    if (!spilled_ && inline_size_ < Inline) {
+  // Stores value under id, replacing what was there. The usual case is
+  // inlined into the caller; the rest is a call of its own.
+  [[gnu::always_inline]] void Put(int32_t id, V value) {
+    if (!spilled_ && inline_size_ < Inline) [[likely]] {
       // The usual case, a few entries inline with room for one more: one
       // walk from the end finds the place and moves the larger ids up.
       Entry* const first = inline_.data();
@@ -48,33 +49,18 @@ class SmallIdMap {
       ++inline_size_;
       return;
     }
-    Entry* at = LowerBound(id);
-    if (at != End() && at->first == id) {
-      at->second = std::move(value);
-      return;
-    }
-    if (!spilled_) {
-      const size_t offset = static_cast<size_t>(at - Begin());
-      spill_.assign(std::make_move_iterator(inline_.begin()),
-                    std::make_move_iterator(inline_.begin() + inline_size_));
-      ClearInline();
-      spilled_ = true;
-      spill_.insert(spill_.begin() + static_cast<std::ptrdiff_t>(offset),
-                    Entry(id, std::move(value)));
-      return;
-    }
-    spill_.insert(spill_.begin() + (at - spill_.data()), Entry(id, std::move(value)));
+    PutOutside(id, std::move(value));
   }
   // False when the id was absent.
-  bool Erase(int32_t id) {
-    Entry* at = LowerBound(id);
-    if (at == End() || at->first != id) return false;
-    if (spilled_) {
-      spill_.erase(spill_.begin() + (at - spill_.data()));
-      spilled_ = !spill_.empty() || Inline == 0;
-      return true;
-    }
-    std::move(at + 1, End(), at);
+  [[gnu::always_inline]] bool Erase(int32_t id) {
+    if (spilled_) [[unlikely]]
+      return EraseSpilled(id);
+    Entry* const first = inline_.data();
+    Entry* const end = first + inline_size_;
+    Entry* at = first;
+    while (at != end && at->first < id) ++at;
+    if (at == end || at->first != id) return false;
+    std::move(at + 1, end, at);
     --inline_size_;
     // A value that owns something lets go of it; plain values need no reset.
     if constexpr (!std::is_trivially_copyable_v<V>) inline_[inline_size_] = Entry();
@@ -92,6 +78,32 @@ class SmallIdMap {
   const Entry* end() const { return const_cast<SmallIdMap*>(this)->End(); }
 
  private:
+  // Put into a spilled map, or into a full inline one, which spills.
+  [[gnu::noinline]] void PutOutside(int32_t id, V value) {
+    Entry* at = LowerBound(id);
+    if (at != End() && at->first == id) {
+      at->second = std::move(value);
+      return;
+    }
+    if (!spilled_) {
+      const size_t offset = static_cast<size_t>(at - Begin());
+      spill_.assign(std::make_move_iterator(inline_.begin()),
+                    std::make_move_iterator(inline_.begin() + inline_size_));
+      ClearInline();
+      spilled_ = true;
+      spill_.insert(spill_.begin() + static_cast<std::ptrdiff_t>(offset),
+                    Entry(id, std::move(value)));
+      return;
+    }
+    spill_.insert(spill_.begin() + (at - spill_.data()), Entry(id, std::move(value)));
+  }
+  [[gnu::noinline]] bool EraseSpilled(int32_t id) {
+    Entry* at = LowerBound(id);
+    if (at == End() || at->first != id) return false;
+    spill_.erase(spill_.begin() + (at - spill_.data()));
+    spilled_ = !spill_.empty() || Inline == 0;
+    return true;
+  }
   Entry* Begin() { return spilled_ ? spill_.data() : inline_.data(); }
   Entry* End() { return Begin() + Size(); }
   Entry* LowerBound(int32_t id) {
