@@ -66,10 +66,8 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
       const int32_t current = lot->stat_var_value_ids_[i];
       // A value the lot keeps is neither closed nor counted again.
       if (current == values[i]) continue;
-      VariableStat& variable = *stats_.GetVariableStat(i);
-      if (current != -1) variable.SetCompletedLot(current, root, r.time_);
-      if (values[i] != -1)
-        variable.InsertLot(values[i], root, r.wafer_qty_, clamped, r.time_, beforeStart);
+      stats_.GetVariableStat(i)->MoveLot(current, values[i], root, r.time_, r.wafer_qty_, clamped,
+                                         r.time_, beforeStart);
     }
   }
 

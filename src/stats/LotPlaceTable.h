@@ -97,6 +97,18 @@ class LotPlaceTable {
     ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
     return &place->own;
   }
+  // The lot leaves from, whose record its place keeps, for to, which does
+  // not hold it: the place keeps a fresh record for to, as an Erase and a
+  // Claim would leave it, without giving the place up in between. Null, and
+  // nothing changed, when the place keeps no record of the lot at from.
+  Record* Pass(const Holder& from, Holder& to, int32_t lotId) {
+    Place* place = PlaceOf(lotId);
+    if (place == nullptr || place->holder != &from || place->record != &place->own)
+      return nullptr;
+    place->own = Record();
+    place->holder = &to;
+    return &place->own;
+  }
   // The lot, which the holder holds, leaves it. True when the table kept
   // its record (it is gone now); false when the record was the caller's.
   bool Erase(Holder& holder, int32_t lotId) {

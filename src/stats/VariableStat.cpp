@@ -37,13 +37,6 @@ bool SplitProductGroup(std::string_view name, std::string_view& product,
 
 // ---- Records
 
-void VariableStatInfo::Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly) {
-  const int64_t d = TimeDiff(time, lot.last_update_time);
-  if (forwardOnly && d <= 0) return;
-  wip_lot_seconds_ += d;
-  wip_wafer_seconds_ += d * lot.wafers;
-}
-
 void VariableStatInfo::ResetPeriod() {
   start_wip_lots_ = end_wip_lots_;
   start_wip_wafers_ = end_wip_wafers_;
@@ -99,21 +92,14 @@ VariableLotInfo* VariableStat::AcquireLot(int32_t wafers, int64_t lastUpdateTime
   return lot;
 }
 
-VariableLotInfo* VariableStat::FindLot(int32_t valueId, int32_t lotId,
-                                       VariableStatInfo*& value) const {
-  value = GetVariableStatInfo(valueId);
-  return value != nullptr ? FindAt(*value, lotId) : nullptr;
-}
-
 // ---- Lot records
 
 void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
-  VariableLotInfo* lot = NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime);
-  lot->arrival = startedBefore ? VariableLotInfo::AS_START_WIP : VariableLotInfo::AS_ARRIVAL;
-  lot->arrival_wafers = wafers;
+  MarkArrival(*NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime), wafers, lastUpdateTime,
+              entryTime, startedBefore);
 }
 
 void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
@@ -144,20 +130,48 @@ void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_
   if (mainProcess) value->main_process_wafers_ += lot->wafers;
 }
 
+void VariableStat::AddCompletion(VariableStatInfo& value, const VariableLotInfo& lot,
+                                 int64_t time) {
+  // The time since the lot's last update is not booked: its step ended there.
+  // A completion makes the value write its row as a touch would: the
+  // samples stand for the touch.
+  value.completed_wafers_ += lot.wafers;
+  std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
+  samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot.entry_time);
+  samples[VariableStatInfo::QUEUE] = lot.queue_time;
+  samples[VariableStatInfo::PROCESS] = lot.process_time;
+  value.completions_.Add(samples);
+}
+
 void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time) {
   VariableStatInfo* value = nullptr;
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
-  // The time since the lot's last update is not booked: its step ended there.
-  // A completion makes the value write its row as a touch would: the
-  // samples stand for the touch.
-  value->completed_wafers_ += lot->wafers;
-  std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
-  samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot->entry_time);
-  samples[VariableStatInfo::QUEUE] = lot->queue_time;
-  samples[VariableStatInfo::PROCESS] = lot->process_time;
-  value->completions_.Add(samples);
+  AddCompletion(*value, *lot, time);
   RemoveLotAt(*value, lotId, lot);
+}
+
+void VariableStat::MoveLot(int32_t fromValueId, int32_t toValueId, int32_t lotId, int64_t time,
+                           int32_t wafers, int64_t lastUpdateTime, int64_t entryTime,
+                           bool startedBefore) {
+  VariableStatInfo* value = nullptr;
+  VariableLotInfo* lot = fromValueId != -1 ? FindLot(fromValueId, lotId, value) : nullptr;
+  if (lot != nullptr) {
+    AddCompletion(*value, *lot, time);
+    value->CountWaiting(*lot);
+    // Every move of a lot leaves one value for another: handing the place
+    // over spares giving it up and taking it again, and the second lookup.
+    VariableStatInfo* next = toValueId != -1 ? GetVariableStatInfo(toValueId) : nullptr;
+    if (next != nullptr && (held_pool_records_ == 0 || next->lots_.Find(lotId) == nullptr)) {
+      if (VariableLotInfo* moved = places_.Pass(*value, *next, lotId)) {
+        MarkArrival(*moved, wafers, lastUpdateTime, entryTime, startedBefore);
+        return;
+      }
+    }
+    RemoveLotAt(*value, lotId, lot);
+  }
+  if (toValueId != -1)
+    InsertLot(toValueId, lotId, wafers, lastUpdateTime, entryTime, startedBefore);
 }
 
 void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers,

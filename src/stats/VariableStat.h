@@ -45,6 +45,7 @@
 #include "stats/LotPlaceTable.h"
 #include "stats/PrefetchLines.h"
 #include "stats/StatPeriod.h"
+#include "stats/StatUtil.h"
 
 // One lot (or wafers split off it) at one value. Times in seconds.
 // 48 bytes, so that a lot place holding one fills a cache line.
@@ -91,7 +92,12 @@ class alignas(64) VariableStatInfo {
 
   // Books the lot's WIP time from its last update to time: always, or with
   // forwardOnly only when that is positive.
-  void Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly);
+  void Book(const VariableLotInfo& lot, int64_t time, bool forwardOnly) {
+    const int64_t d = TimeDiff(time, lot.last_update_time);
+    if (forwardOnly && d <= 0) return;
+    wip_lot_seconds_ += d;
+    wip_wafer_seconds_ += d * lot.wafers;
+  }
   // Counts the lot's coming here and its start if they wait; a coming
   // counted is a touch of the value.
   void CountWaiting(VariableLotInfo& lot) {
@@ -218,6 +224,11 @@ class VariableStat {
                               int64_t processTime, bool mainProcess);
   // The lot leaves the value done: one cycle, queue and process sample.
   void SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time);
+  // The lot moves on from one value to another (either may be -1, none):
+  // SetCompletedLot at the first, then InsertLot at the second. The lot's
+  // place, when it kept the lot's record at the first, keeps the new one.
+  void MoveLot(int32_t fromValueId, int32_t toValueId, int32_t lotId, int64_t time,
+               int32_t wafers, int64_t lastUpdateTime, int64_t entryTime, bool startedBefore);
   // A temporary split: the lot keeps keptWafers, the rest waits for a merge.
   void SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers, int64_t time);
   // The newest wafers split off the lot come back with mergedWafers.
@@ -263,7 +274,10 @@ class VariableStat {
   VariableStatInfo* FindUnindexed(int32_t valueId) const;
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
   // The value's record of the lot, or null.
-  VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const;
+  VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const {
+    value = GetVariableStatInfo(valueId);
+    return value != nullptr ? FindAt(*value, lotId) : nullptr;
+  }
   VariableLotInfo* FindAt(const VariableStatInfo& value, int32_t lotId) const {
     // Only records of the pool go into a value's own map: without any held,
     // the value's line with the map is left unread.
@@ -285,6 +299,18 @@ class VariableStat {
     lot->entry_time = entryTime;
     return lot;
   }
+  // A fresh record of a lot that moved to a value: its coming waits to be
+  // counted there.
+  static void MarkArrival(VariableLotInfo& lot, int32_t wafers, int64_t lastUpdateTime,
+                          int64_t entryTime, bool startedBefore) {
+    lot.wafers = wafers;
+    lot.last_update_time = lastUpdateTime;
+    lot.entry_time = entryTime;
+    lot.arrival = startedBefore ? VariableLotInfo::AS_START_WIP : VariableLotInfo::AS_ARRIVAL;
+    lot.arrival_wafers = wafers;
+  }
+  // The completion samples of the lot, which leaves the value done.
+  static void AddCompletion(VariableStatInfo& value, const VariableLotInfo& lot, int64_t time);
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
     value.CountWaiting(*lot);

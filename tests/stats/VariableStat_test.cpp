@@ -349,6 +349,82 @@ TEST(VariableStatStartTest, AStartCountsInItsPeriodWithTheWafersItStartedWith) {
   }
 }
 
+// A move hands the lot's place from one value to the next where it can: it
+// must leave the same rows and records as the completion and the insertion
+// it stands for, whichever of them finds nothing to do. Each case sets the
+// lot up (25 wafers at kValue from 0 s, its step ended at 1800 s), moves it
+// at 3000 s; then another step of it ends at 5000 s at the value it should
+// be at, it leaves that value at 6000 s, and a period ends at 7200 s.
+TEST(VariableStatMoveTest, AMoveLeavesWhatACompletionAndAnInsertionLeave) {
+  constexpr int32_t kThird = 7;
+  constexpr int32_t kUnregistered = 9;
+  using Setup = std::function<void(VariableStat&)>;
+  const Setup alone = [](VariableStat&) {};
+  const struct {
+    const char* what;
+    Setup setup;
+    int32_t from;
+    int32_t to;
+  } cases[] = {
+      {"from the place to a value", alone, kValue, kOther},
+      {"from no value", alone, -1, kOther},
+      {"to no value", alone, kValue, -1},
+      {"to a value nobody registered", alone, kValue, kUnregistered},
+      {"from a value that does not hold the lot", alone, kThird, kOther},
+      // The lot queues at two alternatives: the second value keeps a record
+      // of the pool, the place stays with the first.
+      {"from the place to a value holding the lot already",
+       [](VariableStat& s) { s.InsertLot(kOther, 1, kWafers, At(100), At(100), false); }, kValue,
+       kOther},
+      {"from a record of the pool",
+       [](VariableStat& s) { s.InsertLot(kOther, 1, kWafers, At(100), At(100), false); }, kOther,
+       kThird},
+      {"from the place while another lot's record is of the pool",
+       [](VariableStat& s) {
+         s.InsertLot(kValue, 2, kWafers, At(100), At(100), false);
+         s.InsertLot(kOther, 2, kWafers, At(100), At(100), false);
+       },
+       kValue, kThird},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string rows[2];
+    size_t records[2][2];
+    for (int moved = 0; moved < 2; ++moved) {
+      ScratchFolder out;
+      VariableStat stat(out.Path(), 0, true);
+      stat.AddVariableValue(kValue, "Etch", "");
+      stat.AddVariableValue(kOther, "Litho", "");
+      stat.AddVariableValue(kThird, "Depo", "");
+      stat.WriteHeader();
+      stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
+      c.setup(stat);
+      stat.SetStartedLot(kValue, 1);
+      stat.SetCompleteProcessInfo(kValue, 1, At(1800), 600, 900, true);
+      if (moved == 1) {
+        stat.MoveLot(c.from, c.to, 1, At(3000), 20, At(3000), At(3000), false);
+      } else {
+        if (c.from != -1) stat.SetCompletedLot(c.from, 1, At(3000));
+        if (c.to != -1) stat.InsertLot(c.to, 1, 20, At(3000), At(3000), false);
+      }
+      for (int32_t value : {kValue, kOther, kThird}) {
+        stat.SetStartedLot(value, 1);
+        stat.SetCompleteProcessInfo(value, 1, At(5000), 300, 700, false);
+      }
+      stat.SetCompletedLot(c.to == -1 ? kOther : c.to, 1, At(6000));
+      stat.ProcessPeriodEnd(At(0), At(7200), 7200, true, 0, kT0, kEnd);
+      stat.AppendToFile();
+      rows[moved] = out.Read("stat_variable_1_0.csv");
+      records[moved][0] = stat.GetRecordsInUse();
+      records[moved][1] = stat.GetRecordsOwned();
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_EQ(records[1][0], records[0][0]);
+    EXPECT_EQ(records[1][1], records[0][1]);
+    EXPECT_GT(Lines(rows[0]).size(), 1u);
+  }
+}
+
 TEST_F(VariableStatTest, WithoutResetTheFiguresRunOverTheWholeRun) {
   Insert(1, -600);  // start WIP
   Insert(2, 0);
