@@ -44,10 +44,6 @@ EqptGroupLotRecord* const* EqptGroupLots::Find(int32_t lotId) const {
   return places_->FindEntry(*group_, lotId);
 }
 
-EqptGroupLotRecord* EqptGroupLots::FindRecord(int32_t lotId) {
-  return places_->FindSettling(*group_, lotId);
-}
-
 EqptGroupLotRecord* EqptGroupLots::Claim(int32_t lotId) {
   EqptGroupLotRecord* record = places_->Claim(*group_, lotId);
   if (record != nullptr) ++size_;

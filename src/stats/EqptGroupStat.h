@@ -165,6 +165,12 @@ class EqptGroupLotPlaces
     : public LotPlaceTable<EqptGroupStatInfo, EqptGroupLotRecord,
                            &EqptGroupStatInfo::other_lots_> {};
 
+// Every group record of a lot step asks: inline, so that the usual find in
+// the lot's place is no call.
+inline EqptGroupLotRecord* EqptGroupLots::FindRecord(int32_t lotId) {
+  return places_->FindSettling(*group_, lotId);
+}
+
 class EqptGroupStat {
  public:
   // Column count of "stat_eqptgroup.csv".

@@ -54,19 +54,13 @@ class LotPlaceTable {
   // place has become free (the holder that had it let the lot go) moves
   // into the place, its record still the caller's, so that its later
   // lookups read the place and the record but no map.
-  Record* FindSettling(Holder& holder, int32_t lotId) {
+  // Nearly every record of a lot finds it in its place: that is inlined
+  // into the caller, the holder's map a call of its own.
+  [[gnu::always_inline]] Record* FindSettling(Holder& holder, int32_t lotId) {
     Place* place = PlaceOf(lotId);
-    if (place != nullptr && place->holder == &holder) return place->record;
-    Record** found = (holder.*Overflow).Find(lotId);
-    if (found == nullptr) return nullptr;
-    Record* record = *found;
-    if (place != nullptr && place->holder == nullptr) {
-      (holder.*Overflow).Erase(lotId);
-      place->holder = &holder;
-      place->record = record;
-      ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
-    }
-    return record;
+    if (place != nullptr && place->holder == &holder) [[likely]]
+      return place->record;
+    return Settle(holder, lotId, place);
   }
   // Asks the cache for the lot's place, for a lookup of the lot soon after;
   // a hint only.
@@ -168,6 +162,19 @@ class LotPlaceTable {
   static constexpr size_t BLOCK_PLACES = 1024;
   using Block = std::unique_ptr<Place[]>;
 
+  // FindSettling past the lot's place (null, free or another holder's).
+  [[gnu::noinline]] Record* Settle(Holder& holder, int32_t lotId, Place* place) {
+    Record** found = (holder.*Overflow).Find(lotId);
+    if (found == nullptr) return nullptr;
+    Record* record = *found;
+    if (place != nullptr && place->holder == nullptr) {
+      (holder.*Overflow).Erase(lotId);
+      place->holder = &holder;
+      place->record = record;
+      ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
+    }
+    return record;
+  }
   Place* PlaceOf(int32_t lotId) const {
     // MakePlace makes blocks for indexable ids only, and a negative id
     // turns into a block past them all.
