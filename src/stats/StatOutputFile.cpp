@@ -1,6 +1,9 @@
 #include "stats/StatOutputFile.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "kernel/Console.h"
 #include "platform/FilePath.h"
@@ -13,7 +16,7 @@ StatOutputFile::~StatOutputFile() { Close(); }
 
 void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   Close();  // the header starts the file anew
-  buffer_.clear();
+  size_ = 0;
   parts_bytes_ = 0;
   part_failed_ = false;
   pending_rows_ = headerCounts ? 1 : 0;
@@ -27,39 +30,53 @@ void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
 
 void StatOutputFile::EndRow() {
   if (!output_on_) return;
-  buffer_ += '\n';
+  *Room(1) = '\n';
+  ++size_;
   RowEnded();
 }
 
 void StatOutputFile::AppendRow(std::string_view cells) {
   if (!output_on_) return;
-  if (row_open_) buffer_ += ',';
-  buffer_ += cells;
-  buffer_ += '\n';
+  char* at = Room(cells.size() + 2);
+  if (row_open_) *at++ = ',';
+  if (!cells.empty()) std::memcpy(at, cells.data(), cells.size());
+  at[cells.size()] = '\n';
+  size_ = static_cast<size_t>(at - data_.get()) + cells.size() + 1;
   RowEnded();
+}
+
+void StatOutputFile::Grow(size_t bytes) {
+  // A part, and room past it for the row that fills it and the next one.
+  constexpr size_t kFirst = WRITE_BYTES + (size_t{8} << 10);
+  size_t capacity = capacity_ == 0 ? kFirst : 2 * capacity_;
+  if (capacity - size_ < bytes) capacity = size_ + bytes;
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 void StatOutputFile::RowEnded() {
   row_open_ = false;
   ++pending_rows_;
   if ((row_limit_ > 0 && pending_rows_ >= row_limit_) ||
-      parts_bytes_ + buffer_.size() >= FLUSH_BYTES)
+      parts_bytes_ + size_ >= FLUSH_BYTES)
     Flush();
-  else if (buffer_.size() >= WRITE_BYTES)
+  else if (size_ >= WRITE_BYTES)
     WritePart();
 }
 
 void StatOutputFile::WritePart() {
-  if (!part_failed_ && !Append(buffer_)) part_failed_ = true;
-  parts_bytes_ += buffer_.size();
-  buffer_.clear();
+  if (!part_failed_ && !Append(GetBuffer())) part_failed_ = true;
+  parts_bytes_ += size_;
+  size_ = 0;
 }
 
 void StatOutputFile::Flush() {
-  if (output_on_ && !buffer_.empty()) WritePart();
+  if (output_on_ && size_ != 0) WritePart();
   // The next write opens the file again.
   if (part_failed_) consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
-  buffer_.clear();
+  size_ = 0;
   parts_bytes_ = 0;
   part_failed_ = false;
   pending_rows_ = 0;

@@ -14,6 +14,10 @@
 // rows reach the row limit or FLUSH_BYTES. When the writes happen does not
 // change the file's bytes.
 //
+// The buffer is a block of the file's own, not a string: a row or a cell
+// lands in it with one size check and one copy. The block holds a part and
+// a row or two past it, and grows only for a row longer than that.
+//
 // A write hands the system its rows in parts of about WRITE_BYTES, each as
 // soon as it is full: a buffer that small is still in the cache when the
 // next row lands in it and when the system copies it out, where one of a
@@ -30,6 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,17 +66,12 @@ class StatOutputFile {
   // Builds a row cell by cell; EndRow closes it and may write the buffer out.
   void AddCell(std::string_view text) {
     if (!output_on_) return;
-    if (row_open_) buffer_ += ',';
-    buffer_ += text;
+    char* at = Room(text.size() + 1);
+    if (row_open_) *at++ = ',';
+    // An empty view may carry no address at all.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    size_ = static_cast<size_t>(at - data_.get()) + text.size();
     row_open_ = true;
-  }
-  // Starts a cell and hands out the buffer for its text, so that a number or
-  // a time is written in place: only appending to it is allowed. The caller
-  // has checked that the output is on.
-  std::string& StartCell() {
-    if (row_open_) buffer_ += ',';
-    row_open_ = true;
-    return buffer_;
   }
   void EndRow();
   // One whole row, the cells already joined by ","; the line end is added.
@@ -80,7 +81,8 @@ class StatOutputFile {
   // in between. For a writer that builds rows on its own (StatRowWriter).
   void AppendRowText(std::string_view text, bool endsRow) {
     if (!output_on_) return;
-    buffer_ += text;
+    if (!text.empty()) std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
     if (endsRow)
       RowEnded();
     else
@@ -94,7 +96,7 @@ class StatOutputFile {
   // Rows ended since the last write.
   int32_t PendingRows() const { return pending_rows_; }
   // What the buffer holds: the write's text not yet handed to the system.
-  const std::string& GetBuffer() const { return buffer_; }
+  std::string_view GetBuffer() const { return std::string_view(data_.get(), size_); }
 
   // Writes the text to the file at path, replacing it (append false) or at its
   // end. False, after one "Trace Management" line naming the path, when the
@@ -102,6 +104,13 @@ class StatOutputFile {
   static bool WriteText(const std::string& path, std::string_view text, bool append);
 
  private:
+  // Room for bytes more characters at the buffer's end.
+  char* Room(size_t bytes) {
+    if (capacity_ - size_ < bytes) [[unlikely]]
+      Grow(bytes);
+    return data_.get() + size_;
+  }
+  void Grow(size_t bytes);
   void RowEnded();
   // Hands the buffer to the file as a part of the write, unless a part of
   // it failed already: then the rest of its rows are lost with it.
@@ -113,7 +122,9 @@ class StatOutputFile {
 
   std::string path_;
   std::FILE* appending_ = nullptr;  // open for appending while writes succeed
-  std::string buffer_;
+  std::unique_ptr<char[]> data_;  // the buffer: size_ characters held of capacity_
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   size_t parts_bytes_ = 0;  // of the write, handed out in parts so far
   int32_t row_limit_;
   int32_t pending_rows_ = 0;

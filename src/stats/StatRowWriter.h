@@ -1,8 +1,14 @@
 #pragma once
 // Builds one row of a StatOutputFile in a small buffer of its own and hands
 // it to the file in one piece, so that a row of thirty-odd cells costs one
-// append to the file's buffer instead of one or more per cell, and numbers
-// and times are formatted straight into place.
+// copy into the file's buffer instead of an append or more per cell, and
+// numbers and times are formatted straight into place.
+//
+// The buffer is the writer's own array, not the room past the end of the
+// file's buffer: every cell's bytes stored through a pointer into the
+// file's block might, for the compiler, land on the writer's own fields,
+// which it then reads back from memory after each cell. The copy at the
+// end costs less than those reloads.
 //
 //   StatRowWriter row(file);          // the file's output is on, no row open
 //   row.Int(id); row.Text(name); row.TimeIfSet(arrival); row.Fixed2(minutes);

@@ -171,7 +171,7 @@ TEST_F(StatRowWriterTest, RowsAreTheBytesOfTheSameCellsAddedOneByOne) {
   for (const std::vector<Cell>& cells : rows) {
     const size_t rowStart = byCell.GetBuffer().size();
     for (const Cell& cell : cells) byCell.AddCell(CellText(cell));
-    const std::string text = byCell.GetBuffer().substr(rowStart);
+    const std::string text(byCell.GetBuffer().substr(rowStart));
     byCell.EndRow();
     StatRowWriter row(byRow);
     for (const Cell& cell : cells) Write(row, cell, keptByRow);
@@ -212,6 +212,35 @@ TEST_F(StatRowWriterTest, RowsCountTowardsTheRowLimitAndNothingIsKeptWhileOff) {
   row.End();
   EXPECT_EQ(file.PendingRows(), 0);
   EXPECT_EQ(folder_.Read("stat.csv"), "A,B\n0,0\n1," + std::string(1500, 'q') + "\n");
+}
+
+// The file's buffer is a block that grows only for a row longer than a
+// part: a row whose pieces outgrow it moves it, and the rows held before
+// it and the row's cells before and after the move keep their bytes.
+TEST_F(StatRowWriterTest, ARowThatOutgrowsTheFilesBufferKeepsItsBytes) {
+  StatOutputFile file(folder_.Path(), "stat.csv");
+  file.SetOutput(true);
+  file.WriteHeader("H");
+  std::string expected = "H\n";
+  const std::string held(StatOutputFile::WRITE_BYTES / 2, 'h');
+  file.AppendRow(held);
+  expected += held + "\n";
+  const std::string piece(StatOutputFile::WRITE_BYTES / 4 + 100, 'p');
+  StatRowWriter row(file);
+  row.Int(7);
+  for (int i = 0; i < 4; ++i) {
+    row.Text(piece);
+    row.Time(1709272800 + i);
+    row.Name(Names().Intern("a name of its own"));
+  }
+  row.End();
+  expected += "7";
+  for (int i = 0; i < 4; ++i)
+    expected += "," + piece + "," + TimeToString(1709272800 + i) + ",a name of its own";
+  expected += "\n";
+  file.AppendRow("last");
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), expected + "last\n");
 }
 
 }  // namespace stat_row_writer_test
