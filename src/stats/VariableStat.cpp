@@ -1,5 +1,6 @@
 #include "stats/VariableStat.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -58,9 +59,13 @@ VariableStat::VariableStat(const std::string& outputFolder, int32_t index, bool 
 void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
                                     const std::string& secondName) {
   std::unique_ptr<VariableStatInfo>& value = values_[valueId];
-  if (!value) {
-    value = std::make_unique<VariableStatInfo>(name, secondName);
-    values_by_id_.Set(valueId, value.get());
+  if (value) return;
+  value = std::make_unique<VariableStatInfo>(valueId, name, secondName);
+  values_by_id_.Set(valueId, value.get());
+  // The lists never allocate during the run: room for every value.
+  if (listed_.capacity() < values_.size()) {
+    listed_.reserve(2 * values_.size());
+    fresh_.reserve(2 * values_.size());
   }
 }
 
@@ -98,8 +103,8 @@ void VariableStat::InsertLot(int32_t valueId, int32_t lotId, int32_t wafers,
                              int64_t lastUpdateTime, int64_t entryTime, bool startedBefore) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr || FindAt(*value, lotId) != nullptr) return;
-  MarkArrival(*NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime), wafers, lastUpdateTime,
-              entryTime, startedBefore);
+  MarkArrival(*NewLotAt(*value, lotId, wafers, lastUpdateTime, entryTime), wafers,
+              lastUpdateTime, entryTime, startedBefore);
 }
 
 void VariableStat::SetStartedLot(int32_t valueId, int32_t lotId) {
@@ -128,19 +133,6 @@ void VariableStat::SetCompleteProcessInfo(int32_t valueId, int32_t lotId, int64_
   lot->process_time += processTime;
   lot->last_update_time = time;
   if (mainProcess) value->main_process_wafers_ += lot->wafers;
-}
-
-void VariableStat::AddCompletion(VariableStatInfo& value, const VariableLotInfo& lot,
-                                 int64_t time) {
-  // The time since the lot's last update is not booked: its step ended there.
-  // A completion makes the value write its row as a touch would: the
-  // samples stand for the touch.
-  value.completed_wafers_ += lot.wafers;
-  std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
-  samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot.entry_time);
-  samples[VariableStatInfo::QUEUE] = lot.queue_time;
-  samples[VariableStatInfo::PROCESS] = lot.process_time;
-  value.completions_.Add(samples);
 }
 
 void VariableStat::SetCompletedLot(int32_t valueId, int32_t lotId, int64_t time) {
@@ -235,6 +227,7 @@ void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr) return;
   value->touched_ = true;
+  List(*value);
   VariableLotInfo* lot = FindAt(*value, lotId);
   if (lot == nullptr) return;
   value->Book(*lot, time, true);
@@ -264,6 +257,7 @@ void VariableStat::AddSkippedLot(int32_t valueId, int32_t wafers) {
   ++value->skipped_lots_;
   value->skipped_wafers_ += wafers;
   value->touched_ = true;
+  List(*value);
 }
 
 // ---- Period end
@@ -283,37 +277,63 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   // Every value that holds a lot writes a row: the lots found by lot id
   // are closed first, each at its value (whole seconds: the order cannot
   // show), and mark their values as holding lots.
-  places_.ForEachFirstPlace([&close](VariableStatInfo& value, VariableLotInfo& lot) {
+  places_.ForEachFirstPlace([this, &close](VariableStatInfo& value, VariableLotInfo& lot) {
     value.holds_lots_ = true;
+    List(value);
     value.CountWaiting(lot);
     close(value, lot);
   });
-  if (in_order_.size() != values_.size()) {
-    in_order_.clear();
-    for (const auto& [id, record] : values_) in_order_.push_back(record.get());
-  }
-  for (VariableStatInfo* record : in_order_) {
-    VariableStatInfo& value = *record;
-    const bool holdsLots = value.holds_lots_ || !value.lots_.Empty();
+  // The rows go in ascending id, the order of values_.
+  MergeFresh();
+  size_t kept = 0;
+  for (const Listed& entry : listed_) {
+    VariableStatInfo& value = *entry.second;
+    // Only records of the pool go into a value's own map.
+    const bool holdsLots = value.holds_lots_ || (held_pool_records_ != 0 && !value.lots_.Empty());
     value.holds_lots_ = false;
-    if (!holdsLots && !value.touched_ && value.completions_.Empty()) continue;
-    for (const auto& [lotId, lot] : value.lots_) {
-      value.CountWaiting(*lot);
-      close(value, *lot);
+    if (holdsLots || value.touched_ || !value.completions_.Empty()) {
+      for (const auto& [lotId, lot] : value.lots_) {
+        value.CountWaiting(*lot);
+        close(value, *lot);
+      }
+      for (auto& [lotId, parts] : value.pending_) {
+        for (VariableLotInfo* part : parts) close(value, *part);
+      }
+      value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
+                            value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -
+                            value.scrapped_lots_ - value.left_lots_ -
+                            static_cast<int32_t>(value.completions_.Count());
+      value.end_wip_wafers_ = value.arrival_wafers_ + value.start_wip_wafers_ -
+                              value.scrapped_wafers_ - value.left_wafers_ -
+                              value.completed_wafers_;
+      AddRow(value, last_period_, shownStart, shownEnd);
+      if (statisticsReset) value.ResetPeriod();
     }
-    for (auto& [lotId, parts] : value.pending_) {
-      for (VariableLotInfo* part : parts) close(value, *part);
+    if (holdsLots || value.touched_ || !value.completions_.Empty()) {
+      listed_[kept++] = entry;
+    } else {
+      value.listed_ = false;
     }
-    value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
-                          value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -
-                          value.scrapped_lots_ - value.left_lots_ -
-                          static_cast<int32_t>(value.completions_.Count());
-    value.end_wip_wafers_ = value.arrival_wafers_ + value.start_wip_wafers_ -
-                            value.scrapped_wafers_ - value.left_wafers_ - value.completed_wafers_;
-    AddRow(value, last_period_, shownStart, shownEnd);
-    if (statisticsReset) value.ResetPeriod();
   }
+  listed_.resize(kept);
   if (index_ == 3) IpcChannel::Instance().PushProductEquipmentGroupKPI(kpis_);
+}
+
+void VariableStat::MergeFresh() {
+  // A backward merge within the room reserved for every value: no copy of
+  // the list, no allocation.
+  std::sort(fresh_.begin(), fresh_.end());
+  size_t older = listed_.size();
+  size_t newer = fresh_.size();
+  listed_.resize(older + newer);
+  for (size_t out = older + newer; newer > 0;) {
+    if (older > 0 && listed_[older - 1].first > fresh_[newer - 1].first) {
+      listed_[--out] = listed_[--older];
+    } else {
+      listed_[--out] = fresh_[--newer];
+    }
+  }
+  fresh_.clear();
 }
 
 void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, int64_t shownStart,

@@ -28,6 +28,7 @@
 // Statistics thread during the run; simulation thread while the model is
 // built, in the last end report and the final append. No lock. Once the
 // record pool and the lot maps are warm, no lot record allocates.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -76,16 +77,16 @@ struct VariableLotInfo {
 };
 static_assert(sizeof(VariableLotInfo) == 48, "a lot place with its record fills one line");
 
-// Two bools, six counts and two WIP sums come before the completion
-// figures: 56 bytes, which with these 80 fill the value's first two lines.
+// Three flags, six counts, the id and two WIP sums come before the completion
+// figures: 48 bytes, which with these 80 fill the value's first two lines.
 static_assert(sizeof(SampleSumSet<int64_t, 3>) == 80 && alignof(SampleSumSet<int64_t, 3>) == 8,
               "a value's step-end and completion figures fill two lines");
 
 // The record of one value, on lines of its own.
 class alignas(64) VariableStatInfo {
  public:
-  VariableStatInfo(std::string name, std::string secondName)
-      : name_(std::move(name)), second_name_(std::move(secondName)) {}
+  VariableStatInfo(int32_t id, std::string name, std::string secondName)
+      : id_(id), name_(std::move(name)), second_name_(std::move(secondName)) {}
 
   const std::string& GetName() const { return name_; }
   const std::string& GetSecondName() const { return second_name_; }
@@ -135,12 +136,14 @@ class alignas(64) VariableStatInfo {
   // the records measured the same and the allocator worked more.)
   bool touched_ = false;   // writes a row this period even without lots
   bool holds_lots_ = false;  // at a period end: lots are here
+  bool listed_ = false;      // in the collector's list of values its period end visits
   int32_t arrival_lots_ = 0;
   int32_t arrival_wafers_ = 0;
   int32_t started_lots_ = 0;
   int32_t started_wafers_ = 0;
   int32_t main_process_wafers_ = 0;
   int32_t completed_wafers_ = 0;
+  int32_t id_;  // the value's id, in what would be padding
   int64_t wip_lot_seconds_ = 0;
   int64_t wip_wafer_seconds_ = 0;
   // One set per completed lot, seconds; its count is the completed lots.
@@ -292,6 +295,7 @@ class VariableStat {
     if (lot == nullptr) {
       lot = lot_pool_.Acquire();
       places_.Put(value, lotId, lot);
+      List(value);  // the period end's walk of the places does not see it
       ++held_pool_records_;
     }
     lot->wafers = wafers;
@@ -309,8 +313,30 @@ class VariableStat {
     lot.arrival = startedBefore ? VariableLotInfo::AS_START_WIP : VariableLotInfo::AS_ARRIVAL;
     lot.arrival_wafers = wafers;
   }
+  // The value may write a row at the next period end. A value unlisted
+  // there holds no lot, is untouched and has no completion; it is listed
+  // again when it is touched or completes a lot, when a record of the pool
+  // puts a lot there, or by the period end's walk of the lots' places. So a
+  // lot's coming, the commonest change, reads none of its new value's lines.
+  void List(VariableStatInfo& value) {
+    if (value.listed_) return;
+    value.listed_ = true;
+    fresh_.emplace_back(value.id_, &value);  // never allocates: room for every value
+  }
   // The completion samples of the lot, which leaves the value done.
-  static void AddCompletion(VariableStatInfo& value, const VariableLotInfo& lot, int64_t time);
+  // The time since the lot's last update is not booked: its step ended there.
+  // A completion makes the value write its row as a touch would: the
+  // samples stand for the touch. Inlined into the move and the leaving.
+  [[gnu::always_inline]] void AddCompletion(VariableStatInfo& value, const VariableLotInfo& lot,
+                                            int64_t time) {
+    List(value);
+    value.completed_wafers_ += lot.wafers;
+    std::array<int64_t, VariableStatInfo::COMPLETION_KINDS> samples;
+    samples[VariableStatInfo::CYCLE] = TimeDiff(time, lot.entry_time);
+    samples[VariableStatInfo::QUEUE] = lot.queue_time;
+    samples[VariableStatInfo::PROCESS] = lot.process_time;
+    value.completions_.Add(samples);
+  }
   // The lot, which the value holds with this record, leaves it.
   void RemoveLotAt(VariableStatInfo& value, int32_t lotId, VariableLotInfo* lot) {
     value.CountWaiting(*lot);
@@ -319,6 +345,8 @@ class VariableStat {
       --held_pool_records_;
     }
   }
+  // Sorts fresh_ into listed_.
+  void MergeFresh();
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
   void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
@@ -337,10 +365,14 @@ class VariableStat {
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
   std::string row_;  // reused for every row
-  // The records of values_ in its order, for the period end: a walk of the
-  // tree visits a node per value, most of them values that hold no lot.
-  // Values are only ever added, so a count that differs means new ones.
-  std::vector<VariableStatInfo*> in_order_;
+  // The values the period end visits, by id: listed_ in ascending id, and
+  // fresh_, those listed since, in no order until the period end merges
+  // them in. Every value of every variable is registered with each
+  // collector, and most of them never hold a lot here: the period end reads
+  // none of those.
+  using Listed = std::pair<int32_t, VariableStatInfo*>;
+  std::vector<Listed> listed_;
+  std::vector<Listed> fresh_;
   size_t held_pool_records_ = 0;  // records of the pool that values hold lots with
   std::vector<ProductEgKpi> kpis_;
   int32_t buffered_rows_ = 0;

@@ -141,6 +141,58 @@ TEST_F(VariableStatTest, ACompletionAloneKeepsTheRowOfItsPeriod) {
   EXPECT_TRUE(Close(7200, 10800, true, 2).empty());
 }
 
+// The period end visits only values that may write a row: one left without
+// lots, touch or completion is dropped, and whatever makes it write again
+// brings it back, its row still in ascending id among the others.
+TEST(VariableStatListTest, AValueThatWroteNoRowComesBackInIdOrder) {
+  constexpr int32_t kThird = 7;
+  using Action = std::function<void(VariableStat&)>;
+  const struct {
+    const char* what;
+    Action action;
+  } cases[] = {
+      {"a lot comes",
+       [](VariableStat& s) { s.InsertLot(kOther, 3, 5, At(7300), At(7300), false); }},
+      {"a lot moves in",
+       [](VariableStat& s) {
+         s.MoveLot(kThird, kOther, 2, At(7300), kWafers, At(7300), At(7300), false);
+       }},
+      {"a lot leaves at another alternative",
+       [](VariableStat& s) { s.RemoveLot(kOther, 9, At(7300)); }},
+      {"a step is skipped", [](VariableStat& s) { s.AddSkippedLot(kOther, 5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    stat.AddVariableValue(kThird, "Depo", "");
+    stat.AddVariableValue(kOther, "Litho", "");
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.WriteHeader();
+    std::vector<std::string> names[3];
+    auto close = [&](int32_t period) {
+      stat.ProcessPeriodEnd(At(3600 * period), At(3600 * (period + 1)), 3600, true, period, kT0,
+                            kEnd);
+      stat.AppendToFile();
+      for (const std::string& line : Lines(out.Read("stat_variable_1_0.csv"))) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells[0] == std::to_string(period)) names[period].push_back(cells[3]);
+      }
+    };
+    stat.InsertLot(kThird, 2, kWafers, At(0), At(0), false);
+    stat.InsertLot(kOther, 1, kWafers, At(0), At(0), false);
+    stat.SetCompletedLot(kOther, 1, At(600));
+    close(0);
+    close(1);
+    c.action(stat);
+    stat.InsertLot(kValue, 4, kWafers, At(7400), At(7400), false);
+    close(2);
+    EXPECT_EQ(names[0], (std::vector<std::string>{"Litho", "Depo"}));
+    EXPECT_EQ(names[1], (std::vector<std::string>{"Depo"}));
+    EXPECT_EQ(names[2], (std::vector<std::string>{"Etch", "Litho", "Depo"}));
+  }
+}
+
 TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
   Insert(1, 0);
   stat_.SetPartialLot(kValue, 1, 10, At(600));  // 15 wafers go away
