@@ -52,14 +52,6 @@ void RecipeCompletionFigures::AddTime(TimeKind kind, int64_t sample) {
   if (high != 0) squares_high_[kind] += high;
 }
 
-SampleAggregate<int64_t> RecipeCompletionFigures::Times(TimeKind kind) const {
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide squares = static_cast<Wide>(squares_high_[kind]) << 64 | squares_low_[kind];
-  return SampleAggregate<int64_t>::FromFigures(
-      completed_lots_, time_sums_[kind],
-      static_cast<SampleAggregate<int64_t>::Squares>(squares), 0);
-}
-
 void RecipeEqptStatInfo::Reset() {
   // Every sample comes with a completion: without one there is nothing to
   // clear, and the row written last still holds.
@@ -120,15 +112,14 @@ const RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) const {
   return const_cast<RecipeStatInfo*>(this)->FindFab(fabId);
 }
 
-RecipeFabStatInfo& RecipeStatInfo::FabFigures(int32_t fabId) {
+RecipeFabStatInfo& RecipeStatInfo::OtherFabFigures(int32_t fabId) {
   RecipeFabStatInfo* fab = AnyFab(fabId);
   if (fab == nullptr) fab = &AddFab(fabId);
   fab->has_figures_ = true;
   return *fab;
 }
 
-void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
-  if (fab_named_ && named_fab_id_ == fabId) return;
+void RecipeStatInfo::NameOtherFab(int32_t fabId, const std::string& fabName) {
   fab_named_ = true;
   named_fab_id_ = fabId;
   RecipeFabStatInfo* fab = AnyFab(fabId);

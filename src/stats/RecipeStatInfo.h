@@ -85,7 +85,13 @@ struct RecipeCompletionFigures {
            int64_t intervalTime, int32_t batchSize);
 
  private:
-  SampleAggregate<int64_t> Times(TimeKind kind) const;
+  SampleAggregate<int64_t> Times(TimeKind kind) const {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide squares = static_cast<Wide>(squares_high_[kind]) << 64 | squares_low_[kind];
+    return SampleAggregate<int64_t>::FromFigures(
+        completed_lots_, time_sums_[kind],
+        static_cast<SampleAggregate<int64_t>::Squares>(squares), 0);
+  }
   void AddTime(TimeKind kind, int64_t sample);
 };
 
@@ -187,10 +193,21 @@ class alignas(64) RecipeStatInfo {
   // Null when the recipe never met the fab, or has no figures there.
   RecipeFabStatInfo* FindFab(int32_t fabId);
   const RecipeFabStatInfo* FindFab(int32_t fabId) const;
-  // The fab's figures, started empty when absent.
-  RecipeFabStatInfo& FabFigures(int32_t fabId);
-  // Names the fab unless named already.
-  void NameFab(int32_t fabId, const std::string& fabName);
+  // The fab's figures, started empty when absent. Every lot event of the
+  // recipe asks, and nearly always for its first fab, which has figures
+  // already: that answer is inline.
+  RecipeFabStatInfo& FabFigures(int32_t fabId) {
+    if (has_first_fab_ && first_fab_.fab_id_ == fabId && first_fab_.has_figures_) [[likely]]
+      return first_fab_;
+    return OtherFabFigures(fabId);
+  }
+  // Names the fab unless named already; the fab last named is answered
+  // inline.
+  void NameFab(int32_t fabId, const std::string& fabName) {
+    if (fab_named_ && named_fab_id_ == fabId) [[likely]]
+      return;
+    NameOtherFab(fabId, fabName);
+  }
   // In ascending fab id.
   const std::vector<RecipeFabStatInfo*>& Fabs() const { return fab_order_; }
 
@@ -255,5 +272,7 @@ class alignas(64) RecipeStatInfo {
 
   // Null when the recipe never met the fab.
   RecipeFabStatInfo* AnyFab(int32_t fabId);
+  RecipeFabStatInfo& OtherFabFigures(int32_t fabId);
+  void NameOtherFab(int32_t fabId, const std::string& fabName);
   RecipeFabStatInfo& AddFab(int32_t fabId);
 };
