@@ -62,10 +62,16 @@ void AddRecipeTimeCells(StatRowWriter& row, const SampleAggregate<int64_t>& samp
 // largest batch.
 void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t>& batchSizes,
                                const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
-  row.Fixed2(batchSizes.Mean());
-  row.Fixed2(batchSizes.StdDev());
-  row.Int(batchSizes.Max());
-  row.Int(batchSizes.Count());
+  if (batchSizes.Empty()) {
+    // Nearly every tool forms no batch: its mean, spread, largest and count
+    // always read the same.
+    row.Text(std::string_view("0.00,0.00,0,0"));
+  } else {
+    row.Fixed2(batchSizes.Mean());
+    row.Fixed2(batchSizes.StdDev());
+    row.Int(batchSizes.Max());
+    row.Int(batchSizes.Count());
+  }
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
   const double wafers = RecipeEqptStatInfo::FULL_LOT_WAFERS * lotsPerInterval;
