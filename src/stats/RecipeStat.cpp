@@ -62,10 +62,16 @@ void AddRecipeTimeCells(StatRowWriter& row, const SampleAggregate<int64_t>& samp
 // largest batch.
 void AddRecipeBatchAndUphCells(StatRowWriter& row, const SampleAggregate<int32_t>& batchSizes,
                                const SampleAggregate<int64_t>& intervalTimes, double hourUnit) {
-  row.Fixed2(batchSizes.Mean());
-  row.Fixed2(batchSizes.StdDev());
-  row.Int(batchSizes.Max());
-  row.Int(batchSizes.Count());
+  if (batchSizes.Empty()) {
+    // Nearly every tool forms no batch: its mean, spread, largest and count
+    // always read the same.
+    row.Text(std::string_view("0.00,0.00,0,0"));
+  } else {
+    row.Fixed2(batchSizes.Mean());
+    row.Fixed2(batchSizes.StdDev());
+    row.Int(batchSizes.Max());
+    row.Int(batchSizes.Count());
+  }
   const double hours = intervalTimes.Mean() / hourUnit;
   const double lotsPerInterval = batchSizes.Max() >= 1 ? batchSizes.Max() : 1.0;
   const double wafers = RecipeEqptStatInfo::FULL_LOT_WAFERS * lotsPerInterval;
@@ -92,8 +98,7 @@ std::vector<RecipeStat::RecipeEntry>::iterator RecipeStat::RecipePlace(int32_t r
                           [](const RecipeEntry& e, int32_t id) { return e.id < id; });
 }
 
-RecipeStatInfo* RecipeStat::FindRecipe(int32_t recipeId) {
-  if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) return recipes_by_id_.Find(recipeId);
+RecipeStatInfo* RecipeStat::FindUnindexedRecipe(int32_t recipeId) {
   const auto it = RecipePlace(recipeId);
   return it == recipes_.end() || it->id != recipeId ? nullptr : it->recipe;
 }
@@ -112,19 +117,13 @@ bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
   return false;
 }
 
-RecipeStatInfo& RecipeStat::FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
-                                               const std::string& recipeName,
-                                               const std::string& fabName, bool* created) {
-  RecipeStatInfo* found = FindRecipe(recipeId);
-  *created = found == nullptr;
-  if (*created) {
-    found = &recipe_records_.emplace_back(recipeName);
-    found->FabFigures(fabId);
-    recipes_.insert(RecipePlace(recipeId), RecipeEntry{recipeId, found});
-    recipes_by_id_.Set(recipeId, found);
-  }
-  found->NameFab(fabId, fabName);
-  return *found;
+RecipeStatInfo& RecipeStat::CreateRecipe(int32_t recipeId, int32_t fabId,
+                                         const std::string& recipeName) {
+  RecipeStatInfo& made = recipe_records_.emplace_back(recipeName);
+  made.FabFigures(fabId);
+  recipes_.insert(RecipePlace(recipeId), RecipeEntry{recipeId, &made});
+  recipes_by_id_.Set(recipeId, &made);
+  return made;
 }
 
 void RecipeStat::EqptRecipeIndex::Note(int32_t recipeId, int32_t eqptId, int32_t fabId,
@@ -203,16 +202,10 @@ void RecipeStat::InsertLot(int32_t recipeId, int32_t fabId, const std::string& r
   }
 }
 
-void RecipeStat::SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
-                                     int32_t fabId, const std::string& recipeName,
-                                     const std::string& eqptName,
-                                     const std::string& eqptGroupName,
-                                     const std::string& fabName, int32_t batchId) {
-  // Nearly every start is of a record started before under the same group,
-  // and only a batch's start counts anything: the others read the index
-  // slot alone, not the recipe.
-  if (batchId == -1 && eqpt_record_index_.StartedUnder(recipeId, eqptId, fabId, eqptGroupId))
-    return;
+void RecipeStat::StartRecord(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
+                             int32_t fabId, const std::string& recipeName,
+                             const std::string& eqptName, const std::string& eqptGroupName,
+                             const std::string& fabName, int32_t batchId) {
   bool created = false;
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   recipe.GroupRecord(eqptGroupId, fabId, eqptGroupName, fabName);
@@ -237,7 +230,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                                           int64_t intervalTime, int32_t waferQty, int32_t lotId,
                                           int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
-  if (recipe == nullptr) {
+  if (recipe == nullptr) [[unlikely]] {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Recipe id cannot be found: " +
                  std::to_string(recipeId) + "\n");
     return;
@@ -266,8 +259,14 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                                          intervalTime, waferQty, batchSize});
     if (pending_.size() == PENDING_COMPLETIONS) AddPendingCompletions();
   }
-  if (record == nullptr) {
-    if (!recipe->HasEqpt(eqptId)) {
+  if (record == nullptr || group == nullptr) [[unlikely]]
+    ReportUnloadMisses(*recipe, record != nullptr, eqptId, group != nullptr, eqptGroupId);
+}
+
+void RecipeStat::ReportUnloadMisses(const RecipeStatInfo& recipe, bool eqptFound, int32_t eqptId,
+                                    bool groupFound, int32_t eqptGroupId) {
+  if (!eqptFound) {
+    if (!recipe.HasEqpt(eqptId)) {
       consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt ID cannot be found: " +
                    std::to_string(eqptId) + "\n");
     } else {
@@ -275,8 +274,7 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
                    "Fab ID cannot be found: " + std::to_string(eqptId) + "\n");
     }
   }
-
-  if (group == nullptr) {
+  if (!groupFound) {
     consoleWrite(std::string(kRecipeUnloadTrace) + "Eqpt Group Id cannot be found: " +
                  std::to_string(eqptGroupId) + "\n");
   }

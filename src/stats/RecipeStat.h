@@ -90,7 +90,16 @@ class RecipeStat {
   void SetStartProcessInfo(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId, int32_t fabId,
                            const std::string& recipeName, const std::string& eqptName,
                            const std::string& eqptGroupName, const std::string& fabName,
-                           int32_t batchId);
+                           int32_t batchId) {
+    // Nearly every start is of a record started before under the same
+    // group, and only a batch's start counts anything: the others read the
+    // index slot alone, inline, and not the recipe.
+    if (batchId == -1 && eqpt_record_index_.StartedUnder(recipeId, eqptId, fabId, eqptGroupId))
+        [[likely]]
+      return;
+    StartRecord(recipeId, eqptId, eqptGroupId, fabId, recipeName, eqptName, eqptGroupName,
+                fabName, batchId);
+  }
   // SetLotCompleteUnloadTime: the recipe's first line and the index slot.
   void PrefetchUnload(int32_t recipeId, int32_t eqptId, int32_t fabId) const {
     if (IdIndex<RecipeStatInfo>::Indexable(recipeId))
@@ -244,12 +253,36 @@ class RecipeStat {
   // the figures: what the records count is the same before and after.
   void AddPendingCompletions() const;
 
-  RecipeStatInfo* FindRecipe(int32_t recipeId);
-  // Null for an equipment id the table does not index.
+  // A start that may make records or counts a batch.
+  [[gnu::noinline]] void StartRecord(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
+                                     int32_t fabId, const std::string& recipeName,
+                                     const std::string& eqptName,
+                                     const std::string& eqptGroupName,
+                                     const std::string& fabName, int32_t batchId);
+  // Every lot event looks its recipe up: an id the index holds is answered
+  // inline.
+  RecipeStatInfo* FindRecipe(int32_t recipeId) {
+    if (IdIndex<RecipeStatInfo>::Indexable(recipeId)) [[likely]]
+      return recipes_by_id_.Find(recipeId);
+    return FindUnindexedRecipe(recipeId);
+  }
+  RecipeStatInfo* FindUnindexedRecipe(int32_t recipeId);
   // Makes the record with its first fab, or notes a fab new to it.
   RecipeStatInfo& FindOrCreateRecipe(int32_t recipeId, int32_t fabId,
                                      const std::string& recipeName, const std::string& fabName,
-                                     bool* created);
+                                     bool* created) {
+    RecipeStatInfo* found = FindRecipe(recipeId);
+    *created = found == nullptr;
+    if (found == nullptr) [[unlikely]]
+      found = &CreateRecipe(recipeId, fabId, recipeName);
+    found->NameFab(fabId, fabName);
+    return *found;
+  }
+  RecipeStatInfo& CreateRecipe(int32_t recipeId, int32_t fabId, const std::string& recipeName);
+  // The unload's messages for the records it did not find.
+  [[gnu::cold, gnu::noinline]] static void ReportUnloadMisses(const RecipeStatInfo& recipe,
+                                                            bool eqptFound, int32_t eqptId,
+                                                            bool groupFound, int32_t eqptGroupId);
   // The equipment file's rows of every recipe, after the first periodCells
   // characters of row_prefix_; resets the records when statisticsReset.
   void WriteEqptRecipeRows(size_t periodCells, bool statisticsReset);

@@ -21,45 +21,6 @@ std::vector<std::unique_ptr<RecipeEqptStatInfo>>::iterator PlaceOf(
 
 // ---- Records
 
-void RecipeCompletionFigures::Add(int32_t wafers, int64_t queueTime, int64_t processTime,
-                                  int64_t cycleTime, int64_t intervalTime, int32_t batchSize) {
-  ++completed_lots_;
-  completed_wafers_ += wafers;
-  AddTime(QUEUE, queueTime);
-  AddTime(PROCESS, processTime);
-  AddTime(CYCLE, cycleTime);
-  if (wafers >= FULL_LOT_WAFERS)
-    interval_sum_ += intervalTime;
-  else
-    ++short_lots_;
-  if (batchSize != 0) {
-    if (batch_count_ == 0 || batchSize > batch_max_) batch_max_ = batchSize;
-    ++batch_count_;
-    batch_sizes_.Add(batchSize);
-  }
-}
-
-void RecipeCompletionFigures::AddTime(TimeKind kind, int64_t sample) {
-  time_sums_[kind] += sample;
-  // The square is below 2^126: as an unsigned 128-bit figure its two words
-  // add with the carry, and the sum is the one a 128-bit total would hold.
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide square = static_cast<Wide>(static_cast<SampleAggregate<int64_t>::Squares>(sample) *
-                                        static_cast<SampleAggregate<int64_t>::Squares>(sample));
-  const auto low = static_cast<uint64_t>(square);
-  squares_low_[kind] += low;
-  const uint64_t high = static_cast<uint64_t>(square >> 64) + (squares_low_[kind] < low ? 1 : 0);
-  if (high != 0) squares_high_[kind] += high;
-}
-
-SampleAggregate<int64_t> RecipeCompletionFigures::Times(TimeKind kind) const {
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide squares = static_cast<Wide>(squares_high_[kind]) << 64 | squares_low_[kind];
-  return SampleAggregate<int64_t>::FromFigures(
-      completed_lots_, time_sums_[kind],
-      static_cast<SampleAggregate<int64_t>::Squares>(squares), 0);
-}
-
 void RecipeEqptStatInfo::Reset() {
   // Every sample comes with a completion: without one there is nothing to
   // clear, and the row written last still holds.
@@ -120,15 +81,14 @@ const RecipeFabStatInfo* RecipeStatInfo::FindFab(int32_t fabId) const {
   return const_cast<RecipeStatInfo*>(this)->FindFab(fabId);
 }
 
-RecipeFabStatInfo& RecipeStatInfo::FabFigures(int32_t fabId) {
+RecipeFabStatInfo& RecipeStatInfo::OtherFabFigures(int32_t fabId) {
   RecipeFabStatInfo* fab = AnyFab(fabId);
   if (fab == nullptr) fab = &AddFab(fabId);
   fab->has_figures_ = true;
   return *fab;
 }
 
-void RecipeStatInfo::NameFab(int32_t fabId, const std::string& fabName) {
-  if (fab_named_ && named_fab_id_ == fabId) return;
+void RecipeStatInfo::NameOtherFab(int32_t fabId, const std::string& fabName) {
   fab_named_ = true;
   named_fab_id_ = fabId;
   RecipeFabStatInfo* fab = AnyFab(fabId);

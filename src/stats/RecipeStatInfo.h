@@ -81,12 +81,48 @@ struct RecipeCompletionFigures {
   SampleSums<int32_t> batch_sizes_;
 
  protected:
+  // Inline: the collector adds its waiting completions in one loop.
   void Add(int32_t wafers, int64_t queueTime, int64_t processTime, int64_t cycleTime,
-           int64_t intervalTime, int32_t batchSize);
+           int64_t intervalTime, int32_t batchSize) {
+    ++completed_lots_;
+    completed_wafers_ += wafers;
+    AddTime(QUEUE, queueTime);
+    AddTime(PROCESS, processTime);
+    AddTime(CYCLE, cycleTime);
+    if (wafers >= FULL_LOT_WAFERS)
+      interval_sum_ += intervalTime;
+    else
+      ++short_lots_;
+    if (batchSize != 0) {
+      if (batch_count_ == 0 || batchSize > batch_max_) batch_max_ = batchSize;
+      ++batch_count_;
+      batch_sizes_.Add(batchSize);
+    }
+  }
 
  private:
-  SampleAggregate<int64_t> Times(TimeKind kind) const;
-  void AddTime(TimeKind kind, int64_t sample);
+  SampleAggregate<int64_t> Times(TimeKind kind) const {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide squares = static_cast<Wide>(squares_high_[kind]) << 64 | squares_low_[kind];
+    return SampleAggregate<int64_t>::FromFigures(
+        completed_lots_, time_sums_[kind],
+        static_cast<SampleAggregate<int64_t>::Squares>(squares), 0);
+  }
+  void AddTime(TimeKind kind, int64_t sample) {
+    time_sums_[kind] += sample;
+    // The square is below 2^126: as an unsigned 128-bit figure its two
+    // words add with the carry, and the sum is the one a 128-bit total would
+    // hold.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide square =
+        static_cast<Wide>(static_cast<SampleAggregate<int64_t>::Squares>(sample) *
+                          static_cast<SampleAggregate<int64_t>::Squares>(sample));
+    const auto low = static_cast<uint64_t>(square);
+    squares_low_[kind] += low;
+    const uint64_t high =
+        static_cast<uint64_t>(square >> 64) + (squares_low_[kind] < low ? 1 : 0);
+    if (high != 0) squares_high_[kind] += high;
+  }
 };
 
 static_assert(offsetof(RecipeCompletionFigures, short_lots_) == 64);
@@ -187,10 +223,21 @@ class alignas(64) RecipeStatInfo {
   // Null when the recipe never met the fab, or has no figures there.
   RecipeFabStatInfo* FindFab(int32_t fabId);
   const RecipeFabStatInfo* FindFab(int32_t fabId) const;
-  // The fab's figures, started empty when absent.
-  RecipeFabStatInfo& FabFigures(int32_t fabId);
-  // Names the fab unless named already.
-  void NameFab(int32_t fabId, const std::string& fabName);
+  // The fab's figures, started empty when absent. Every lot event of the
+  // recipe asks, and nearly always for its first fab, which has figures
+  // already: that answer is inline.
+  RecipeFabStatInfo& FabFigures(int32_t fabId) {
+    if (has_first_fab_ && first_fab_.fab_id_ == fabId && first_fab_.has_figures_) [[likely]]
+      return first_fab_;
+    return OtherFabFigures(fabId);
+  }
+  // Names the fab unless named already; the fab last named is answered
+  // inline.
+  void NameFab(int32_t fabId, const std::string& fabName) {
+    if (fab_named_ && named_fab_id_ == fabId) [[likely]]
+      return;
+    NameOtherFab(fabId, fabName);
+  }
   // In ascending fab id.
   const std::vector<RecipeFabStatInfo*>& Fabs() const { return fab_order_; }
 
@@ -255,5 +302,7 @@ class alignas(64) RecipeStatInfo {
 
   // Null when the recipe never met the fab.
   RecipeFabStatInfo* AnyFab(int32_t fabId);
+  RecipeFabStatInfo& OtherFabFigures(int32_t fabId);
+  void NameOtherFab(int32_t fabId, const std::string& fabName);
   RecipeFabStatInfo& AddFab(int32_t fabId);
 };

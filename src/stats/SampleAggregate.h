@@ -94,7 +94,12 @@ class SampleAggregate {
       // n * squares - sum^2 is exact in 128 bits for any run of seconds.
       const Squares spread = static_cast<Squares>(count_) * squares_ -
                              static_cast<Squares>(sum_) * static_cast<Squares>(sum_);
-      variance = static_cast<double>(spread) / (n * (n - 1.0));
+      // Nearly always within 64 bits, where the conversion is one
+      // instruction instead of a call; both round the same integer alike.
+      const auto narrow = static_cast<int64_t>(spread);
+      const double wide = narrow == spread ? static_cast<double>(narrow)
+                                           : static_cast<double>(spread);
+      variance = wide / (n * (n - 1.0));
     }
     return variance > 0.0 ? std::sqrt(variance) : 0.0;
   }
