@@ -187,7 +187,8 @@ class StatRowCursor {
   // Counts a cell against MAX_CELLS where that is checked.
   ZELMORIA_ROW_INLINE void Count() {
 #ifndef NDEBUG
-    assert(++cells_ <= MAX_CELLS);
+    ++cells_;
+    assert(cells_ <= MAX_CELLS);
 #endif
   }
   // The cells the inline ways leave, each with its separator, each
