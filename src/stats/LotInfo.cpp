@@ -7,6 +7,7 @@
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
 #include "stats/StatNameKind.h"
+#include "stats/StatRowCursor.h"
 #include "stats/StatRowWriter.h"
 #include "stats/StatUtil.h"
 #include "kernel/TimeUnits.h"
@@ -1235,12 +1236,13 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // read, so that the misses overlap instead of following one another.
   const bool on = lot_event_file_.IsOutputOn();
   if (on) {
-    for (const StatText* text :
-         {&step.step_name_, &lot.product_name_, &step.route_name_, &step.sub_step_name_,
-          &step.alt_step_name_, &step.eqpt_group_name_, &step.eqpt_name_, &step.recipe_name_,
-          &step.stat_var_names_[0], &step.stat_var_names_[1], &step.stat_var_names_[2],
-          &step.work_center_name_, &step.reticle_name_, &lot.lot_type_name_, &step.stage_name_})
-      PrefetchLine(&text->Pooled());
+    // One load and one hint each, unrolled: a list walked in a loop is
+    // built on the stack first, which costs as much again.
+    const auto prefetch = [](const auto&... texts) { (PrefetchLine(&texts.Pooled()), ...); };
+    prefetch(step.step_name_, lot.product_name_, step.route_name_, step.sub_step_name_,
+             step.alt_step_name_, step.eqpt_group_name_, step.eqpt_name_, step.recipe_name_,
+             step.stat_var_names_[0], step.stat_var_names_[1], step.stat_var_names_[2],
+             step.work_center_name_, step.reticle_name_, lot.lot_type_name_, step.stage_name_);
     // The lot's name, where its time window started and the texts of its
     // dates lie past the part of its record asked for ahead.
     PrefetchLine(&lot.lot_name_);
@@ -1253,9 +1255,9 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // A row that the file would discard is not built.
   if (!on) return;
 
-  // A row for every finished step: the cells are gathered in column order
-  // on the stack and reach the file's buffer in one piece.
-  StatRowWriter row(lot_event_file_, event_days_);
+  // A row for every finished step, written in column order straight into
+  // the file's buffer.
+  StatRowCursor row(lot_event_file_, event_days_);
   row.Int(lot.split_off_parts_);                // EV_ID
   row.Text(lot.lot_name_);                      // EV_LOT_ID
   row.Name(lot.product_name_);                  // EV_PRODUCT
@@ -1290,11 +1292,11 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
     row.Text(KanbanCell(lot));
   row.TimeIfSet(ShownExpiry(lot));              // EV_TW_EXPIRY
   row.Name(lot.lot_type_name_);                 // EV_LOT_TYPE
-  row.Text(lot.earliest_start_ ? "Y" : "N");    // EV_EARLIEST_START
+  row.YesNo(lot.earliest_start_);               // EV_EARLIEST_START
   row.Int(step.step_seq_nr_);                   // EV_STEP_SEQ_NR
-  row.Text(lot.partial_complete_ ? "Y" : "N");  // EV_PARTIAL_COMPLETE
+  row.YesNo(lot.partial_complete_);             // EV_PARTIAL_COMPLETE
   row.NameOrBlank(step.stage_name_);            // EV_STAGE
-  row.Text(step.hold_time_ > 0 ? "Y" : "N");    // EV_HOLD
+  row.YesNo(step.hold_time_ > 0);               // EV_HOLD
   row.Fixed2(static_cast<double>(step.hold_time_) / 60.0);  // EV_TOTAL_HOLD_TIME
   row.Text({});                                 // EV_PRODUCT_EG
   row.Time(lot.due_date_, lot.due_date_text_);  // EV_FAB_DUE_DATE, 0 included

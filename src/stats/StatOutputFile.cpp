@@ -45,25 +45,21 @@ void StatOutputFile::AppendRow(std::string_view cells) {
   RowEnded();
 }
 
-void StatOutputFile::Grow(size_t bytes) {
+void StatOutputFile::Grow(size_t used, size_t bytes) {
   // A part, and room past it for the row that fills it and the next one.
   constexpr size_t kFirst = WRITE_BYTES + (size_t{8} << 10);
   size_t capacity = capacity_ == 0 ? kFirst : 2 * capacity_;
-  if (capacity - size_ < bytes) capacity = size_ + bytes;
+  if (capacity - used < bytes) capacity = used + bytes;
   std::unique_ptr<char[]> grown(new char[capacity]);
-  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  if (used != 0) std::memcpy(grown.get(), data_.get(), used);
   data_ = std::move(grown);
   capacity_ = capacity;
 }
 
-void StatOutputFile::RowEnded() {
-  row_open_ = false;
-  ++pending_rows_;
-  if ((row_limit_ > 0 && pending_rows_ >= row_limit_) ||
-      parts_bytes_ + size_ >= FLUSH_BYTES)
-    Flush();
-  else if (size_ >= WRITE_BYTES)
-    WritePart();
+char* StatOutputFile::RoomPast(char* at, size_t bytes) {
+  const auto used = static_cast<size_t>(at - data_.get());
+  if (capacity_ - used < bytes) Grow(used, bytes);
+  return data_.get() + used;
 }
 
 void StatOutputFile::WritePart() {

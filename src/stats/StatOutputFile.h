@@ -31,6 +31,7 @@
 //
 // Used by one thread at a time: the simulation thread while the model is
 // built and in the end report, the statistics thread during the run.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,25 @@ class StatOutputFile {
       row_open_ = true;
   }
 
+  // A row written in place (StatRowCursor): room for bytes characters past
+  // the pending rows, where the row's cells go straight away. Nothing is
+  // pending until RowWritten counts the row in, so the file's bytes are
+  // those of the rows before it until then. The output is on and no row
+  // is open cell by cell.
+  char* OpenRow(size_t bytes) {
+    assert(output_on_ && !row_open_);
+    return Room(bytes);
+  }
+  // Room for bytes characters past at, a point in the row written in place:
+  // the block may move, the row's characters before at with it. Returns
+  // where at is now.
+  char* RoomPast(char* at, size_t bytes);
+  // The row written in place ends at end, its line end included.
+  void RowWritten(const char* end) {
+    size_ = static_cast<size_t>(end - data_.get());
+    RowEnded();
+  }
+
   // Appends the rest of the write to the file and empties the buffer.
   // Writing a row that is still open in two pieces gives the same bytes.
   void Flush();
@@ -107,11 +127,20 @@ class StatOutputFile {
   // Room for bytes more characters at the buffer's end.
   char* Room(size_t bytes) {
     if (capacity_ - size_ < bytes) [[unlikely]]
-      Grow(bytes);
+      Grow(size_, bytes);
     return data_.get() + size_;
   }
-  void Grow(size_t bytes);
-  void RowEnded();
+  // Room for bytes characters past the first used ones, which keep their place.
+  void Grow(size_t used, size_t bytes);
+  void RowEnded() {
+    row_open_ = false;
+    ++pending_rows_;
+    if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || parts_bytes_ + size_ >= FLUSH_BYTES)
+        [[unlikely]]
+      Flush();
+    else if (size_ >= WRITE_BYTES) [[unlikely]]
+      WritePart();
+  }
   // Hands the buffer to the file as a part of the write, unless a part of
   // it failed already: then the rest of its rows are lost with it.
   void WritePart();

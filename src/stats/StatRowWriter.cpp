@@ -12,8 +12,7 @@ void StatRowWriter::SpilledInt(int64_t value) {
 void StatRowWriter::OtherTime(int64_t time) {
   if (days_.Holds(time) || days_.Keep(time)) {
     if (!Fits(TIME_TEXT_SIZE)) Spill();
-    days_.WriteHeld(At(), time);
-    CloseTime(time);
+    WriteHeldTime(time);
     return;
   }
   std::string text;
@@ -57,7 +56,6 @@ void StatRowWriter::End() {
   file_.AppendRowText(std::string_view(text_, size_), true);
   size_ = 0;
   spilled_ = false;
-  last_time_end_ = 0;
   if (kept_days_ != nullptr) *kept_days_ = days_;
 }
 
@@ -67,7 +65,6 @@ void StatRowWriter::Spill() {
   text_[0] = ',';
   size_ = 1;
   spilled_ = true;
-  last_time_end_ = 0;  // its text has gone to the file
 }
 
 void StatRowWriter::LongText(std::string_view text) {

@@ -8,7 +8,8 @@
 // file's buffer: every cell's bytes stored through a pointer into the
 // file's block might, for the compiler, land on the writer's own fields,
 // which it then reads back from memory after each cell. The copy at the
-// end costs less than those reloads.
+// end costs less than those reloads. A row built from start to end in one
+// function can avoid both with StatRowCursor.
 //
 //   StatRowWriter row(file);          // the file's output is on, no row open
 //   row.Int(id); row.Text(name); row.TimeIfSet(arrival); row.Fixed2(minutes);
@@ -103,16 +104,15 @@ class StatRowWriter {
   }
   // TimeToString's text, 0 included. The times of a row often repeat the
   // one before them (an arrival that is the load start as well): such a
-  // time copies the text of the last time the row holds.
+  // time stores the clock of the last one again.
   ZELMORIA_ROW_INLINE void Time(int64_t time) {
-    if (time == last_time_ && last_time_end_ != 0 && Fits(TIME_TEXT_SIZE)) {
-      std::memcpy(At(), text_ + last_time_end_ - (TIME_TEXT_SIZE + 1), TIME_TEXT_SIZE);
+    if (time == last_time_ && last_clock_ != 0 && Fits(TIME_TEXT_SIZE)) {
+      days_.WriteClock(At(), last_clock_);
       Close(TIME_TEXT_SIZE);
       return;
     }
     if (days_.Holds(time) && Fits(TIME_TEXT_SIZE)) [[likely]] {
-      days_.WriteHeld(At(), time);
-      CloseTime(time);
+      WriteHeldTime(time);
       return;
     }
     OtherTime(time);
@@ -169,12 +169,13 @@ class StatRowWriter {
     text_[size_ + size] = ',';
     size_ += size + 1;
   }
-  // Ends a time cell of TIME_TEXT_SIZE characters, for a later cell of the
-  // same time to copy.
-  ZELMORIA_ROW_INLINE void CloseTime(int64_t time) {
-    Close(TIME_TEXT_SIZE);
+  // A time cell of the day held, its clock kept for a later cell of the
+  // same time.
+  ZELMORIA_ROW_INLINE void WriteHeldTime(int64_t time) {
     last_time_ = time;
-    last_time_end_ = size_;
+    last_clock_ = days_.Clock(time);
+    days_.WriteClock(At(), last_clock_);
+    Close(TIME_TEXT_SIZE);
   }
   // Hands the cells held to the file, all but the last separator, which
   // stays: it may turn into the line end.
@@ -193,10 +194,10 @@ class StatRowWriter {
   DayTimeText* kept_days_ = nullptr;  // where End hands the day back, if anywhere
   size_t size_ = 0;
   bool spilled_ = false;  // a piece of the row went to the file
-  // The last time cell the buffer holds, by its time and the end of its
-  // separator (0: none).
+  // The last time cell written through days_, by its time and clock (0:
+  // none); days_ has held its day since.
   int64_t last_time_ = 0;
-  size_t last_time_end_ = 0;
+  uint64_t last_clock_ = 0;
   // A row's times fall on few days (the lot's start, today, its due date).
   DayTimeText days_;
   char text_[CAPACITY];

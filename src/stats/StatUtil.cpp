@@ -133,7 +133,11 @@ bool DayTimeText::Keep(int64_t time) {
   if (date == nullptr) return false;
   day_start_ = day * kDaySeconds;
   day_span_ = kDaySeconds;
-  std::memcpy(date_, date->text, DATE_TEXT_SIZE);
+  std::memcpy(&date_head_, date->text, sizeof date_head_);
+  char tail[sizeof date_tail_];
+  std::memcpy(tail, date->text + DATE_TEXT_SIZE - 3, 3);
+  tail[3] = ' ';
+  std::memcpy(&date_tail_, tail, sizeof date_tail_);
   return true;
 }
 

@@ -5,6 +5,7 @@
 //
 // Times are signed seconds since 1970-01-01 00:00:00 UTC; 0 means "not set".
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,13 @@ constexpr size_t DATE_TEXT_SIZE = 10;
 // WriteTimeText for a writer of several times at once (the cells of a row):
 // the date of the last day written is kept, so a time on that day costs its
 // clock alone. The same text as WriteTimeText, and null where it gives null.
+//
+// A held time's text goes out in three stores: the date's first eight
+// characters, its last three with the space after them (overlapping the
+// first by one), and the clock "hh:mm:ss" built in a register. A writer
+// that prints the same time twice keeps the clock and stores it again,
+// instead of reading back the text it wrote: a wide load of bytes just
+// stored in pieces waits until the stores have landed.
 class DayTimeText {
  public:
   char* Write(char* out, int64_t time) {
@@ -65,24 +73,40 @@ class DayTimeText {
     // Unsigned, so that a time before the day wraps to a large number.
     return static_cast<uint64_t>(time) - static_cast<uint64_t>(day_start_) < day_span_;
   }
-  // The TIME_TEXT_SIZE characters of a time the day holds.
-  [[gnu::always_inline]] void WriteHeld(char* out, int64_t time) const {
-    std::memcpy(out, date_, DATE_TEXT_SIZE);
+  // The clock "hh:mm:ss" of a time the day holds, as its eight characters
+  // read from memory in one word; never 0.
+  [[gnu::always_inline]] uint64_t Clock(int64_t time) const {
     const auto s = static_cast<uint32_t>(time - day_start_);
     const uint32_t minutes = s / 60;
-    char* clock = out + DATE_TEXT_SIZE;
-    clock[0] = ' ';
-    WriteDigitPair(clock + 1, minutes / 60);
-    clock[3] = ':';
-    WriteDigitPair(clock + 4, minutes % 60);
-    clock[6] = ':';
-    WriteDigitPair(clock + 7, s % 60);
+    return DigitPairWord(minutes / 60) | uint64_t{':'} << 16 |
+           DigitPairWord(minutes % 60) << 24 | uint64_t{':'} << 40 |
+           DigitPairWord(s % 60) << 48;
+  }
+  // The TIME_TEXT_SIZE characters of a time the day holds, from its Clock.
+  [[gnu::always_inline]] void WriteClock(char* out, uint64_t clock) const {
+    std::memcpy(out, &date_head_, sizeof date_head_);
+    std::memcpy(out + DATE_TEXT_SIZE - 3, &date_tail_, sizeof date_tail_);
+    std::memcpy(out + DATE_TEXT_SIZE + 1, &clock, sizeof clock);
+  }
+  // The TIME_TEXT_SIZE characters of a time the day holds.
+  [[gnu::always_inline]] void WriteHeld(char* out, int64_t time) const {
+    WriteClock(out, Clock(time));
   }
 
  private:
+  static_assert(std::endian::native == std::endian::little,
+                "a clock's characters are built as a little-endian word");
+  // The two digits of value (below 100) as they read from memory.
+  [[gnu::always_inline]] static uint64_t DigitPairWord(uint32_t value) {
+    uint16_t pair;
+    std::memcpy(&pair, &DIGIT_PAIRS[2 * value], sizeof pair);
+    return pair;
+  }
+
   int64_t day_start_ = 0;
   uint64_t day_span_ = 0;  // no day kept yet: every time is a new day
-  char date_[DATE_TEXT_SIZE] = {};
+  uint64_t date_head_ = 0;  // the date's characters 0 to 7
+  uint32_t date_tail_ = 0;  // its characters 7 to 9 and the space after them
 };
 
 // The text of one time kept beside the time it was made for, for a writer
