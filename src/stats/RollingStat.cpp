@@ -137,7 +137,7 @@ void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double r
 std::optional<RollingStat::LotRecord> RollingStat::FindLot(int32_t key) const {
   const LotEntry* entry = FindEntry(key);
   if (entry == nullptr) return std::nullopt;
-  return entry->Lot();
+  return entry->Lot(0);
 }
 
 std::optional<RollingStat::StepRecord> RollingStat::FindOpenStep(int32_t key) const {
@@ -202,12 +202,11 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
   LotEntry& lot = *entry;
-  lot.end_time = r.time_;
   lot.in_process = false;
   // What is left of the raw process time never goes below 0.
   const int64_t left = lot.remaining_raw_process_time - (r.time_ - lot.process_start);
   lot.remaining_raw_process_time = left < 0 ? 0 : left;
-  AddMove(lot, LotFigures(lot.product_id));
+  AddMove(lot, r.time_, LotFigures(lot.product_id));
   lot.has_step = false;
 }
 
@@ -218,20 +217,24 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   if (entry == nullptr) return;
   // A lot that leaves mid-step (scrapped, destroyed) takes its open step
   // along: nothing is kept for lots no longer in the fab.
-  entry->end_time = r.time_;
-  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->Lot());
+  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->Lot(r.time_));
   lots_.Erase(key);
 }
 
-void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
-  if (moves_.size() == moves_head_ || moves_.back().end_time <= lot.end_time) {
-    lot.FillStep(moves_.emplace_back());
+void RollingStat::AddMove(const LotEntry& lot, int64_t endTime, Figures& f) {
+  Move* move = nullptr;
+  if (moves_.size() == moves_head_ || moves_.back().end_time <= endTime) {
+    move = &moves_.emplace_back();
   } else {
     const auto at = std::upper_bound(
-        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), lot.end_time,
-        [](int64_t time, const StepRecord& other) { return time < other.end_time; });
-    lot.FillStep(*moves_.insert(at, StepRecord()));
+        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), endTime,
+        [](int64_t time, const Move& other) { return time < other.end_time; });
+    move = &*moves_.insert(at, Move());
   }
+  move->end_time = endTime;
+  move->product_id = lot.product_id;
+  move->wafers = lot.step_wafers;
+  move->excluded = lot.step_excluded ? 1 : 0;
   for (MoveWindow* window : {&f.moves, &fab_moves_}) {
     window->lots += 1;
     window->wafers += lot.step_wafers;
@@ -242,7 +245,7 @@ void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
 
 void RollingStat::PruneMoves(int64_t windowStart) {
   for (; moves_head_ < moves_.size(); ++moves_head_) {
-    const StepRecord& move = moves_[moves_head_];
+    const Move& move = moves_[moves_head_];
     if (move.end_time >= windowStart) break;
     // A move's product has its figures since its lot came in.
     for (MoveWindow* window : {&LotFigures(move.product_id).moves, &fab_moves_}) {

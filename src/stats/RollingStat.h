@@ -60,13 +60,11 @@ class RollingStat {
     int32_t wafers = 0;
     bool in_process = false;
     int32_t product_id = -1;
-    int64_t end_time = 0;  // when it left the fab
+    int64_t end_time = 0;  // when it left the fab; 0 while it is in
   };
-  // A lot's step, from its arrival to the end of its processing; then one
-  // move of the window.
+  // A lot's open step, from its arrival to the end of its processing.
   struct StepRecord {
     int64_t process_start = 0;
-    int64_t end_time = 0;  // end of processing
     int32_t product_id = -1;
     int32_t product_group_id = -1;
     int32_t wafers = 0;
@@ -75,6 +73,17 @@ class RollingStat {
     // main-process moves.
     bool excluded = false;
   };
+  // A closed step in the window: what its leaving takes off the counts.
+  // Four to a cache line: tens of thousands are written a day.
+  struct Move {
+    int64_t end_time = 0;  // end of processing
+    int32_t product_id = -1;
+    int32_t wafers : 31 = 0;  // a step's wafers fit in 30 bits and a sign
+    // Optional or off the main process: its wafers are no non-optional
+    // main-process moves.
+    uint32_t excluded : 1 = 0;
+  };
+  static_assert(sizeof(Move) == 16, "four moves to a cache line");
   struct ProductEntry {
     int32_t product_group_id = -1;
     double raw_process_time = 0.0;  // days
@@ -138,8 +147,8 @@ class RollingStat {
   size_t GetLotCount() const { return lots_.Size(); }
   size_t GetOpenStepCount() const;
   // The moves of the window of the last tick and those since, oldest first.
-  std::span<const StepRecord> GetMoves() const {
-    return std::span<const StepRecord>(moves_).subspan(moves_head_);
+  std::span<const Move> GetMoves() const {
+    return std::span<const Move>(moves_).subspan(moves_head_);
   }
   const std::vector<LotRecord>& GetCompleted() const { return completed_; }
 
@@ -242,12 +251,12 @@ class RollingStat {
     double OpGap() const { return std::fabs(op_due); }
   };
   static_assert(sizeof(TickLot) == 32, "a tick lot is half a cache line");
-  // A lot in the fab and its open step. What the records of its steps and
-  // the hourly walk read sits on the first cache line; the end of its last
-  // processing, which only a process end writes and its leaving reads, on
-  // the second. The open step shares the lot's product, group, process
-  // start and process flag (they are set together) and its end (the lot's
-  // until the step closes), so it adds only its wafers and its exclusion.
+  // A lot in the fab and its open step, on one cache line: the records of
+  // its steps and the hourly walk read and write nothing else. The open
+  // step shares the lot's product, group, process start and process flag
+  // (they are set together), so it adds only its wafers and its exclusion.
+  // The end of a processing goes straight into its move, and the end of the
+  // lot into its completion record: no entry keeps it.
   struct alignas(64) LotEntry {
     int64_t release_time = 0;
     int64_t due_date = 0;
@@ -263,29 +272,17 @@ class RollingStat {
     bool in_process = false;
     bool has_step = false;
     bool step_excluded = false;
-    int64_t end_time = 0;  // when its last processing ended, or it left the fab
     void Reset() { *this = LotEntry(); }
-    LotRecord Lot() const {
+    LotRecord Lot(int64_t endTime) const {
       return {release_time, due_date, remaining_raw_process_time, remaining_cycle_time,
-              process_start, product_group_id, wafers, in_process, product_id, end_time};
-    }
-    // Field by field: a copy of a whole record just built from narrower
-    // stores would wait for them.
-    void FillStep(StepRecord& step) const {
-      step.process_start = process_start;
-      step.end_time = end_time;
-      step.product_id = product_id;
-      step.product_group_id = product_group_id;
-      step.wafers = step_wafers;
-      step.in_process = in_process;
-      step.excluded = step_excluded;
+              process_start, product_group_id, wafers, in_process, product_id, endTime};
     }
     StepRecord Step() const {
-      StepRecord step;
-      FillStep(step);
-      return step;
+      return {process_start, product_id, product_group_id, step_wafers, in_process,
+              step_excluded};
     }
   };
+  static_assert(sizeof(LotEntry) == 64, "a lot entry is one cache line");
 
   // The lot's WIP samples of the tick at time, to its product's figures
   // and to the fab's.
@@ -298,8 +295,8 @@ class RollingStat {
     if (Figures* f = figures_by_product_.Find(productId)) return *f;
     return product_figures_[productId];
   }
-  // The lot's step, just closed, joins the window as a move.
-  void AddMove(const LotEntry& lot, Figures& f);
+  // The lot's step, just closed at endTime, joins the window as a move.
+  void AddMove(const LotEntry& lot, int64_t endTime, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);
   // The product row's cells, the longer row's.
@@ -323,7 +320,7 @@ class RollingStat {
   RollingStatWip<LotEntry> lots_;
   // In the order their processing ended; those before moves_head_ have left
   // the window and go when they are half the list.
-  std::vector<StepRecord> moves_;
+  std::vector<Move> moves_;
   size_t moves_head_ = 0;
   MoveWindow fab_moves_;
   std::vector<LotRecord> completed_;            // in the order the lots left
