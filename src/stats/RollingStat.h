@@ -158,43 +158,71 @@ class RollingStat {
   }
 
  private:
-  // One list of WIP samples of a tick. The rows show its sum, mean,
-  // standard deviation, minimum and maximum. All but the deviation are taken
-  // as the samples come, in the order a pass over the list would take them;
-  // the deviation needs the mean first, so a second pass over the tick's
-  // lots (TickLot) adds the squared distances, in that same order.
-  //
-  // Every lot of a tick adds a sample to ten of these, so Add has no branch:
-  // the extremes start beyond any sample (the samples are finite), and a
-  // list without samples shows 0.0 for both.
-  struct Samples {
+  // Two WIP lists side by side, one in each lane. A lane's figures take
+  // the same values in the same order as a list of its own would.
+  using Lanes = double __attribute__((vector_size(16)));
+  using LaneMask = int64_t __attribute__((vector_size(16)));
+  static constexpr double INF = std::numeric_limits<double>::infinity();
+
+  // The figures of one list as the rows show them: its sum, mean, standard
+  // deviation, minimum and maximum.
+  struct ListFigures {
     int64_t count = 0;
     double sum = 0.0;
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
-    double mean = 0.0;     // for the second pass
-    double squares = 0.0;  // of the distances from mean
-    void Add(double value) {
-      min = value < min ? value : min;
-      max = value > max ? value : max;
-      ++count;
-      sum += value;
-    }
-    double Min() const { return count > 0 ? min : 0.0; }
-    double Max() const { return count > 0 ? max : 0.0; }
-    void StartSpread() {
-      mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
-      squares = 0.0;
-    }
-    void AddSpread(double value) {
-      const double d = value - mean;
-      squares += d * d;
-    }
-    // Sample standard deviation (divided by n - 1); 0.0 for fewer than two.
-    double StdDev() const {
-      return count < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(count - 1));
-    }
-    void Clear() { *this = Samples(); }
+    double squares = 0.0;  // of the distances from the mean
+    double min = 0.0;      // of the samples; unused without any
+    double max = 0.0;
+  };
+
+  // The WIP samples of one product, or of the fab, at a tick: seven lists,
+  // the remaining due and process time, the tardy and slack gaps to the
+  // due date, the remaining due to the operation's due date and its tardy
+  // and slack gaps. All but the deviation are taken as the lots come, in
+  // ascending key; the deviation needs the mean first, so a second pass
+  // over the tick's lots (TickLot) adds the squared distances, in that same
+  // order.
+  //
+  // Every lot adds to each list of its product and of the fab, so nothing
+  // here branches: a lot adds its gap to its side's lane and an exact 0.0
+  // to the other (gaps are never negative, so the other sum stays as it
+  // was), and +inf to the other's minimum; the extremes start beyond any
+  // sample (the samples are finite, never -0.0, so the order of the
+  // comparisons cannot show). A side's largest gap is the due figure
+  // farthest from 0 on that side, so only the due figures keep maxima.
+  struct WipSamples {
+    int64_t lots = 0;  // the samples of each due and process-time list
+    int64_t tardy_lots = 0;
+    int64_t op_tardy_lots = 0;
+    // Lanes: remaining due, remaining process time.
+    Lanes due_sum = {0.0, 0.0};
+    Lanes due_min = {INF, INF};
+    Lanes due_max = {-INF, -INF};
+    // Lanes: tardy gap, slack gap.
+    Lanes gap_sum = {0.0, 0.0};
+    Lanes gap_min = {INF, INF};
+    Lanes op_gap_sum = {0.0, 0.0};
+    Lanes op_gap_min = {INF, INF};
+    double op_due_sum = 0.0;
+    double op_due_min = INF;
+    double op_due_max = -INF;
+    // The second pass: the means, then the squared distances from them.
+    Lanes due_mean = {0.0, 0.0};
+    Lanes gap_mean = {0.0, 0.0};
+    Lanes op_gap_mean = {0.0, 0.0};
+    double op_due_mean = 0.0;
+    Lanes due_squares = {0.0, 0.0};
+    Lanes gap_squares = {0.0, 0.0};
+    Lanes op_gap_squares = {0.0, 0.0};
+    double op_due_squares = 0.0;
+    void StartSpread();
+    // The lists in the order the rows show them.
+    ListFigures RemainingDue() const;
+    ListFigures RemainingPtime() const;
+    ListFigures Tardy() const;
+    ListFigures Slack() const;
+    ListFigures OpRemainingDue() const;
+    ListFigures OpTardy() const;
+    ListFigures OpSlack() const;
   };
   // The moves of one product (or of the fab) in the window.
   struct MoveWindow {
@@ -216,24 +244,16 @@ class RollingStat {
     int64_t completed_wafers = 0;
     int64_t tardy_lots = 0;
     int64_t tardy_wafers = 0;
-    int64_t slack_wafers = 0;
+    // The rest of the WIP wafers are slack.
     int64_t wip_tardy_wafers = 0;
-    int64_t op_slack_wafers = 0;
     int64_t op_tardy_wafers = 0;
     double total_tardiness = 0.0;
     double total_wafer_tardiness = 0.0;
     double total_cycle_time = 0.0;
-    Samples remaining_due;
-    Samples remaining_ptime;
-    Samples wip_tardy;
-    Samples wip_slack;
-    Samples op_remaining_due;
-    Samples op_tardy;
-    Samples op_slack;
+    WipSamples wip;
     // Runs on from tick to tick; the rest starts again at each.
     MoveWindow moves;
     void Reset();
-    void StartSpread();
   };
   // The WIP samples one lot gave at a tick, kept for the second pass: a
   // dense list in lot-key order instead of a list per figure, half a cache
@@ -245,10 +265,18 @@ class RollingStat {
     double ptime = 0.0;
     double op_due = 0.0;
     Figures* product = nullptr;
-    bool Slack() const { return !(due < 0.0); }
-    bool OpSlack() const { return !(op_due < 0.0); }
-    double Gap() const { return std::fabs(due); }
-    double OpGap() const { return std::fabs(op_due); }
+    // All ones in the lane of the figure's side (tardy, slack), zero in the
+    // other. Masks come from comparing doubles and go into bitwise
+    // operations only: the base instruction set has no compare of 64-bit
+    // integers, and a select by one would turn into branches.
+    static LaneMask Side(double figure) {
+      return (Lanes{figure, figure} < Lanes{0.0, 0.0}) ^ LaneMask{0, -1};
+    }
+    // value in the lanes of mask, other elsewhere.
+    static Lanes Select(LaneMask mask, Lanes value, Lanes other) {
+      return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(value) & mask) |
+                                     (reinterpret_cast<LaneMask>(other) & ~mask));
+    }
   };
   static_assert(sizeof(TickLot) == 32, "a tick lot is half a cache line");
   // A lot in the fab and its open step, on one cache line: the records of
