@@ -331,14 +331,12 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
   const Lanes due = {s.due, s.ptime};
   const Lanes gap = Lanes{std::fabs(s.due), std::fabs(s.due)};
   const Lanes opGap = Lanes{std::fabs(s.op_due), std::fabs(s.op_due)};
-  const Lanes zero = {0.0, 0.0};
-  const Lanes inf = {INF, INF};
-  const Lanes gapAdd = TickLot::Select(side, gap, zero);
-  const Lanes gapLow = TickLot::Select(side, gap, inf);
-  const Lanes opGapAdd = TickLot::Select(opSide, opGap, zero);
-  const Lanes opGapLow = TickLot::Select(opSide, opGap, inf);
-  const int64_t late = s.due < 0.0 ? 1 : 0;
-  const int64_t opLate = s.op_due < 0.0 ? 1 : 0;
+  const Lanes gapAdd = TickLot::Keep(side, gap);
+  const Lanes gapLow = TickLot::Beyond(side, gapAdd);
+  const Lanes opGapAdd = TickLot::Keep(opSide, opGap);
+  const Lanes opGapLow = TickLot::Beyond(opSide, opGapAdd);
+  const int64_t late = side[0] & 1;
+  const int64_t opLate = opSide[0] & 1;
   const int64_t wafers = lot.wafers;
   const int32_t group = lot.product_group_id;
   const double opDue = s.op_due;
@@ -371,7 +369,6 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
 void RollingStat::AddSpreads(Figures& fab) {
   for (auto& [id, f] : product_figures_) f.wip.StartSpread();
   fab.wip.StartSpread();
-  const Lanes zero = {0.0, 0.0};
   for (const TickLot& s : tick_lots_) {
     const LaneMask side = TickLot::Side(s.due);
     const LaneMask opSide = TickLot::Side(s.op_due);
@@ -383,9 +380,9 @@ void RollingStat::AddSpreads(Figures& fab) {
       const Lanes d = due - w.due_mean;
       w.due_squares += d * d;
       const Lanes g = gap - w.gap_mean;
-      w.gap_squares += TickLot::Select(side, g * g, zero);
+      w.gap_squares += TickLot::Keep(side, g * g);
       const Lanes o = opGap - w.op_gap_mean;
-      w.op_gap_squares += TickLot::Select(opSide, o * o, zero);
+      w.op_gap_squares += TickLot::Keep(opSide, o * o);
       const double od = s.op_due - w.op_due_mean;
       w.op_due_squares += od * od;
     };

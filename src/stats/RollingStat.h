@@ -272,10 +272,15 @@ class RollingStat {
     static LaneMask Side(double figure) {
       return (Lanes{figure, figure} < Lanes{0.0, 0.0}) ^ LaneMask{0, -1};
     }
-    // value in the lanes of mask, other elsewhere.
-    static Lanes Select(LaneMask mask, Lanes value, Lanes other) {
-      return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(value) & mask) |
-                                     (reinterpret_cast<LaneMask>(other) & ~mask));
+    // value in the lanes of mask, 0.0 elsewhere.
+    static Lanes Keep(LaneMask mask, Lanes value) {
+      return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(value) & mask);
+    }
+    // kept (0.0 outside mask) with +inf outside mask.
+    static Lanes Beyond(LaneMask mask, Lanes kept) {
+      const Lanes inf = {INF, INF};
+      return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(kept) |
+                                     (reinterpret_cast<LaneMask>(inf) & ~mask));
     }
   };
   static_assert(sizeof(TickLot) == 32, "a tick lot is half a cache line");
