@@ -137,7 +137,7 @@ void RollingStat::AddProduct(int32_t productId, int32_t productGroupId, double r
 std::optional<RollingStat::LotRecord> RollingStat::FindLot(int32_t key) const {
   const LotEntry* entry = FindEntry(key);
   if (entry == nullptr) return std::nullopt;
-  return entry->Lot();
+  return entry->Lot(0);
 }
 
 std::optional<RollingStat::StepRecord> RollingStat::FindOpenStep(int32_t key) const {
@@ -202,12 +202,11 @@ void RollingStat::SetCompleteProcessLot(const StatRecord& r) {
   LotEntry* entry = FindEntry(r.lot_id_);
   if (entry == nullptr || !entry->has_step) return;
   LotEntry& lot = *entry;
-  lot.end_time = r.time_;
   lot.in_process = false;
   // What is left of the raw process time never goes below 0.
   const int64_t left = lot.remaining_raw_process_time - (r.time_ - lot.process_start);
   lot.remaining_raw_process_time = left < 0 ? 0 : left;
-  AddMove(lot, LotFigures(lot.product_id));
+  AddMove(lot, r.time_, LotFigures(lot.product_id));
   lot.has_step = false;
 }
 
@@ -218,20 +217,24 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   if (entry == nullptr) return;
   // A lot that leaves mid-step (scrapped, destroyed) takes its open step
   // along: nothing is kept for lots no longer in the fab.
-  entry->end_time = r.time_;
-  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->Lot());
+  if (r.type_ != StatEventType::END_PRODUCT_CHAIN) completed_.push_back(entry->Lot(r.time_));
   lots_.Erase(key);
 }
 
-void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
-  if (moves_.size() == moves_head_ || moves_.back().end_time <= lot.end_time) {
-    lot.FillStep(moves_.emplace_back());
+void RollingStat::AddMove(const LotEntry& lot, int64_t endTime, Figures& f) {
+  Move* move = nullptr;
+  if (moves_.size() == moves_head_ || moves_.back().end_time <= endTime) {
+    move = &moves_.emplace_back();
   } else {
     const auto at = std::upper_bound(
-        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), lot.end_time,
-        [](int64_t time, const StepRecord& other) { return time < other.end_time; });
-    lot.FillStep(*moves_.insert(at, StepRecord()));
+        moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), endTime,
+        [](int64_t time, const Move& other) { return time < other.end_time; });
+    move = &*moves_.insert(at, Move());
   }
+  move->end_time = endTime;
+  move->product_id = lot.product_id;
+  move->wafers = lot.step_wafers;
+  move->excluded = lot.step_excluded ? 1 : 0;
   for (MoveWindow* window : {&f.moves, &fab_moves_}) {
     window->lots += 1;
     window->wafers += lot.step_wafers;
@@ -242,7 +245,7 @@ void RollingStat::AddMove(const LotEntry& lot, Figures& f) {
 
 void RollingStat::PruneMoves(int64_t windowStart) {
   for (; moves_head_ < moves_.size(); ++moves_head_) {
-    const StepRecord& move = moves_[moves_head_];
+    const Move& move = moves_[moves_head_];
     if (move.end_time >= windowStart) break;
     // A move's product has its figures since its lot came in.
     for (MoveWindow* window : {&LotFigures(move.product_id).moves, &fab_moves_}) {
@@ -264,11 +267,9 @@ void RollingStat::Figures::Reset() {
   group_id = -1;
   wip_lots = wip_wafers = move_lots = move_wafers = non_opt_wafers = 0;
   completed_lots = completed_wafers = tardy_lots = tardy_wafers = 0;
-  slack_wafers = wip_tardy_wafers = op_slack_wafers = op_tardy_wafers = 0;
+  wip_tardy_wafers = op_tardy_wafers = 0;
   total_tardiness = total_wafer_tardiness = total_cycle_time = 0.0;
-  for (Samples* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
-                           &op_remaining_due, &op_tardy, &op_slack})
-    samples->Clear();
+  wip = WipSamples();
 }
 
 RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
@@ -277,10 +278,37 @@ RollingStat::Figures& RollingStat::FiguresOf(int32_t productId) {
   return f;
 }
 
-void RollingStat::Figures::StartSpread() {
-  for (Samples* samples : {&remaining_due, &remaining_ptime, &wip_tardy, &wip_slack,
-                           &op_remaining_due, &op_tardy, &op_slack})
-    samples->StartSpread();
+void RollingStat::WipSamples::StartSpread() {
+  const int64_t slackLots = lots - tardy_lots;
+  const int64_t opSlackLots = lots - op_tardy_lots;
+  due_mean = Lanes{PerCount(due_sum[0], lots), PerCount(due_sum[1], lots)};
+  gap_mean = Lanes{PerCount(gap_sum[0], tardy_lots), PerCount(gap_sum[1], slackLots)};
+  op_gap_mean = Lanes{PerCount(op_gap_sum[0], op_tardy_lots), PerCount(op_gap_sum[1], opSlackLots)};
+  op_due_mean = PerCount(op_due_sum, lots);
+  due_squares = gap_squares = op_gap_squares = Lanes{0.0, 0.0};
+  op_due_squares = 0.0;
+}
+
+RollingStat::ListFigures RollingStat::WipSamples::RemainingDue() const {
+  return {lots, due_sum[0], due_squares[0], due_min[0], due_max[0]};
+}
+RollingStat::ListFigures RollingStat::WipSamples::RemainingPtime() const {
+  return {lots, due_sum[1], due_squares[1], due_min[1], due_max[1]};
+}
+RollingStat::ListFigures RollingStat::WipSamples::Tardy() const {
+  return {tardy_lots, gap_sum[0], gap_squares[0], gap_min[0], -due_min[0]};
+}
+RollingStat::ListFigures RollingStat::WipSamples::Slack() const {
+  return {lots - tardy_lots, gap_sum[1], gap_squares[1], gap_min[1], due_max[0]};
+}
+RollingStat::ListFigures RollingStat::WipSamples::OpRemainingDue() const {
+  return {lots, op_due_sum, op_due_squares, op_due_min, op_due_max};
+}
+RollingStat::ListFigures RollingStat::WipSamples::OpTardy() const {
+  return {op_tardy_lots, op_gap_sum[0], op_gap_squares[0], op_gap_min[0], -op_due_min};
+}
+RollingStat::ListFigures RollingStat::WipSamples::OpSlack() const {
+  return {lots - op_tardy_lots, op_gap_sum[1], op_gap_squares[1], op_gap_min[1], op_due_max};
 }
 
 void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figures& fab) {
@@ -293,70 +321,99 @@ void RollingStat::AddWip(const LotEntry& lot, int64_t t, Figures& product, Figur
   if (lot.in_process) ptime -= AsDays(t - lot.process_start);
   if (!(ptime > 0.0)) ptime = 0.0;
   s.ptime = ptime;
+  const int64_t cycle = lot.remaining_cycle_time;
+  s.op_due = AsDays(lot.due_date - t - cycle);
   // A gap is the distance to the due date either way: the conversion and
   // the division give -x for -x exactly, so it is the due figure or its
   // negation, with no second division.
-  const int64_t cycle = lot.remaining_cycle_time;
-  s.op_due = AsDays(lot.due_date - t - cycle);
-  const bool slack = s.Slack();
-  const double gap = s.Gap();
-  const bool opSlack = s.OpSlack();
-  const double opGap = s.OpGap();
-  for (Figures* f : {&product, &fab}) {
-    f->seen = true;
-    f->group_id = lot.product_group_id;
-    f->wip_wafers += lot.wafers;
-    f->wip_lots += 1;
-    f->remaining_due.Add(s.due);
-    f->remaining_ptime.Add(s.ptime);
-    // Whether a lot is early or late follows no pattern from lot to lot:
-    // the list and the count are chosen by address, not by a branch.
-    (slack ? f->wip_slack : f->wip_tardy).Add(gap);
-    (slack ? f->slack_wafers : f->wip_tardy_wafers) += lot.wafers;
-    f->op_remaining_due.Add(s.op_due);
-    (opSlack ? f->op_slack : f->op_tardy).Add(opGap);
-    (opSlack ? f->op_slack_wafers : f->op_tardy_wafers) += lot.wafers;
-  }
+  const LaneMask side = TickLot::Side(s.due);
+  const LaneMask opSide = TickLot::Side(s.op_due);
+  const Lanes due = {s.due, s.ptime};
+  const Lanes gap = Lanes{std::fabs(s.due), std::fabs(s.due)};
+  const Lanes opGap = Lanes{std::fabs(s.op_due), std::fabs(s.op_due)};
+  const Lanes gapAdd = TickLot::Keep(side, gap);
+  const Lanes gapLow = TickLot::Beyond(side, gapAdd);
+  const Lanes opGapAdd = TickLot::Keep(opSide, opGap);
+  const Lanes opGapLow = TickLot::Beyond(opSide, opGapAdd);
+  const int64_t late = side[0] & 1;
+  const int64_t opLate = opSide[0] & 1;
+  const int64_t wafers = lot.wafers;
+  const int32_t group = lot.product_group_id;
+  const double opDue = s.op_due;
+  auto add = [&](Figures& f) {
+    f.seen = true;
+    f.group_id = group;
+    f.wip_wafers += wafers;
+    f.wip_lots += 1;
+    f.wip_tardy_wafers += wafers & -late;
+    f.op_tardy_wafers += wafers & -opLate;
+    WipSamples& w = f.wip;
+    w.lots += 1;
+    w.tardy_lots += late;
+    w.op_tardy_lots += opLate;
+    w.due_sum += due;
+    w.due_min = due < w.due_min ? due : w.due_min;
+    w.due_max = due > w.due_max ? due : w.due_max;
+    w.gap_sum += gapAdd;
+    w.gap_min = gapLow < w.gap_min ? gapLow : w.gap_min;
+    w.op_gap_sum += opGapAdd;
+    w.op_gap_min = opGapLow < w.op_gap_min ? opGapLow : w.op_gap_min;
+    w.op_due_sum += opDue;
+    w.op_due_min = opDue < w.op_due_min ? opDue : w.op_due_min;
+    w.op_due_max = opDue > w.op_due_max ? opDue : w.op_due_max;
+  };
+  add(product);
+  add(fab);
 }
 
 void RollingStat::AddSpreads(Figures& fab) {
-  for (auto& [id, f] : product_figures_) f.StartSpread();
-  fab.StartSpread();
+  for (auto& [id, f] : product_figures_) f.wip.StartSpread();
+  fab.wip.StartSpread();
   for (const TickLot& s : tick_lots_) {
-    const bool slack = s.Slack();
-    const double gap = s.Gap();
-    const bool opSlack = s.OpSlack();
-    const double opGap = s.OpGap();
-    for (Figures* f : {s.product, &fab}) {
-      f->remaining_due.AddSpread(s.due);
-      f->remaining_ptime.AddSpread(s.ptime);
-      (slack ? f->wip_slack : f->wip_tardy).AddSpread(gap);
-      f->op_remaining_due.AddSpread(s.op_due);
-      (opSlack ? f->op_slack : f->op_tardy).AddSpread(opGap);
-    }
+    const LaneMask side = TickLot::Side(s.due);
+    const LaneMask opSide = TickLot::Side(s.op_due);
+    const Lanes due = {s.due, s.ptime};
+    const Lanes gap = Lanes{std::fabs(s.due), std::fabs(s.due)};
+    const Lanes opGap = Lanes{std::fabs(s.op_due), std::fabs(s.op_due)};
+    auto add = [&](Figures& f) {
+      WipSamples& w = f.wip;
+      const Lanes d = due - w.due_mean;
+      w.due_squares += d * d;
+      const Lanes g = gap - w.gap_mean;
+      w.gap_squares += TickLot::Keep(side, g * g);
+      const Lanes o = opGap - w.op_gap_mean;
+      w.op_gap_squares += TickLot::Keep(opSide, o * o);
+      const double od = s.op_due - w.op_due_mean;
+      w.op_due_squares += od * od;
+    };
+    add(*s.product);
+    add(fab);
   }
 }
 
 void RollingStat::AppendStatCells(const Figures& f, RowCells& cells) const {
   static_assert(MAX_ROW_CELLS == kProductLeadColumns.size() + kStatColumns.size());
-  auto five = [&cells](const Samples& samples) {
-    const int64_t n = samples.count;
-    for (double value : {samples.sum, n > 0 ? samples.sum / static_cast<double>(n) : 0.0,
-                         samples.StdDev(), samples.Min(), samples.Max()})
+  auto five = [&cells](const ListFigures& list) {
+    const int64_t n = list.count;
+    const double deviation =
+        n < 2 ? 0.0 : std::sqrt(list.squares / static_cast<double>(n - 1));
+    for (double value : {list.sum, PerCount(list.sum, n), deviation, n > 0 ? list.min : 0.0,
+                         n > 0 ? list.max : 0.0})
       cells.Fixed2(value);
   };
-  auto seven = [&cells, &five](const Samples& samples, int64_t wafers) {
-    five(samples);
-    cells.Fixed2(static_cast<double>(samples.count));
+  auto seven = [&cells, &five](const ListFigures& list, int64_t wafers) {
+    five(list);
+    cells.Fixed2(static_cast<double>(list.count));
     cells.Fixed2(static_cast<double>(wafers));
   };
-  five(f.remaining_due);
-  five(f.remaining_ptime);
-  seven(f.wip_tardy, f.wip_tardy_wafers);
-  seven(f.wip_slack, f.slack_wafers);
-  five(f.op_remaining_due);
-  seven(f.op_tardy, f.op_tardy_wafers);
-  seven(f.op_slack, f.op_slack_wafers);
+  const WipSamples& w = f.wip;
+  five(w.RemainingDue());
+  five(w.RemainingPtime());
+  seven(w.Tardy(), f.wip_tardy_wafers);
+  seven(w.Slack(), f.wip_wafers - f.wip_tardy_wafers);
+  five(w.OpRemainingDue());
+  seven(w.OpTardy(), f.op_tardy_wafers);
+  seven(w.OpSlack(), f.wip_wafers - f.op_tardy_wafers);
 }
 
 void RollingStat::ProcessPeriodEnd(int64_t t) {

@@ -60,13 +60,11 @@ class RollingStat {
     int32_t wafers = 0;
     bool in_process = false;
     int32_t product_id = -1;
-    int64_t end_time = 0;  // when it left the fab
+    int64_t end_time = 0;  // when it left the fab; 0 while it is in
   };
-  // A lot's step, from its arrival to the end of its processing; then one
-  // move of the window.
+  // A lot's open step, from its arrival to the end of its processing.
   struct StepRecord {
     int64_t process_start = 0;
-    int64_t end_time = 0;  // end of processing
     int32_t product_id = -1;
     int32_t product_group_id = -1;
     int32_t wafers = 0;
@@ -75,6 +73,17 @@ class RollingStat {
     // main-process moves.
     bool excluded = false;
   };
+  // A closed step in the window: what its leaving takes off the counts.
+  // Four to a cache line: tens of thousands are written a day.
+  struct Move {
+    int64_t end_time = 0;  // end of processing
+    int32_t product_id = -1;
+    int32_t wafers : 31 = 0;  // a step's wafers fit in 30 bits and a sign
+    // Optional or off the main process: its wafers are no non-optional
+    // main-process moves.
+    uint32_t excluded : 1 = 0;
+  };
+  static_assert(sizeof(Move) == 16, "four moves to a cache line");
   struct ProductEntry {
     int32_t product_group_id = -1;
     double raw_process_time = 0.0;  // days
@@ -138,8 +147,8 @@ class RollingStat {
   size_t GetLotCount() const { return lots_.Size(); }
   size_t GetOpenStepCount() const;
   // The moves of the window of the last tick and those since, oldest first.
-  std::span<const StepRecord> GetMoves() const {
-    return std::span<const StepRecord>(moves_).subspan(moves_head_);
+  std::span<const Move> GetMoves() const {
+    return std::span<const Move>(moves_).subspan(moves_head_);
   }
   const std::vector<LotRecord>& GetCompleted() const { return completed_; }
 
@@ -149,43 +158,71 @@ class RollingStat {
   }
 
  private:
-  // One list of WIP samples of a tick. The rows show its sum, mean,
-  // standard deviation, minimum and maximum. All but the deviation are taken
-  // as the samples come, in the order a pass over the list would take them;
-  // the deviation needs the mean first, so a second pass over the tick's
-  // lots (TickLot) adds the squared distances, in that same order.
-  //
-  // Every lot of a tick adds a sample to ten of these, so Add has no branch:
-  // the extremes start beyond any sample (the samples are finite), and a
-  // list without samples shows 0.0 for both.
-  struct Samples {
+  // Two WIP lists side by side, one in each lane. A lane's figures take
+  // the same values in the same order as a list of its own would.
+  using Lanes = double __attribute__((vector_size(16)));
+  using LaneMask = int64_t __attribute__((vector_size(16)));
+  static constexpr double INF = std::numeric_limits<double>::infinity();
+
+  // The figures of one list as the rows show them: its sum, mean, standard
+  // deviation, minimum and maximum.
+  struct ListFigures {
     int64_t count = 0;
     double sum = 0.0;
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
-    double mean = 0.0;     // for the second pass
-    double squares = 0.0;  // of the distances from mean
-    void Add(double value) {
-      min = value < min ? value : min;
-      max = value > max ? value : max;
-      ++count;
-      sum += value;
-    }
-    double Min() const { return count > 0 ? min : 0.0; }
-    double Max() const { return count > 0 ? max : 0.0; }
-    void StartSpread() {
-      mean = count > 0 ? sum / static_cast<double>(count) : 0.0;
-      squares = 0.0;
-    }
-    void AddSpread(double value) {
-      const double d = value - mean;
-      squares += d * d;
-    }
-    // Sample standard deviation (divided by n - 1); 0.0 for fewer than two.
-    double StdDev() const {
-      return count < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(count - 1));
-    }
-    void Clear() { *this = Samples(); }
+    double squares = 0.0;  // of the distances from the mean
+    double min = 0.0;      // of the samples; unused without any
+    double max = 0.0;
+  };
+
+  // The WIP samples of one product, or of the fab, at a tick: seven lists,
+  // the remaining due and process time, the tardy and slack gaps to the
+  // due date, the remaining due to the operation's due date and its tardy
+  // and slack gaps. All but the deviation are taken as the lots come, in
+  // ascending key; the deviation needs the mean first, so a second pass
+  // over the tick's lots (TickLot) adds the squared distances, in that same
+  // order.
+  //
+  // Every lot adds to each list of its product and of the fab, so nothing
+  // here branches: a lot adds its gap to its side's lane and an exact 0.0
+  // to the other (gaps are never negative, so the other sum stays as it
+  // was), and +inf to the other's minimum; the extremes start beyond any
+  // sample (the samples are finite, never -0.0, so the order of the
+  // comparisons cannot show). A side's largest gap is the due figure
+  // farthest from 0 on that side, so only the due figures keep maxima.
+  struct WipSamples {
+    int64_t lots = 0;  // the samples of each due and process-time list
+    int64_t tardy_lots = 0;
+    int64_t op_tardy_lots = 0;
+    // Lanes: remaining due, remaining process time.
+    Lanes due_sum = {0.0, 0.0};
+    Lanes due_min = {INF, INF};
+    Lanes due_max = {-INF, -INF};
+    // Lanes: tardy gap, slack gap.
+    Lanes gap_sum = {0.0, 0.0};
+    Lanes gap_min = {INF, INF};
+    Lanes op_gap_sum = {0.0, 0.0};
+    Lanes op_gap_min = {INF, INF};
+    double op_due_sum = 0.0;
+    double op_due_min = INF;
+    double op_due_max = -INF;
+    // The second pass: the means, then the squared distances from them.
+    Lanes due_mean = {0.0, 0.0};
+    Lanes gap_mean = {0.0, 0.0};
+    Lanes op_gap_mean = {0.0, 0.0};
+    double op_due_mean = 0.0;
+    Lanes due_squares = {0.0, 0.0};
+    Lanes gap_squares = {0.0, 0.0};
+    Lanes op_gap_squares = {0.0, 0.0};
+    double op_due_squares = 0.0;
+    void StartSpread();
+    // The lists in the order the rows show them.
+    ListFigures RemainingDue() const;
+    ListFigures RemainingPtime() const;
+    ListFigures Tardy() const;
+    ListFigures Slack() const;
+    ListFigures OpRemainingDue() const;
+    ListFigures OpTardy() const;
+    ListFigures OpSlack() const;
   };
   // The moves of one product (or of the fab) in the window.
   struct MoveWindow {
@@ -207,24 +244,16 @@ class RollingStat {
     int64_t completed_wafers = 0;
     int64_t tardy_lots = 0;
     int64_t tardy_wafers = 0;
-    int64_t slack_wafers = 0;
+    // The rest of the WIP wafers are slack.
     int64_t wip_tardy_wafers = 0;
-    int64_t op_slack_wafers = 0;
     int64_t op_tardy_wafers = 0;
     double total_tardiness = 0.0;
     double total_wafer_tardiness = 0.0;
     double total_cycle_time = 0.0;
-    Samples remaining_due;
-    Samples remaining_ptime;
-    Samples wip_tardy;
-    Samples wip_slack;
-    Samples op_remaining_due;
-    Samples op_tardy;
-    Samples op_slack;
+    WipSamples wip;
     // Runs on from tick to tick; the rest starts again at each.
     MoveWindow moves;
     void Reset();
-    void StartSpread();
   };
   // The WIP samples one lot gave at a tick, kept for the second pass: a
   // dense list in lot-key order instead of a list per figure, half a cache
@@ -236,18 +265,31 @@ class RollingStat {
     double ptime = 0.0;
     double op_due = 0.0;
     Figures* product = nullptr;
-    bool Slack() const { return !(due < 0.0); }
-    bool OpSlack() const { return !(op_due < 0.0); }
-    double Gap() const { return std::fabs(due); }
-    double OpGap() const { return std::fabs(op_due); }
+    // All ones in the lane of the figure's side (tardy, slack), zero in the
+    // other. Masks come from comparing doubles and go into bitwise
+    // operations only: the base instruction set has no compare of 64-bit
+    // integers, and a select by one would turn into branches.
+    static LaneMask Side(double figure) {
+      return (Lanes{figure, figure} < Lanes{0.0, 0.0}) ^ LaneMask{0, -1};
+    }
+    // value in the lanes of mask, 0.0 elsewhere.
+    static Lanes Keep(LaneMask mask, Lanes value) {
+      return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(value) & mask);
+    }
+    // kept (0.0 outside mask) with +inf outside mask.
+    static Lanes Beyond(LaneMask mask, Lanes kept) {
+      const Lanes inf = {INF, INF};
+      return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(kept) |
+                                     (reinterpret_cast<LaneMask>(inf) & ~mask));
+    }
   };
   static_assert(sizeof(TickLot) == 32, "a tick lot is half a cache line");
-  // A lot in the fab and its open step. What the records of its steps and
-  // the hourly walk read sits on the first cache line; the end of its last
-  // processing, which only a process end writes and its leaving reads, on
-  // the second. The open step shares the lot's product, group, process
-  // start and process flag (they are set together) and its end (the lot's
-  // until the step closes), so it adds only its wafers and its exclusion.
+  // A lot in the fab and its open step, on one cache line: the records of
+  // its steps and the hourly walk read and write nothing else. The open
+  // step shares the lot's product, group, process start and process flag
+  // (they are set together), so it adds only its wafers and its exclusion.
+  // The end of a processing goes straight into its move, and the end of the
+  // lot into its completion record: no entry keeps it.
   struct alignas(64) LotEntry {
     int64_t release_time = 0;
     int64_t due_date = 0;
@@ -263,29 +305,17 @@ class RollingStat {
     bool in_process = false;
     bool has_step = false;
     bool step_excluded = false;
-    int64_t end_time = 0;  // when its last processing ended, or it left the fab
     void Reset() { *this = LotEntry(); }
-    LotRecord Lot() const {
+    LotRecord Lot(int64_t endTime) const {
       return {release_time, due_date, remaining_raw_process_time, remaining_cycle_time,
-              process_start, product_group_id, wafers, in_process, product_id, end_time};
-    }
-    // Field by field: a copy of a whole record just built from narrower
-    // stores would wait for them.
-    void FillStep(StepRecord& step) const {
-      step.process_start = process_start;
-      step.end_time = end_time;
-      step.product_id = product_id;
-      step.product_group_id = product_group_id;
-      step.wafers = step_wafers;
-      step.in_process = in_process;
-      step.excluded = step_excluded;
+              process_start, product_group_id, wafers, in_process, product_id, endTime};
     }
     StepRecord Step() const {
-      StepRecord step;
-      FillStep(step);
-      return step;
+      return {process_start, product_id, product_group_id, step_wafers, in_process,
+              step_excluded};
     }
   };
+  static_assert(sizeof(LotEntry) == 64, "a lot entry is one cache line");
 
   // The lot's WIP samples of the tick at time, to its product's figures
   // and to the fab's.
@@ -298,8 +328,8 @@ class RollingStat {
     if (Figures* f = figures_by_product_.Find(productId)) return *f;
     return product_figures_[productId];
   }
-  // The lot's step, just closed, joins the window as a move.
-  void AddMove(const LotEntry& lot, Figures& f);
+  // The lot's step, just closed at endTime, joins the window as a move.
+  void AddMove(const LotEntry& lot, int64_t endTime, Figures& f);
   // Drops the moves that ended before windowStart from the list and the counts.
   void PruneMoves(int64_t windowStart);
   // The product row's cells, the longer row's.
@@ -323,7 +353,7 @@ class RollingStat {
   RollingStatWip<LotEntry> lots_;
   // In the order their processing ended; those before moves_head_ have left
   // the window and go when they are half the list.
-  std::vector<StepRecord> moves_;
+  std::vector<Move> moves_;
   size_t moves_head_ = 0;
   MoveWindow fab_moves_;
   std::vector<LotRecord> completed_;            // in the order the lots left

@@ -380,6 +380,18 @@ TEST_F(RollingStatTest, EachProductsDeviationTakesItsOwnLotsAndTheFabsTakesThemA
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << "tick " << tick;
   }
+  // Each side's extremes at the first tick; a side without lots shows none.
+  const struct {
+    std::string got;
+    const char* want;
+  } extremes[] = {
+      {p.Cell(0, "MinWipSlack"), "2.00"},  {p.Cell(0, "MaxWipSlack"), "6.00"},
+      {p.Cell(0, "MinWipTardy"), "0.00"},  {p.Cell(0, "MaxWipTardy"), "0.00"},
+      {p.Cell(1, "MinWipTardy"), "2.00"},  {p.Cell(1, "MaxWipTardy"), "2.00"},
+      {p.Cell(1, "MaxWipSlack"), "4.00"},  {fab.Cell(0, "MinWipSlack"), "2.00"},
+      {fab.Cell(0, "MaxWipSlack"), "6.00"}, {fab.Cell(0, "MaxWipTardy"), "2.00"},
+  };
+  for (const auto& c : extremes) EXPECT_EQ(c.got, c.want);
 }
 
 // One product row per case, each with 20 non-optional main-process wafers

@@ -315,11 +315,10 @@ TEST_F(StatManagerDispatchTest, AProcessStartAndEndMoveTheRollingStepAndLot) {
   Dispatch(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 5100));
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(rolling.FindLot(kLot)->in_process);
-  EXPECT_EQ(rolling.FindLot(kLot)->end_time, kStart + 5100);
   EXPECT_FALSE(rolling.FindOpenStep(kLot).has_value());
   ASSERT_EQ(rolling.GetMoves().size(), 1u);
   EXPECT_EQ(rolling.GetMoves()[0].end_time, kStart + 5100);
-  EXPECT_FALSE(rolling.GetMoves()[0].in_process);
+  EXPECT_TRUE(rolling.GetMoves()[0].excluded);
 }
 
 TEST_F(StatManagerDispatchTest, AProcessEndWithoutARollingStepStillUpdatesTheStage) {
