@@ -61,11 +61,10 @@ void EqptStatInfo::CloseWaitInterval(int64_t time) {
 }
 
 void EqptStatInfo::CloseHandling(int32_t key, int64_t time) {
-  const int64_t* start = handling_start_times_.Find(key);
-  if (start == nullptr) return;
-  const int64_t span = TimeDiff(time, *start);
+  int64_t start = 0;
+  if (!handling_start_times_.Take(key, start)) return;
+  const int64_t span = TimeDiff(time, start);
   if (span > 0) handling_time_total_ += span;
-  handling_start_times_.Erase(key);
 }
 
 void EqptStatInfo::CloseTrain() {
@@ -146,50 +145,6 @@ EqptStatInfo* EqptStat::FindUnindexed(int32_t eqptId) const {
   if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return nullptr;
   const auto it = equipment_.find(eqptId);
   return it == equipment_.end() ? nullptr : it->second.get();
-}
-
-void EqptStat::PrefetchLotEvent(int32_t eqptId, LotEventReads reads) const {
-  const EqptStatInfo* e = GetEqptStatInfo(eqptId);
-  if (e == nullptr) return;
-  // One address per line: the record's order puts what each kind reads on
-  // neighbouring lines (EqptStatInfo).
-  switch (reads) {
-    case LotEventReads::NONE:
-      return;
-    case LotEventReads::QUEUE_END:
-      PrefetchLine(&e->queue_times_);
-      PrefetchLine(&e->queue_arrivals_);
-      return;
-    case LotEventReads::LOAD_START:
-      PrefetchLine(&e->last_recipe_);
-      [[fallthrough]];
-    case LotEventReads::HANDLING:
-      PrefetchLine(&e->started_lots_);
-      PrefetchLine(&e->handling_start_times_);
-      return;
-    case LotEventReads::PROCESS_START:
-      PrefetchLine(e);
-      PrefetchLine(&e->open_production_.start);
-      PrefetchLine(&e->open_batches_);
-      return;
-    case LotEventReads::INTERVAL_END:
-      PrefetchLine(e);
-      PrefetchLine(&e->interval_times_);
-      return;
-    case LotEventReads::PROCESS_END:
-      PrefetchLine(e);
-      PrefetchLine(&e->open_production_.start);
-      PrefetchLine(&e->process_times_);
-      return;
-    case LotEventReads::UNLOAD_END:
-      PrefetchLine(&e->queue_arrivals_);
-      PrefetchLine(&e->started_lots_);
-      PrefetchLine(&e->handling_start_times_);
-      return;
-    case LotEventReads::ALL:
-      PrefetchObject(e, 10);
-      return;
-  }
 }
 
 // ---- State log
@@ -395,10 +350,8 @@ void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
                                          double thp, int32_t waferQty) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
-  if (const int64_t* start = eqpt->process_start_times_.Find(lotId)) {
-    eqpt->process_times_.Add(TimeDiff(time, *start));
-    eqpt->process_start_times_.Erase(lotId);
-  }
+  if (int64_t start = 0; eqpt->process_start_times_.Take(lotId, start))
+    eqpt->process_times_.Add(TimeDiff(time, start));
   if (eqpt->production_ != nullptr) {
     CloseProduction(*eqpt, time, thp);
   } else {
@@ -429,21 +382,16 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
                                      int64_t time, double thp) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
-  if (!eqpt->queue_arrivals_.Contains(lotId)) {
+  if (!eqpt->queue_arrivals_.Erase(lotId)) {
     consolePrintf(" [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: %dfor equipment:%s\n",
                   lotId, eqpt->GetName().c_str());
   } else {
-    eqpt->queue_arrivals_.Erase(lotId);
     eqpt->process_start_times_.Erase(lotId);
     ++eqpt->partial_lots_;
     eqpt->partial_wafers_ += waferQty;
     if (eqpt->production_ != nullptr) CloseProduction(*eqpt, time, thp);
-    if (batchId != -1) {
-      if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
-        CloseBatch(*open);
-        eqpt->open_batches_.Erase(batchId);
-      }
-    }
+    if (BatchStatInfo* open = nullptr; batchId != -1 && eqpt->open_batches_.Take(batchId, open))
+      CloseBatch(open);
     eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);
   }
   for (int32_t chamberId : chambers) {
@@ -474,13 +422,11 @@ void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId
   if (eqpt == nullptr) return;
   ++eqpt->completed_lots_;
   eqpt->completed_wafers_ += waferQty;
-  if (const int64_t* arrival = eqpt->queue_arrivals_.Find(lotId)) {
-    eqpt->cycle_times_.Add(TimeDiff(time, *arrival));
-    eqpt->queue_arrivals_.Erase(lotId);
-  }
+  if (int64_t arrival = 0; eqpt->queue_arrivals_.Take(lotId, arrival))
+    eqpt->cycle_times_.Add(TimeDiff(time, arrival));
   if (batchId != -1) {
-    if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
-      const BatchStatInfo& batch = **open;
+    if (BatchStatInfo* open = nullptr; eqpt->open_batches_.Take(batchId, open)) {
+      const BatchStatInfo& batch = *open;
       if (batch.basis == BatchStatInfo::BASIS_LOTS) {
         if (batch.max_size > 0) {
           const double efficiency =
@@ -503,8 +449,7 @@ void EqptStat::SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId
         }
         eqpt->batch_sizes_.push_back(batch.wafers);
       }
-      CloseBatch(*open);
-      eqpt->open_batches_.Erase(batchId);
+      CloseBatch(open);
     }
   }
   eqpt->CloseHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);

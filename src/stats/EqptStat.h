@@ -297,7 +297,7 @@ class EqptStat {
                     const std::map<int32_t, std::string>& chamberNames, int64_t statStartTime);
   // Null for an equipment that was never registered. Inline: nearly every
   // lot record asks, and the index answers in a read.
-  EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const {
+  [[gnu::always_inline]] EqptStatInfo* GetEqptStatInfo(int32_t eqptId) const {
     if (EqptStatInfo* found = equipment_by_id_.Find(eqptId)) return found;
     // Lot records without an equipment ask with -1: no walk of the table
     // unless an id outside the index was ever registered.
@@ -321,7 +321,9 @@ class EqptStat {
   // for and not read takes a slot of the core's queue of misses from one
   // that is. The unload of a batch's lot reads the open batches as well,
   // which are not asked for: the batch id lies on a line of the record
-  // that the hint would have to read first.
+  // that the hint would have to read first. Inline: the record drain asks
+  // for nearly every record, and as a call the hint cost more than its
+  // prefetches.
   void PrefetchLotEvent(int32_t eqptId, LotEventReads reads) const;
 
   // "stat_eqpt.csv" and "stat_eqpt_chmbr.csv" share one switch. The header
@@ -498,3 +500,47 @@ class EqptStat {
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };
+
+inline void EqptStat::PrefetchLotEvent(int32_t eqptId, LotEventReads reads) const {
+  const EqptStatInfo* e = GetEqptStatInfo(eqptId);
+  if (e == nullptr) return;
+  // One address per line: the record's order puts what each kind reads on
+  // neighbouring lines (EqptStatInfo).
+  switch (reads) {
+    case LotEventReads::NONE:
+      return;
+    case LotEventReads::QUEUE_END:
+      PrefetchLine(&e->queue_times_);
+      PrefetchLine(&e->queue_arrivals_);
+      return;
+    case LotEventReads::LOAD_START:
+      PrefetchLine(&e->last_recipe_);
+      [[fallthrough]];
+    case LotEventReads::HANDLING:
+      PrefetchLine(&e->started_lots_);
+      PrefetchLine(&e->handling_start_times_);
+      return;
+    case LotEventReads::PROCESS_START:
+      PrefetchLine(e);
+      PrefetchLine(&e->open_production_.start);
+      PrefetchLine(&e->open_batches_);
+      return;
+    case LotEventReads::INTERVAL_END:
+      PrefetchLine(e);
+      PrefetchLine(&e->interval_times_);
+      return;
+    case LotEventReads::PROCESS_END:
+      PrefetchLine(e);
+      PrefetchLine(&e->open_production_.start);
+      PrefetchLine(&e->process_times_);
+      return;
+    case LotEventReads::UNLOAD_END:
+      PrefetchLine(&e->queue_arrivals_);
+      PrefetchLine(&e->started_lots_);
+      PrefetchLine(&e->handling_start_times_);
+      return;
+    case LotEventReads::ALL:
+      PrefetchObject(e, 10);
+      return;
+  }
+}

@@ -66,6 +66,22 @@ class SmallIdMap {
     if constexpr (!std::is_trivially_copyable_v<V>) inline_[inline_size_] = Entry();
     return true;
   }
+  // Erase that hands the value over: one walk where Find and Erase take
+  // two. False, and out untouched, when the id was absent.
+  [[gnu::always_inline]] bool Take(int32_t id, V& out) {
+    if (spilled_) [[unlikely]]
+      return TakeSpilled(id, out);
+    Entry* const first = inline_.data();
+    Entry* const end = first + inline_size_;
+    Entry* at = first;
+    while (at != end && at->first < id) ++at;
+    if (at == end || at->first != id) return false;
+    out = std::move(at->second);
+    std::move(at + 1, end, at);
+    --inline_size_;
+    if constexpr (!std::is_trivially_copyable_v<V>) inline_[inline_size_] = Entry();
+    return true;
+  }
   void Clear() {
     spill_.clear();
     ClearInline();
@@ -100,6 +116,14 @@ class SmallIdMap {
   [[gnu::noinline]] bool EraseSpilled(int32_t id) {
     Entry* at = LowerBound(id);
     if (at == End() || at->first != id) return false;
+    spill_.erase(spill_.begin() + (at - spill_.data()));
+    spilled_ = !spill_.empty() || Inline == 0;
+    return true;
+  }
+  [[gnu::noinline]] bool TakeSpilled(int32_t id, V& out) {
+    Entry* at = LowerBound(id);
+    if (at == End() || at->first != id) return false;
+    out = std::move(at->second);
     spill_.erase(spill_.begin() + (at - spill_.data()));
     spilled_ = !spill_.empty() || Inline == 0;
     return true;

@@ -18,6 +18,7 @@
 #include "stats/RollingStat.h"
 #include "stats/StageStat.h"
 #include "stats/StatAction.h"
+#include "stats/StatEventType.h"
 #include "stats/StatManager.h"
 #include "stats/StatUtil.h"
 #include "stats/VariableStat.h"
@@ -315,7 +316,8 @@ int32_t StatManager::PrefetchFar(const StatRecord& r) const {
 
 void StatManager::PrefetchNear(const StatRecord& r, int32_t lotId) const {
   if (lotId == -1) return;
-  lot_info_->PrefetchLotSteps(lotId, GetStatAction(r.type_) == StatAction::ACTION_COMPLETE_UNLOAD);
+  // The unload's end is the one type of its action: no lookup of the action.
+  lot_info_->PrefetchLotSteps(lotId, r.type_ == StatEventType::LOT_COMPLETE_UNLOAD_EVENT);
 }
 
 // ---- Fab-report period

@@ -95,9 +95,7 @@ WorkcenterStat::WorkcenterStat(const std::string& outputFolder)
     : workcenter_file_(outputFolder, "stat_workcenter"),
       eqpt_file_(outputFolder, "stat_workcenter_eqpt") {}
 
-WorkcenterStatInfo* WorkcenterStat::GetWorkcenterStatInfo(int32_t workCenterId) const {
-  if (IdIndex<WorkcenterStatInfo>::Indexable(workCenterId))
-    return workcenters_by_id_.Find(workCenterId);
+WorkcenterStatInfo* WorkcenterStat::FindUnindexed(int32_t workCenterId) const {
   const auto it = workcenters_.find(workCenterId);
   return it == workcenters_.end() ? nullptr : it->second.get();
 }
@@ -209,11 +207,9 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                                          int32_t waferQty, bool mainProcess, bool optionalStep) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  // As at the load start: the place and the equipment record are asked for
-  // together.
-  places_.Prefetch(lotId);
+  // The place and the equipment record were asked for by the caller
+  // (PrefetchCompletion), before its other lookups.
   WorkcenterEqptStatInfo* eqpt = FindEqpt(*center, eqptId);
-  if (eqpt != nullptr) PrefetchObject(eqpt);
   WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
   if (entry->wafers > 0) center->Book(*entry, time);

@@ -158,8 +158,13 @@ class WorkcenterStat {
   WorkcenterStat(const WorkcenterStat&) = delete;
   WorkcenterStat& operator=(const WorkcenterStat&) = delete;
 
-  // Null for a work centre no lot arrived at.
-  WorkcenterStatInfo* GetWorkcenterStatInfo(int32_t workCenterId) const;
+  // Null for a work centre no lot arrived at. Inline: every lot step asks
+  // several times, and the index answers in a read.
+  WorkcenterStatInfo* GetWorkcenterStatInfo(int32_t workCenterId) const {
+    if (IdIndex<WorkcenterStatInfo>::Indexable(workCenterId))
+      return workcenters_by_id_.Find(workCenterId);
+    return FindUnindexed(workCenterId);
+  }
   size_t GetWorkcenterCount() const { return workcenters_.size(); }
 
   // One switch for both files; on, it writes both headers (replacing file
@@ -239,6 +244,8 @@ class WorkcenterStat {
 
  private:
   struct Totals;
+  // An id outside the index (steps without a work centre ask with -1).
+  WorkcenterStatInfo* FindUnindexed(int32_t workCenterId) const;
   WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
   WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const {
     return places_.Find(center, lotId);

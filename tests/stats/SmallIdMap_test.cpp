@@ -31,9 +31,19 @@ void CheckAgainstMap(int32_t spread) {
         expected[key] = step;
         break;
       case 1:
-      case 2:
         EXPECT_EQ(map.Erase(key), expected.erase(key) == 1) << key;
         break;
+      case 2: {
+        // Take hands the value over as it erases, and leaves out alone
+        // when the id is absent.
+        int64_t taken = -7;
+        const auto it = expected.find(key);
+        const int64_t want = it != expected.end() ? it->second : -7;
+        EXPECT_EQ(map.Take(key, taken), it != expected.end()) << key;
+        EXPECT_EQ(taken, want) << key;
+        if (it != expected.end()) expected.erase(it);
+        break;
+      }
       default: {
         const int64_t* found = map.Find(key);
         const auto it = expected.find(key);
