@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RowCellCases.h"
 #include "ScratchFolder.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
@@ -16,83 +17,7 @@ namespace stat_row_cursor_test {
 
 namespace {
 
-// One cell as the cursor takes it, and the text AddCell is given for it.
-struct Cell {
-  enum Kind { TEXT, INT, TIME, TIME_IF_SET, KEPT_TIME, FIXED2, NAME, NAME_OR_BLANK, YES_NO } kind;
-  std::string text;
-  int64_t number = 0;
-  double value = 0.0;
-};
-
-Cell Text(std::string text) { return {Cell::TEXT, std::move(text)}; }
-Cell Int(int64_t number) { return {Cell::INT, {}, number}; }
-Cell Time(int64_t time) { return {Cell::TIME, {}, time}; }
-Cell TimeIfSet(int64_t time) { return {Cell::TIME_IF_SET, {}, time}; }
-// A time whose text is kept for the next rows (one kept text per file).
-Cell KeptTime(int64_t time) { return {Cell::KEPT_TIME, {}, time}; }
-Cell Fixed2(double value) { return {Cell::FIXED2, {}, 0, value}; }
-Cell Name(std::string text) { return {Cell::NAME, std::move(text)}; }
-Cell NameOrBlank(std::string text) { return {Cell::NAME_OR_BLANK, std::move(text)}; }
-Cell YesNo(bool yes) { return {Cell::YES_NO, {}, yes ? 1 : 0}; }
-
-std::string CellText(const Cell& cell) {
-  switch (cell.kind) {
-    case Cell::TEXT:
-    case Cell::NAME:
-      return cell.text;
-    case Cell::INT:
-      return Int64ToString(cell.number);
-    case Cell::TIME:
-    case Cell::KEPT_TIME:
-      return TimeToString(cell.number);
-    case Cell::TIME_IF_SET:
-      return cell.number == 0 ? std::string() : TimeToString(cell.number);
-    case Cell::FIXED2:
-      return DoubleToString(cell.value);
-    case Cell::NAME_OR_BLANK:
-      return cell.text == "NULL" ? std::string() : cell.text;
-    case Cell::YES_NO:
-      return cell.number != 0 ? "Y" : "N";
-  }
-  return {};
-}
-
-StatTextPool& Names() {
-  static StatTextPool pool;
-  return pool;
-}
-
-void Write(StatRowCursor& row, const Cell& cell, KeptTimeText& kept) {
-  switch (cell.kind) {
-    case Cell::TEXT:
-      row.Text(cell.text);
-      break;
-    case Cell::INT:
-      row.Int(cell.number);
-      break;
-    case Cell::TIME:
-      row.Time(cell.number);
-      break;
-    case Cell::TIME_IF_SET:
-      row.TimeIfSet(cell.number);
-      break;
-    case Cell::KEPT_TIME:
-      row.Time(cell.number, kept);
-      break;
-    case Cell::FIXED2:
-      row.Fixed2(cell.value);
-      break;
-    case Cell::NAME:
-      row.Name(Names().Intern(cell.text));
-      break;
-    case Cell::NAME_OR_BLANK:
-      row.NameOrBlank(Names().Intern(cell.text));
-      break;
-    case Cell::YES_NO:
-      row.YesNo(cell.number != 0);
-      break;
-  }
-}
+using namespace row_cell_cases;
 
 class StatRowCursorTest : public testing::Test {
  protected:
