@@ -62,10 +62,16 @@ void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
   if (value) return;
   value = std::make_unique<VariableStatInfo>(valueId, name, secondName);
   values_by_id_.Set(valueId, value.get());
+  if (IdIndex<VariableStatInfo>::Indexable(valueId)) {
+    const auto slot = static_cast<size_t>(valueId);
+    if (slot >= skips_.size()) skips_.resize(slot + 1);
+    skips_[slot].registered = true;
+  }
   // The lists never allocate during the run: room for every value.
   if (listed_.capacity() < values_.size()) {
     listed_.reserve(2 * values_.size());
     fresh_.reserve(2 * values_.size());
+    skipped_ids_.reserve(2 * values_.size());
   }
 }
 
@@ -251,13 +257,26 @@ void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t sc
   if (remaining == 0) ++value->scrapped_lots_;  // the record stays, with no wafer
 }
 
-void VariableStat::AddSkippedLot(int32_t valueId, int32_t wafers) {
+void VariableStat::AddUnindexedSkip(int32_t valueId, int32_t wafers) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
   if (value == nullptr) return;
   ++value->skipped_lots_;
   value->skipped_wafers_ += wafers;
   value->touched_ = true;
   List(*value);
+}
+
+void VariableStat::CountSkips() {
+  for (const int32_t id : skipped_ids_) {
+    WaitingSkips& skips = skips_[static_cast<size_t>(id)];
+    VariableStatInfo& value = *values_by_id_.Find(id);
+    value.skipped_lots_ += skips.lots;
+    value.skipped_wafers_ += skips.wafers;
+    value.touched_ = true;
+    List(value);
+    skips.lots = skips.wafers = 0;
+  }
+  skipped_ids_.clear();
 }
 
 // ---- Period end
@@ -270,6 +289,7 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   const int64_t shownStart = periodStart == statStart ? periodStart : periodStart + 1;
   const int64_t shownEnd = periodEnd == simEnd ? periodEnd : periodEnd + 1;
   kpis_.clear();
+  CountSkips();
   auto close = [periodEnd](VariableStatInfo& value, VariableLotInfo& lot) {
     value.Book(lot, periodEnd, true);
     lot.last_update_time = periodEnd;

@@ -244,7 +244,19 @@ class VariableStat {
   // A scrap of more wafers than the lot holds changes nothing; a lot left
   // without wafers stays at the value.
   void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers, int64_t time);
-  void AddSkippedLot(int32_t valueId, int32_t wafers);
+  // Counted by id until the period end adds the counts to the value: a
+  // skip reads no line of the value's record.
+  void AddSkippedLot(int32_t valueId, int32_t wafers) {
+    const auto slot = static_cast<size_t>(valueId);
+    if (slot >= skips_.size()) {
+      AddUnindexedSkip(valueId, wafers);
+      return;
+    }
+    WaitingSkips& skips = skips_[slot];
+    if (!skips.registered) return;
+    if (skips.lots++ == 0) skipped_ids_.push_back(valueId);  // room for every value
+    skips.wafers += wafers;
+  }
 
   // One row per value that holds lots or was touched in the period, in
   // ascending id, into the buffer. statStart and simEnd decide the shown
@@ -347,6 +359,9 @@ class VariableStat {
   }
   // Sorts fresh_ into listed_.
   void MergeFresh();
+  void AddUnindexedSkip(int32_t valueId, int32_t wafers);
+  // Adds the waiting skips to their values, which write a row for them.
+  void CountSkips();
   void AddRow(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
               int64_t shownEnd);
   void AddKpi(const VariableStatInfo& value, const StatPeriod& period, int64_t shownStart,
@@ -374,6 +389,17 @@ class VariableStat {
   std::vector<Listed> listed_;
   std::vector<Listed> fresh_;
   size_t held_pool_records_ = 0;  // records of the pool that values hold lots with
+  // Skips not yet added to their values, by id, for the ids the index
+  // holds: a step skipped passes every variable at once, and a value's
+  // record, apart and seldom in the cache, would miss for each. 12 bytes a
+  // value, five to a line.
+  struct WaitingSkips {
+    int32_t lots = 0;
+    int32_t wafers = 0;
+    bool registered = false;  // a value has the id
+  };
+  std::vector<WaitingSkips> skips_;
+  std::vector<int32_t> skipped_ids_;  // those with lots, in no order
   std::vector<ProductEgKpi> kpis_;
   int32_t buffered_rows_ = 0;
   int32_t append_count_ = 0;

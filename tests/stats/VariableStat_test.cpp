@@ -193,6 +193,42 @@ TEST(VariableStatListTest, AValueThatWroteNoRowComesBackInIdOrder) {
   }
 }
 
+// Skips wait until the period end: each period's row counts those since the
+// last reset, a skip alone writes the value's row, and a skip at an id no
+// value has changes nothing.
+TEST(VariableStatSkipTest, SkipsCountInTheRowOfTheirPeriod) {
+  const struct {
+    bool reset;
+    const char* second;  // skipped lots and wafers in the second row
+  } cases[] = {{true, "1/3"}, {false, "3/15"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reset ? "with the reset" : "without it");
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.WriteHeader();
+    auto close = [&](int32_t period) {
+      stat.ProcessPeriodEnd(At(3600 * period), At(3600 * (period + 1)), 3600, c.reset, period,
+                            kT0, kEnd);
+      stat.AppendToFile();
+      std::vector<std::string> skips;
+      for (const std::string& line : Lines(out.Read("stat_variable_1_0.csv"))) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells[0] == std::to_string(period)) skips.push_back(cells[29] + "/" + cells[30]);
+      }
+      return skips;
+    };
+    stat.AddSkippedLot(kValue, 5);
+    stat.AddSkippedLot(77, 9);
+    stat.AddSkippedLot(-2, 9);
+    stat.AddSkippedLot(kValue, 7);
+    EXPECT_EQ(close(0), std::vector<std::string>{"2/12"});
+    stat.AddSkippedLot(kValue, 3);
+    EXPECT_EQ(close(1), std::vector<std::string>{c.second});
+    EXPECT_EQ(stat.GetVariableStatInfo(77), nullptr);
+  }
+}
+
 TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRecord) {
   Insert(1, 0);
   stat_.SetPartialLot(kValue, 1, 10, At(600));  // 15 wafers go away
