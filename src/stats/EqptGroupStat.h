@@ -45,7 +45,10 @@ class EqptGroupLotPlaces;
 // looks its lot up at its group, so a lot's first group keeps it in the
 // lot's place of a table by lot id, the record inside the place: one line
 // read. A lot queued at several groups at once is kept by the others in
-// their own maps, and moves into its place once the place is free.
+// their own maps, and moves into its place once the place is free. The
+// count of lots in the group's own map lies on the group's first line, so
+// that a lookup that misses the place (every arrival) reads the map only
+// when it holds something.
 class EqptGroupLots {
  public:
   EqptGroupLots(EqptGroupStatInfo& group, EqptGroupLotPlaces& places)
@@ -53,8 +56,12 @@ class EqptGroupLots {
 
   // Where the lot's record pointer is kept, or null.
   EqptGroupLotRecord* const* Find(int32_t lotId) const;
-  bool Contains(int32_t lotId) const { return Find(lotId) != nullptr; }
+  bool Contains(int32_t lotId) const;
   size_t Size() const { return size_; }
+  // The lot's record when the group's own map holds it, or null: the
+  // lookup after the lot's place was found to be another's or free. A lot
+  // whose place is free moves into it.
+  EqptGroupLotRecord* FindOutsidePlace(int32_t lotId);
 
   // The lot, not held yet, comes with a fresh record kept in its place; null
   // when the place is taken (or the id not indexed): then Put a record.
@@ -68,7 +75,8 @@ class EqptGroupLots {
  private:
   EqptGroupStatInfo* group_;
   EqptGroupLotPlaces* places_;
-  size_t size_ = 0;
+  uint32_t size_ = 0;
+  uint32_t outside_ = 0;  // lots in the group's own map
 };
 
 // The record of one equipment group; it starts on a cache line, so that the
@@ -255,7 +263,9 @@ class EqptGroupStat {
   // process end and the interval end read nothing else of, and reading it
   // first would put that line's miss before the lookup of the lot's place.
   EqptGroupLotRecord* FindLot(EqptGroupStatInfo& group, int32_t lotId) {
-    return places_.FindSettling(group, lotId);
+    if (EqptGroupLotRecord* record = places_.FindInPlace(group, lotId)) [[likely]]
+      return record;
+    return group.lots_.FindOutsidePlace(lotId);
   }
   // The lot comes to the group, which does not hold it yet: a zeroed record,
   // kept in the lot's place when that is free, else from the pool.
