@@ -44,6 +44,19 @@ EqptGroupLotRecord* const* EqptGroupLots::Find(int32_t lotId) const {
   return places_->FindEntry(*group_, lotId);
 }
 
+bool EqptGroupLots::Contains(int32_t lotId) const {
+  if (places_->FindInPlace(*group_, lotId) != nullptr) return true;
+  return outside_ != 0 && places_->FindEntry(*group_, lotId) != nullptr;
+}
+
+EqptGroupLotRecord* EqptGroupLots::FindOutsidePlace(int32_t lotId) {
+  if (outside_ == 0) return nullptr;
+  EqptGroupLotRecord* record = places_->FindSettling(*group_, lotId);
+  // Found outside the place, and in the place now: it moved there.
+  if (record != nullptr && places_->FindInPlace(*group_, lotId) != nullptr) --outside_;
+  return record;
+}
+
 EqptGroupLotRecord* EqptGroupLots::Claim(int32_t lotId) {
   EqptGroupLotRecord* record = places_->Claim(*group_, lotId);
   if (record != nullptr) ++size_;
@@ -52,11 +65,13 @@ EqptGroupLotRecord* EqptGroupLots::Claim(int32_t lotId) {
 
 void EqptGroupLots::Put(int32_t lotId, EqptGroupLotRecord* record) {
   places_->Put(*group_, lotId, record);
+  if (places_->FindInPlace(*group_, lotId) == nullptr) ++outside_;
   ++size_;
 }
 
 bool EqptGroupLots::Erase(int32_t lotId) {
   --size_;
+  if (outside_ != 0 && places_->FindInPlace(*group_, lotId) == nullptr) --outside_;
   return places_->Erase(*group_, lotId);
 }
 

@@ -45,7 +45,10 @@ class EqptGroupLotPlaces;
 // looks its lot up at its group, so a lot's first group keeps it in the
 // lot's place of a table by lot id, the record inside the place: one line
 // read. A lot queued at several groups at once is kept by the others in
-// their own maps, and moves into its place once the place is free.
+// their own maps, and moves into its place once the place is free. The
+// count of lots in the group's own map lies on the group's first line, so
+// that a lookup that misses the place (every arrival) reads the map only
+// when it holds something.
 class EqptGroupLots {
  public:
   EqptGroupLots(EqptGroupStatInfo& group, EqptGroupLotPlaces& places)
@@ -53,10 +56,12 @@ class EqptGroupLots {
 
   // Where the lot's record pointer is kept, or null.
   EqptGroupLotRecord* const* Find(int32_t lotId) const;
-  bool Contains(int32_t lotId) const { return Find(lotId) != nullptr; }
-  // The lot's record, or null; may move the lot into its place.
-  EqptGroupLotRecord* FindRecord(int32_t lotId);
+  bool Contains(int32_t lotId) const;
   size_t Size() const { return size_; }
+  // The lot's record when the group's own map holds it, or null: the
+  // lookup after the lot's place was found to be another's or free. A lot
+  // whose place is free moves into it.
+  EqptGroupLotRecord* FindOutsidePlace(int32_t lotId);
 
   // The lot, not held yet, comes with a fresh record kept in its place; null
   // when the place is taken (or the id not indexed): then Put a record.
@@ -70,7 +75,8 @@ class EqptGroupLots {
  private:
   EqptGroupStatInfo* group_;
   EqptGroupLotPlaces* places_;
-  size_t size_ = 0;
+  uint32_t size_ = 0;
+  uint32_t outside_ = 0;  // lots in the group's own map
 };
 
 // The record of one equipment group; it starts on a cache line, so that the
@@ -97,11 +103,11 @@ class alignas(64) EqptGroupStatInfo {
   void ResetPeriod();
 
   // The fields come in the order the lot events read them, so that each
-  // event reads the first line (the lots, and the counts) and one or two
-  // neighbouring lines after it: the arrival line 0 alone, the load start
-  // lines 1 and 2, the unload lines 3 and 4, the process end and the
-  // interval end lines 5 and 6. A group's lines have mostly left the cache
-  // by its next lot event.
+  // event reads one to three neighbouring lines: the arrival line 0 alone,
+  // the load start lines 0 to 2, the unload lines 0, 3 and 4, the process
+  // end and the interval end lines 5 and 6 (and the process start none: the
+  // lot's record lies in its place). A group's lines have mostly left the
+  // cache by its next lot event.
   EqptGroupLots lots_;
   int32_t arrived_lots_ = 0;
   int32_t arrived_wafers_ = 0;
@@ -164,12 +170,6 @@ class alignas(64) EqptGroupStatInfo {
 class EqptGroupLotPlaces
     : public LotPlaceTable<EqptGroupStatInfo, EqptGroupLotRecord,
                            &EqptGroupStatInfo::other_lots_> {};
-
-// Every group record of a lot step asks: inline, so that the usual find in
-// the lot's place is no call.
-inline EqptGroupLotRecord* EqptGroupLots::FindRecord(int32_t lotId) {
-  return places_->FindSettling(*group_, lotId);
-}
 
 class EqptGroupStat {
  public:
@@ -258,8 +258,14 @@ class EqptGroupStat {
  private:
   // An id outside the index, in the table.
   EqptGroupStatInfo* FindUnindexed(int32_t groupId) const;
+  // Asks the collector's own table, not the group's: the group holds the
+  // same table's address on its first line, which the process start, the
+  // process end and the interval end read nothing else of, and reading it
+  // first would put that line's miss before the lookup of the lot's place.
   EqptGroupLotRecord* FindLot(EqptGroupStatInfo& group, int32_t lotId) {
-    return group.lots_.FindRecord(lotId);
+    if (EqptGroupLotRecord* record = places_.FindInPlace(group, lotId)) [[likely]]
+      return record;
+    return group.lots_.FindOutsidePlace(lotId);
   }
   // The lot comes to the group, which does not hold it yet: a zeroed record,
   // kept in the lot's place when that is free, else from the pool.

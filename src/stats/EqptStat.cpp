@@ -1,5 +1,6 @@
 #include "stats/EqptStat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -37,9 +38,7 @@ int64_t EqptStat::Weighted(int64_t seconds, double factor) {
 // ---- EqptStatInfo
 
 EqptStatInfo::EqptStatInfo(int32_t id, std::string name, std::string fabName)
-    : state_seconds_{{EQPT_STATE_SD, 0}, {EQPT_STATE_UD, 0}, {EQPT_STATE_ENG, 0},
-                     {EQPT_STATE_NST, 0}, {EQPT_STATE_CR, 0}},
-      id_(id),
+    : id_(id),
       name_(std::move(name)),
       fab_name_(std::move(fabName)) {}
 
@@ -122,10 +121,11 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
                             const std::string& fabName,
                             const std::map<int32_t, std::string>& chamberNames,
                             int64_t statStartTime) {
-  auto& slot = equipment_[eqptId];
-  if (slot != nullptr) return;
-  slot = std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName);
-  equipment_by_id_.Set(eqptId, slot.get());
+  const auto at = LowerBound(eqptId);
+  if (at != equipment_.end() && (*at)->GetId() == eqptId) return;
+  const auto slot =
+      equipment_.insert(at, std::make_unique<EqptStatInfo>(eqptId, eqptName, fabName));
+  equipment_by_id_.Set(eqptId, slot->get());
   if (!IdIndex<EqptStatInfo>::Indexable(eqptId)) has_unindexed_ = true;
   for (const auto& [chamberId, chamberName] : chamberNames) {
     auto chamber = std::make_unique<ChamberStatInfo>();
@@ -133,18 +133,23 @@ void EqptStat::AddEquipment(int32_t eqptId, const std::string& eqptName,
     chamber->current = AcquireInterval();
     chamber->current->state = EQPT_STATE_IDLE;
     chamber->current->start = statStartTime;
-    for (int32_t state : {EQPT_STATE_BUSY, EQPT_STATE_UD, EQPT_STATE_SD, EQPT_STATE_IDLE,
-                          EQPT_STATE_ENG, EQPT_STATE_NST, EQPT_STATE_CR})
-      chamber->state_seconds[state] = 0;
-    slot->chambers_.emplace(chamberId, std::move(chamber));
+    (*slot)->chambers_.emplace(chamberId, std::move(chamber));
   }
-  slot->last_utilisation_point_ = statStartTime;
+  (*slot)->last_utilisation_point_ = statStartTime;
 }
 
 EqptStatInfo* EqptStat::FindUnindexed(int32_t eqptId) const {
   if (IdIndex<EqptStatInfo>::Indexable(eqptId)) return nullptr;
-  const auto it = equipment_.find(eqptId);
-  return it == equipment_.end() ? nullptr : it->second.get();
+  const auto at = LowerBound(eqptId);
+  return at != equipment_.end() && (*at)->GetId() == eqptId ? at->get() : nullptr;
+}
+
+std::vector<std::unique_ptr<EqptStatInfo>>::const_iterator EqptStat::LowerBound(
+    int32_t eqptId) const {
+  return std::lower_bound(equipment_.begin(), equipment_.end(), eqptId,
+                          [](const std::unique_ptr<EqptStatInfo>& e, int32_t id) {
+                            return e->GetId() < id;
+                          });
 }
 
 // ---- State log
@@ -313,7 +318,7 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
     if (current.state == EQPT_STATE_BUSY || current.state == EQPT_STATE_IDLE) {
       ++chamber->started_lots;
       chamber->started_wafers += waferQty;
-      chamber->state_seconds[current.state] += TimeDiff(time, current.start);
+      chamber->state_seconds.at(current.state) += TimeDiff(time, current.start);
       current.state = EQPT_STATE_BUSY;
       current.start = time;
     } else {
@@ -370,7 +375,7 @@ void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
     chamber->completed_wafers += waferQty;
     StateInterval& current = *chamber->current;
     if (current.state == EQPT_STATE_BUSY) {
-      chamber->state_seconds[EQPT_STATE_BUSY] += TimeDiff(time, current.start);
+      chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
       if (chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
       current.start = time;
     }
@@ -403,7 +408,7 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
     }
     StateInterval& current = *chamber->current;
     if (current.state != EQPT_STATE_BUSY) continue;
-    chamber->state_seconds[EQPT_STATE_BUSY] += TimeDiff(time, current.start);
+    chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
     if (--chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
     current.start = time;
   }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ipc/EqKpi.h"
+#include "stats/EqptStateSeconds.h"
 #include "stats/IdIndex.h"
 #include "stats/PrefetchLines.h"
 #include "stats/RecyclingPool.h"
@@ -102,8 +103,9 @@ struct ChamberStatInfo {
   int32_t completed_lots = 0;
   int32_t completed_wafers = 0;
   int32_t lots_on = 0;  // lots loaded onto the chamber now
-  // Seconds per state, created with the keys 1, 2, 3, 4, 6, 7 and 8.
-  std::map<int32_t, int64_t> state_seconds;
+  // Seconds per state: 1, 2, 3, 4, 6, 7 and 8.
+  EqptStateSeconds state_seconds{EQPT_STATE_BUSY, EQPT_STATE_UD,  EQPT_STATE_SD, EQPT_STATE_IDLE,
+                                 EQPT_STATE_ENG,  EQPT_STATE_NST, EQPT_STATE_CR};
   StateInterval* current = nullptr;  // never null after registration
   std::vector<int32_t> active_downs;  // most recent last
 };
@@ -220,9 +222,10 @@ class alignas(64) EqptStatInfo {
   // Every down open on the equipment or one of its chambers, by down id;
   // records of the interval pool.
   SmallIdMap<StateInterval*> open_downs_;
-  // Unweighted seconds each down state was open since the last utilisation
-  // point, created with the keys 3, 2, 6, 7 and 8.
-  std::map<int32_t, int64_t> state_seconds_;
+  // Unweighted seconds each down state (2, 3, 6, 7 and 8) was open since
+  // the last utilisation point.
+  EqptStateSeconds state_seconds_{EQPT_STATE_SD, EQPT_STATE_UD, EQPT_STATE_ENG, EQPT_STATE_NST,
+                                  EQPT_STATE_CR};
 
   // Since the last utilisation point.
   int64_t down_seconds_ = 0;
@@ -450,6 +453,8 @@ class EqptStat {
  private:
   // An id outside the index, in the table.
   EqptStatInfo* FindUnindexed(int32_t eqptId) const;
+  // The first record of the table whose id is not below eqptId.
+  std::vector<std::unique_ptr<EqptStatInfo>>::const_iterator LowerBound(int32_t eqptId) const;
   // The production interval's seconds up to time, weighted by its factor,
   // go to the production total, and an open production-loss stretch to the
   // loss total; keepLossOpen restarts that stretch at time.
@@ -475,7 +480,8 @@ class EqptStat {
                      const PeriodTexts& texts);
 
   std::string output_folder_;
-  std::map<int32_t, std::unique_ptr<EqptStatInfo>> equipment_;
+  // In ascending id, the order of the rows: the period end walks it.
+  std::vector<std::unique_ptr<EqptStatInfo>> equipment_;
   IdIndex<EqptStatInfo> equipment_by_id_;
   bool has_unindexed_ = false;  // an equipment only the table finds
   StatOutputFile eqpt_file_;

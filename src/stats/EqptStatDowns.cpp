@@ -34,9 +34,9 @@ int32_t EqptStat::GetDownStateCode(const std::string& downKindName) {
 }
 
 bool EqptStat::BookChamberState(ChamberStatInfo& chamber, int64_t time) {
-  const auto it = chamber.state_seconds.find(chamber.current->state);
-  if (it == chamber.state_seconds.end()) return false;
-  it->second += TimeDiff(time, chamber.current->start);
+  int64_t* seconds = chamber.state_seconds.Find(chamber.current->state);
+  if (seconds == nullptr) return false;
+  *seconds += TimeDiff(time, chamber.current->start);
   return true;
 }
 
@@ -140,9 +140,8 @@ void EqptStat::SetEndMachDownTime(int32_t eqptId, int32_t chamberId, int32_t dow
     return;
   }
   StateInterval* ended = *found;
-  const auto seconds = eqpt->state_seconds_.find(ended->state);
-  if (seconds != eqpt->state_seconds_.end()) {
-    seconds->second += TimeDiff(time, ended->start);
+  if (int64_t* seconds = eqpt->state_seconds_.Find(ended->state)) {
+    *seconds += TimeDiff(time, ended->start);
     AddStateLog(eqpt->GetName(), std::string(), ended->state, ended->start, time, ended->remark);
   } else {
     consolePrintf("[SetEndMachDownTime]: Eqpt State cannot be found for : %d,%d,%s\n", downId,
@@ -221,8 +220,8 @@ void EqptStat::CloseOpenIntervals(EqptStatInfo& eqpt, int64_t time, bool atPerio
     // A down across a period end gives one log row per period.
     if (atPeriodEnd)
       AddStateLog(eqpt.GetName(), std::string(), down->state, down->start, time, down->remark);
-    const auto seconds = eqpt.state_seconds_.find(down->state);
-    if (seconds != eqpt.state_seconds_.end()) seconds->second += TimeDiff(time, down->start);
+    if (int64_t* seconds = eqpt.state_seconds_.Find(down->state))
+      *seconds += TimeDiff(time, down->start);
     down->start = time;
   }
   if (eqpt.down_ != nullptr) {
@@ -264,18 +263,18 @@ EqptStat::Utilisation EqptStat::GetUtilisation(EqptStatInfo& eqpt, int64_t time)
 
   int64_t downStateTotal = 0;
   int64_t sd = 0, ud = 0, eng = 0, nst = 0, cr = 0;
-  for (auto& [state, seconds] : eqpt.state_seconds_) {
+  eqpt.state_seconds_.ForEach([&](int32_t state, int64_t& seconds) {
     switch (state) {
       case EQPT_STATE_UD: ud = seconds; break;
       case EQPT_STATE_SD: sd = seconds; break;
       case EQPT_STATE_ENG: eng = seconds; break;
       case EQPT_STATE_NST: nst = seconds; break;
       case EQPT_STATE_CR: cr = seconds; break;
-      default: seconds = 0; continue;
+      default: seconds = 0; return;
     }
     downStateTotal += seconds;
     seconds = 0;
-  }
+  });
 
   int64_t available = interval - eqpt.down_seconds_;
   if (available < 0) {

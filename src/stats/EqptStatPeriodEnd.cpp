@@ -72,7 +72,7 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
                           TimeToString(shownEnd), FormatTimeUtc(shownStart),
                           FormatTimeUtc(shownEnd)};
   kpi_count_ = 0;
-  for (auto& [eqptId, eqpt] : equipment_) {
+  for (const std::unique_ptr<EqptStatInfo>& eqpt : equipment_) {
     ClosePeriodIntervals(*eqpt, periodEnd);
     ProcessEqptChamberRecord(*eqpt, periodStart, periodEnd, statisticsReset, periodNumber);
     const Utilisation u = GetUtilisation(*eqpt, periodEnd);
@@ -187,7 +187,7 @@ void EqptStat::ProcessEqptChamberRecord(EqptStatInfo& eqpt, int64_t periodStart,
   for (const auto& [chamberId, chamber] : eqpt.GetChambers()) {
     double busy = 0.0, ud = 0.0, sd = 0.0, idle = 0.0, eng = 0.0, nst = 0.0, cr = 0.0;
     double total = 0.0;
-    for (const auto& [state, seconds] : chamber->state_seconds) {
+    chamber->state_seconds.ForEach([&](int32_t state, int64_t seconds) {
       const double value = static_cast<double>(seconds);
       switch (state) {
         case EQPT_STATE_BUSY: busy = value; break;
@@ -201,10 +201,10 @@ void EqptStat::ProcessEqptChamberRecord(EqptStatInfo& eqpt, int64_t periodStart,
           consolePrintf(
               "EqptStat::ProcessEqptChamberRecord: Chamber State cannot be found:%s,%d\n",
               chamber->name.c_str(), state);
-          continue;
+          return;
       }
       total += value;
-    }
+    });
     auto percent = [total](double seconds) {
       return DoubleToString(total > 0.0 ? seconds / total * 100.0 : 0.0);
     };
@@ -243,7 +243,7 @@ void EqptStat::ProcessEqptChamberRecord(EqptStatInfo& eqpt, int64_t periodStart,
       chamber->started_wafers = 0;
       chamber->completed_lots = 0;
       chamber->completed_wafers = 0;
-      for (auto& entry : chamber->state_seconds) entry.second = 0;
+      chamber->state_seconds.ForEach([](int32_t, int64_t& seconds) { seconds = 0; });
     }
   }
 }

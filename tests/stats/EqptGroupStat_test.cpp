@@ -216,6 +216,22 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/900 "
        "wafersec 1/22500 inuse 2 lot1 100 -1 25",
        ""},
+      {"lots kept outside their places are found until each has settled or left",
+       [](EqptGroupStat& s) {
+         s.AddLot(kOther, 1, 25, At(0), At(0), false);
+         s.AddLot(kOther, 2, 10, At(0), At(0), false);
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.AddLot(kGroup, 2, 10, At(0), At(0), false);
+         s.AddLot(kGroup, 1, 20, At(5), At(5), false);
+         s.RemoveLot(kOther, 1, At(50));
+         WholeStayAfterArrival(s);  // lot 1 moves into its place, then leaves
+         s.AddLot(kGroup, 2, 10, At(400), At(400), false);
+         s.SetStartLoadedTime(kGroup, 2, At(500), 0);
+       },
+       "started 2/35 completed 1/25 arrived 2/35 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/10 queue 2/560 cycle 1/360 process 1/180 interval 1/60 travel 2/30 "
+       "lotsec 2/1360 wafersec 2/19000 inuse 2",
+       ""},
       {"updates of a lot the group does not hold",
        [](EqptGroupStat& s) {
          s.SetCompletedLoadTime(kGroup, 4, 25, At(10), false, false);
