@@ -40,13 +40,13 @@
 
 class StatRowCursor {
  public:
-  // A short pooled name's fixed copy and its separator; the other cells
-  // the inline ways write are shorter.
-  static constexpr size_t CELL_ROOM = PooledText::SHORT_SIZE + 1;
+  // The longest cell the inline ways write (a two-decimal figure; a short
+  // pooled name's fixed copy is shorter) and its separator.
+  static constexpr size_t CELL_ROOM = DOUBLE_TEXT_SIZE + 1;
   static constexpr size_t MAX_CELLS = 40;
   static constexpr size_t ROW_ROOM = MAX_CELLS * CELL_ROOM;
   static_assert(INT_TEXT_SIZE < CELL_ROOM && TIME_TEXT_SIZE < CELL_ROOM &&
-                DOUBLE_TEXT_SIZE < CELL_ROOM);
+                PooledText::SHORT_SIZE < CELL_ROOM);
 
   // The row's times that fall on the day days holds cost their clock
   // alone; a time of another day becomes days' day, for the next rows.
@@ -101,7 +101,7 @@ class StatRowCursor {
       Close(pooled.size);
       return;
     }
-    at_ = LongText(*file_, at_, pooled.text);
+    at_ = LongText(*file_, at_, *pooled.text);
   }
   // The same, with a name that reads "NULL" (never filled in) left blank.
   ZELMORIA_ROW_INLINE void NameOrBlank(const StatText& name) {
@@ -112,7 +112,7 @@ class StatRowCursor {
       Close(pooled.blank_size);
       return;
     }
-    at_ = LongText(*file_, at_, pooled.text);  // "NULL" is short
+    at_ = LongText(*file_, at_, *pooled.text);  // "NULL" is short
   }
   ZELMORIA_ROW_INLINE void Int(int64_t value) {
     Count();

@@ -82,7 +82,7 @@ class StatRowWriter {
       Close(pooled.size);
       return;
     }
-    OtherText(pooled.text);
+    OtherText(*pooled.text);
   }
   // The same, with a name that reads "NULL" (never filled in) left blank.
   ZELMORIA_ROW_INLINE void NameOrBlank(const StatText& name) {
@@ -92,7 +92,7 @@ class StatRowWriter {
       Close(pooled.blank_size);
       return;
     }
-    OtherText(pooled.is_null ? std::string_view() : std::string_view(pooled.text));
+    OtherText(pooled.is_null ? std::string_view() : std::string_view(*pooled.text));
   }
   ZELMORIA_ROW_INLINE void Int(int64_t value) {
     if (Fits(INT_TEXT_SIZE)) [[likely]] {

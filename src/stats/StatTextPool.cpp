@@ -3,8 +3,8 @@
 const PooledText* StatTextPool::InternSlow(std::string_view text) {
   const auto found = by_text_.find(text);
   if (found != by_text_.end()) return found->second;
-  const PooledText* copy = &copies_.emplace_back(text);
-  by_text_.emplace(std::string_view(copy->text), copy);
+  const PooledText* copy = &copies_.emplace_back(strings_.emplace_back(text));
+  by_text_.emplace(std::string_view(*copy->text), copy);
   return copy;
 }
 

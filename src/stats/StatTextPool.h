@@ -16,17 +16,19 @@
 #include <unordered_map>
 #include <vector>
 
-// One pooled name on a cache line of its own: the string, and beside it a
-// copy of a short name's characters with its length, which a row copies in
-// one move of a fixed size without reaching for the string's own buffer (a
-// name past the string's inner room lives elsewhere in the heap).
-struct alignas(64) PooledText {
+// One pooled name in half a cache line: where its string is, and beside
+// that a copy of a short name's characters with its length, which a row
+// copies in one move of a fixed size without reaching for the string. A
+// lot event row prints a dozen names, most of them cold: at two names to a
+// line, the names first seen together (those of one step) share lines, and
+// the pool holds twice as many in the same cache.
+struct alignas(32) PooledText {
   // Names of up to this many characters have the copy.
-  static constexpr size_t SHORT_SIZE = 24;
+  static constexpr size_t SHORT_SIZE = 20;
 
-  constexpr explicit PooledText(std::string_view name)
-      : text(name),
-        size(static_cast<uint32_t>(name.size())),
+  constexpr explicit PooledText(const std::string& name)
+      : text(&name),
+        size(name.size() <= SHORT_SIZE ? static_cast<uint8_t>(name.size()) : 0),
         blank_size(name.size() <= SHORT_SIZE && name != "NULL" ? static_cast<uint8_t>(name.size())
                                                                : 0),
         is_null(name == "NULL"),
@@ -37,14 +39,14 @@ struct alignas(64) PooledText {
   PooledText(const PooledText&) = delete;
   PooledText& operator=(const PooledText&) = delete;
 
-  std::string text;
+  const std::string* text;      // the whole text, held by the pool
   char bytes[SHORT_SIZE] = {};  // the characters of a short name, then zeros
-  uint32_t size;                // of the text
+  uint8_t size;                 // a short name's size
   uint8_t blank_size;           // a short name's size, 0 for "NULL": shown blank
   bool is_null;                 // the text reads exactly "NULL"
   bool is_short;                // bytes holds the text
 };
-static_assert(sizeof(PooledText) == 64, "a pooled name is one cache line");
+static_assert(sizeof(PooledText) == 32, "a pooled name is half a cache line");
 
 // A name held by a StatTextPool. Default-constructed it reads "NULL", the
 // text of a name that was never filled in.
@@ -52,8 +54,8 @@ class StatText {
  public:
   StatText() : text_(&NullText()) {}
 
-  const std::string& Str() const { return text_->text; }
-  // The name with its short copy, on one cache line: what a row reads.
+  const std::string& Str() const { return *text_->text; }
+  // The name with its short copy, within one cache line: what a row reads.
   const PooledText& Pooled() const { return *text_; }
   // Exactly "NULL": never filled in (or filled with that text).
   bool IsNull() const { return text_->is_null; }
@@ -71,8 +73,10 @@ class StatText {
   // Every step record given back to its pool is refilled with this, a dozen
   // names at a time: built at compile time, it costs no guard on each use.
   static const PooledText& NullText() { return null_text_; }
-  static inline constinit const PooledText null_text_{"NULL"};
-  static inline constinit const PooledText empty_text_{""};
+  static inline constinit const std::string null_string_{"NULL"};
+  static inline constinit const std::string empty_string_{};
+  static inline constinit const PooledText null_text_{null_string_};
+  static inline constinit const PooledText empty_text_{empty_string_};
 
   const PooledText* text_;
 };
@@ -90,7 +94,7 @@ class StatTextPool {
     // taken only when the copy holds the same characters, so a slot left
     // behind by a text that has moved or gone can never give a wrong name.
     MemoSlot& slot = memo_[MemoIndex(text.data())];
-    if (slot.data == text.data() && slot.copy != nullptr && slot.copy->text == text) {
+    if (slot.data == text.data() && slot.copy != nullptr && *slot.copy->text == text) {
       return StatText(slot.copy);
     }
     const PooledText* copy = InternSlow(text);
@@ -106,7 +110,7 @@ class StatTextPool {
     if (space >= 0 && space < ID_SPACES && id >= 0 &&
         static_cast<size_t>(id) < by_id_[space].size()) {
       const PooledText* copy = by_id_[space][static_cast<size_t>(id)];
-      if (copy != nullptr && copy->text == text) return StatText(copy);
+      if (copy != nullptr && *copy->text == text) return StatText(copy);
     }
     return InternAtSlow(space, id, text);
   }
@@ -138,6 +142,7 @@ class StatTextPool {
   // that prints them reads a few neighbouring lines instead of a scattered
   // node each.
   std::deque<PooledText> copies_;
+  std::deque<std::string> strings_;  // the copies' texts, never moved
   std::unordered_map<std::string_view, const PooledText*> by_text_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);
   std::vector<const PooledText*> by_id_[ID_SPACES];
