@@ -57,16 +57,6 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
   const int64_t clamped = stats_.ClampedTime(r);
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
-  // The handles below lie in a table per kind, the step's and the recipe's
-  // often cold: asked for now, they arrive while the lot is moved at the
-  // statistic variables.
-  stats_.PrefetchNameText(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_);
-  stats_.PrefetchNameText(STAT_NAME_STEP, r.step_id_);
-  stats_.PrefetchNameText(STAT_NAME_STEP, r.sub_step_id_);
-  stats_.PrefetchNameText(STAT_NAME_STEP, r.alt_step_id_);
-  stats_.PrefetchNameText(STAT_NAME_RECIPE, r.recipe_id_);
-  for (int i = 0; i < kVariables; ++i)
-    stats_.PrefetchNameText(STAT_NAME_STAT_VARIABLE_VALUE, values[static_cast<size_t>(i)]);
   LotInfo& lots = *stats_.GetLotInfo();
 
   if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {

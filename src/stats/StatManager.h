@@ -86,7 +86,6 @@ class StatManager {
   // The same name as a handle for the lot statistics' step records
   // (StatNameRegistry::GetText); statistics thread, like GetName.
   StatText GetNameText(int32_t kind, int32_t id) { return name_registry_.GetText(kind, id); }
-  void PrefetchNameText(int32_t kind, int32_t id) const { name_registry_.PrefetchText(kind, id); }
   // Simulation thread. With a queue, SetName hands names over through it
   // from now on; with null, SetName writes the registry again. Switched on
   // for the run once the model is built, off after the statistics thread

@@ -13,7 +13,6 @@
 // and remembers, per dense pair, the handle of its current name. A lot is
 // sent somewhere at every step, a dozen names at a time, so a handle asked
 // for again costs one read of a dense slot and never a look at the text.
-#include <cassert>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "stats/PrefetchLines.h"
 #include "stats/StatNameKind.h"
 #include "stats/StatTextPool.h"
 
@@ -62,20 +60,6 @@ class StatNameRegistry {
       return empty_;
     }
     return GetTextSlow(kind, id);
-  }
-  // Asks the cache for the slot GetText reads first for the pair, for a
-  // caller that asks for the handle a little later: the slots of a dozen
-  // kinds lie in as many tables, and a caller that asks for all of its
-  // pairs' slots first has their misses overlap instead of queue. A hint
-  // only, with no bounds check (a move asks for nine): for a pair without
-  // a slot (an id of -1, or past the table) the address lies outside the
-  // table, which a hint may name. The kind must be a known one.
-  void PrefetchText(int32_t kind, int32_t id) const {
-    assert(kind >= 0 && kind < STAT_NAME_KIND_COUNT);
-    const auto slots =
-        reinterpret_cast<uintptr_t>(dense_texts_[static_cast<size_t>(kind)].data());
-    const auto offset = static_cast<uintptr_t>(static_cast<int64_t>(id)) * sizeof(StatText);
-    PrefetchLine(reinterpret_cast<const void*>(slots + offset));
   }
   // Empties the names; the shared copies stay for the handles given out.
   void Clear();
