@@ -24,6 +24,7 @@
 #include "stats/IdIndex.h"
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
+#include "stats/PrefetchLines.h"
 #include "stats/SampleAggregate.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
@@ -224,6 +225,23 @@ class EqptGroupStat {
   // record of the lot soon after; a hint only.
   void PrefetchLot(int32_t lotId) const { places_.Prefetch(lotId); }
 
+  // What one kind of lot event reads of its group's record (beside the
+  // lot's place, which PrefetchLot asks for).
+  enum class LotEventReads : uint8_t {
+    NONE,
+    ARRIVAL,
+    LOAD_START,
+    PROCESS_END,
+    INTERVAL_END,
+    UNLOAD_END,
+  };
+  // Asks the cache for the lines of the group's record that the kind of lot
+  // event reads, for a record soon after; a hint only. A group's lines have
+  // mostly left the cache by its next lot event, and the handlers wait on
+  // them after the lot's place. Inline: the record drain asks for nearly
+  // every record.
+  void PrefetchLotEvent(int32_t groupId, LotEventReads reads) const;
+
   // ---- Lot events. key: the lot's root lot id; clamped: the record time
   // raised to the statistics start.
   void AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t time, int64_t clamped,
@@ -287,3 +305,36 @@ class EqptGroupStat {
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };
+
+inline void EqptGroupStat::PrefetchLotEvent(int32_t groupId, LotEventReads reads) const {
+  const EqptGroupStatInfo* g = groups_by_id_.Find(groupId);
+  if (g == nullptr) return;
+  // The lines from the first field's start to the last one's end; the
+  // record's order puts what each kind reads side by side
+  // (EqptGroupStatInfo), an aggregate may cross a line.
+  auto fields = [](const auto& first, const auto& last) {
+    const char* from = reinterpret_cast<const char*>(&first);
+    PrefetchLines(from, static_cast<size_t>(reinterpret_cast<const char*>(&last + 1) - from));
+  };
+  switch (reads) {
+    case LotEventReads::NONE:
+      return;
+    case LotEventReads::ARRIVAL:
+      PrefetchLine(g);
+      return;
+    case LotEventReads::LOAD_START:
+      PrefetchLine(g);
+      fields(g->queue_times_, g->travel_times_);
+      return;
+    case LotEventReads::PROCESS_END:
+      fields(g->process_times_, g->process_times_);
+      return;
+    case LotEventReads::INTERVAL_END:
+      fields(g->interval_times_, g->interval_times_);
+      return;
+    case LotEventReads::UNLOAD_END:
+      PrefetchLine(g);
+      fields(g->lot_seconds_, g->cycle_times_);
+      return;
+  }
+}

@@ -53,6 +53,9 @@ std::string EqptColumnLine(const std::array<std::string_view, N>& columns) {
 
 double EqptMinutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
 
+// Every line of an equipment record.
+constexpr size_t kRecordLines = (sizeof(EqptStatInfo) + PREFETCH_LINE - 1) / PREFETCH_LINE;
+
 }  // namespace
 
 void EqptStat::WriteHeader() { eqpt_file_.WriteHeader(EqptColumnLine(kEqptColumns)); }
@@ -72,7 +75,18 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
                           TimeToString(shownEnd), FormatTimeUtc(shownStart),
                           FormatTimeUtc(shownEnd)};
   kpi_count_ = 0;
-  for (const std::unique_ptr<EqptStatInfo>& eqpt : equipment_) {
+  // The period end reads nearly every line of each record, and the records
+  // were last read hours before, each on lines of its own: the next but one
+  // is asked for whole while this one is handled, and the open down of the
+  // next, which its record points at, once that record's line has come.
+  const size_t count = equipment_.size();
+  for (size_t i = 0; i < count && i < 2; ++i) PrefetchObject(equipment_[i].get(), kRecordLines);
+  for (size_t i = 0; i < count; ++i) {
+    EqptStatInfo* const eqpt = equipment_[i].get();
+    if (i + 2 < count) PrefetchObject(equipment_[i + 2].get(), kRecordLines);
+    if (i + 1 < count) {
+      if (const StateInterval* down = equipment_[i + 1]->down_) PrefetchLine(down);
+    }
     ClosePeriodIntervals(*eqpt, periodEnd);
     ProcessEqptChamberRecord(*eqpt, periodStart, periodEnd, statisticsReset, periodNumber);
     const Utilisation u = GetUtilisation(*eqpt, periodEnd);

@@ -401,12 +401,12 @@ void StatManager::SetStartMachDownTime(const StatRecord& r) {
       }
       downs.push_back(r.down_id_);
     }
-  } else if (open_eqpt_downs_.find(r.eqpt_id_) == open_eqpt_downs_.end()) {
+  } else if (!open_eqpt_downs_.Contains(r.eqpt_id_)) {
     if (eqpt_output_on_) {
       eqpt_stat_->SetStartMachDownTime(r.eqpt_id_, -1, r.down_id_, time, kindName, r.thp_,
                                        r.counter_name_);
     }
-    open_eqpt_downs_[r.eqpt_id_] = r.down_id_;
+    open_eqpt_downs_.Put(r.eqpt_id_, r.down_id_);
   }
   NoteLastEventTime(r);
 }
@@ -429,12 +429,11 @@ void StatManager::SetEndMachDownTime(const StatRecord& r) {
     }
     return;
   }
-  const auto open = open_eqpt_downs_.find(r.eqpt_id_);
-  if (open == open_eqpt_downs_.end()) return;
+  if (!open_eqpt_downs_.Contains(r.eqpt_id_)) return;
   if (eqpt_output_on_) {
     eqpt_stat_->SetEndMachDownTime(r.eqpt_id_, -1, r.down_id_, time, kindName, r.thp_);
   }
-  open_eqpt_downs_.erase(open);
+  open_eqpt_downs_.Erase(r.eqpt_id_);
 }
 
 void StatManager::HandleConsumeExtraChamberRecord(const StatRecord& r) {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "stats/LotIdTable.h"
 #include "stats/StatNameRegistry.h"
 #include "stats/StatRecord.h"
 #include "stats/WaitStartTable.h"
@@ -242,8 +243,13 @@ class StatManager {
   bool ReadsOperatorRecords() const;
   bool IsStageOutputOn() const { return stage_output_on_; }
 
-  // Downs in progress: equipment id -> down id, chamber id -> down ids.
-  const std::map<int32_t, int32_t>& GetOpenEqptDowns() const { return open_eqpt_downs_; }
+  // Downs in progress: equipment id -> down id (a copy in id order),
+  // chamber id -> down ids.
+  std::map<int32_t, int32_t> GetOpenEqptDowns() const {
+    std::map<int32_t, int32_t> downs;
+    for (const auto& [eqptId, downId] : open_eqpt_downs_) downs.emplace(eqptId, downId);
+    return downs;
+  }
   const std::map<int32_t, std::vector<int32_t>>& GetOpenChamberDowns() const {
     return open_chamber_downs_;
   }
@@ -301,7 +307,10 @@ class StatManager {
   bool period_option_ = false;  // STATISTICS_RESET
   bool fab_period_seen_ = false;
   bool lot_event_option_ = false;  // REPORT_INCLUDE_PARTIAL_COMPLETE_LOT
-  std::map<int32_t, int32_t> open_eqpt_downs_;
+  // Every down record of a whole equipment looks the equipment up here:
+  // hashed, a lookup reads a slot or two, where a tree read a chain of
+  // nodes made and freed with the downs, each a likely miss.
+  LotIdTable<int32_t> open_eqpt_downs_;
   std::map<int32_t, std::vector<int32_t>> open_chamber_downs_;  // each down id once
   std::unique_ptr<EqptStat> eqpt_stat_;
   std::unique_ptr<ProductInfo> product_info_;

@@ -211,35 +211,39 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 // ---- Hints for the records queued next
 
 // Only the lot's own record, the step records it points at and, with the
-// equipment outputs on, the lines of the equipment's record that the kind
-// of record reads and the lot's place in the group table are asked for,
-// and each only for the kinds of record whose handler reads it: every line
-// asked for and not read takes a slot of the core's queue of misses from
-// one that is. Their addresses cost one read of a dense table (and then of
-// the record asked for before); the collectors' other tables would cost a
-// chain of reads to address, each itself a likely miss, and hints for them
-// saved the handlers no more than they cost (bench/README.md has the
-// figures).
+// equipment outputs on, the lines of the equipment's and of its group's
+// record that the kind of record reads and the lot's place in the group
+// table are asked for, and each only for the kinds of record whose handler
+// reads it: every line asked for and not read takes a slot of the core's
+// queue of misses from one that is. Their addresses cost one read of a
+// dense table (and then of the record asked for before); the collectors'
+// other tables would cost a chain of reads to address, each itself a likely
+// miss, and hints for them saved the handlers no more than they cost
+// (bench/README.md has the figures).
 
 namespace {
 
 struct HintReads {
   enum Lot : uint8_t { NO_LOT, ROOT_LOT, OWN_LOT };
   using Eqpt = EqptStat::LotEventReads;
+  using Group = EqptGroupStat::LotEventReads;
   // Whose lot record the handler reads: the lot's root (a split-off part's
   // parent) or the record's own lot.
   Lot lot = NO_LOT;
-  Eqpt eqpt = Eqpt::NONE;    // the lines of the equipment's record
-  bool group_place = false;  // the lot's place in the equipment-group table
+  Eqpt eqpt = Eqpt::NONE;     // the lines of the equipment's record
+  bool group_place = false;   // the lot's place in the equipment-group table
+  Group group = Group::NONE;  // the lines of the group's record
 };
 
 constexpr HintReads HintReadsOf(StatAction action) {
   using A = StatAction;
   using E = HintReads::Eqpt;
+  using G = HintReads::Group;
   constexpr auto kRoot = HintReads::ROOT_LOT;
   constexpr auto kOwn = HintReads::OWN_LOT;
   switch (action) {
     case A::ACTION_LOT_ARRIVAL:
+      return {kRoot, E::NONE, true, G::ARRIVAL};
     case A::ACTION_HOLD_END:
     case A::ACTION_SPLIT:
       return {kRoot, E::NONE, true};
@@ -249,15 +253,15 @@ constexpr HintReads HintReadsOf(StatAction action) {
     case A::ACTION_HOLD_START:
       return {kRoot, E::NONE, false};
     case A::ACTION_START_LOAD:
-      return {kOwn, E::LOAD_START, true};
+      return {kOwn, E::LOAD_START, true, G::LOAD_START};
     case A::ACTION_START_PROCESS:
       return {kOwn, E::PROCESS_START, true};
     case A::ACTION_COMPLETE_INTERVAL:
-      return {kOwn, E::INTERVAL_END, true};
+      return {kOwn, E::INTERVAL_END, true, G::INTERVAL_END};
     case A::ACTION_COMPLETE_PROCESS:
-      return {kOwn, E::PROCESS_END, true};
+      return {kOwn, E::PROCESS_END, true, G::PROCESS_END};
     case A::ACTION_COMPLETE_UNLOAD:
-      return {kOwn, E::UNLOAD_END, true};
+      return {kOwn, E::UNLOAD_END, true, G::UNLOAD_END};
     case A::ACTION_PARTIAL_COMPLETE:
       return {kOwn, E::ALL, true};
     case A::ACTION_SCRAP:
@@ -307,6 +311,8 @@ int32_t StatManager::PrefetchFar(const StatRecord& r) const {
     if (reads.eqpt != HintReads::Eqpt::NONE)
       eqpt_stat_->PrefetchLotEvent(r.eqpt_id_, reads.eqpt);
     if (reads.group_place) eqpt_group_stat_->PrefetchLot(lotId);
+    if (reads.group != HintReads::Group::NONE)
+      eqpt_group_stat_->PrefetchLotEvent(r.eqpt_group_id_, reads.group);
   }
   // The move to the next group reads the split-off part's record as well.
   if (action == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)
