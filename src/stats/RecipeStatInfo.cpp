@@ -6,15 +6,22 @@
 
 namespace {
 
-// Where a record of (id, fabId) goes among records kept in ascending
-// (id, fab) order.
-std::vector<std::unique_ptr<RecipeEqptStatInfo>>::iterator PlaceOf(
-    std::vector<std::unique_ptr<RecipeEqptStatInfo>>& records, int32_t id, int32_t fabId) {
-  return std::lower_bound(records.begin(), records.end(), std::make_pair(id, fabId),
-                          [](const std::unique_ptr<RecipeEqptStatInfo>& record,
-                             const std::pair<int32_t, int32_t>& key) {
-                            return std::make_pair(record->id_, record->fab_id_) < key;
-                          });
+// (id, fabId) as a key that orders as the pair does.
+uint64_t RecordKey(int32_t id, int32_t fabId) {
+  constexpr uint32_t kSign = 0x80000000u;
+  return uint64_t{static_cast<uint32_t>(id) ^ kSign} << 32 |
+         (static_cast<uint32_t>(fabId) ^ kSign);
+}
+
+// Puts a record of (id, fabId) among records kept in ascending (id, fab)
+// order, its key at the same place among theirs.
+void InsertRecord(std::vector<std::unique_ptr<RecipeEqptStatInfo>>& records,
+                  std::vector<uint64_t>& keys, int32_t id, int32_t fabId,
+                  std::unique_ptr<RecipeEqptStatInfo> record) {
+  const uint64_t key = RecordKey(id, fabId);
+  const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+  records.insert(records.begin() + (at - keys.begin()), std::move(record));
+  keys.insert(at, key);
 }
 
 }  // namespace
@@ -127,7 +134,7 @@ RecipeEqptStatInfo& RecipeStatInfo::EqptRecord(int32_t eqptId, int32_t fabId,
   }
   auto made = std::make_unique<RecipeEqptStatInfo>(eqptName, fabName, eqptId, fabId);
   RecipeEqptStatInfo* record = made.get();
-  eqpt_records_.insert(PlaceOf(eqpt_records_, eqptId, fabId), std::move(made));
+  InsertRecord(eqpt_records_, eqpt_keys_, eqptId, fabId, std::move(made));
   if (last != nullptr)
     last->other_fab_ = record;
   else
@@ -148,7 +155,7 @@ RecipeEqptStatInfo& RecipeStatInfo::GroupRecord(int32_t groupId, int32_t fabId,
   auto made = std::make_unique<RecipeEqptStatInfo>(groupName, fabName, groupId, fabId);
   RecipeEqptStatInfo* record = made.get();
   // One record per group id, whatever its fab.
-  group_records_.insert(PlaceOf(group_records_, groupId, INT32_MIN), std::move(made));
+  InsertRecord(group_records_, group_keys_, groupId, INT32_MIN, std::move(made));
   if (first_group_ == nullptr) {
     first_group_id_ = groupId;
     first_group_ = record;

@@ -299,6 +299,11 @@ class alignas(64) RecipeStatInfo {
  private:
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> eqpt_records_;
   std::vector<std::unique_ptr<RecipeEqptStatInfo>> group_records_;
+  // Each record's (id, fab) as one ordered key, beside it: a new record's
+  // place is searched here, not by reading the records, which lie cold
+  // apart in the heap by the time a tool first runs the recipe.
+  std::vector<uint64_t> eqpt_keys_;
+  std::vector<uint64_t> group_keys_;
 
   // Null when the recipe never met the fab.
   RecipeFabStatInfo* AnyFab(int32_t fabId);

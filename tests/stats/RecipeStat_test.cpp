@@ -550,7 +550,8 @@ TEST(RecipeStatTest, LotEntriesReusedAcrossStays) {
 
 // Tools and groups met in any order and in several fabs: each unload
 // reaches the record of its own tool and fab, and the rows come in
-// ascending tool, then fab (groups: ascending group).
+// ascending tool, then fab (groups: ascending group); a negative tool id,
+// met last, comes first.
 TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
   Files files;
   struct Tool {
@@ -559,7 +560,8 @@ TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
     int32_t group;
     int32_t unloads;
   };
-  const std::vector<Tool> tools = {{6, 2, 4, 1}, {5, 2, 4, 2}, {5, 1, 3, 3}, {5, 3, 4, 0}};
+  const std::vector<Tool> tools = {{6, 2, 4, 1}, {5, 2, 4, 2}, {5, 1, 3, 3}, {5, 3, 4, 0},
+                                   {-2, 2, 4, 1}};
   for (const Tool& t : tools) Start(files.stat, -1, t.fab, t.eqpt, t.group);
   int32_t lot = 0;
   testing::internal::CaptureStdout();
@@ -573,9 +575,9 @@ TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
   files.PeriodEnd(0, 3600, true, 0);
 
   const Rows eqpt = files.Eqpt();
-  ASSERT_EQ(eqpt.Count(), 5u);
-  const std::vector<std::string> eqptRows = {"EQ5 FAB1 3", "EQ5 FAB2 2", "EQ5 FAB3 0",
-                                             "EQ6 FAB2 1"};
+  ASSERT_EQ(eqpt.Count(), 6u);
+  const std::vector<std::string> eqptRows = {"EQ-2 FAB2 1", "EQ5 FAB1 3", "EQ5 FAB2 2",
+                                             "EQ5 FAB3 0", "EQ6 FAB2 1"};
   for (size_t row = 0; row < eqptRows.size(); ++row) {
     EXPECT_EQ(eqpt.Cell(row, "Equipment") + ' ' + eqpt.Cell(row, "Fab") + ' ' +
                   eqpt.Cell(row, "CompletedLots"),
@@ -590,7 +592,7 @@ TEST(RecipeStatTest, RecordsOfToolsInSeveralFabs) {
             "EG3 FAB1 3");
   EXPECT_EQ(group.Cell(1, "EquipmentGroup") + ' ' + group.Cell(1, "Fab") + ' ' +
                 group.Cell(1, "CompletedLots"),
-            "EG4 FAB2 4");
+            "EG4 FAB2 5");
 }
 
 // A tool takes turns among recipes, some of whose ids fall on the same
