@@ -222,19 +222,18 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
 }
 
 void RollingStat::AddMove(const LotEntry& lot, int64_t endTime, Figures& f) {
-  Move* move = nullptr;
-  if (moves_.size() == moves_head_ || moves_.back().end_time <= endTime) {
-    move = &moves_.emplace_back();
+  // Built whole and stored once: the list's tail line is seldom in the cache
+  // at a process end, and neither the order check nor the store reads it.
+  const Move move(endTime, lot.product_id, lot.step_wafers, lot.step_excluded);
+  if (moves_.size() == moves_head_ || last_move_end_ <= endTime) {
+    moves_.push_back(move);
+    last_move_end_ = endTime;
   } else {
     const auto at = std::upper_bound(
         moves_.begin() + static_cast<std::ptrdiff_t>(moves_head_), moves_.end(), endTime,
         [](int64_t time, const Move& other) { return time < other.end_time; });
-    move = &*moves_.insert(at, Move());
+    moves_.insert(at, move);
   }
-  move->end_time = endTime;
-  move->product_id = lot.product_id;
-  move->wafers = lot.step_wafers;
-  move->excluded = lot.step_excluded ? 1 : 0;
   for (MoveWindow* window : {&f.moves, &fab_moves_}) {
     window->lots += 1;
     window->wafers += lot.step_wafers;
@@ -250,8 +249,8 @@ void RollingStat::PruneMoves(int64_t windowStart) {
     // A move's product has its figures since its lot came in.
     for (MoveWindow* window : {&LotFigures(move.product_id).moves, &fab_moves_}) {
       window->lots -= 1;
-      window->wafers -= move.wafers;
-      if (!move.excluded) window->non_opt_wafers -= move.wafers;
+      window->wafers -= move.Wafers();
+      if (!move.Excluded()) window->non_opt_wafers -= move.Wafers();
     }
   }
   if (moves_head_ * 2 >= moves_.size()) {

@@ -76,12 +76,23 @@ class RollingStat {
   // A closed step in the window: what its leaving takes off the counts.
   // Four to a cache line: tens of thousands are written a day.
   struct Move {
-    int64_t end_time = 0;  // end of processing
-    int32_t product_id = -1;
-    int32_t wafers : 31 = 0;  // a step's wafers fit in 30 bits and a sign
+    Move() = default;
+    Move(int64_t endTime, int32_t productId, int32_t wafers, bool excluded)
+        : end_time(endTime),
+          product_id(productId),
+          wafers_excluded((static_cast<uint32_t>(wafers) << 1) | (excluded ? 1u : 0u)) {}
+    // A step's wafers fit in 30 bits and a sign.
+    int32_t Wafers() const { return static_cast<int32_t>(wafers_excluded) >> 1; }
     // Optional or off the main process: its wafers are no non-optional
     // main-process moves.
-    uint32_t excluded : 1 = 0;
+    bool Excluded() const { return (wafers_excluded & 1u) != 0; }
+
+    int64_t end_time = 0;  // end of processing
+    int32_t product_id = -1;
+    // The wafers above the exclusion bit, in a plain word rather than bit
+    // fields, so that a move is written with whole stores: a bit field's
+    // store reads its word first, a miss on the list's fresh tail line.
+    uint32_t wafers_excluded = 0;
   };
   static_assert(sizeof(Move) == 16, "four moves to a cache line");
   struct ProductEntry {
@@ -355,6 +366,7 @@ class RollingStat {
   // the window and go when they are half the list.
   std::vector<Move> moves_;
   size_t moves_head_ = 0;
+  int64_t last_move_end_ = 0;  // of the list's last move, while it holds one past the head
   MoveWindow fab_moves_;
   std::vector<LotRecord> completed_;            // in the order the lots left
   // By product id; entries stay, so lots may point at theirs.

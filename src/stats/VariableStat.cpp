@@ -58,10 +58,12 @@ VariableStat::VariableStat(const std::string& outputFolder, int32_t index, bool 
 
 void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
                                     const std::string& secondName) {
-  std::unique_ptr<VariableStatInfo>& value = values_[valueId];
-  if (value) return;
-  value = std::make_unique<VariableStatInfo>(valueId, name, secondName);
-  values_by_id_.Set(valueId, value.get());
+  VariableStatInfo*& value = values_[valueId];
+  if (value != nullptr) return;
+  if (values_made_ % SLAB_VALUES == 0) slabs_.push_back(std::make_unique<Slab>());
+  value = &(*slabs_.back())[values_made_++ % SLAB_VALUES];
+  value->Name(valueId, name, secondName);
+  values_by_id_.Set(valueId, value);
   if (IdIndex<VariableStatInfo>::Indexable(valueId)) {
     const auto slot = static_cast<size_t>(valueId);
     if (slot >= skips_.size()) skips_.resize(slot + 1);
@@ -77,7 +79,7 @@ void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
 
 VariableStatInfo* VariableStat::FindUnindexed(int32_t valueId) const {
   const auto it = values_.find(valueId);
-  return it == values_.end() ? nullptr : it->second.get();
+  return it == values_.end() ? nullptr : it->second;
 }
 
 std::string VariableStat::GetPath(int32_t fileNumber) const {
@@ -180,8 +182,10 @@ void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWaf
   const int64_t previousUpdate = lot->last_update_time;
   if (time != previousUpdate) value->Book(*lot, time, false);
   const int32_t splitOff = lot->wafers - keptWafers;
-  if (splitOff > 0)
-    value->pending_[lotId].push_back(AcquireLot(splitOff, previousUpdate, lot->entry_time));
+  if (splitOff > 0) {
+    value->Pending()[lotId].push_back(AcquireLot(splitOff, previousUpdate, lot->entry_time));
+    ++value->pending_parts_;
+  }
   lot->last_update_time = time;
   lot->wafers = keptWafers;
   ++value->partial_count_;
@@ -190,12 +194,13 @@ void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWaf
 void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers,
                                int64_t time) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
-  if (value == nullptr) return;
-  const auto pending = value->pending_.find(lotId);
-  if (pending == value->pending_.end()) return;
+  if (value == nullptr || value->pending_parts_ == 0) return;
+  const auto pending = value->Pending().find(lotId);
+  if (pending == value->Pending().end()) return;
   VariableLotInfo* part = pending->second.back();
   pending->second.pop_back();
-  if (pending->second.empty()) value->pending_.erase(pending);
+  --value->pending_parts_;
+  if (pending->second.empty()) value->Pending().erase(pending);
   VariableLotInfo* found = FindAt(*value, lotId);
   if (found == nullptr) {
     // The lot left meanwhile: the returning wafers go on as the lot.
@@ -316,8 +321,11 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
         value.CountWaiting(*lot);
         close(value, *lot);
       }
-      for (auto& [lotId, parts] : value.pending_) {
-        for (VariableLotInfo* part : parts) close(value, *part);
+      // The split-off wafers are kept apart: asked for only when some wait.
+      if (value.pending_parts_ != 0) {
+        for (auto& [lotId, parts] : value.Pending()) {
+          for (VariableLotInfo* part : parts) close(value, *part);
+        }
       }
       value.end_wip_lots_ = value.partial_count_ + value.split_wo_merge_lots_ +
                             value.arrival_lots_ + value.start_wip_lots_ - value.merge_count_ -

@@ -85,11 +85,22 @@ static_assert(sizeof(SampleSumSet<int64_t, 3>) == 80 && alignof(SampleSumSet<int
 // The record of one value, on lines of its own.
 class alignas(64) VariableStatInfo {
  public:
-  VariableStatInfo(int32_t id, std::string name, std::string secondName)
-      : id_(id), name_(std::move(name)), second_name_(std::move(secondName)) {}
+  // A record of no value yet, for the collector's slabs: Name makes it one.
+  VariableStatInfo() = default;
+  void Name(int32_t id, std::string name, std::string secondName) {
+    id_ = id;
+    if (rare_ == nullptr) rare_ = std::make_unique<Rare>();
+    rare_->name = std::move(name);
+    rare_->second_name = std::move(secondName);
+  }
 
-  const std::string& GetName() const { return name_; }
-  const std::string& GetSecondName() const { return second_name_; }
+  const std::string& GetName() const { return rare_->name; }
+  const std::string& GetSecondName() const { return rare_->second_name; }
+  // Wafers split off a lot and not merged back, oldest first, by lot id.
+  std::map<int32_t, std::vector<VariableLotInfo*>>& Pending() { return rare_->pending; }
+  const std::map<int32_t, std::vector<VariableLotInfo*>>& Pending() const {
+    return rare_->pending;
+  }
 
   // Books the lot's WIP time from its last update to time: always, or with
   // forwardOnly only when that is positive.
@@ -143,7 +154,7 @@ class alignas(64) VariableStatInfo {
   int32_t started_wafers_ = 0;
   int32_t main_process_wafers_ = 0;
   int32_t completed_wafers_ = 0;
-  int32_t id_;  // the value's id, in what would be padding
+  int32_t id_ = -1;  // the value's id, in what would be padding
   int64_t wip_lot_seconds_ = 0;
   int64_t wip_wafer_seconds_ = 0;
   // One set per completed lot, seconds; its count is the completed lots.
@@ -163,17 +174,23 @@ class alignas(64) VariableStatInfo {
   int32_t split_wo_merge_lots_ = 0;  // permanent splits
   int32_t partial_count_ = 0;        // temporary splits
   int32_t merge_count_ = 0;          // merges into a lot still here
+  int32_t pending_parts_ = 0;        // split-off wafers waiting in Pending()
   // Lots here that the collector's table of lot places keeps no place of
   // here: by lot id; records of the pool.
   LotIdTable<VariableLotInfo*> lots_;
 
-  // Wafers split off a lot and not merged back, oldest first, by lot id.
-  std::map<int32_t, std::vector<VariableLotInfo*>> pending_;
-
  private:
-  std::string name_;
-  std::string second_name_;
+  // What only the rows and the splits read, apart: the record stays four
+  // lines, and the collector's records of the values in use share fewer
+  // pages.
+  struct Rare {
+    std::map<int32_t, std::vector<VariableLotInfo*>> pending;
+    std::string name;
+    std::string second_name;
+  };
+  std::unique_ptr<Rare> rare_;
 };
+static_assert(sizeof(VariableStatInfo) == 256, "a value's record is four lines");
 class VariableStat {
  public:
   static constexpr size_t COLUMN_COUNT = FlowRowCells::COUNT;
@@ -374,7 +391,15 @@ class VariableStat {
   int32_t index_;
   std::string folder_;
   bool output_on_ = false;
-  std::map<int32_t, std::unique_ptr<VariableStatInfo>> values_;
+  // The values' records side by side, in the order they are registered
+  // (ascending id in a model), instead of one allocation each among the
+  // other collectors' records and the names: a step end's first ask for a
+  // value waited on its page, and packed, the values in use share fewer.
+  static constexpr size_t SLAB_VALUES = 64;
+  using Slab = std::array<VariableStatInfo, SLAB_VALUES>;
+  std::vector<std::unique_ptr<Slab>> slabs_;
+  size_t values_made_ = 0;
+  std::map<int32_t, VariableStatInfo*> values_;
   IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;

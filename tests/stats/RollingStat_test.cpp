@@ -498,6 +498,30 @@ TEST_F(RollingStatTest, SplitsAndRepeatedReleasesKeepTheWaferCounts) {
   EXPECT_EQ(Fab().Cell(0, "EndWIPLots"), "2");
 }
 
+// Moves are kept in the order their processing ended, whatever the order
+// their records came in, each with its wafers and its exclusion; so again
+// once the window has dropped every earlier move.
+TEST_F(RollingStatTest, AMoveThatEndsOutOfOrderTakesItsPlaceInTheList) {
+  for (int32_t lot = 1; lot <= 3; ++lot) Release(lot, kStart);
+  Move(1, kStart + 10, kStart + 300);
+  Move(2, kStart + 10, kStart + 100, true);
+  Move(3, kStart + 10, kStart + 200);
+  Move(1, kStart + 350, kStart + 400);
+  auto endsAndFlags = [this] {
+    std::vector<std::string> moves;
+    for (const RollingStat::Move& m : Rolling().GetMoves())
+      moves.push_back(std::to_string(m.end_time - kStart) + "/" + std::to_string(m.Wafers()) +
+                      (m.Excluded() ? "x" : ""));
+    return moves;
+  };
+  EXPECT_EQ(endsAndFlags(), (std::vector<std::string>{"100/25x", "200/25", "300/25", "400/25"}));
+  Tick(kStart + 2 * kDay);  // the window drops them all
+  EXPECT_TRUE(Rolling().GetMoves().empty());
+  Move(2, kStart + 2 * kDay, kStart + 2 * kDay + 100);
+  Move(3, kStart + 2 * kDay, kStart + 2 * kDay + 50, true);
+  EXPECT_EQ(endsAndFlags(), (std::vector<std::string>{"172850/25x", "172900/25"}));
+}
+
 TEST_F(RollingStatTest, AStepFollowsItsLotThroughProcessingAndLeavesWithIt) {
   Release(1, kStart);
   Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 10, 1));

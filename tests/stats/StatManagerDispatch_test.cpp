@@ -318,7 +318,7 @@ TEST_F(StatManagerDispatchTest, AProcessStartAndEndMoveTheRollingStepAndLot) {
   EXPECT_FALSE(rolling.FindOpenStep(kLot).has_value());
   ASSERT_EQ(rolling.GetMoves().size(), 1u);
   EXPECT_EQ(rolling.GetMoves()[0].end_time, kStart + 5100);
-  EXPECT_TRUE(rolling.GetMoves()[0].excluded);
+  EXPECT_TRUE(rolling.GetMoves()[0].Excluded());
 }
 
 TEST_F(StatManagerDispatchTest, AProcessEndWithoutARollingStepStillUpdatesTheStage) {

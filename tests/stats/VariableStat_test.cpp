@@ -100,6 +100,27 @@ TEST_F(VariableStatTest, ACompletedLotGivesOneSampleOfEachTimeAndItsRow) {
   EXPECT_EQ(header[32], "CompletedMainProcessWafers");
 }
 
+// The records sit side by side in blocks: values registered later, past
+// the first blocks, leave the earlier records, and the lots held there,
+// where they were.
+TEST_F(VariableStatTest, RecordsStayPutAsLaterValuesAreRegistered) {
+  Insert(1, 0);
+  const VariableStatInfo* first = &Value();
+  for (int32_t id = 100; id < 300; ++id)
+    stat_.AddVariableValue(id, "V" + std::to_string(id), "S" + std::to_string(id));
+  stat_.AddVariableValue(kValue, "Again", "");  // registered before: kept as it was
+  EXPECT_EQ(&Value(), first);
+  EXPECT_EQ(Value().GetName(), "Etch");
+  EXPECT_TRUE(stat_.HoldsLot(kValue, 1));
+  EXPECT_EQ(Value(299).GetName(), "V299");
+  EXPECT_EQ(Value(299).GetSecondName(), "S299");
+  Insert(2, 0, 299);
+  const auto rows = Close(0, 3600);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3], "Etch");
+  EXPECT_EQ(rows[1][3], "V299");
+}
+
 TEST_F(VariableStatTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
   Insert(1, 0);
   Insert(1, 100);  // already there: not counted again
