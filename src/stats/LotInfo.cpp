@@ -218,6 +218,22 @@ void SetNameCell(std::string& cell, const StatText& text) {
     cell = text.Str();
 }
 
+// Asks the cache for what the lot event row of the lot at the step reads
+// past the two records: the pooled names, each likely a miss, and the lot's
+// name, where its time window started and the texts of its dates, which lie
+// past the part of the lot's record asked for ahead. One load and one hint
+// each, unrolled: a list walked in a loop is built on the stack first, which
+// costs as much again.
+void PrefetchEventRowReads(const LotStatInfo& lot, const StepStatInfo& step) {
+  const auto prefetch = [](const auto&... texts) { (PrefetchLine(&texts.Pooled()), ...); };
+  prefetch(step.step_name_, lot.product_name_, step.route_name_, step.sub_step_name_,
+           step.alt_step_name_, step.eqpt_group_name_, step.eqpt_name_, step.recipe_name_,
+           step.stat_var_names_[0], step.stat_var_names_[1], step.stat_var_names_[2],
+           step.work_center_name_, step.reticle_name_, lot.lot_type_name_, step.stage_name_);
+  PrefetchLine(&lot.lot_name_);
+  PrefetchLine(&lot.tw_key_step_id_);
+}
+
 // Copies what a step record was sent to: its names, ids and the previous move-out.
 void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
   to.route_name_ = from.route_name_;
@@ -574,11 +590,16 @@ void LotInfo::SetStartUnloadTime(int32_t lotId, int64_t time) {
       lotId, -1,
       "Trace Management [Lot Info] Set Start Unload Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  if (lot->curstepinfo_ == nullptr) {
+  StepStatInfo* step = lot->curstepinfo_;
+  if (step == nullptr) {
     SayLot("Trace Management [Lot Info] SetStartUnloadTime : curstepinfo is null: ", lotId);
     return;
   }
-  lot->curstepinfo_->startunloadtime_ = time;
+  step->startunloadtime_ = time;
+  // The unload's end follows, a record or more later, and its row would
+  // wait on the names right at its start (the step's and the tool's most):
+  // asked for now, they have arrived by then.
+  if (lot_event_file_.IsOutputOn()) PrefetchEventRowReads(*lot, *step);
 }
 
 void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, int64_t time,
@@ -1235,19 +1256,7 @@ void LotInfo::ProcessLotEventRecord(const LotStatInfo& lot, const StepStatInfo& 
   // each likely a miss: all of them are asked for before the first is
   // read, so that the misses overlap instead of following one another.
   const bool on = lot_event_file_.IsOutputOn();
-  if (on) {
-    // One load and one hint each, unrolled: a list walked in a loop is
-    // built on the stack first, which costs as much again.
-    const auto prefetch = [](const auto&... texts) { (PrefetchLine(&texts.Pooled()), ...); };
-    prefetch(step.step_name_, lot.product_name_, step.route_name_, step.sub_step_name_,
-             step.alt_step_name_, step.eqpt_group_name_, step.eqpt_name_, step.recipe_name_,
-             step.stat_var_names_[0], step.stat_var_names_[1], step.stat_var_names_[2],
-             step.work_center_name_, step.reticle_name_, lot.lot_type_name_, step.stage_name_);
-    // The lot's name, where its time window started and the texts of its
-    // dates lie past the part of its record asked for ahead.
-    PrefetchLine(&lot.lot_name_);
-    PrefetchLine(&lot.tw_key_step_id_);
-  }
+  if (on) PrefetchEventRowReads(lot, step);
   if (step.step_name_.IsNull()) {
     consolePrintf("[Lot Stat] ProcessLotEventRecord %s\n", lot.lot_name_.c_str());
     return;

@@ -110,14 +110,18 @@ class LotInfo {
   // works at and the first it is heading for, the lines their handling reads.
   // For a record that ends the lot's step (stepEnd), the whole current
   // record, and while the lot event rows are on the lot's name, which the
-  // row prints.
-  void PrefetchLotSteps(int32_t lotId, bool stepEnd = false) const {
+  // row prints. For the start of the unload (unloadStart) while the rows
+  // are on, the whole current record as well: its handling reads the row's
+  // name handles there.
+  void PrefetchLotSteps(int32_t lotId, bool stepEnd = false, bool unloadStart = false) const {
     const LotStatInfo* lot = lots_.FindIndexed(lotId);
     if (lot == nullptr) return;
     if (stepEnd) {
       // The record goes back to the pool blank, every line of it written.
       PrefetchObject(lot->curstepinfo_);
       if (lot_event_file_.IsOutputOn()) PrefetchLine(&lot->lot_name_);
+    } else if (unloadStart && lot_event_file_.IsOutputOn()) {
+      PrefetchObject(lot->curstepinfo_);
     } else {
       PrefetchLines(lot->curstepinfo_, StepStatInfo::HANDLING_LINES * PREFETCH_LINE);
     }

@@ -322,8 +322,10 @@ int32_t StatManager::PrefetchFar(const StatRecord& r) const {
 
 void StatManager::PrefetchNear(const StatRecord& r, int32_t lotId) const {
   if (lotId == -1) return;
-  // The unload's end is the one type of its action: no lookup of the action.
-  lot_info_->PrefetchLotSteps(lotId, r.type_ == StatEventType::LOT_COMPLETE_UNLOAD_EVENT);
+  // The unload's start and end are each the one type of their action: no
+  // lookup of the action.
+  lot_info_->PrefetchLotSteps(lotId, r.type_ == StatEventType::LOT_COMPLETE_UNLOAD_EVENT,
+                              r.type_ == StatEventType::LOT_START_UNLOAD_EVENT);
 }
 
 // ---- Fab-report period

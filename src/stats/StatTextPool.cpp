@@ -1,9 +1,15 @@
 #include "stats/StatTextPool.h"
 
+#include <new>
+
 const PooledText* StatTextPool::InternSlow(std::string_view text) {
   const auto found = by_text_.find(text);
   if (found != by_text_.end()) return found->second;
-  const PooledText* copy = &copies_.emplace_back(strings_.emplace_back(text));
+  const size_t slot = copy_count_ % BLOCK_TEXTS;
+  if (slot == 0) blocks_.push_back(std::make_unique<Block>());
+  void* const place = blocks_.back()->bytes + slot * sizeof(PooledText);
+  const PooledText* copy = new (place) PooledText(strings_.emplace_back(text));
+  ++copy_count_;
   by_text_.emplace(std::string_view(*copy->text), copy);
   return copy;
 }

@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -114,8 +116,10 @@ class StatTextPool {
     }
     return InternAtSlow(space, id, text);
   }
-  size_t Size() const { return copies_.size(); }
+  size_t Size() const { return copy_count_; }
 
+  // The copies a block holds (64 KB of them).
+  static constexpr size_t BLOCK_TEXTS = 2048;
   static constexpr int ID_SPACES = 32;
   // Ids from 0 up to this limit are remembered; larger ones take Intern's way.
   static constexpr int32_t ID_LIMIT = int32_t{1} << 20;
@@ -140,8 +144,17 @@ class StatTextPool {
   // The copies lie side by side in the order first seen, never moved: the
   // names a record is sent to are mostly seen first together, and a row
   // that prints them reads a few neighbouring lines instead of a scattered
-  // node each.
-  std::deque<PooledText> copies_;
+  // node each. They lie in blocks of their own, thousands of names each:
+  // most are first asked for during the run, and in small nodes they would
+  // be strewn over as many pages as the statistics' other tables, so that
+  // a row's first read of a cold name waited for its page as well.
+  struct Block {
+    alignas(PooledText) unsigned char bytes[BLOCK_TEXTS * sizeof(PooledText)];
+  };
+  static_assert(std::is_trivially_destructible_v<PooledText>,
+                "a block's copies are never destroyed one by one");
+  std::vector<std::unique_ptr<Block>> blocks_;
+  size_t copy_count_ = 0;
   std::deque<std::string> strings_;  // the copies' texts, never moved
   std::unordered_map<std::string_view, const PooledText*> by_text_;
   std::vector<MemoSlot> memo_ = std::vector<MemoSlot>(MEMO_SLOTS);

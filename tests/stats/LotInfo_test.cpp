@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -921,6 +923,35 @@ TEST(StatTextPoolTest, TextsByIdFollowTheirCurrentName) {
     EXPECT_EQ(got.Str(), c.text) << c.what;
     EXPECT_EQ(&got.Str(), &pool.Intern(c.text).Str()) << c.what;
   }
+}
+
+// The copies lie in blocks: a handle taken before later blocks were added
+// keeps reading its own name, short copy and flags included, and the text
+// asked for again finds that first copy. Short and long names alternate
+// across two block boundaries.
+TEST(StatTextPoolTest, HandlesStayValidAcrossBlocks) {
+  StatTextPool pool;
+  const size_t count = 2 * StatTextPool::BLOCK_TEXTS + 1;
+  std::vector<std::string> texts;
+  std::vector<StatText> handles;
+  for (size_t i = 0; i < count; ++i) {
+    texts.push_back(i % 2 == 0 ? "S" + std::to_string(i)
+                               : "a name longer than the copy " + std::to_string(i));
+    handles.push_back(pool.Intern(texts.back()));
+  }
+  ASSERT_EQ(pool.Size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    const PooledText& pooled = handles[i].Pooled();
+    EXPECT_EQ(handles[i].Str(), texts[i]) << i;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&pooled) % alignof(PooledText), 0u) << i;
+    EXPECT_EQ(pooled.is_short, texts[i].size() <= PooledText::SHORT_SIZE) << i;
+    if (pooled.is_short) {
+      EXPECT_EQ(std::string_view(pooled.bytes, pooled.size), texts[i]) << i;
+    }
+    EXPECT_FALSE(handles[i].IsNull()) << i;
+    EXPECT_EQ(&pool.Intern(texts[i]).Pooled(), &pooled) << i;
+  }
+  EXPECT_EQ(pool.Size(), count);
 }
 
 }  // namespace
