@@ -1,11 +1,13 @@
 #include "stats/LotInfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
 #include "kernel/Console.h"
+#include "stats/PrefetchLines.h"
 #include "stats/StatNameKind.h"
 #include "stats/StatRowCursor.h"
 #include "stats/StatRowWriter.h"
@@ -1100,7 +1102,14 @@ StepStatInfo* LotInfo::AcquireStepStatInfo() {
 void LotInfo::ReleaseStepStatInfo(StepStatInfo* record) {
   if (record == nullptr) return;
   const bool wasInUse = record->in_use_;
-  *record = kBlankStep;
+  // A line at a time: the whole record's assignment compiles to a string
+  // move, whose start-up takes longer than the record's plain moves (every
+  // unload gives a record back).
+  static_assert(sizeof(StepStatInfo) % PREFETCH_LINE == 0);
+  auto* to = reinterpret_cast<unsigned char*>(record);
+  const auto* from = reinterpret_cast<const unsigned char*>(&kBlankStep);
+  for (size_t at = 0; at < sizeof(StepStatInfo); at += PREFETCH_LINE)
+    std::memcpy(to + at, from + at, PREFETCH_LINE);
   if (wasInUse) free_records_.push_back(record);
 }
 

@@ -440,11 +440,18 @@ ProductInfo::ProductMap* ProductInfo::FindKey(int32_t fabId, int32_t lotTypeId) 
 }
 
 ProductInfo::Lookup ProductInfo::Find(int32_t fabId, int32_t lotTypeId, int32_t productId) {
+  for (const RecordEntry& entry : record_index_) {
+    if (entry.product_id == productId && entry.lot_type_id == lotTypeId && entry.fab_id == fabId)
+      return {entry.products, entry.record};
+  }
   Lookup found;
   found.products = FindKey(fabId, lotTypeId);
   if (found.products == nullptr) return found;
   const auto product = found.products->find(productId);
-  if (product != found.products->end()) found.record = &product->second;
+  if (product == found.products->end()) return found;
+  found.record = &product->second;
+  if (record_index_.size() < RECORD_INDEX_SIZE)
+    record_index_.push_back({fabId, lotTypeId, productId, found.products, found.record});
   return found;
 }
 

@@ -248,6 +248,21 @@ class ProductInfo {
     ProductMap* products;
   };
   std::vector<KeyEntry> key_index_;
+  // Records found so far by their three ids, up to RECORD_INDEX_SIZE. A lot
+  // step's completion looks one of a handful of records up, and the way
+  // through the key, the map's header and its nodes is a chain of lines that
+  // the reads between two completions have mostly evicted; the entries lie
+  // side by side and are read at once. Records are never erased, so the
+  // pointers stay valid.
+  struct RecordEntry {
+    int32_t fab_id;
+    int32_t lot_type_id;
+    int32_t product_id;
+    ProductMap* products;
+    ProductStatInfo* record;
+  };
+  static constexpr size_t RECORD_INDEX_SIZE = 16;
+  std::vector<RecordEntry> record_index_;
   // Lot records are never freed before the collector: lots point at them.
   std::deque<ProductLotRecord> lot_records_;
   std::vector<ProductLotRecord*> free_lot_records_;  // reused last-in first-out

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -547,6 +548,37 @@ TEST_F(ProductInfoTest, CompletedStepsCountMainProcessAndLithographyPasses) {
   info_.InsertLotCompletedStep(kFab, kProduct, kLotType, 15, false, false);
   EXPECT_EQ(Period().completed_mainprocess_wafers_nonopt_, 40);
   EXPECT_EQ(Period().completed_layers_, 45);
+}
+
+// A lookup tries the records found before first. More records than it
+// keeps there, and ids that share two of their three with another record,
+// must each still reach their own record.
+TEST_F(ProductInfoTest, EachCompletedStepReachesTheRecordOfItsOwnIds) {
+  struct Ids {
+    int32_t fab;
+    int32_t lot_type;
+    int32_t product;
+  };
+  std::vector<Ids> ids;
+  for (int32_t product = 1; product <= 20; ++product) ids.push_back({kFab, kLotType, product});
+  ids.push_back({kFab, 4, kProduct});
+  ids.push_back({2, kLotType, kProduct});
+  int32_t lotId = 0;
+  for (const Ids& i : ids)
+    Insert({.lot_id = ++lotId, .fab = i.fab, .lot_type = i.lot_type, .product = i.product});
+  // Twice round: the second finds the records the first kept.
+  for (int round = 0; round < 2; ++round) {
+    for (size_t n = 0; n < ids.size(); ++n) {
+      info_.InsertLotCompletedStep(ids[n].fab, ids[n].product, ids[n].lot_type,
+                                   static_cast<int32_t>(n + 1), false, true);
+    }
+  }
+  for (size_t n = 0; n < ids.size(); ++n) {
+    const ProductStatInfo* stat =
+        std::as_const(info_).GetProductStatInfo(ids[n].fab, ids[n].lot_type, ids[n].product);
+    ASSERT_NE(stat, nullptr) << "record " << n;
+    EXPECT_EQ(stat->period_.completed_layers_, 2 * static_cast<int32_t>(n + 1)) << "record " << n;
+  }
 }
 
 TEST_F(ProductInfoTest, LotRecordsAreReusedLastReleasedFirst) {
