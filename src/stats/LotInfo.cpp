@@ -1365,8 +1365,36 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
       row.Text({});
       row.End();
     };
-    lots_.ForEach([&](int32_t, const LotStatInfo& lot) {
+    // The lots' records and their step records were last read long before
+    // the period end, each on lines of its own: the lots are listed first,
+    // and the walk asks for the lines of the lot eight ahead that its rows
+    // read and, once they have come, for the step records of the lot four
+    // ahead.
+    std::vector<const LotStatInfo*> order;
+    order.reserve(lots_.Size());
+    lots_.ForEach([&order](int32_t, const LotStatInfo& lot) { order.push_back(&lot); });
+    constexpr size_t kLotsAhead = 8;
+    auto askLot = [](const LotStatInfo& lot) {
+      PrefetchLine(&lot.curstepinfo_);
+      PrefetchLine(&lot.pending_steps_);
+      PrefetchLine(&lot.product_name_);
+      PrefetchLine(&lot.lot_name_);
+      PrefetchLine(&lot.split_off_steps_);
+    };
+    auto askSteps = [](const LotStatInfo& lot) {
       if (lot.scrapped_ || lot.completed_) return;
+      PrefetchLine(lot.lot_name_.data());
+      if (lot.step_state_ == LotStatInfo::STEP_WAITING)
+        PrefetchObject(lot.pending_steps_.First());
+      else
+        PrefetchObject(lot.curstepinfo_);
+    };
+    for (size_t i = 0; i < order.size() && i < kLotsAhead; ++i) askLot(*order[i]);
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i + kLotsAhead < order.size()) askLot(*order[i + kLotsAhead]);
+      if (i + kLotsAhead / 2 < order.size()) askSteps(*order[i + kLotsAhead / 2]);
+      const LotStatInfo& lot = *order[i];
+      if (lot.scrapped_ || lot.completed_) continue;
       const std::string kanban = KanbanCell(lot);
       int32_t position = 0;
       for (const StepStatMap::Entry& entry : lot.split_off_steps_)
@@ -1387,7 +1415,7 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
         default:
           break;
       }
-    });
+    }
   }
   FlushWip();
 }

@@ -431,8 +431,28 @@ void RecipeStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_
   // recipe; each file's rows keep their order.
   WriteEqptRecipeRows(periodCells, statisticsReset);
 
-  for (const RecipeEntry& entry : recipes_) {
-    RecipeStatInfo& recipe = *entry.recipe;
+  // The recipes' fab figures and group records were last read a day
+  // before: the lines of a recipe that point at them are asked for four
+  // recipes ahead, the lists they point into two ahead, and the figures
+  // and records themselves at the recipe before.
+  const size_t recipeCount = recipes_.size();
+  for (size_t k = 0; k < recipeCount; ++k) {
+    if (k + 4 < recipeCount) {
+      const RecipeStatInfo& ahead = *recipes_[k + 4].recipe;
+      PrefetchLine(&ahead.Fabs());
+      PrefetchLine(&ahead.GroupRecords());
+    }
+    if (k + 2 < recipeCount) {
+      const RecipeStatInfo& ahead = *recipes_[k + 2].recipe;
+      PrefetchLines(ahead.Fabs().data(), 1);
+      PrefetchLines(ahead.GroupRecords().data(), 1);
+    }
+    if (k + 1 < recipeCount) {
+      const RecipeStatInfo& ahead = *recipes_[k + 1].recipe;
+      for (const RecipeFabStatInfo* fab : ahead.Fabs()) PrefetchLine(fab);
+      for (const auto& group : ahead.GroupRecords()) PrefetchObject(group.get());
+    }
+    RecipeStatInfo& recipe = *recipes_[k].recipe;
     row_prefix_.resize(periodCells);
     row_prefix_ += recipe.name_;
     fab_samples_.clear();

@@ -397,10 +397,11 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
   f.skipped_wafers = v.skipped_wafers_;
   f.split_wo_merge_lots = v.split_wo_merge_lots_;
   f.main_process_wafers = v.main_process_wafers_;
-  row_.clear();
-  StatRowCells<COLUMN_COUNT> cells(row_);
+  // The row goes straight into the buffer; the KPI record below reads its
+  // cells there before the buffer may be written out.
+  StatRowCells<COLUMN_COUNT> cells(buffer_);
   FlowRowCells::Fill(f, cells);
-  cells.Close();
+  cells.End();
 
   if (index_ == 3) {
     std::string_view product;
@@ -416,7 +417,7 @@ void VariableStat::AddRow(const VariableStatInfo& v, const StatPeriod& period, i
     }
   }
 
-  BufferLine(row_, true);
+  RowBuffered();
 }
 
 // ---- The files
@@ -438,11 +439,20 @@ void VariableStat::WriteHeader() {
 void VariableStat::BufferLine(const std::string& line, bool isRow) {
   buffer_ += line;
   buffer_ += '\n';
+  if (isRow)
+    RowBuffered();
+  else
+    ++buffered_rows_;
+}
+
+void VariableStat::RowBuffered() {
   ++buffered_rows_;
-  if (!isRow) return;
+  // A file's appends come by rows, a week or more of them; the buffer goes
+  // out early in small parts, so that the rows land in lines still in the
+  // cache and the system copies them out from there.
   if (buffered_rows_ >= APPEND_ROWS) {
     AppendToFile();
-  } else if (buffer_.size() >= StatOutputFile::FLUSH_BYTES) {
+  } else if (buffer_.size() >= StatOutputFile::WRITE_BYTES) {
     WriteEarly();
   }
 }

@@ -22,7 +22,7 @@
 // writes it out, file N taking appends 200N to 200N + 199 (so file 0 gets
 // appends 1 to 199) and every file starting with the header. A buffer that
 // reaches 5000 rows is appended at once; one that reaches
-// StatOutputFile::FLUSH_BYTES first is written early into the file its next
+// StatOutputFile::WRITE_BYTES first is written early into the file its next
 // append goes to, which changes no file's bytes.
 //
 // Statistics thread during the run; simulation thread while the model is
@@ -385,6 +385,8 @@ class VariableStat {
               int64_t shownEnd);
   // Adds one line to the buffer; a row (not a header) applies its limits.
   void BufferLine(const std::string& line, bool isRow);
+  // Counts the row just closed in the buffer and applies the limits.
+  void RowBuffered();
   // Writes the buffer early into the file the next append goes to.
   void WriteEarly();
 
@@ -404,7 +406,6 @@ class VariableStat {
   RecyclingPool<VariableLotInfo> lot_pool_;
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
-  std::string row_;  // reused for every row
   // The values the period end visits, by id: listed_ in ascending id, and
   // fresh_, those listed since, in no order until the period end merges
   // them in. Every value of every variable is registered with each
