@@ -242,6 +242,8 @@ class StatManager {
   // note for a take to end.
   bool ReadsOperatorRecords() const;
   bool IsStageOutputOn() const { return stage_output_on_; }
+  // Whether the lot event rows are written.
+  bool IsLotEventOutputOn() const;
 
   // Downs in progress: equipment id -> down id (a copy in id order),
   // chamber id -> down ids.

@@ -328,6 +328,8 @@ void StatManager::PrefetchNear(const StatRecord& r, int32_t lotId) const {
                               r.type_ == StatEventType::LOT_START_UNLOAD_EVENT);
 }
 
+bool StatManager::IsLotEventOutputOn() const { return lot_info_->IsLotEventOutputOn(); }
+
 // ---- Fab-report period
 
 void StatManager::CloseFabPeriod(int64_t endTime) {

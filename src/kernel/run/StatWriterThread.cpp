@@ -78,6 +78,16 @@ constexpr size_t kPrefetchAhead = 4;
 constexpr size_t kLookupFarAhead = 2;
 constexpr size_t kLookupNearAhead = 1;
 static_assert(kLookupFarAhead == kLookupNearAhead + 1, "the lot is carried for one record");
+// The list of the records' addresses was written on the simulation thread's
+// core too. While the lot event rows are on (a row for nearly every record,
+// copied into its file), the list's next line has mostly left this core's
+// cache by the time it is read: each line is asked for this many addresses
+// (eight lines) before the address that kPrefetchAhead reads from it, once
+// a line. Without the rows the lines were there without an ask, and the ask
+// only took a line buffer.
+constexpr size_t kListAhead = 64;
+constexpr size_t kListLineAddresses = PREFETCH_LINE / sizeof(StatRecord*);
+static_assert(kListAhead % kListLineAddresses == 0);
 
 }  // namespace
 
@@ -95,6 +105,7 @@ void StatWriterThread::DrainOnce() {
   // their cores. Nothing that handles a record touches the queue.
   StatRecord* const* const records = drain.data();
   const size_t count = drain.size();
+  const bool askList = stats_.IsLotEventOutputOn();
   size_t next = 0;
   // The lot that the record kLookupNearAhead ahead reads, as its
   // PrefetchFar found it (for the batch's first such record, here).
@@ -107,6 +118,8 @@ void StatWriterThread::DrainOnce() {
       // The records were written on the simulation thread's core: the first
       // touch of each misses the cache. Ask for one a few records ahead, so
       // that it has arrived by the time it is handled.
+      if (askList && next % kListLineAddresses == 0 && next + kListAhead < count)
+        PrefetchLine(records + next + kListAhead);
       if (next + kPrefetchAhead < count) PrefetchRecord(records[next + kPrefetchAhead]);
       const int32_t farLot =
           next + kLookupFarAhead < count && records[next + kLookupFarAhead] != nullptr
