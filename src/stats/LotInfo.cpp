@@ -365,9 +365,9 @@ void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t e
   if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
 
   if (lot->window_closed_) {
-    if (!lot->tw_expiries_.empty()) {
-      lot->tw_expiry_time_ = *std::max_element(lot->tw_expiries_.begin(), lot->tw_expiries_.end());
-      lot->tw_expiries_.clear();
+    if (lot->tw_expiry_count_ != 0) {
+      lot->tw_expiry_time_ = lot->tw_latest_expiry_;
+      lot->tw_expiry_count_ = 0;
     } else {
       lot->tw_expiry_time_ = 0;
       lot->tw_key_set_ = false;
@@ -792,15 +792,18 @@ void LotInfo::SetStartTimeWindowMvout(int32_t lotId, int32_t stepId, int32_t sub
       "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
   const int64_t expiry = time + windowSeconds;
-  if (lot->tw_expiries_.empty()) {
+  if (lot->tw_expiry_count_ == 0) {
     lot->tw_expiry_time_ = expiry;
     lot->tw_key_set_ = true;
     lot->tw_key_step_id_ = stepId;
     lot->tw_key_sub_step_id_ = subStepId;
-  } else if (expiry < lot->tw_expiries_.front()) {
-    lot->tw_expiry_time_ = expiry;
+    lot->tw_first_expiry_ = expiry;
+    lot->tw_latest_expiry_ = expiry;
+  } else {
+    if (expiry < lot->tw_first_expiry_) lot->tw_expiry_time_ = expiry;
+    lot->tw_latest_expiry_ = std::max(lot->tw_latest_expiry_, expiry);
   }
-  lot->tw_expiries_.push_back(expiry);
+  ++lot->tw_expiry_count_;
 }
 
 void LotInfo::MarkTimeWindowMvout(int32_t lotId) {
@@ -884,7 +887,7 @@ void LotInfo::ResetLotStatInfo(int32_t lotId) {
     samples->Clear();
   lot->other_places_.Clear();
   lot->kanban_names_.clear();
-  lot->tw_expiries_.clear();
+  lot->tw_expiry_count_ = 0;
   lot->tw_key_set_ = false;
   lot->tw_key_step_id_ = -1;
   lot->tw_key_sub_step_id_ = -1;

@@ -7,7 +7,12 @@
 // counted up from 0), so a lookup is one read of a short table. A lot held by
 // a second holder at once (it queues at alternatives) goes into that
 // holder's own map, named by Overflow; so does a lot whose id the table does
-// not index.
+// not index. Where the line of a place has room, the place counts the maps
+// that hold its lot, so that a lookup that finds the place free or another
+// holder's reads no map while none holds the lot: the lot's first arrival
+// at a holder, the commonest miss of all, then reads no line of the holder
+// beyond its figures. A block of places stays while a map holds one of its
+// lots, so that the count is never lost.
 //
 // A place may keep the lot's record itself (Claim), beside the holder it
 // points at: the lookup and the record then share a cache line, where a
@@ -21,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "stats/IdIndex.h"
@@ -32,8 +38,9 @@ class LotPlaceTable {
  public:
   // The lot's record at the holder, or null.
   Record* Find(const Holder& holder, int32_t lotId) const {
-    if (Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder)
-      return place->record;
+    Place* place = PlaceOf(lotId);
+    if (place != nullptr && place->holder == &holder) return place->record;
+    if (!MayBeInMaps(place)) return nullptr;
     Record* const* found = (holder.*Overflow).Find(lotId);
     return found != nullptr ? *found : nullptr;
   }
@@ -46,8 +53,9 @@ class LotPlaceTable {
   // Where the table or the holder's map keeps the lot's record pointer at
   // the holder, or null.
   Record* const* FindEntry(const Holder& holder, int32_t lotId) const {
-    if (Place* place = PlaceOf(lotId); place != nullptr && place->holder == &holder)
-      return &place->record;
+    Place* place = PlaceOf(lotId);
+    if (place != nullptr && place->holder == &holder) return &place->record;
+    if (!MayBeInMaps(place)) return nullptr;
     return (holder.*Overflow).Find(lotId);
   }
   // Find for a holder that may change: a lot in the holder's own map whose
@@ -70,11 +78,18 @@ class LotPlaceTable {
   // The lot comes to the holder, which does not hold it yet, with a record
   // of the caller's.
   void Put(Holder& holder, int32_t lotId, Record* record) {
-    if (Place* place = MakePlace(lotId); place != nullptr && place->holder == nullptr) {
+    Place* place = MakePlace(lotId);
+    if (place != nullptr && place->holder == nullptr) {
       place->holder = &holder;
       place->record = record;
       ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
       return;
+    }
+    if constexpr (kCountsMaps) {
+      if (place != nullptr && !(holder.*Overflow).Contains(lotId)) {
+        ++place->in_maps;
+        ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
+      }
     }
     (holder.*Overflow).Put(lotId, record);
   }
@@ -111,11 +126,10 @@ class LotPlaceTable {
       if (own) --claimed_;
       place->holder = nullptr;
       place->record = nullptr;
-      const size_t b = static_cast<size_t>(lotId) / BLOCK_PLACES;
-      if (--held_[b] == 0) blocks_[b].reset();
+      Release(lotId);
       return own;
     }
-    (holder.*Overflow).Erase(lotId);
+    if ((holder.*Overflow).Erase(lotId)) LeftMap(lotId);
     return false;
   }
   // Records the table keeps for lots now held.
@@ -150,12 +164,44 @@ class LotPlaceTable {
   }
 
  private:
+  // Whether a place's line has room for its count of maps: a record that
+  // fills the line is not worth a second line per lot, and its lookups read
+  // the map as before.
+  static constexpr bool kCountsMaps = 2 * sizeof(void*) + sizeof(Record) + sizeof(uint32_t) <= 64;
+  struct NoMapCount {};
+  struct MapCount {
+    uint32_t in_maps = 0;  // holders' maps that hold the lot
+  };
   // A line each, so that the lookup and a kept record never span two.
-  struct alignas(64) Place {
+  struct alignas(64) Place : std::conditional_t<kCountsMaps, MapCount, NoMapCount> {
     Holder* holder = nullptr;
     Record* record = nullptr;
     Record own{};
   };
+
+  // False when the lot is in no holder's map: its place exists and counts
+  // none. A missing place tells nothing (an id the table does not index).
+  static bool MayBeInMaps(const Place* place) {
+    if constexpr (kCountsMaps)
+      return place == nullptr || place->in_maps != 0;
+    else
+      return true;
+  }
+  // The lot has left a holder's map.
+  void LeftMap(int32_t lotId) {
+    if constexpr (kCountsMaps) {
+      if (Place* place = PlaceOf(lotId)) {
+        --place->in_maps;
+        Release(lotId);
+      }
+    }
+  }
+  // One lot of the block fewer in a place or a map; the block goes with
+  // the last.
+  void Release(int32_t lotId) {
+    const size_t b = static_cast<size_t>(lotId) / BLOCK_PLACES;
+    if (--held_[b] == 0) blocks_[b].reset();
+  }
   // Places come in blocks that never move once made; a block no lot is held
   // in is null. A block is a bare array, so finding a place reads one
   // pointer before the place itself, not a pointer and then a vector's.
@@ -164,6 +210,7 @@ class LotPlaceTable {
 
   // FindSettling past the lot's place (null, free or another holder's).
   [[gnu::noinline]] Record* Settle(Holder& holder, int32_t lotId, Place* place) {
+    if (!MayBeInMaps(place)) return nullptr;
     Record** found = (holder.*Overflow).Find(lotId);
     if (found == nullptr) return nullptr;
     Record* record = *found;
@@ -171,7 +218,11 @@ class LotPlaceTable {
       (holder.*Overflow).Erase(lotId);
       place->holder = &holder;
       place->record = record;
-      ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
+      // The lot moves from a map into the place: the block holds as many.
+      if constexpr (kCountsMaps)
+        --place->in_maps;
+      else
+        ++held_[static_cast<size_t>(lotId) / BLOCK_PLACES];
     }
     return record;
   }
@@ -197,6 +248,6 @@ class LotPlaceTable {
   }
 
   std::vector<Block> blocks_;
-  std::vector<uint32_t> held_;  // lots held in each block's places
+  std::vector<uint32_t> held_;  // lots held in each block's places (and counted maps)
   size_t claimed_ = 0;
 };

@@ -20,8 +20,9 @@
 
 void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
-  // The recipe and the lot's places there and at the work centre miss:
-  // asked for now, they arrive while the lot and group records are handled.
+  // The lot's places at the recipe and the work centre miss: asked for now,
+  // they arrive while the lot and group records are handled. The drain asked
+  // for the recipe's line records ahead.
   if (stats_.IsRecipeOutputOn()) stats_.GetRecipeStat()->PrefetchArrival(r.recipe_id_, root);
   if (stats_.IsWorkcenterOutputOn()) stats_.GetWorkcenterStat()->PrefetchLot(root);
   const int64_t clamped = stats_.ClampedTime(r);
@@ -124,16 +125,9 @@ void LotStepHandler::RemoveAltLotInfo(LotStatInfo& lot, int64_t time, int32_t fa
 // ---- Load
 
 void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
-  // The lot's place at the work centre and the equipment's slot there miss:
-  // asked for now, they arrive while the lot, equipment and group records
-  // are handled.
-  if (stats_.IsWorkcenterOutputOn())
-    stats_.GetWorkcenterStat()->PrefetchLoadStart(r.lot_id_, r.eqpt_id_);
-  // The process start reads the recipe's index slot first and alone, and
-  // its own ask comes too late to hide that miss: asked for at the load, a
-  // few records earlier, the slot is in the cache by then.
-  if (stats_.IsRecipeOutputOn())
-    stats_.GetRecipeStat()->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
+  // The lot's place at the work centre, the equipment's slot there and the
+  // recipe's index slot (which the process start reads) were asked for by
+  // the drain, records ahead.
   LotInfo& lots = *stats_.GetLotInfo();
   lots.SetStartLoadTime(r.lot_id_, r.time_);
   const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
@@ -164,10 +158,8 @@ void LotStepHandler::SetCompleteLoadTime(const StatRecord& r) {
 // ---- Process
 
 void LotStepHandler::SetStartProcessInfo(const StatRecord& r) {
-  // The recipe's index slot misses: asked for now, it arrives while the lot
-  // and equipment records are handled.
-  if (stats_.IsRecipeOutputOn())
-    stats_.GetRecipeStat()->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
+  // The recipe's index slot was asked for by the drain at the load start and
+  // again records ahead of this one.
   const int64_t clamped = stats_.ClampedTime(r);
   const std::string& eqptName = stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_);
   stats_.GetLotInfo()->SetStartProcessInfo(

@@ -17,9 +17,11 @@
 // are copied only when a record is made. A lot's entry lives in its lot place
 // (or, for a lot in WIP at a second fab at once, comes from the pool and goes
 // back to it) until its stay under the recipe ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +76,13 @@ class RecipeStat {
   // work to do before it; a hint only.
   // InsertLot: the recipe's first line and the lot's place.
   void PrefetchArrival(int32_t recipeId, int32_t lotId) const {
+    PrefetchRecipe(recipeId);
+    lot_places_.Prefetch(lotId);
+  }
+  // The recipe's first line alone, for a caller some records ahead.
+  void PrefetchRecipe(int32_t recipeId) const {
     if (IdIndex<RecipeStatInfo>::Indexable(recipeId))
       PrefetchLines(recipes_by_id_.Find(recipeId), 1);
-    lot_places_.Prefetch(lotId);
   }
   // lotId: the root lot; arrival: the record time raised to the statistics
   // start; beforeStart: the record came before the statistics start.
@@ -299,7 +305,13 @@ class RecipeStat {
     int32_t id;
     RecipeStatInfo* recipe;
   };
-  std::deque<RecipeStatInfo> recipe_records_;  // stable addresses
+  // The records side by side in slabs, in the order the recipes are first
+  // met: an arrival or an unload finds its recipe out of the cache, and one
+  // record per allocation scattered them a page each over the heap.
+  static constexpr size_t SLAB_RECIPES = 64;
+  using RecipeSlab = std::array<RecipeStatInfo, SLAB_RECIPES>;
+  std::vector<std::unique_ptr<RecipeSlab>> recipe_slabs_;  // stable addresses
+  size_t recipe_count_ = 0;
   std::vector<RecipeEntry> recipes_;
   // The recipe's entry in recipes_, or where it would go.
   std::vector<RecipeEntry>::iterator RecipePlace(int32_t recipeId);

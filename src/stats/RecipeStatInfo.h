@@ -215,7 +215,9 @@ struct RecipeFabStatInfo {
 // line.
 class alignas(64) RecipeStatInfo {
  public:
-  explicit RecipeStatInfo(std::string name) : name_(std::move(name)) {}
+  // A record of no recipe yet, for the collector's slabs: its name is set
+  // when a recipe takes it.
+  RecipeStatInfo() = default;
   // The fabs are reached by address.
   RecipeStatInfo(const RecipeStatInfo&) = delete;
   RecipeStatInfo& operator=(const RecipeStatInfo&) = delete;

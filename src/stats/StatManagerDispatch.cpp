@@ -216,7 +216,8 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 // table are asked for, and each only for the kinds of record whose handler
 // reads it: every line asked for and not read takes a slot of the core's
 // queue of misses from one that is. Their addresses cost one read of a
-// dense table (and then of the record asked for before); the collectors'
+// dense table (and then of the record asked for before); so do the few
+// lines of the recipes and work centres asked for below. The collectors'
 // other tables would cost a chain of reads to address, each itself a likely
 // miss, and hints for them saved the handlers no more than they cost
 // (bench/README.md has the figures).
@@ -313,6 +314,23 @@ int32_t StatManager::PrefetchFar(const StatRecord& r) const {
     if (reads.group_place) eqpt_group_stat_->PrefetchLot(lotId);
     if (reads.group != HintReads::Group::NONE)
       eqpt_group_stat_->PrefetchLotEvent(r.eqpt_group_id_, reads.group);
+  }
+  // The first waits of an arrival, a load start and a process start are on
+  // the recipe's line, the recipe's index slot and the work centre's place,
+  // whose addresses cost a read of a short index or none.
+  switch (action) {
+    case StatAction::ACTION_LOT_ARRIVAL:
+      if (recipe_output_on_) recipe_stat_->PrefetchRecipe(r.recipe_id_);
+      break;
+    case StatAction::ACTION_START_LOAD:
+      if (recipe_output_on_) recipe_stat_->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
+      if (workcenter_output_on_) workcenter_stat_->PrefetchLoadStart(lotId, r.eqpt_id_);
+      break;
+    case StatAction::ACTION_START_PROCESS:
+      if (recipe_output_on_) recipe_stat_->PrefetchStart(r.recipe_id_, r.eqpt_id_, r.fab_id_);
+      break;
+    default:
+      break;
   }
   // The move to the next group reads the split-off part's record as well.
   if (action == StatAction::ACTION_NEXT_EQPT_GROUP && r.lot_id_ != lotId)

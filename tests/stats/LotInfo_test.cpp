@@ -328,7 +328,7 @@ TEST_F(LotInfoTest, TimeWindowExpiriesFollowStartsAndTheClose) {
   info_.MarkTimeWindowMvout(1);
   Move(1, 8, T0 + 10);  // the close resolves to the latest listed expiry
   EXPECT_EQ(lot.tw_expiry_time_, T0 + 2000);
-  EXPECT_TRUE(lot.tw_expiries_.empty());
+  EXPECT_EQ(lot.tw_expiry_count_, 0);
   EXPECT_TRUE(lot.tw_key_set_);
   info_.MarkTimeWindowMvout(1);
   Move(1, 9, T0 + 20);  // closed again with nothing listed: the window is gone

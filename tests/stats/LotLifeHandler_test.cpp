@@ -346,7 +346,7 @@ TEST_F(LotLifeHandlerTest, WindowRecordsWithoutAWindowOrForAnUnknownWindowChange
     }
   }
   // Only a record with a window starts the lot's window clock.
-  EXPECT_EQ(Lot()->tw_expiries_.size(), 1u);
+  EXPECT_EQ(Lot()->tw_expiry_count_, 1);
   EXPECT_EQ(Window().exceeded_lots_ + Window().triggered_lots_, 0);
 }
 

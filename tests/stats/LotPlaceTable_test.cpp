@@ -29,6 +29,9 @@ TEST(LotPlaceTableTest, EachHolderFindsItsOwnLots) {
       {"a lot at two holders, the first one leaves", "+0:5 +1:5 -0:5 +2:5 -1:5"},
       {"the second holder leaves first", "+0:5 +1:5 -1:5 +1:5"},
       {"ids the table does not index", "+0:-3 +1:-3 -0:-3 +0:4194304"},
+      // The place's block must outlast the lot's place being freed while a
+      // map still holds the lot: a block made again counts no map.
+      {"a lot kept in a map alone in its block", "+0:5 +1:5 -0:5 +0:6 -1:5 +2:5 +1:5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -98,7 +98,7 @@ class StatManagerDispatchTest : public testing::Test {
       text << "lot " << id << ' ' << lot.step_state_ << ' ' << lot.curr_wafer_qty_ << ' '
            << lot.scrapped_ << lot.completed_ << lot.in_rework_ << lot.window_closed_ << ' '
            << lot.pending_steps_.Size() << ' ' << (lot.curstepinfo_ != nullptr) << ' '
-           << lot.kanban_names_.size() << ' ' << lot.tw_expiries_.size() << ' '
+           << lot.kanban_names_.size() << ' ' << lot.tw_expiry_count_ << ' '
            << lot.hold_samples_.Count() << ' ' << lot.completed_step_count_ << ' '
            << lot.split_count_ << ' ' << lot.rework_count_ << ' ' << lot.skipped_steps_
            << '\n';
