@@ -8,9 +8,13 @@
 # machine whose memory traffic from other tenants changes from minute to
 # minute, the all-on run (the more memory-bound) swings far more than the
 # all-off run, and runs at once share the machine's state: their ratio
-# spreads less, although each run takes longer than alone.
+# spreads less, although each run takes longer than alone. With --fresh the
+# previous run's outputs are deleted before each run, outside its time: a
+# run then writes into a folder as a first run would, where otherwise it
+# first truncates the ~1.1 GB the last all-on run wrote (90 days), which
+# the kernel charges to the run.
 #
-#   bash bench/stats_cost.sh [--together] [model folder] [simulated days] [pairs] [binary]
+#   bash bench/stats_cost.sh [--together] [--fresh] [model folder] [simulated days] [pairs] [binary]
 #
 # Defaults: ../shared/models/smt2020-hvlm, 90 days, 3 pairs, the Release
 # build of this tree (built first). The copies live in out/bench/.
@@ -18,7 +22,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/model_copy.sh"
 together=0
-if [ "${1:-}" = --together ]; then together=1; shift; fi
+fresh=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --together) together=1; shift ;;
+    --fresh) fresh=1; shift ;;
+    *) break ;;
+  esac
+done
 source_model="$(cd "${1:-$root/../shared/models/smt2020-hvlm}" && pwd)"
 days="${2:-90}"
 pairs="${3:-3}"
@@ -36,14 +47,24 @@ off="$root/out/bench/$name-off"
 model_copy "$source_model" "$on" "$days" --stats-all 2>/dev/null
 model_copy "$source_model" "$off" "$days" --stats-off 2>/dev/null
 
+# Deletes what earlier runs wrote into the copy in $1: every file that the
+# source model does not have.
+clear_outputs() {
+  local file
+  for file in "$1"/*; do
+    [ -e "$source_model/$(basename "$file")" ] || rm -f "$file"
+  done
+}
+
 # Prints "cpu-seconds peak-MB" of one run of the copy in $1.
 run() {
+  [ "$fresh" = 0 ] || clear_outputs "$1"
   (cd "$1" && /usr/bin/time -f "%U %S %M" -o "$1/time.txt" "$binary" "$1" >"$1/run.log" 2>&1) || {
     echo "run failed; see $1/run.log" >&2; exit 1; }
   awk '{ printf "%.2f %d\n", $1 + $2, $3 / 1024 }' "$1/time.txt"
 }
 
-echo "model $name, $days simulated days, $pairs pairs$([ "$together" = 1 ] && echo ", each pair at once"), binary $binary"
+echo "model $name, $days simulated days, $pairs pairs$([ "$together" = 1 ] && echo ", each pair at once")$([ "$fresh" = 1 ] && echo ", outputs deleted before each run"), binary $binary"
 ratios=()
 for i in $(seq "$pairs"); do
   if [ "$together" = 1 ]; then
