@@ -60,15 +60,19 @@ void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
                                     const std::string& secondName) {
   VariableStatInfo*& value = values_[valueId];
   if (value != nullptr) return;
-  if (values_made_ % SLAB_VALUES == 0) slabs_.push_back(std::make_unique<Slab>());
-  value = &(*slabs_.back())[values_made_++ % SLAB_VALUES];
-  value->Name(valueId, name, secondName);
-  values_by_id_.Set(valueId, value);
   if (IdIndex<VariableStatInfo>::Indexable(valueId)) {
     const auto slot = static_cast<size_t>(valueId);
+    if (slot / SLAB_VALUES >= by_id_.size()) by_id_.resize(slot / SLAB_VALUES + 1);
+    IdSlab& slab = by_id_[slot / SLAB_VALUES];
+    if (slab.values == nullptr) slab.values = std::make_unique<Slab>();
+    slab.registered |= uint64_t{1} << (slot % SLAB_VALUES);
+    value = &(*slab.values)[slot % SLAB_VALUES];
     if (slot >= skips_.size()) skips_.resize(slot + 1);
-    skips_[slot].registered = true;
+  } else {
+    if (unindexed_made_ % SLAB_VALUES == 0) unindexed_slabs_.push_back(std::make_unique<Slab>());
+    value = &(*unindexed_slabs_.back())[unindexed_made_++ % SLAB_VALUES];
   }
+  value->Name(valueId, name, secondName);
   // The lists never allocate during the run: room for every value.
   if (listed_.capacity() < values_.size()) {
     listed_.reserve(2 * values_.size());
@@ -274,7 +278,7 @@ void VariableStat::AddUnindexedSkip(int32_t valueId, int32_t wafers) {
 void VariableStat::CountSkips() {
   for (const int32_t id : skipped_ids_) {
     WaitingSkips& skips = skips_[static_cast<size_t>(id)];
-    VariableStatInfo& value = *values_by_id_.Find(id);
+    VariableStatInfo& value = *GetVariableStatInfo(id);
     value.skipped_lots_ += skips.lots;
     value.skipped_wafers_ += skips.wafers;
     value.touched_ = true;

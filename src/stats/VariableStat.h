@@ -208,8 +208,11 @@ class VariableStat {
   void AddVariableValue(int32_t valueId, const std::string& name, const std::string& secondName);
   // Null for an unregistered value.
   VariableStatInfo* GetVariableStatInfo(int32_t valueId) const {
-    if (IdIndex<VariableStatInfo>::Indexable(valueId)) return values_by_id_.Find(valueId);
-    return FindUnindexed(valueId);
+    if (!IdIndex<VariableStatInfo>::Indexable(valueId)) return FindUnindexed(valueId);
+    const auto slot = static_cast<size_t>(valueId);
+    if (slot / SLAB_VALUES >= by_id_.size()) return nullptr;
+    const IdSlab& slab = by_id_[slot / SLAB_VALUES];
+    return slab.Has(slot) ? &(*slab.values)[slot % SLAB_VALUES] : nullptr;
   }
 
   void SetOutput(bool on) { output_on_ = on; }
@@ -269,8 +272,8 @@ class VariableStat {
       AddUnindexedSkip(valueId, wafers);
       return;
     }
+    if (!by_id_[slot / SLAB_VALUES].Has(slot)) return;
     WaitingSkips& skips = skips_[slot];
-    if (!skips.registered) return;
     if (skips.lots++ == 0) skipped_ids_.push_back(valueId);  // room for every value
     skips.wafers += wafers;
   }
@@ -393,16 +396,26 @@ class VariableStat {
   int32_t index_;
   std::string folder_;
   bool output_on_ = false;
-  // The values' records side by side, in the order they are registered
-  // (ascending id in a model), instead of one allocation each among the
-  // other collectors' records and the names: a step end's first ask for a
-  // value waited on its page, and packed, the values in use share fewer.
+  // The values' records side by side by id, 64 to a slab, instead of one
+  // allocation each among the other collectors' records and the names: a
+  // step end's first ask for a value waited on its page, and packed, the
+  // values in use share fewer. A lot step meets two values whose records
+  // are seldom in the cache: the record's address comes from the short
+  // table of slabs, which stays in the cache, instead of from a slot of an
+  // index by id, a miss of its own.
   static constexpr size_t SLAB_VALUES = 64;
   using Slab = std::array<VariableStatInfo, SLAB_VALUES>;
-  std::vector<std::unique_ptr<Slab>> slabs_;
-  size_t values_made_ = 0;
+  // The slab of ids 64 s to 64 s + 63, and which of them are registered.
+  struct IdSlab {
+    std::unique_ptr<Slab> values;
+    uint64_t registered = 0;
+    bool Has(size_t slot) const { return ((registered >> (slot % SLAB_VALUES)) & 1U) != 0; }
+  };
+  std::vector<IdSlab> by_id_;
+  // Ids the table does not index, in the order they are registered.
+  std::vector<std::unique_ptr<Slab>> unindexed_slabs_;
+  size_t unindexed_made_ = 0;
   std::map<int32_t, VariableStatInfo*> values_;
-  IdIndex<VariableStatInfo> values_by_id_;
   RecyclingPool<VariableLotInfo> lot_pool_;
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
   std::string buffer_;
@@ -417,12 +430,12 @@ class VariableStat {
   size_t held_pool_records_ = 0;  // records of the pool that values hold lots with
   // Skips not yet added to their values, by id, for the ids the index
   // holds: a step skipped passes every variable at once, and a value's
-  // record, apart and seldom in the cache, would miss for each. 12 bytes a
-  // value, five to a line.
+  // record, apart and seldom in the cache, would miss for each. 8 bytes a
+  // value, eight to a line; sized to the largest registered id the slabs
+  // index.
   struct WaitingSkips {
     int32_t lots = 0;
     int32_t wafers = 0;
-    bool registered = false;  // a value has the id
   };
   std::vector<WaitingSkips> skips_;
   std::vector<int32_t> skipped_ids_;  // those with lots, in no order

@@ -121,6 +121,40 @@ TEST_F(VariableStatTest, RecordsStayPutAsLaterValuesAreRegistered) {
   EXPECT_EQ(rows[1][3], "V299");
 }
 
+// Records sit by id, 64 to a block: an id beside registered ones in the
+// same block, or past the blocks made, has no record; ids beyond the
+// indexed range have theirs all the same.
+TEST_F(VariableStatTest, ALookupFindsExactlyTheRegisteredIds) {
+  const int32_t beyond = IdIndex<VariableStatInfo>::ID_LIMIT + 7;
+  for (const int32_t id : {63, 64, 200, beyond})
+    stat_.AddVariableValue(id, "V" + std::to_string(id), "");
+  const struct {
+    int32_t id;
+    std::string name;  // empty: no record
+  } cases[] = {
+      {kValue, "Etch"}, {kOther, "Litho"}, {63, "V63"}, {64, "V64"},
+      {200, "V200"},    {beyond, "V" + std::to_string(beyond)},
+      {4, ""},          {65, ""},          {199, ""},   {256, ""},
+      {100000, ""},     {-1, ""},          {beyond - 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const VariableStatInfo* value = stat_.GetVariableStatInfo(c.id);
+    if (c.name.empty()) {
+      EXPECT_EQ(value, nullptr);
+    } else {
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->GetName(), c.name);
+    }
+  }
+  // A lot at an id beside a registered one changes nothing there.
+  Insert(1, 0, 65);
+  Insert(2, 0, 64);
+  EXPECT_FALSE(stat_.HoldsLot(65, 1));
+  EXPECT_TRUE(stat_.HoldsLot(64, 2));
+  EXPECT_FALSE(stat_.HoldsLot(63, 2));
+}
+
 TEST_F(VariableStatTest, OnlyValuesWithLotsOrTouchedInThePeriodWriteARow) {
   Insert(1, 0);
   Insert(1, 100);  // already there: not counted again
