@@ -133,7 +133,7 @@ void RecipeStat::EqptRecipeIndex::Note(int32_t recipeId, int32_t eqptId, int32_t
                                        int32_t groupId, RecipeEqptStatInfo* record) {
   const uint64_t key = KeyOf(recipeId, eqptId, fabId);
   if (key == 0) return;
-  if ((size_ + 1) * 4 > slots_.size() * 3) {
+  if ((size_ + 1) * 2 > slots_.size()) {
     std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& slot : old) {

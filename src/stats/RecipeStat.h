@@ -166,9 +166,10 @@ class RecipeStat {
   // read, without waiting for the recipe's own table, which the recipe's
   // record leads to. A tool runs up to a few dozen recipes and takes turns
   // among them, so a table of the few it ran last would miss a start in
-  // three. Open addressing, at most three quarters full. Ids too large to
-  // pack into a key are not kept; their records are looked for in the
-  // recipe.
+  // three. Open addressing, at most half full: at three quarters a start's
+  // probe ran past its home slot's line about one time in five, a second
+  // miss the start's hint had not asked for. Ids too large to pack into a
+  // key are not kept; their records are looked for in the recipe.
   //
   // Each slot also names the group of the record's last start. A start
   // under that group finds everything it would make (the recipe, its fab's
