@@ -119,9 +119,7 @@ bool RecipeStat::HoldsLot(int32_t recipeId, int32_t lotId) const {
 
 RecipeStatInfo& RecipeStat::CreateRecipe(int32_t recipeId, int32_t fabId,
                                          const std::string& recipeName) {
-  if (recipe_count_ == recipe_slabs_.size() * SLAB_RECIPES)
-    recipe_slabs_.push_back(std::make_unique<RecipeSlab>());
-  RecipeStatInfo& made = (*recipe_slabs_.back())[recipe_count_++ % SLAB_RECIPES];
+  RecipeStatInfo& made = recipe_records_.Add();
   made.name_ = recipeName;
   made.FabFigures(fabId);
   recipes_.insert(RecipePlace(recipeId), RecipeEntry{recipeId, &made});

@@ -17,11 +17,9 @@
 // are copied only when a record is made. A lot's entry lives in its lot place
 // (or, for a lot in WIP at a second fab at once, comes from the pool and goes
 // back to it) until its stay under the recipe ends.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +29,7 @@
 #include "stats/PrefetchLines.h"
 #include "stats/RecipeStatInfo.h"
 #include "stats/SampleAggregate.h"
+#include "stats/SlabList.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
@@ -309,10 +308,7 @@ class RecipeStat {
   // The records side by side in slabs, in the order the recipes are first
   // met: an arrival or an unload finds its recipe out of the cache, and one
   // record per allocation scattered them a page each over the heap.
-  static constexpr size_t SLAB_RECIPES = 64;
-  using RecipeSlab = std::array<RecipeStatInfo, SLAB_RECIPES>;
-  std::vector<std::unique_ptr<RecipeSlab>> recipe_slabs_;  // stable addresses
-  size_t recipe_count_ = 0;
+  SlabList<RecipeStatInfo, 64> recipe_records_;
   std::vector<RecipeEntry> recipes_;
   // The recipe's entry in recipes_, or where it would go.
   std::vector<RecipeEntry>::iterator RecipePlace(int32_t recipeId);

@@ -69,8 +69,7 @@ void VariableStat::AddVariableValue(int32_t valueId, const std::string& name,
     value = &(*slab.values)[slot % SLAB_VALUES];
     if (slot >= skips_.size()) skips_.resize(slot + 1);
   } else {
-    if (unindexed_made_ % SLAB_VALUES == 0) unindexed_slabs_.push_back(std::make_unique<Slab>());
-    value = &(*unindexed_slabs_.back())[unindexed_made_++ % SLAB_VALUES];
+    value = &unindexed_.Add();
   }
   value->Name(valueId, name, secondName);
   // The lists never allocate during the run: room for every value.

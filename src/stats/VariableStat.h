@@ -45,6 +45,7 @@
 #include "stats/LotIdTable.h"
 #include "stats/LotPlaceTable.h"
 #include "stats/PrefetchLines.h"
+#include "stats/SlabList.h"
 #include "stats/StatPeriod.h"
 #include "stats/StatUtil.h"
 
@@ -413,8 +414,7 @@ class VariableStat {
   };
   std::vector<IdSlab> by_id_;
   // Ids the table does not index, in the order they are registered.
-  std::vector<std::unique_ptr<Slab>> unindexed_slabs_;
-  size_t unindexed_made_ = 0;
+  SlabList<VariableStatInfo, SLAB_VALUES> unindexed_;
   std::map<int32_t, VariableStatInfo*> values_;
   RecyclingPool<VariableLotInfo> lot_pool_;
   LotPlaceTable<VariableStatInfo, VariableLotInfo, &VariableStatInfo::lots_> places_;
