@@ -14,8 +14,17 @@ std::pair<size_t, size_t> LotPendingEvents::RangeOf(int32_t lot_id) const {
   return {static_cast<size_t>(first - begin), static_cast<size_t>(last - begin)};
 }
 
+void LotPendingEvents::DropDead() {
+  entries_.erase_if([](const Entry& e) { return !e.ref.isLive(); });
+}
+
 void LotPendingEvents::Add(const Lot* lot, SimEvent* ev) {
   if (lot == nullptr || ev == nullptr) return;
+  // Handlers remove their own events, so dead references are rare: the
+  // sweep only bounds them, and the list of a machine that holds a few lots
+  // at a time is never swept.
+  const size_t n = entries_.size();
+  if (n >= kSweepFrom && (n & (n - 1)) == 0) DropDead();
   const int32_t id = lot->GetId();
   entries_.insert(RangeOf(id).second, Entry{id, lot, EventRef(ev)});
 }
@@ -24,15 +33,17 @@ void LotPendingEvents::Remove(const Lot* lot, const SimEvent* ev) {
   if (lot == nullptr) return;
   const auto [first, last] = RangeOf(lot->GetId());
   Entry* begin = entries_.begin();
-  const Entry* kept = std::remove_if(begin + first, begin + last, [ev](const Entry& e) {
-    return !e.ref.isLive() || e.ref.get() == ev;
-  });
+  Entry* end = begin + last;
+  Entry* kept = std::remove_if(begin + first, end, [ev](const Entry& e) { return e.ref.refersTo(ev); });
+  if (kept == end) {
+    kept = std::remove_if(begin + first, end, [](const Entry& e) { return !e.ref.isLive(); });
+  }
   entries_.erase(static_cast<size_t>(kept - begin), last);
 }
 
 void LotPendingEvents::RemoveEvent(const SimEvent* ev) {
   if (ev == nullptr) return;
-  entries_.erase_if([ev](const Entry& e) { return e.ref.get() == ev; });
+  entries_.erase_if([ev](const Entry& e) { return e.ref.refersTo(ev); });
 }
 
 void LotPendingEvents::Drop(const Lot* lot) {

@@ -27,10 +27,17 @@ class LotPendingEvents {
     EventRef ref;
   };
 
-  // A null lot or event is not kept.
+  static constexpr size_t kSweepFrom = 16;
+
+  // A null lot or event is not kept. Before the list outgrows kSweepFrom,
+  // twice that, four times that, ... entries, the references whose events
+  // are gone are dropped.
   void Add(const Lot* lot, SimEvent* ev);
-  // Forgets ev among the lot's events, and every reference of the lot whose
-  // event is gone already.
+  // Forgets ev among the lot's events; when ev is not among them, forgets
+  // instead every reference of the lot whose event is gone already. A
+  // removal reads no record but ev's: the lot's other events are seldom in
+  // the cache when one of them fires, so dead references wait for a miss or
+  // for the list to grow.
   void Remove(const Lot* lot, const SimEvent* ev);
   // Forgets the event wherever it is filed, without reading its lot (which
   // may have left the factory since the event was cancelled).
@@ -61,6 +68,8 @@ class LotPendingEvents {
  private:
   // [first, last) of the lot's entries; first == last where it has none.
   std::pair<size_t, size_t> RangeOf(int32_t lot_id) const;
+  // Drops the references whose events are gone, in the whole list.
+  void DropDead();
 
   InlineVector<Entry, 4> entries_;
 };

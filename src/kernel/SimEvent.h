@@ -478,6 +478,12 @@ class EventRef {
     return true;
   }
   SimEvent* get() const { return isLive() ? ev_ : nullptr; }
+  // Whether this is a live reference to ev. Reads ev's record only, never
+  // that of the event referred to: a search for one event among several
+  // waits for none of the others.
+  bool refersTo(const SimEvent* ev) const {
+    return ev != nullptr && ev_ == ev && ev->generation == generation_;
+  }
   void reset() { ev_ = nullptr; }
 
  private:

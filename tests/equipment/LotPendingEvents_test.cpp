@@ -1,7 +1,7 @@
 // The per-lot event registry of a machine: lots walked by ascending id
 // whatever the order they came in, each lot's events in the order added,
-// dead references dropped with a removal, one lot dropped without touching
-// the others.
+// dead references dropped with a removal that misses or before the list
+// grows, one lot dropped without touching the others.
 #include "equipment/LotPendingEvents.h"
 
 #include <memory>
@@ -44,7 +44,8 @@ TEST_F(MachineTest, PendingEventsAreKeptByLotIdInTheOrderAdded) {
   EXPECT_EQ(walked, (std::vector<std::pair<const Lot*, std::vector<SimEvent*>>>{
                         {early, {events[1], events[3]}}, {late, {events[0], events[2]}}}));
 
-  // A removal forgets the event and every reference of the lot that died.
+  // A removal that finds no event of its own forgets every reference of the
+  // lot that died.
   machine.free_event(events[1], LOT_COMPLETE_LOAD_EVENT);
   pending.Remove(early, events[0]);  // not the lot's: only the dead one goes
   EXPECT_EQ(Live(pending.Of(early)), (std::vector<SimEvent*>{events[3]}));
@@ -128,6 +129,34 @@ TEST_F(MachineTest, PendingEventsKeepTheirOrderPastTheFirstFew) {
     EXPECT_TRUE(pending.Empty());
   }
   for (SimEvent* ev : events) machine.free_event(ev, LOT_COMPLETE_LOAD_EVENT);
+}
+
+// A removal finds its event without reading the others, so a reference whose
+// handler never removed it stays: it must go before the list grows past the
+// size of a sweep, and the live ones keep their order.
+TEST_F(MachineTest, DeadReferencesGoBeforeTheListGrows) {
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* lots[2] = {NewLot("L1", step1_), NewLot("L2", step1_)};
+  const size_t full = LotPendingEvents::kSweepFrom;
+  std::vector<SimEvent*> events;
+  for (size_t i = 0; i <= full; ++i) {
+    events.push_back(machine.createEvent(LOT_COMPLETE_LOAD_EVENT, kStart + 10 + i, &machine));
+  }
+  LotPendingEvents pending;
+  for (size_t i = 0; i < full; ++i) pending.Add(lots[i % 2], events[i]);
+  machine.free_event(events[0], LOT_COMPLETE_LOAD_EVENT);
+  machine.free_event(events[1], LOT_COMPLETE_LOAD_EVENT);
+  pending.Remove(lots[0], events[2]);
+  pending.Add(lots[1], events[2]);  // back to kSweepFrom entries, two dead
+
+  pending.Add(lots[0], events[full]);
+  std::vector<SimEvent*> expected[2];
+  for (size_t i = 3; i < full; ++i) expected[i % 2].push_back(events[i]);
+  expected[1].push_back(events[2]);
+  expected[0].push_back(events[full]);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(Live(pending.Of(lots[k])), expected[k]) << k;
+  for (size_t i = 2; i <= full; ++i) machine.free_event(events[i], LOT_COMPLETE_LOAD_EVENT);
 }
 
 }  // namespace
