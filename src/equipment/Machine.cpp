@@ -423,8 +423,10 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
   }
   std::sort(group_ids.begin(), group_ids.end());
   group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
+  SignalGroups(group_ids, std::max(now, time));
+}
 
-  const int64_t at = std::max(now, time);
+void Machine::SignalGroups(const std::vector<int32_t>& group_ids, int64_t at) {
   for (int32_t id : group_ids) {
     SimObj* set = services_.directory->GetGroupObject(id);
     if (set == nullptr || !services_.signals->CheckSignal(set->getId(), at)) continue;

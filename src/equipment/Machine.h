@@ -862,6 +862,19 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
+  // The groups SignalRelatedWindows signals when the windows ending at a
+  // step close: each reached window's groups by id, window after window, an
+  // id again where two windows share a group, so that the guard sees the
+  // same calls. The windows, their steps and the steps' groups do not change
+  // once the model is read, while the walk over the windows' steps costs a
+  // cache miss per step and sub-step at every process end that closes a
+  // window. A tool closes windows at a few steps only: a short list
+  // searched by step.
+  struct WindowEndSignals {
+    const Step* step = nullptr;
+    std::vector<int32_t> group_ids;
+  };
+  std::vector<WindowEndSignals> window_end_signals_;
   Setup* current_setup_ = nullptr;
   std::set<EquipmentGroup*, RecordIdLess> regrouped_groups_;
   int64_t reticle_wait_start_ = 0;
@@ -898,6 +911,12 @@ class Machine : public SimObj {
   // Signals the groups of every window related to the seeds (linked, or
   // ending where one starts), by window id.
   void SignalRelatedWindows(const std::vector<TimeWindow*>& seeds);
+  // SignalRelatedWindows of the windows ending at the step, from the list
+  // of group ids it works out, kept per step (see window_end_signals_).
+  void SignalWindowsEndingAt(const Step* step);
+  // One SIGNAL_SIMOBJ_EVENT at `at` to each group in turn that the signal
+  // guard lets through.
+  void SignalGroups(const std::vector<int32_t>& group_ids, int64_t at);
   void RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                          int32_t parent_lot_id);
   // A new lot or process record with the lot's fields: a copy of the part

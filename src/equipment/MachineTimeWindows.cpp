@@ -1,6 +1,8 @@
 // Machine: time windows (limits on the time between two steps) opened and
 // closed by the lots of the equipment, and their expiry events.
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "equipment/Machine.h"
@@ -75,6 +77,28 @@ void Machine::SignalRelatedWindows(const std::vector<TimeWindow*>& seeds) {
   }
 }
 
+void Machine::SignalWindowsEndingAt(const Step* step) {
+  auto entry = std::find_if(window_end_signals_.begin(), window_end_signals_.end(),
+                            [step](const WindowEndSignals& e) { return e.step == step; });
+  if (entry == window_end_signals_.end()) {
+    WindowEndSignals made{step, {}};
+    BorrowedVector<TimeWindow*> reached(related_windows_);
+    BorrowedVector<TimeWindow*> todo(window_work_list_);
+    CollectRelatedWindows(services_.model->ViewTimeWindowsEndingAt(step), *reached, *todo);
+    // As SignalDispatch with the window alone: its groups sorted, each once.
+    for (const TimeWindow* window : *reached) {
+      const auto first = static_cast<std::ptrdiff_t>(made.group_ids.size());
+      for (const Step* s : window->ViewSteps()) CollectStepGroups(s, made.group_ids);
+      std::sort(made.group_ids.begin() + first, made.group_ids.end());
+      made.group_ids.erase(std::unique(made.group_ids.begin() + first, made.group_ids.end()),
+                           made.group_ids.end());
+    }
+    window_end_signals_.push_back(std::move(made));
+    entry = window_end_signals_.end() - 1;
+  }
+  SignalGroups(entry->group_ids, GetSimTime());
+}
+
 void Machine::RecordWindowEvent(Lot* lot, const TimeWindow* window, StatEventType type,
                                 int32_t parent_lot_id) {
   RecordLotEvent(-1, -1, lot, parent_lot_id, equipment_, nullptr, kNoChamberMask, nullptr,
@@ -128,7 +152,7 @@ void Machine::EndTimeWindows(Lot* lot, bool leaving) {
       RecordWindowEvent(lot, window, StatEventType::END_TIME_WINDOW_EVENT, -1);
       services_.lot_events->CancelLotEventsFor(lot, window);
     }
-    SignalRelatedWindows(ending);
+    SignalWindowsEndingAt(step);
   } else if (leaving) {
     for (TimeWindow* window : OpenWindows(lot)) {
       lot->RemoveTimeWindow(window->GetId());

@@ -103,6 +103,63 @@ TEST_F(MachineTimeWindowsTest, EveryWindowEndingAtTheStepIsRecordedAndLeavingClo
   EXPECT_FALSE(leaver->HasTimeWindowEntries());
 }
 
+TEST_F(MachineTimeWindowsTest, ClosingWindowsSignalTheGroupsOfTheRelatedWindowsEachTime) {
+  // W1 runs from S1 (G1) to S2 (G2); W2 from S3 (G3) to S1, where W1
+  // starts; W3 from S3 to S3, where W2 starts. Closing a window signals the
+  // groups of every window reached that way, each window's groups once: a
+  // group two windows share is signalled for both.
+  EquipmentGroup* g2 = AddGroup("G2");
+  EquipmentGroup* g3 = AddGroup("G3");
+  step2_->SetEquipmentGroup(g2);
+  Step* step3 = AddStep("S3", "STAGE_C");
+  step3->SetEquipmentGroup(g3);
+  TimeWindow* w1 = AddWindow("W1", step1_, step2_, 7200, {});
+  w1->AddStep(step1_);
+  w1->AddStep(step2_);
+  TimeWindow* w2 = AddWindow("W2", step3, step1_, 7200, {});
+  w2->AddStep(step3);
+  w2->AddStep(step1_);
+  TimeWindow* w3 = AddWindow("W3", step3, step3, 7200, {});
+  w3->AddStep(step3);
+  Model().SetOption(OPTION_TIME_WINDOW, true);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  const auto set_of = [&manager](const EquipmentGroup* group) {
+    return manager.GetMachineSet(group->GetId())->getId();
+  };
+  // A new lot opens the windows starting at its step, moves to `to` and
+  // closes those ending there; the group objects signalled, sorted.
+  const auto signalled = [this, &machine](const Step* from, Step* to, int64_t at) {
+    Lot* lot = NewLot("L" + std::to_string(at), from);
+    machine.SetSimTime(at);
+    machine.StartTimeWindows(lot);
+    machine.SetLotStep(lot, to);
+    machine.EndTimeWindows(lot, false);
+    std::vector<int32_t> targets;
+    for (SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
+      EXPECT_EQ(ev->time, at);
+      targets.push_back(ev->targetId);
+    }
+    std::sort(targets.begin(), targets.end());
+    return targets;
+  };
+  const auto sorted = [](std::vector<int32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  const std::vector<int32_t> at_s2 =
+      sorted({set_of(group_), set_of(g2), set_of(group_), set_of(g3), set_of(g3)});
+  const std::vector<int32_t> at_s1 = sorted({set_of(group_), set_of(g3), set_of(g3)});
+
+  TakeEvents(SIGNAL_SIMOBJ_EVENT);  // the build's own wake-ups
+
+  // The same step at two instants, then the other steps.
+  EXPECT_EQ(signalled(step1_, step2_, kStart + 10), at_s2);
+  EXPECT_EQ(signalled(step1_, step2_, kStart + 20), at_s2);
+  EXPECT_EQ(signalled(step3, step1_, kStart + 30), at_s1);
+  EXPECT_EQ(signalled(step3, step3, kStart + 40), std::vector<int32_t>{set_of(g3)});
+}
+
 TEST_F(MachineTimeWindowsTest, AChildsCriticalExpiryMarksTheWholeFamily) {
   TimeWindow* window = AddWindow("W", step1_, step2_, 7200, {3600}, {2});
   Model().SetOption(OPTION_TIME_WINDOW, true);
