@@ -562,9 +562,9 @@ class FactoryState : public EquipmentStateView {
   std::optional<int64_t> GetEquipmentDownStart(const Equipment* equipment, int kind) const;
   std::optional<int64_t> GetEquipmentDownDuration(const Equipment* equipment, int kind) const;
   std::optional<int64_t> GetEquipmentDownEnd(const Equipment* equipment, int kind) const;
-  // The current state text; empty before the first state. Valid for the
-  // rest of the run (the text changes in place with the state).
-  const std::string& GetEquipmentStateText(const Equipment* equipment) const;
+  // The current state text; empty before the first state. The view is of a
+  // fixed name, valid for the whole run: it does not follow later changes.
+  std::string_view GetEquipmentStateText(const Equipment* equipment) const;
 
   // Sets or clears the chamber's up bit. The table grows on demand (new
   // chambers read as up); when the bit changed, re-chooses the fast
@@ -974,7 +974,9 @@ class FactoryState : public EquipmentStateView {
   ProcessedLotHistory processed_lot_history_;
 
   // --- equipment states ---
-  std::vector<std::string> equipment_state_text_;  // per equipment id; empty when never set
+  // Per equipment id; empty when never set. Views of the fixed state and
+  // down-kind names, so that the frequent IDLE/BUSY changes copy no text.
+  std::vector<std::string_view> equipment_state_text_;
 
   // ===========================================================================
   // Working state of the areas, kept after the fixed order above.

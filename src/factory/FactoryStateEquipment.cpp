@@ -42,13 +42,13 @@ void FactoryState::SetEquipmentState(Equipment* equipment, bool up, int code, in
 
   if (IsDownState(code)) {
     const int kind = DownKindOfState(code);
-    if (std::string* text = SlotOf(equipment_state_text_, equipment)) *text = DownKindName(kind);
+    if (std::string_view* text = SlotOf(equipment_state_text_, equipment)) {
+      *text = DownKindName(kind);
+    }
     RecordEquipmentDown(equipment, kind, now_, duration);
   } else if (code == EQUIPMENT_IDLE || code == EQUIPMENT_BUSY ||
              code == EQUIPMENT_PENDING_DOWN) {
-    // Assigned in place: the short texts need no allocation on the frequent
-    // IDLE/BUSY changes.
-    if (std::string* text = SlotOf(equipment_state_text_, equipment)) {
+    if (std::string_view* text = SlotOf(equipment_state_text_, equipment)) {
       *text = EquipmentStateName(code);
     }
   }
@@ -116,10 +116,9 @@ std::optional<int64_t> FactoryState::GetEquipmentDownEnd(const Equipment* equipm
   return down->end;
 }
 
-const std::string& FactoryState::GetEquipmentStateText(const Equipment* equipment) const {
-  static const std::string kNone;
-  const std::string* text = SlotOf(equipment_state_text_, equipment);
-  return text != nullptr ? *text : kNone;
+std::string_view FactoryState::GetEquipmentStateText(const Equipment* equipment) const {
+  const std::string_view* text = SlotOf(equipment_state_text_, equipment);
+  return text != nullptr ? *text : std::string_view();
 }
 
 // --- chambers ------------------------------------------------------------------

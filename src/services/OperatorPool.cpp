@@ -156,6 +156,9 @@ SimEvent* OperatorPool::PopOperatorWaitingEvent(const OperatorGroup* group) {
 }
 
 double OperatorPool::GetOperatorFactor(const Equipment* equipment) const {
+  // Asked at every dispatch: with no shift in force no score can count, so
+  // the groups are not gathered (nor their list allocated).
+  if (active_shifts_.empty()) return 1.0;
   const ModelData& model = model_;
   const std::vector<OperatorGroup*> groups =
       model.GetOperatorGroupsForLoad(active_shifts_, equipment);
