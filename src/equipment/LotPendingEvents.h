@@ -50,6 +50,12 @@ class LotPendingEvents {
   // The lot's entries, oldest first; empty for a lot without any.
   std::span<const Entry> Of(const Lot* lot) const;
 
+  // Drops the references whose events are gone, in the whole list. A walk
+  // over every lot (a down, a change of chambers) does this first: a
+  // removal leaves the lot's other dead references in place, and a lot
+  // whose references are all dead has nothing left on the tool.
+  void DropDead();
+
   // f(lot, entries of the lot) for each lot, ascending id. f must not add
   // or remove events.
   template <class F>
@@ -68,8 +74,6 @@ class LotPendingEvents {
  private:
   // [first, last) of the lot's entries; first == last where it has none.
   std::pair<size_t, size_t> RangeOf(int32_t lot_id) const;
-  // Drops the references whose events are gone, in the whole list.
-  void DropDead();
 
   InlineVector<Entry, 4> entries_;
 };

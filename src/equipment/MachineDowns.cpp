@@ -237,6 +237,7 @@ std::string Machine::CancelLotEvent(SimEvent* ev) {
 void Machine::CancelLotEvents(const std::string& mask) {
   LotMaskMap recorded;
   using Refs = std::span<const LotPendingEvents::Entry>;
+  lot_pending_events_.DropDead();
   lot_pending_events_.ForEachLot([&](const Lot* lot, Refs refs) {
     std::string lot_mask;
     for (const LotPendingEvents::Entry& ref : refs) {
@@ -307,6 +308,7 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
   };
   std::map<const Lot*, Work, RecordIdLess> work;
   using Refs = std::span<const LotPendingEvents::Entry>;
+  lot_pending_events_.DropDead();
   lot_pending_events_.ForEachLot([&](const Lot* lot, Refs refs) {
     Work& entry = work[lot];
     for (const LotPendingEvents::Entry& ref : refs) {

@@ -52,13 +52,25 @@ TEST_F(MachineTest, PendingEventsAreKeptByLotIdInTheOrderAdded) {
   pending.Remove(late, events[2]);
   EXPECT_EQ(Live(pending.Of(late)), (std::vector<SimEvent*>{events[0]}));
 
+  // A lot whose references all died stays until a sweep; the sweep before
+  // a walk over every lot leaves none such.
+  machine.free_event(events[3], LOT_COMPLETE_LOAD_EVENT);
+  EXPECT_EQ(pending.Of(early).size(), 1u);
+  pending.DropDead();
+  std::vector<const Lot*> lots;
+  pending.ForEachLot([&](const Lot* lot, std::span<const LotPendingEvents::Entry> entries) {
+    lots.push_back(lot);
+    EXPECT_EQ(Live(entries).size(), entries.size());
+  });
+  EXPECT_EQ(lots, (std::vector<const Lot*>{late}));
+
   pending.Drop(early);
   EXPECT_TRUE(pending.Of(early).empty());
   EXPECT_EQ(Live(pending.Of(late)), (std::vector<SimEvent*>{events[0]}));
   pending.Drop(late);
   EXPECT_TRUE(pending.Empty());
   for (size_t i = 0; i < events.size(); ++i) {
-    if (i != 1) machine.free_event(events[i], LOT_COMPLETE_LOAD_EVENT);
+    if (i != 1 && i != 3) machine.free_event(events[i], LOT_COMPLETE_LOAD_EVENT);
   }
 }
 
