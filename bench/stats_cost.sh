@@ -68,11 +68,12 @@ echo "model $name, $days simulated days, $pairs pairs$([ "$together" = 1 ] && ec
 ratios=()
 for i in $(seq "$pairs"); do
   if [ "$together" = 1 ]; then
-    run "$off" >"$off/figures.txt" &
-    run "$on" >"$on/figures.txt" &
+    # Beside the copies, not in them: --fresh clears a copy as its run starts.
+    run "$off" >"$off.figures" &
+    run "$on" >"$on.figures" &
     wait
-    read -r off_cpu off_mb <"$off/figures.txt"
-    read -r on_cpu on_mb <"$on/figures.txt"
+    read -r off_cpu off_mb <"$off.figures"
+    read -r on_cpu on_mb <"$on.figures"
   else
     read -r off_cpu off_mb <<<"$(run "$off")"
     read -r on_cpu on_mb <<<"$(run "$on")"
