@@ -66,15 +66,28 @@ void CollectRelatedWindows(const std::vector<TimeWindow*>& seeds,
   std::sort(reached.begin(), reached.end(), RecordIdLess());
 }
 
+// The groups to signal for the windows, window after window, each window's
+// groups by id and once: what a window alone gives to SignalDispatch. A
+// group two windows share comes once for each, so the signal guard sees the
+// same calls as a signal per window.
+void AppendWindowGroups(const std::vector<TimeWindow*>& windows, std::vector<int32_t>& group_ids) {
+  for (const TimeWindow* window : windows) {
+    const auto first = static_cast<std::ptrdiff_t>(group_ids.size());
+    for (const Step* s : window->ViewSteps()) Machine::CollectStepGroups(s, group_ids);
+    std::sort(group_ids.begin() + first, group_ids.end());
+    group_ids.erase(std::unique(group_ids.begin() + first, group_ids.end()), group_ids.end());
+  }
+}
+
 }  // namespace
 
 void Machine::SignalRelatedWindows(const std::vector<TimeWindow*>& seeds) {
   BorrowedVector<TimeWindow*> reached(related_windows_);
   BorrowedVector<TimeWindow*> todo(window_work_list_);
   CollectRelatedWindows(seeds, *reached, *todo);
-  for (TimeWindow* window : *reached) {
-    SignalDispatch(nullptr, nullptr, nullptr, window, GetSimTime());
-  }
+  BorrowedVector<int32_t> group_ids(signal_group_ids_);
+  AppendWindowGroups(*reached, *group_ids);
+  SignalGroups(*group_ids, GetSimTime());
 }
 
 void Machine::SignalWindowsEndingAt(const Step* step) {
@@ -85,14 +98,7 @@ void Machine::SignalWindowsEndingAt(const Step* step) {
     BorrowedVector<TimeWindow*> reached(related_windows_);
     BorrowedVector<TimeWindow*> todo(window_work_list_);
     CollectRelatedWindows(services_.model->ViewTimeWindowsEndingAt(step), *reached, *todo);
-    // As SignalDispatch with the window alone: its groups sorted, each once.
-    for (const TimeWindow* window : *reached) {
-      const auto first = static_cast<std::ptrdiff_t>(made.group_ids.size());
-      for (const Step* s : window->ViewSteps()) CollectStepGroups(s, made.group_ids);
-      std::sort(made.group_ids.begin() + first, made.group_ids.end());
-      made.group_ids.erase(std::unique(made.group_ids.begin() + first, made.group_ids.end()),
-                           made.group_ids.end());
-    }
+    AppendWindowGroups(*reached, made.group_ids);
     window_end_signals_.push_back(std::move(made));
     entry = window_end_signals_.end() - 1;
   }
