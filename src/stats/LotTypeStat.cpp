@@ -34,11 +34,14 @@ void LotTypeStat::WriteHeader() {
   buffer_ = kLotTypeHeader;
   StatOutputFile::WriteText(platform::joinPath(output_folder_, kLotTypeFile), buffer_, false);
   buffer_.clear();
+  file_started_ = true;
 }
 
 void LotTypeStat::AppendToFile() {
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, kLotTypeFile), buffer_, true);
+  StatOutputFile::WriteText(platform::joinPath(output_folder_, kLotTypeFile), buffer_,
+                            file_started_);
   buffer_.clear();
+  file_started_ = true;
 }
 
 void LotTypeStat::InsertProductInfo(

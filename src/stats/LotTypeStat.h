@@ -53,7 +53,8 @@ class LotTypeStat {
   void WriteHeader();
 
   // Appends one row per record to the file; rows come whatever the switch,
-  // after a header or not.
+  // after a header or not. Without a header, the run's first rows start the
+  // file afresh, so that it never carries rows of an earlier run.
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber);
 
@@ -79,6 +80,7 @@ class LotTypeStat {
   RecordMap records_;
   std::string buffer_;
   bool output_on_ = false;
+  bool file_started_ = false;  // this run has truncated the file
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -133,6 +134,17 @@ TEST_F(LotTypeStatTest, ReturnProductsGetTheirOwnRowUnderTheSameName) {
     EXPECT_EQ(Cell(rows[c.row], "DailyGoingRate"), c.rate);
     EXPECT_EQ(Cell(rows[c.row], "AvgCycleTime"), c.cycle);
   }
+}
+
+TEST_F(LotTypeStatTest, RowsWithoutAHeaderReplaceAnEarlierRunsFile) {
+  // An earlier run left its rows; this run writes no header (switch off).
+  std::ofstream(out_.Path() + "/stat_lottype.csv") << "9,earlier run\n";
+  End(kStart, kStart + DAY, 0);
+  End(kStart, kStart + 2 * DAY, 1);
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(Cell(rows[0], "PeriodNumber"), "0");
+  EXPECT_EQ(Cell(rows[3], "PeriodNumber"), "1");
 }
 
 TEST_F(LotTypeStatTest, EachEndReportIsRebuiltFromItsInputs) {
