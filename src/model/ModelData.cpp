@@ -635,8 +635,11 @@ int64_t ModelData::ParseDateTime(const std::string& text) const {
 
 void ModelData::WriteWarningFile(const std::string& table, const std::vector<std::string>& lines,
                                  bool append) const {
-  ::WriteWarningFile(model_folder_, table, lines, append,
-                     !output_switches_ || output_switches_->IsOn(SWITCH_WARNING_FILE));
+  const bool runStart = !warning_files_written_.contains(table);
+  if (::WriteWarningFile(model_folder_, table, lines, append,
+                         !output_switches_ || output_switches_->IsOn(SWITCH_WARNING_FILE),
+                         runStart))
+    warning_files_written_.insert(table);
 }
 
 // --- default objects --------------------------------------------------------

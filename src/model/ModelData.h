@@ -246,7 +246,9 @@ class ModelData {
   // A date cell; an empty one reads as the model's end time once the
   // configuration exists.
   int64_t ParseDateTime(const std::string& text) const;
-  // folder/table.warning, when the WARNING_FILE output switch is on.
+  // folder/table.warning, when the WARNING_FILE output switch is on. The
+  // run's first write of a table's file replaces what an earlier run left,
+  // even as an append.
   void WriteWarningFile(const std::string& table, const std::vector<std::string>& lines,
                         bool append) const;
 
@@ -992,6 +994,8 @@ class ModelData {
   // Saved random-stream states: "scope|name" -> 624 state words as text.
   std::map<std::string, std::string> random_states_;
   std::string model_folder_;
+  // The tables whose warning file this run has written.
+  mutable std::set<std::string, std::less<>> warning_files_written_;
 
   std::vector<WipLot*> wip_list_;
   std::vector<WipLot*> wip_by_id_;

@@ -384,14 +384,17 @@ std::string IntToBitString(int32_t number) {
   return std::string(digits.rbegin(), digits.rend());
 }
 
-void WriteWarningFile(const std::string& folder, const std::string& table,
-                      const std::vector<std::string>& lines, bool append, bool switchOn) {
-  if (!switchOn) return;
-  if (lines.size() < (append ? 1u : 2u)) return;
+bool WriteWarningFile(const std::string& folder, const std::string& table,
+                      const std::vector<std::string>& lines, bool append, bool switchOn,
+                      bool runStart) {
+  if (!switchOn) return false;
+  if (lines.size() < (append ? 1u : 2u)) return false;
+  const bool adds = append && !runStart;
   std::ofstream out(platform::joinPath(folder, table + ".warning"),
-                    append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-  if (!out) return;
+                    adds ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+  if (!out) return false;
   for (const std::string& line : lines) out << line << '\n';
+  return true;
 }
 
 std::unique_ptr<RandomVariable> MakeDistribution(const std::string& text, double a, double b,

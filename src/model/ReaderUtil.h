@@ -132,9 +132,12 @@ std::string IntToBitString(int32_t number);
 // is the WARNING_FILE output switch (on while no switches are loaded yet).
 // Replacing (append off) needs more than one line, since the readers put an
 // empty line in front of a table's first warning list; appending needs one.
-// A file that cannot be opened is silently not written.
-void WriteWarningFile(const std::string& folder, const std::string& table,
-                      const std::vector<std::string>& lines, bool append, bool switchOn);
+// runStart: an append that is the run's first write of the file empties it
+// first, so that a run never adds to what an earlier run left. A file that
+// cannot be opened is silently not written. True when the file was written.
+bool WriteWarningFile(const std::string& folder, const std::string& table,
+                      const std::vector<std::string>& lines, bool append, bool switchOn,
+                      bool runStart = false);
 
 // The random variable of a distribution cell and the number a (and flag b)
 // that go with it: "0" a constant a, "1" uniform on [0, a] when b is 0 and on

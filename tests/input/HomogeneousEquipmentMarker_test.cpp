@@ -78,7 +78,8 @@ TEST_F(HomogeneousEquipmentMarkerTest, OneGroupNoDedicationAndNoScheduleMarks) {
   Manager().AddWhitelistEntry(nullptr, g3, recipe_, Model().GetDefaultProduct(),
                               Model().GetDefaultRoute(), Model().GetDefaultStage(), start,
                               Model().GetEndTime());
-  WriteFile("equipment_info.warning", "from the reader\n");
+  // The reader's own warnings of this run come first.
+  Model().WriteWarningFile("equipment_info", {"", "from the reader"}, false);
 
   HomogeneousEquipmentMarker::Mark(Model());
 
@@ -97,7 +98,7 @@ TEST_F(HomogeneousEquipmentMarkerTest, OneGroupNoDedicationAndNoScheduleMarks) {
     EXPECT_EQ(Marked(c.name), c.marked);
   }
   EXPECT_EQ(ReadFile("equipment_info.warning"),
-            "from the reader\n"
+            "\nfrom the reader\n"
             "Homogenous non-schedule Equipment:PLAIN,G1,premption:0\n"
             "Homogenous non-schedule Equipment:PREEMPTS,G1,premption:1\n"
             "Homogenous non-schedule Equipment:DEDICATED_ALL,G1,premption:0\n"

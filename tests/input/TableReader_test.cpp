@@ -221,7 +221,7 @@ TEST_F(TableReaderTest, FileThatCannotBeOpenedReadsAsEmptyAndIsNamed) {
   EXPECT_EQ(rows_[0].name, "a");
 }
 
-TEST_F(TableReaderTest, WarningFileIsReplacedByTheFirstFileAndAppendedByLaterOnes) {
+TEST_F(TableReaderTest, WarningFileIsReplacedByTheRunsFirstWriteAndAppendedByLaterOnes) {
   WriteFile("product.warning", "old\n");
   AddTable(TABLE_PRODUCT, "a.csv", "NAME,VALUE\nok,1\n");
   AddTable(TABLE_PRODUCT, "b.csv", "NAME,VALUE\nbad,1\n");
@@ -229,9 +229,9 @@ TEST_F(TableReaderTest, WarningFileIsReplacedByTheFirstFileAndAppendedByLaterOne
   reader.Read([](const TableRow& row) {
     if (row.Text(NAME) == "bad") row.Warn("bad row");
   });
-  // The first file had no warning: the old file stays and gets the second
-  // file's warning, without a leading empty line.
-  EXPECT_EQ(ReadFile("product.warning"), "old\nbad row\n");
+  // The first file had no warning: the second file's warning, without a
+  // leading empty line, replaces what an earlier run left.
+  EXPECT_EQ(ReadFile("product.warning"), "bad row\n");
 
   AddTable(TABLE_PRODUCT, "a.csv", "NAME,VALUE\nbad,1\n");
   reader.Read([](const TableRow& row) {

@@ -20,6 +20,7 @@
 
 #include "../support/ScopedTimeZone.h"
 #include "kernel/RunStop.h"
+#include "model/ModelData.h"
 
 namespace reader_util_test {
 
@@ -381,6 +382,29 @@ TEST_F(WarningFile, AppendsTheWarningsOfLaterFiles) {
   EXPECT_EQ(Content(), "a\n");
   Write({"b", "c"}, true);
   EXPECT_EQ(Content(), "a\nb\nc\n");
+}
+
+TEST_F(WarningFile, ARunsFirstWriteReplacesAnEarlierRunsFile) {
+  Write({"", "earlier run"}, false);
+  WriteWarningFile(Folder(), "wip", {"a"}, true, true, /*runStart=*/true);
+  EXPECT_EQ(Content(), "a\n");
+
+  // The store knows which files its run has written: the first append of a
+  // run replaces, the next one adds.
+  Write({"earlier run"}, true);
+  ModelData::ResetForTests();
+  ModelData& model = *ModelData::GetInstance();
+  model.SetModelFolder(Folder());
+  model.WriteWarningFile("wip", {"", "b"}, false);  // replaced at once
+  EXPECT_EQ(Content(), "\nb\n");
+  model.WriteWarningFile("wip", {"c"}, true);
+  EXPECT_EQ(Content(), "\nb\nc\n");
+  ModelData::ResetForTests();
+  ModelData::GetInstance()->SetModelFolder(Folder());
+  ModelData::GetInstance()->WriteWarningFile("wip", {""}, false);  // nothing to write
+  ModelData::GetInstance()->WriteWarningFile("wip", {"d"}, true);
+  EXPECT_EQ(Content(), "d\n");
+  ModelData::ResetForTests();
 }
 
 TEST_F(WarningFile, NothingIsWrittenWhileTheSwitchIsOff) {
