@@ -26,6 +26,7 @@ void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   line.reserve(columns.size() + 1);
   line.append(columns).append(1, '\n');
   WriteText(path_, line, false);
+  started_ = true;
 }
 
 void StatOutputFile::EndRow() {
@@ -80,7 +81,8 @@ void StatOutputFile::Flush() {
 
 bool StatOutputFile::Append(std::string_view text) {
   if (appending_ == nullptr) {
-    appending_ = std::fopen(path_.c_str(), "ab");
+    appending_ = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
+    if (appending_ != nullptr) started_ = true;
     // The buffer is this object's own: each part goes out whole at once.
     if (appending_ != nullptr) std::setvbuf(appending_, nullptr, _IONBF, 0);
   }

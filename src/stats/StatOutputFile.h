@@ -26,8 +26,11 @@
 // parts: the file stays open for appending from one to the next.
 //
 // While the output is off nothing is buffered and the file is never created
-// or touched. A file that cannot be opened prints one "Trace Management" line
-// naming it per write; the rows of that write are lost, the run goes on.
+// or touched. A file whose header the run has not written (one without a
+// header line) is emptied by the run's first write: rows never follow those
+// of an earlier run in the folder. A file that cannot be opened prints one
+// "Trace Management" line naming it per write; the rows of that write are
+// lost, the run goes on.
 //
 // Used by one thread at a time: the simulation thread while the model is
 // built and in the end report, the statistics thread during the run.
@@ -151,6 +154,7 @@ class StatOutputFile {
 
   std::string path_;
   std::FILE* appending_ = nullptr;  // open for appending while writes succeed
+  bool started_ = false;  // this run has emptied the file (header or first write)
   std::unique_ptr<char[]> data_;  // the buffer: size_ characters held of capacity_
   size_t size_ = 0;
   size_t capacity_ = 0;

@@ -40,6 +40,17 @@ TEST_F(StatOutputFileTest, HeaderReplacesTheFileRowsAppendUnquoted) {
   EXPECT_EQ(folder_.Read("stat.csv"), "A,B,C\nx,y,\n3,4,5\n6,7,8\n");
 }
 
+TEST_F(StatOutputFileTest, AFileWithoutHeaderIsEmptiedByTheRunsFirstWrite) {
+  StatOutputFile::WriteText(folder_.Path() + "/rows.csv", "left from an earlier run\n", false);
+  StatOutputFile file(folder_.Path(), "rows.csv");
+  file.SetOutput(true);
+  file.AppendRow("1");
+  file.Flush();
+  file.AppendRow("2");
+  file.Flush();
+  EXPECT_EQ(folder_.Read("rows.csv"), "1\n2\n");
+}
+
 TEST_F(StatOutputFileTest, WithTheOutputOffNothingIsKeptOrWritten) {
   StatOutputFile file(folder_.Path(), "stat.csv", 1);
   file.WriteHeader("A,B");
