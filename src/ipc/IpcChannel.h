@@ -17,6 +17,7 @@
 // The operations the agent wait uses are virtual so that a test can stand a
 // scripted agent in for the sockets.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -156,9 +157,10 @@ class IpcChannel {
                           ConnectionLog log, int attempts, const char* read_line);
 
   // The answer to one whole request text, and whether the caller should
-  // serve again after it. An unreadable request, or a command its handler
-  // refused, is answered with status "01" and the reason; everything else
-  // with "00". The entry point of ServeRequest once a request is read.
+  // serve again after it. An unreadable request, a command its handler
+  // refused, or a query whose reply would be longer than a message may be,
+  // is answered with status "01" and the reason; everything else with
+  // "00". The entry point of ServeRequest once a request is read.
   struct RequestAnswer {
     std::string reply;
     bool keep_serving = true;
@@ -191,6 +193,8 @@ class IpcChannel {
   void SetRetryPauseMs(int ms) { retry_pause_ms_ = ms; }
   void SetIoTimeoutMs(int ms) { io_timeout_ms_ = ms; }
   void SetServerWaitCount(int32_t count) { server_wait_count_ = count; }
+  // The longest reply sent (platform::kMaxMessageBytes), for tests.
+  void SetMaxReplyBytes(size_t bytes) { max_reply_bytes_ = bytes; }
   // The folder of the sockets (platform::socketFolder() unless set); a test
   // sets its own before Init.
   void SetSocketFolder(std::string folder) { socket_folder_ = std::move(folder); }
@@ -224,6 +228,7 @@ class IpcChannel {
   int32_t server_wait_count_ = 0;
   int retry_pause_ms_ = 1000;
   int io_timeout_ms_ = 20000;
+  size_t max_reply_bytes_ = platform::kMaxMessageBytes;
   std::string socket_folder_;
   // The text of the request being served (simulation thread only).
   std::string request_text_;

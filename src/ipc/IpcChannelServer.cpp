@@ -174,6 +174,15 @@ IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
         WriteLog("=>get_workcenter_queue_lot_list_response_Schema jstr:" +
                  std::to_string(answer.reply.size()));
       }
+      // A reply the socket cannot carry would reach the agent as a closed
+      // connection without a word: it is refused with its size instead.
+      if (answer.reply.size() > max_reply_bytes_) {
+        const std::string error = command + ": reply of " + std::to_string(answer.reply.size()) +
+                                  " bytes is above the limit of " +
+                                  std::to_string(max_reply_bytes_);
+        WriteLog("===Reply refused:" + error);
+        answer.reply = HeaderText(error);
+      }
       return answer;
     }
     WriteLog("===Unknow Request:" + command);

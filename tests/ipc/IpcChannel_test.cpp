@@ -393,6 +393,29 @@ TEST_F(IpcChannelTest, BadConnectionsAreDroppedAndServingGoesOn) {
   EXPECT_NE(log.find("===Request not read: read timed out"), std::string::npos) << log;
 }
 
+TEST_F(IpcChannelTest, AReplyLongerThanAMessageMayBeIsRefusedWithItsSize) {
+  const std::string request = Request("get_all_eg_list");
+  const size_t size = channel_->AnswerRequest(request).reply.size();
+  struct Case {
+    size_t limit;
+    const char* status;
+  };
+  const Case cases[] = {{size, "00"}, {size - 1, "01"}};
+  for (const Case& c : cases) {
+    channel_->SetMaxReplyBytes(c.limit);
+    const Served served = Serve(request);
+    EXPECT_TRUE(served.keep_serving);
+    ASSERT_FALSE(served.reply.empty()) << "limit " << c.limit << ": the agent is always answered";
+    EXPECT_EQ(HeaderOf(nlohmann::json::parse(served.reply))["status_code"], c.status)
+        << "limit " << c.limit;
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("===Reply refused:get_all_eg_list: reply of " + std::to_string(size) +
+                     " bytes is above the limit of " + std::to_string(size - 1)),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(IpcChannelTest, TheServerWaitsOnlyAsLongAsConfigured) {
   channel_->SetServerWaitCount(0);
   EXPECT_FALSE(channel_->ServeRequest()) << "0 never waits";
