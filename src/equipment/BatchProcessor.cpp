@@ -590,8 +590,7 @@ void BatchProcessor::StartPendingProcesses() {
                                                 operator_end, need.process_quantity, 0);
     RecordOperatorBooking(batch_lot, group, shift, need.process_quantity, release);
 
-    const int64_t interval_end =
-        std::min(process_end, now + passes * static_cast<int64_t>(d));
+    const int64_t interval_end = std::min(process_end, now + passes * SecondsOf(d));
     SimEvent* interval = createEvent(MACH_INTERVAL_COMPLETE_EVENT, interval_end, this);
     interval->SetIntervalData(batch_lot, nullptr, 0.0, kNoChamberMask.c_str());
     schedule(interval);

@@ -90,6 +90,23 @@ TEST_F(BatchProcessorTest, LoadAndUnloadDrawsBelowZeroCountAsZero) {
             (std::vector<int64_t>{t0 + 1800}));
 }
 
+// A drawn time far beyond any run (a distribution parameter of 1e20 minutes)
+// is capped like the process end, so the interval end stays the same far
+// time instead of wrapping below zero, which would stop the run.
+TEST_F(BatchProcessorTest, AHugeIntervalDrawEndsWithTheCappedProcessEnd) {
+  SetBatchSizes(1, 1, 0, 0);
+  SetStepTimes(step1_, 6e21, 6e21);
+  Build();
+  QueueBatchLot("A", kStart);
+  const int64_t t0 = kStart + 10;
+  DispatchAt(t0);
+  RunUntil(t0);
+  std::map<uint32_t, std::vector<int64_t>> events = DrainEvents();
+  ASSERT_EQ(events[LOT_COMPLETE_PROCESS_EVENT].size(), 1u);
+  EXPECT_GT(events[LOT_COMPLETE_PROCESS_EVENT].front(), t0);
+  EXPECT_EQ(events[MACH_INTERVAL_COMPLETE_EVENT], events[LOT_COMPLETE_PROCESS_EVENT]);
+}
+
 TEST_F(BatchProcessorTest, CapacityCountsBatchesAndTheToolIsIdleOnlyWhenAllAreDone) {
   equipment_->SetCapacity(2);
   SetBatchSizes(1, 1, 0, 0);
