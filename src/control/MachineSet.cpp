@@ -203,7 +203,9 @@ void MachineSet::ScheduleEquipmentEvents(Lot* lot) {
       const int64_t expiries[2] = {now + equipment->GetMaxWaitMaxBatch(model, batch_setup),
                                    now + equipment->GetMaxWaitMinBatch(model, batch_setup)};
       for (int64_t due : expiries) {
-        if (due < start) due = start;
+        // A negative wait from the tables expires at once: never before
+        // the run's start or the arrival itself.
+        due = std::max(due, std::max(start, now));
         SimEvent* expiry =
             createEvent("MachineSet", BATCH_SIZE_EXPIRE_EVENT, due, machine->getId());
         expiry->SetBatchExpireData(due, lot);

@@ -213,6 +213,19 @@ TEST_F(MachineSetTest, ArrivalGivesBatchToolsTheirTwoExpiries) {
   EXPECT_TRUE(manager_->HasPendingLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
 }
 
+TEST_F(MachineSetTest, ANegativeBatchWaitExpiresAtTheArrival) {
+  Equipment* batch = AddEquipment("B1", 3);
+  Model().AddEquipmentToGroup(group_, batch);
+  batch->SetBatchParams(Model().GetDefaultBatchSetup(), 1, 2, -60, 120, 600);
+  Build();
+  Lot* lot = NewLot("L", step1_);
+  Arrive(lot, kStart + 5, 0);
+  std::vector<int64_t> due;
+  for (SimEvent* ev : TakeEvents(BATCH_SIZE_EXPIRE_EVENT)) due.push_back(ev->time);
+  std::sort(due.begin(), due.end());
+  EXPECT_EQ(due, (std::vector<int64_t>{kStart + 5, kStart + 125}));
+}
+
 TEST_F(MachineSetTest, PluginSeesTheArrivalThroughClearBatchValueAndTheGroupHook) {
   SetConfig(kFullPlugin);
   Build();
