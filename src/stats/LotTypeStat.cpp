@@ -1,8 +1,6 @@
 #include "stats/LotTypeStat.h"
 
 #include "kernel/Console.h"
-#include "platform/FilePath.h"
-#include "stats/StatOutputFile.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -15,7 +13,7 @@ constexpr const char* kLotTypeHeader =
     "EndWIPWafers,SplitWOMergeLots,StartedLayers,CompletedLayers,DynamicFlowFactor,"
     "DynamicCycleTime,DailyGoingRate,AvgWIPWafersHold,HoldCount,CompletedWaferLayers,"
     "CompletedMainProcessWafersNonOpt,IsReturnProduct,StartedChainLots,StartedChainWafers,"
-    "CompletedChainLots,CompletedChainWafers\n";
+    "CompletedChainLots,CompletedChainWafers";
 
 void AppendCell(std::string& row, const std::string& cell) {
   row += ',';
@@ -24,24 +22,23 @@ void AppendCell(std::string& row, const std::string& cell) {
 
 }  // namespace
 
-LotTypeStat::LotTypeStat(const std::string& outputFolder) : output_folder_(outputFolder) {}
+LotTypeStat::LotTypeStat(const std::string& outputFolder) : file_(outputFolder, kLotTypeFile) {
+  // The rows do not depend on the switch: only the header does.
+  file_.SetOutput(true);
+}
 
 void LotTypeStat::AddLotType(int32_t lotTypeId, const std::string& name) {
   records_[lotTypeId][0] = std::make_unique<LotTypeStatInfo>(name);
 }
 
 void LotTypeStat::WriteHeader() {
-  buffer_ = kLotTypeHeader;
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, kLotTypeFile), buffer_, false);
-  buffer_.clear();
-  file_started_ = true;
+  file_.WriteHeader(kLotTypeHeader);
 }
 
 void LotTypeStat::AppendToFile() {
-  StatOutputFile::WriteText(platform::joinPath(output_folder_, kLotTypeFile), buffer_,
-                            file_started_);
+  file_.AppendRowText(buffer_, true);
+  file_.Flush();
   buffer_.clear();
-  file_started_ = true;
 }
 
 void LotTypeStat::InsertProductInfo(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "stats/PeriodFigures.h"
+#include "stats/StatOutputFile.h"
 #include "stats/StatPeriod.h"
 
 // The figures of one lot type under one return-product flag.
@@ -53,8 +54,8 @@ class LotTypeStat {
   void WriteHeader();
 
   // Appends one row per record to the file; rows come whatever the switch,
-  // after a header or not. Without a header, the run's first rows start the
-  // file afresh, so that it never carries rows of an earlier run.
+  // after a header or not (without one, the run's first rows start the file
+  // afresh, as StatOutputFile does).
   void ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t periodLength,
                         bool statisticsReset, int32_t periodNumber);
 
@@ -76,11 +77,10 @@ class LotTypeStat {
  private:
   void AppendToFile();
 
-  std::string output_folder_;
+  StatOutputFile file_;
   RecordMap records_;
   std::string buffer_;
   bool output_on_ = false;
-  bool file_started_ = false;  // this run has truncated the file
   int32_t period_end_count_ = 0;
   StatPeriod last_period_;
 };
