@@ -82,9 +82,11 @@ void StatOutputFile::Flush() {
 bool StatOutputFile::Append(std::string_view text) {
   if (appending_ == nullptr) {
     appending_ = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
-    if (appending_ != nullptr) started_ = true;
-    // The buffer is this object's own: each part goes out whole at once.
-    if (appending_ != nullptr) std::setvbuf(appending_, nullptr, _IONBF, 0);
+    if (appending_ != nullptr) {
+      started_ = true;
+      // The buffer is this object's own: each part goes out whole at once.
+      std::setvbuf(appending_, nullptr, _IONBF, 0);
+    }
   }
   if (appending_ != nullptr && std::fwrite(text.data(), 1, text.size(), appending_) == text.size())
     return true;
