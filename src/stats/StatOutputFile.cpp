@@ -27,6 +27,7 @@ void StatOutputFile::WriteHeader(std::string_view columns, bool headerCounts) {
   line.append(columns).append(1, '\n');
   WriteText(path_, line, false);
   started_ = true;
+  part_end_ = PartEnd(line.size());
 }
 
 void StatOutputFile::EndRow() {
@@ -64,13 +65,25 @@ char* StatOutputFile::RoomPast(char* at, size_t bytes) {
 }
 
 void StatOutputFile::WritePart() {
-  if (!part_failed_ && !Append(GetBuffer())) part_failed_ = true;
-  parts_bytes_ += size_;
-  size_ = 0;
+  // The file's size decides the cut; a file not yet open for appending is
+  // opened first to learn it.
+  if (!part_failed_ && !Open()) part_failed_ = true;
+  // Up to the last multiple of WRITE_BYTES that the buffer reaches.
+  const size_t cut = size_ - static_cast<size_t>((file_bytes_ + size_) % WRITE_BYTES);
+  if (!part_failed_ && !Append(std::string_view(data_.get(), cut))) part_failed_ = true;
+  parts_bytes_ += cut;
+  size_ -= cut;
+  if (size_ != 0) std::memmove(data_.get(), data_.get() + cut, size_);
+  part_end_ = PartEnd(file_bytes_);
 }
 
 void StatOutputFile::Flush() {
-  if (output_on_ && size_ != 0) WritePart();
+  // The whole buffer, wherever it ends in the file.
+  if (output_on_ && size_ != 0) {
+    if (!part_failed_ && !Append(GetBuffer())) part_failed_ = true;
+    size_ = 0;
+  }
+  part_end_ = PartEnd(file_bytes_);
   // The next write opens the file again.
   if (part_failed_) consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
   size_ = 0;
@@ -79,17 +92,24 @@ void StatOutputFile::Flush() {
   pending_rows_ = 0;
 }
 
+bool StatOutputFile::Open() {
+  if (appending_ != nullptr) return true;
+  appending_ = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
+  if (appending_ == nullptr) return false;
+  started_ = true;
+  // The buffer is this object's own: each part goes out whole at once.
+  std::setvbuf(appending_, nullptr, _IONBF, 0);
+  // An appending stream stands at the file's end once open.
+  const long end = std::ftell(appending_);
+  file_bytes_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+  return true;
+}
+
 bool StatOutputFile::Append(std::string_view text) {
-  if (appending_ == nullptr) {
-    appending_ = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
-    if (appending_ != nullptr) {
-      started_ = true;
-      // The buffer is this object's own: each part goes out whole at once.
-      std::setvbuf(appending_, nullptr, _IONBF, 0);
-    }
-  }
-  if (appending_ != nullptr && std::fwrite(text.data(), 1, text.size(), appending_) == text.size())
+  if (Open() && std::fwrite(text.data(), 1, text.size(), appending_) == text.size()) {
+    file_bytes_ += text.size();
     return true;
+  }
   Close();
   return false;
 }

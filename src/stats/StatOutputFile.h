@@ -18,12 +18,17 @@
 // lands in it with one size check and one copy. The block holds a part and
 // a row or two past it, and grows only for a row longer than that.
 //
-// A write hands the system its rows in parts of about WRITE_BYTES, each as
-// soon as it is full: a buffer that small is still in the cache when the
-// next row lands in it and when the system copies it out, where one of a
+// A write hands the system its rows in parts of WRITE_BYTES, each as soon
+// as it is full: a buffer that small is still in the cache when the next
+// row lands in it and when the system copies it out, where one of a
 // megabyte or more came back from memory both times. The largest files of
 // a run (the lot events, the recipe rows per tool) take thousands of
-// parts: the file stays open for appending from one to the next.
+// parts: the file stays open for appending from one to the next. A part
+// ends where the file reaches a multiple of WRITE_BYTES, in the middle of
+// a row as a rule, and the rest waits for the next part: the page cache
+// takes whole aligned blocks at a quarter less system time than the same
+// bytes at shifting offsets. Only the end of a write (Flush) leaves the
+// file at a row's end between two boundaries.
 //
 // While the output is off nothing is buffered and the file is never created
 // or touched. A file whose header the run has not written (one without a
@@ -141,12 +146,24 @@ class StatOutputFile {
     if ((row_limit_ > 0 && pending_rows_ >= row_limit_) || parts_bytes_ + size_ >= FLUSH_BYTES)
         [[unlikely]]
       Flush();
-    else if (size_ >= WRITE_BYTES) [[unlikely]]
+    else if (size_ >= part_end_) [[unlikely]]
       WritePart();
   }
-  // Hands the buffer to the file as a part of the write, unless a part of
-  // it failed already: then the rest of its rows are lost with it.
+  // Hands the buffer up to the file's last multiple of WRITE_BYTES it
+  // reaches to the file as a part of the write, unless a part of it failed already: then
+  // the rest of its rows are lost with it. What lies past that point stays
+  // in the buffer, at its start.
   void WritePart();
+  // Where the next part ends in the buffer, for a file of fileBytes bytes:
+  // at the file's next multiple of WRITE_BYTES, or the one after when that
+  // is too near for a part of its own.
+  static size_t PartEnd(uint64_t fileBytes) {
+    const size_t toBoundary = WRITE_BYTES - static_cast<size_t>(fileBytes % WRITE_BYTES);
+    return toBoundary < WRITE_BYTES / 8 ? toBoundary + WRITE_BYTES : toBoundary;
+  }
+  // Opens the kept file for appending unless it is open (emptied first when
+  // the run has not started it) and notes its size; false when it cannot.
+  bool Open();
   // Appends to the kept file, opening it first when it is not open; false,
   // the file closed, when that fails.
   bool Append(std::string_view text);
@@ -159,6 +176,10 @@ class StatOutputFile {
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t parts_bytes_ = 0;  // of the write, handed out in parts so far
+  // The file's size as this object last wrote it (while it is open for
+  // appending) and where in the buffer the next part ends.
+  uint64_t file_bytes_ = 0;
+  size_t part_end_ = WRITE_BYTES;
   int32_t row_limit_;
   int32_t pending_rows_ = 0;
   bool part_failed_ = false;  // a part of the write could not be written

@@ -74,17 +74,20 @@ TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
   EXPECT_EQ(byRows.PendingRows(), 0);
 
   // Three rows of a third of the limit (plus line ends) pass it. Each is
-  // past the part size, so it goes to the file at once, while the write
-  // it belongs to ends only with the third.
+  // past the part size, so it goes to the file at once up to the file's
+  // last multiple of the part size, while the write it belongs to ends
+  // only with the third.
   const std::string big(StatOutputFile::FLUSH_BYTES / 3, 'x');
   const std::string bigRows = big + "\n" + big + "\n" + big + "\n";
   StatOutputFile byBytes(folder_.Path(), "bytes.csv");
   byBytes.SetOutput(true);
   byBytes.WriteHeader("H");
   for (int i = 0; i < 2; ++i) byBytes.AppendRow(big);
-  EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + big + "\n" + big + "\n");
+  const std::string written = folder_.Read("bytes.csv");
+  EXPECT_EQ(written.size() % StatOutputFile::WRITE_BYTES, 0u);
+  EXPECT_LT(byBytes.GetBuffer().size(), StatOutputFile::WRITE_BYTES);
+  EXPECT_EQ(written + std::string(byBytes.GetBuffer()), "H\n" + big + "\n" + big + "\n");
   EXPECT_EQ(byBytes.PendingRows(), 2);
-  EXPECT_EQ(byBytes.GetBuffer(), "");
   byBytes.AppendRow(big);
   EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows);
   EXPECT_EQ(byBytes.PendingRows(), 0);
@@ -102,6 +105,34 @@ TEST_F(StatOutputFileTest, TheBufferIsWrittenAtItsRowLimitOrItsByteLimit) {
   byBytes.EndRow();
   byBytes.Flush();
   EXPECT_EQ(folder_.Read("bytes.csv"), "H\n" + bigRows + "s\na,b\n");
+}
+
+// Parts end where the file reaches a multiple of the part size, whatever
+// the header and the rows' lengths; only a flush ends the file at a row.
+TEST_F(StatOutputFileTest, PartsEndOnMultiplesOfThePartSize) {
+  StatOutputFile file(folder_.Path(), "stat.csv");
+  file.SetOutput(true);
+  file.WriteHeader("Header");
+  std::string expected = "Header\n";
+  size_t parts = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string row = "row " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'c');
+    file.AppendRow(row);
+    expected += row + "\n";
+    const std::string written = folder_.Read("stat.csv");
+    ASSERT_EQ(written.size() % StatOutputFile::WRITE_BYTES == 0 || written == "Header\n", true)
+        << "row " << i << ": " << written.size() << " bytes";
+    ASSERT_EQ(written + std::string(file.GetBuffer()), expected) << "row " << i;
+    parts = written.size() / StatOutputFile::WRITE_BYTES;
+  }
+  EXPECT_GE(parts, 2u);
+  file.Flush();
+  EXPECT_EQ(folder_.Read("stat.csv"), expected);
+  // After a flush the next part ends on the next multiple again.
+  for (int i = 0; i < 8000; ++i) file.AppendRow("next " + std::to_string(i));
+  const std::string written = folder_.Read("stat.csv");
+  EXPECT_EQ(written.size() % StatOutputFile::WRITE_BYTES, 0u);
+  EXPECT_GT(written.size(), expected.size());
 }
 
 TEST_F(StatOutputFileTest, AHeaderWrittenAgainRestartsTheFileThatRowsAppendTo) {
