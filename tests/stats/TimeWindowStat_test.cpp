@@ -230,7 +230,9 @@ TEST(TimeWindowStatLookupTest, IdsOutsideTheIndexFindOnlyWhatWasRegistered) {
   stat.AddTimeWindow(kWindow, "TW3", "R1", "S1", "", "S4", "", 3600);
   for (const int32_t id : {kWindow, -7, IdIndex<TimeWindowStatInfo>::ID_LIMIT}) {
     SCOPED_TRACE(id);
-    if (id != kWindow) EXPECT_EQ(stat.GetTimeWindowStatInfo(id), nullptr);
+    if (id != kWindow) {
+      EXPECT_EQ(stat.GetTimeWindowStatInfo(id), nullptr);
+    }
     stat.AddTimeWindow(id, "FAR", "R1", "S1", "", "S4", "", 3600);
     ASSERT_NE(stat.GetTimeWindowStatInfo(id), nullptr);
     EXPECT_EQ(stat.GetTimeWindowStatInfo(id)->GetName(), id == kWindow ? "TW3" : "FAR");
