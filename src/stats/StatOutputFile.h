@@ -149,10 +149,10 @@ class StatOutputFile {
     else if (size_ >= part_end_) [[unlikely]]
       WritePart();
   }
-  // Hands the buffer up to the file's last multiple of WRITE_BYTES it
-  // reaches to the file as a part of the write, unless a part of it failed already: then
-  // the rest of its rows are lost with it. What lies past that point stays
-  // in the buffer, at its start.
+  // Hands the buffer, up to the last multiple of WRITE_BYTES that it
+  // reaches in the file, to the file as a part of the write, unless a part
+  // of it failed already: then the rest of its rows are lost with it. What
+  // lies past that point stays in the buffer, at its start.
   void WritePart();
   // Where the next part ends in the buffer, for a file of fileBytes bytes:
   // at the file's next multiple of WRITE_BYTES, or the one after when that

@@ -116,11 +116,12 @@ TEST_F(StatOutputFileTest, PartsEndOnMultiplesOfThePartSize) {
   std::string expected = "Header\n";
   size_t parts = 0;
   for (int i = 0; i < 3000; ++i) {
-    const std::string row = "row " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'c');
+    const std::string row =
+        "row " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'c');
     file.AppendRow(row);
     expected += row + "\n";
     const std::string written = folder_.Read("stat.csv");
-    ASSERT_EQ(written.size() % StatOutputFile::WRITE_BYTES == 0 || written == "Header\n", true)
+    ASSERT_TRUE(written.size() % StatOutputFile::WRITE_BYTES == 0 || written == "Header\n")
         << "row " << i << ": " << written.size() << " bytes";
     ASSERT_EQ(written + std::string(file.GetBuffer()), expected) << "row " << i;
     parts = written.size() / StatOutputFile::WRITE_BYTES;
