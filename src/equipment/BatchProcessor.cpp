@@ -651,31 +651,34 @@ void BatchProcessor::ScheduleBatchUnload(Lot* batch_lot, OperatorGroup* group, S
 // ---------------------------------------------------------------------------
 
 void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
-  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
-  if (counters.empty() || batch_lot == nullptr) return;
+  if (batch_lot == nullptr) return;
+  const std::vector<CounterStep>& steps = CounterSteps();
+  if (steps.empty()) return;
   ModelData* model = services_.model;
   const Recipe* recipe = model->GetRecipe(batch_lot->GetRecipeId());
+  const Recipe* wildcard = model->GetDefaultRecipe();
   const int members = static_cast<int>(GetBatchLots(batch_lot).size());
-  for (size_t position = 0; position < counters.size(); ++position) {
-    EquipmentCounter* counter = counters[position];
-    if (counter == nullptr || !counter->AppliesTo(recipe, model->GetDefaultRecipe())) continue;
-    std::optional<double>& found = CounterValueAt(position);
+  for (const CounterStep& step : steps) {
+    // As EquipmentCounter::AppliesTo: a record without a recipe counts nothing.
+    if (step.recipe == nullptr || (step.recipe != wildcard && step.recipe != recipe)) continue;
+    const EquipmentCounter* counter = step.counter;
+    std::optional<double>& found = counter_value_[static_cast<size_t>(step.slot)];
     if (!found.has_value()) found = counter->GetInitialValue();
     double unit = 0.0;
-    switch (counter->GetIncrementUnit()) {
+    switch (step.unit) {
       case EquipmentCounter::kPerLot: unit = members; break;
       case EquipmentCounter::kPerBatch: unit = 1.0; break;
       case EquipmentCounter::kPerWafer: unit = batch_lot->GetQuantity(); break;
       case EquipmentCounter::kPerSecond: unit = static_cast<double>(duration); break;
       default: break;
     }
-    *found += counter->GetIncrementRate() * unit;
+    *found += step.rate * unit;
     const double value = *found;
     RecordSetupEvent(recipe, StatEventType::INCREASE_COUNTER_EVENT, counter, value);
     StatEventType trigger;
-    if (counter->ReachedHighSpec(value)) {
+    if (value >= step.high_spec) {
       trigger = StatEventType::COUNTER_TRIGGER_UD_EVENT;
-    } else if (counter->ReachedLowSpec(value)) {
+    } else if (value >= step.low_spec) {
       trigger = StatEventType::COUNTER_TRIGGER_SD_EVENT;
     } else {
       continue;

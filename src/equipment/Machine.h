@@ -647,6 +647,22 @@ class Machine : public SimObj {
   // The value of the equipment's usage counter of the record's name;
   // nullopt until a record of the name has counted.
   std::optional<double> GetCounterValue(const EquipmentCounter* counter) const;
+  // What counting a process reads of each counter record, in the order of
+  // the equipment's list (null records left out), with the index of its
+  // value: one short array, where the records themselves lie apart in the
+  // model and every process end would wait for each of them. The records
+  // do not change once loaded; the array is made again when the list has
+  // grown.
+  struct CounterStep {
+    const EquipmentCounter* counter;
+    const Recipe* recipe;  // the record's recipe (the wildcard counts every one)
+    double rate;
+    double low_spec;
+    double high_spec;
+    int32_t unit;
+    int32_t slot;  // in counter_value_
+  };
+  const std::vector<CounterStep>& CounterSteps();
 
   // ---- Lots in process at the run's start (MachineInitialWip.cpp), alike on
   // every model.
@@ -844,6 +860,8 @@ class Machine : public SimObj {
   std::vector<std::unique_ptr<ScheduledDown>> counter_downs_;  // planned by the counters
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
+  std::vector<CounterStep> counter_steps_;
+  size_t counter_steps_of_ = 0;  // the length of the equipment's list they were made from
   LotPendingEvents lot_pending_events_;
   // Earliest first. A tool mostly has one or two lots in process: they sit
   // beside the lot events above, not in a block of their own.

@@ -676,6 +676,22 @@ std::optional<double>& Machine::CounterValueAt(size_t position) {
   return counter_value_[static_cast<size_t>(counter_slot_[position])];
 }
 
+const std::vector<Machine::CounterStep>& Machine::CounterSteps() {
+  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
+  if (counter_steps_of_ == counters.size()) return counter_steps_;
+  if (!counters.empty()) CounterValueAt(0);  // resolves the slot of every position
+  counter_steps_.clear();
+  for (size_t position = 0; position < counters.size(); ++position) {
+    const EquipmentCounter* counter = counters[position];
+    if (counter == nullptr) continue;
+    counter_steps_.push_back({counter, counter->GetRecipe(), counter->GetIncrementRate(),
+                              counter->GetLowSpec(), counter->GetHighSpec(),
+                              counter->GetIncrementUnit(), counter_slot_[position]});
+  }
+  counter_steps_of_ = counters.size();
+  return counter_steps_;
+}
+
 std::optional<double> Machine::GetCounterValue(const EquipmentCounter* counter) const {
   const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
   for (size_t position = 0; position < counter_slot_.size(); ++position) {

@@ -64,29 +64,32 @@ int64_t UnitProcessor::EstimateFreeTime() {
 }
 
 void UnitProcessor::UpdateUsageCounters(Lot* lot, int64_t duration) {
-  const std::vector<EquipmentCounter*>& counters = equipment_->ViewCounters();
-  if (counters.empty() || lot == nullptr) return;
+  if (lot == nullptr) return;
+  const std::vector<CounterStep>& steps = CounterSteps();
+  if (steps.empty()) return;
   const ModelData& model = *services_.model;
   const Recipe* recipe = model.GetRecipe(lot->GetRecipeId());
-  for (size_t position = 0; position < counters.size(); ++position) {
-    const EquipmentCounter* counter = counters[position];
-    if (counter == nullptr || !counter->AppliesTo(recipe, model.GetDefaultRecipe())) continue;
-    std::optional<double>& found = CounterValueAt(position);
+  const Recipe* wildcard = model.GetDefaultRecipe();
+  for (const CounterStep& step : steps) {
+    // As EquipmentCounter::AppliesTo: a record without a recipe counts nothing.
+    if (step.recipe == nullptr || (step.recipe != wildcard && step.recipe != recipe)) continue;
+    const EquipmentCounter* counter = step.counter;
+    std::optional<double>& found = counter_value_[static_cast<size_t>(step.slot)];
     if (!found.has_value()) found = counter->GetInitialValue();
     double unit = 0.0;
-    switch (counter->GetIncrementUnit()) {
+    switch (step.unit) {
       case EquipmentCounter::kPerLot: unit = 1.0; break;
       case EquipmentCounter::kPerWafer: unit = lot->GetQuantity(); break;
       case EquipmentCounter::kPerSecond: unit = static_cast<double>(duration); break;
       default: break;  // per batch: nothing on a unit tool
     }
-    *found += counter->GetIncrementRate() * unit;
+    *found += step.rate * unit;
     const double value = *found;
     RecordSetupEvent(recipe, StatEventType::INCREASE_COUNTER_EVENT, counter, value);
     bool unscheduled;
-    if (counter->ReachedHighSpec(value)) {
+    if (value >= step.high_spec) {
       unscheduled = true;
-    } else if (counter->ReachedLowSpec(value)) {
+    } else if (value >= step.low_spec) {
       unscheduled = false;
     } else {
       continue;

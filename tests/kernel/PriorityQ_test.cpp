@@ -186,9 +186,13 @@ TEST_F(PriorityQTest, EventsOfTheCurrentInstantComeOutAsTheFullOrderSays) {
         EXPECT_EQ(PriorityQ::topTime(), (*earliest)->time);
         // A target id comes from the packed keys, or -1 where they did not fit.
         const int32_t target = PriorityQ::topTargetId();
-        if (target != -1) EXPECT_EQ(target, (*earliest)->targetId);
-        if (limit == 64 && round < 20 && (*earliest)->sourceId < 64 && (*earliest)->targetId < 64)
+        if (target != -1) {
           EXPECT_EQ(target, (*earliest)->targetId);
+        }
+        if (limit == 64 && round < 20 && (*earliest)->sourceId < 64 &&
+            (*earliest)->targetId < 64) {
+          EXPECT_EQ(target, (*earliest)->targetId);
+        }
         ASSERT_EQ(PriorityQ::removeTop(), *earliest);
         now = (*earliest)->time;
         pending.erase(earliest);
