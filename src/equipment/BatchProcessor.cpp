@@ -659,8 +659,7 @@ void BatchProcessor::UpdateCounters(Lot* batch_lot, int64_t duration) {
   const Recipe* wildcard = model->GetDefaultRecipe();
   const int members = static_cast<int>(GetBatchLots(batch_lot).size());
   for (const CounterStep& step : steps) {
-    // As EquipmentCounter::AppliesTo: a record without a recipe counts nothing.
-    if (step.recipe == nullptr || (step.recipe != wildcard && step.recipe != recipe)) continue;
+    if (!EquipmentCounter::Counts(step.recipe, recipe, wildcard)) continue;
     const EquipmentCounter* counter = step.counter;
     std::optional<double>& found = counter_value_[static_cast<size_t>(step.slot)];
     if (!found.has_value()) found = counter->GetInitialValue();

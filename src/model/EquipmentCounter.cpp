@@ -39,8 +39,3 @@ bool EquipmentCounter::AppliesTo(const Recipe* recipe) const {
   return AppliesTo(recipe, ModelData::GetInstance()->GetDefaultRecipe());
 }
 
-bool EquipmentCounter::AppliesTo(const Recipe* recipe, const Recipe* wildcard_recipe) const {
-  // A counter without a recipe counts nothing, even when no wildcard exists.
-  if (recipe_ == nullptr) return false;
-  return recipe_ == wildcard_recipe || recipe_ == recipe;
-}

@@ -41,7 +41,14 @@ class EquipmentCounter {
   // Whether a lot of the recipe counts: the counter's recipe is the wildcard
   // recipe or that recipe. The first form takes the wildcard from the store.
   bool AppliesTo(const Recipe* recipe) const;
-  bool AppliesTo(const Recipe* recipe, const Recipe* wildcard_recipe) const;
+  bool AppliesTo(const Recipe* recipe, const Recipe* wildcard_recipe) const {
+    return Counts(recipe_, recipe, wildcard_recipe);
+  }
+  // The rule itself, for a copy of a counter's recipe: a counter without a
+  // recipe counts nothing, even when no wildcard exists.
+  static bool Counts(const Recipe* own, const Recipe* recipe, const Recipe* wildcard_recipe) {
+    return own != nullptr && (own == wildcard_recipe || own == recipe);
+  }
   bool ReachedLowSpec(double value) const { return value >= low_spec_; }
   bool ReachedHighSpec(double value) const { return value >= high_spec_; }
 
