@@ -443,19 +443,17 @@ void Machine::SignalGroups(const std::vector<int32_t>& group_ids, int64_t at) {
 void Machine::SetLotStep(Lot* lot, const Step* step) {
   if (lot == nullptr || step == nullptr) return;
   FactoryState& factory = *services_.factory;
-  Route* route = step->GetRoute();
-  const int route_id = route != nullptr ? route->GetId() : -1;
-  if (route != nullptr && route_id != lot->GetRouteId()) factory.MoveLotToRoute(lot, route);
+  const int route_id = step->GetRouteId();
+  if (route_id != -1 && route_id != lot->GetRouteId()) factory.MoveLotToRoute(lot, step->GetRoute());
 
-  lot->SetPosition(route_id, step->GetId(), step->GetRecipe() ? step->GetRecipe()->GetId() : -1,
-                   step->GetEquipmentGroup() ? step->GetEquipmentGroup()->GetId() : -1);
+  lot->SetPosition(route_id, step->GetId(), step->GetRecipeId(), step->GetEquipmentGroupId());
   // Blocked marks (toggle mismatch) and the agent's queue rank belong to the
   // old step.
   lot->SetMismatchTime(-1);
   lot->SetMismatch(false);
   lot->SetAgentSequence(Lot::kNoAgentSequence);
 
-  const int stage_id = step->GetStage() != nullptr ? step->GetStage()->GetId() : -1;
+  const int stage_id = step->GetStageId();
   if (stage_id != lot->GetStageId()) {
     factory.DecrementStageLotCount(lot->GetStageId());
     factory.CountLotAtStage(stage_id);

@@ -83,7 +83,14 @@ class Step {
   int GetPosition() const { return position_; }
   void SetPosition(int value) { position_ = value; }
   Route* GetRoute() const { return route_; }
-  void SetRoute(Route* value) { route_ = value; }
+  void SetRoute(Route* value);
+  // The ids of the route, recipe, group and stage, -1 for none: kept beside
+  // the step's own id, so that moving a lot onto the step reads one line of
+  // it and none of those records.
+  int GetRouteId() const { return route_id_; }
+  int GetRecipeId() const { return recipe_id_; }
+  int GetEquipmentGroupId() const { return equipment_group_id_; }
+  int GetStageId() const { return stage_id_; }
   int GetStepType() const { return step_type_; }
   void SetStepType(int value) { step_type_ = value; }
   bool IsSubStep() const { return step_type_ == kSubStep; }
@@ -92,17 +99,17 @@ class Step {
   BatchSetup* GetBatchSetup() const { return batch_setup_; }
   void SetBatchSetup(BatchSetup* value) { batch_setup_ = value; }
   Recipe* GetRecipe() const { return recipe_; }
-  void SetRecipe(Recipe* value) { recipe_ = value; }
+  void SetRecipe(Recipe* value);
   RecipeGroup* GetRecipeGroup() const { return recipe_group_; }
   void SetRecipeGroup(RecipeGroup* value) { recipe_group_ = value; }
   EquipmentGroup* GetEquipmentGroup() const { return equipment_group_; }
-  void SetEquipmentGroup(EquipmentGroup* value) { equipment_group_ = value; }
+  void SetEquipmentGroup(EquipmentGroup* value);
   Workcenter* GetWorkcenter() const { return workcenter_; }
   void SetWorkcenter(Workcenter* value) { workcenter_ = value; }
   Workcenter* GetNextWorkcenter() const { return next_workcenter_; }
   void SetNextWorkcenter(Workcenter* value) { next_workcenter_ = value; }
   Stage* GetStage() const { return stage_; }
-  void SetStage(Stage* value) { stage_ = value; }
+  void SetStage(Stage* value);
   Setup* GetSetup() const { return setup_; }
   void SetSetup(Setup* value) { setup_ = value; }
 
@@ -335,6 +342,10 @@ class Step {
   std::shared_ptr<EquipmentTimeTable> times_by_group_;
   std::unique_ptr<StepDetails> details_;
   int id_;
+  int route_id_ = -1;
+  int recipe_id_ = -1;
+  int equipment_group_id_ = -1;
+  int stage_id_ = -1;
   int position_ = -1;
   int step_type_ = kOutsideRoute;
   int mask_layer_ = 0;
