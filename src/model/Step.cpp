@@ -11,6 +11,7 @@
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/Recipe.h"
+#include "model/RecordId.h"
 #include "model/Route.h"
 #include "model/SlotPool.h"
 #include "model/Stage.h"
@@ -75,27 +76,15 @@ bool AppendOnce(std::vector<Record*>& list, Record* record) {
 }  // namespace
 
 Step::Step(std::string name, Route* route)
-    : name_(std::move(name)), route_(route), id_(NextId()),
-      route_id_(route != nullptr ? route->GetId() : -1) {}
+    : name_(std::move(name)), route_(route), id_(NextId()), route_id_(IdOrNone(route)) {}
 
-void Step::SetRoute(Route* value) {
-  route_ = value;
-  route_id_ = value != nullptr ? value->GetId() : -1;
-}
-
-void Step::SetRecipe(Recipe* value) {
-  recipe_ = value;
-  recipe_id_ = value != nullptr ? value->GetId() : -1;
-}
-
+// Each pointer is set with its id (see GetRouteId).
+void Step::SetRoute(Route* value) { route_ = value; route_id_ = IdOrNone(value); }
+void Step::SetRecipe(Recipe* value) { recipe_ = value; recipe_id_ = IdOrNone(value); }
+void Step::SetStage(Stage* value) { stage_ = value; stage_id_ = IdOrNone(value); }
 void Step::SetEquipmentGroup(EquipmentGroup* value) {
   equipment_group_ = value;
-  equipment_group_id_ = value != nullptr ? value->GetId() : -1;
-}
-
-void Step::SetStage(Stage* value) {
-  stage_ = value;
-  stage_id_ = value != nullptr ? value->GetId() : -1;
+  equipment_group_id_ = IdOrNone(value);
 }
 
 Step::~Step() = default;
