@@ -444,7 +444,8 @@ void Machine::SetLotStep(Lot* lot, const Step* step) {
   if (lot == nullptr || step == nullptr) return;
   FactoryState& factory = *services_.factory;
   const int route_id = step->GetRouteId();
-  if (route_id != -1 && route_id != lot->GetRouteId()) factory.MoveLotToRoute(lot, step->GetRoute());
+  if (route_id != -1 && route_id != lot->GetRouteId())
+    factory.MoveLotToRoute(lot, step->GetRoute());
 
   lot->SetPosition(route_id, step->GetId(), step->GetRecipeId(), step->GetEquipmentGroupId());
   // Blocked marks (toggle mismatch) and the agent's queue rank belong to the

@@ -79,10 +79,7 @@ void StatOutputFile::WritePart() {
 
 void StatOutputFile::Flush() {
   // The whole buffer, wherever it ends in the file.
-  if (output_on_ && size_ != 0) {
-    if (!part_failed_ && !Append(GetBuffer())) part_failed_ = true;
-    size_ = 0;
-  }
+  if (output_on_ && size_ != 0 && !part_failed_ && !Append(GetBuffer())) part_failed_ = true;
   part_end_ = PartEnd(file_bytes_);
   // The next write opens the file again.
   if (part_failed_) consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
