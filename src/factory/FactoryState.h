@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "factory/LotIdBlocks.h"
 #include "factory/LotIdSlots.h"
 #include "factory/LotStore.h"
 #include "factory/ProcessedLotHistory.h"
@@ -1105,8 +1106,9 @@ class FactoryState : public EquipmentStateView {
   void PutIntoProductSet(Lot* lot, LotPlaces& places, int32_t product);
 
   // Per lot id: its nodes in the lists of ListKind, its queueing equipment
-  // and its fast equipment. A destroyed lot's entry is released.
-  std::vector<LotPlaces> lot_places_;
+  // and its fast equipment. A destroyed lot's entry is released, and with
+  // the last entry of its block the block's memory.
+  LotIdBlocks<LotPlaces> lot_places_;
   // Nodes taken out of the indexed lists, kept for the next insertion: lots
   // move between queues at every step, and a node spliced from here costs
   // no allocation. Its value is stale until it is reused. The last node

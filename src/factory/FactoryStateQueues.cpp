@@ -107,18 +107,15 @@ FactoryState::EquipmentLots* FactoryState::EquipmentLotsAt(ListKind kind, int32_
 }
 
 FactoryState::LotPlaces* FactoryState::PlacesFor(const Lot* lot) {
-  if (lot->GetId() < 0) return nullptr;
-  const auto id = static_cast<size_t>(lot->GetId());
-  if (id >= lot_places_.size()) lot_places_.resize(id + 1);
-  return &lot_places_[id];
+  return lot_places_.Make(lot->GetId());
 }
 
 FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) {
-  return SlotOf(lot_places_, lot);
+  return lot != nullptr ? lot_places_.Find(lot->GetId()) : nullptr;
 }
 
 const FactoryState::LotPlaces* FactoryState::FindPlaces(const Lot* lot) const {
-  return SlotOf(lot_places_, lot);
+  return lot != nullptr ? lot_places_.Find(lot->GetId()) : nullptr;
 }
 
 void FactoryState::InsertIntoList(ListKind kind, int32_t index, Lot* lot, bool at_front) {
@@ -483,7 +480,7 @@ void FactoryState::DestroyLot(Lot* lot) {
     for (size_t i = places->slots.size(); i-- > 0;) EraseSlot(places->slots, i, lot);
     route_set = places->route_set;
     product_set = places->product_set;
-    *places = LotPlaces();
+    lot_places_.Release(id);
   }
   // The push-pull wait lists it was put into (every occurrence).
   auto waits = lot_pushpull_index_.find(id);
