@@ -29,7 +29,7 @@ TEST(LotIdBlocks, EntriesStayWhileHeldAndBlocksGoWithTheirLastEntry) {
   *table.Make(kBlock + 1) = 41;
   *table.Make(5 * kBlock) = 50;  // the blocks between are never made
   EXPECT_EQ(table.BlocksHeld(), 3u);
-  EXPECT_EQ(table.Make(3), first) << "the entry did not move, nor start afresh";
+  EXPECT_EQ(table.Make(3), first) << "a second Make moved the entry";
   EXPECT_EQ(*first, 30);
   *table.Make(1) = 10;
   EXPECT_EQ(Walk(table), (std::vector<int>{10, 30, 41, 50}));
