@@ -170,7 +170,7 @@ void DownScheduler::ListNextPlannedDown(const Equipment* equipment, PlannedRange
   if (range.next >= range.end) return;
   const PlannedDown& next = planned_[range.next];
   range.listed_id = next.down_id;
-  SchedulePlannedDown(MachineObjectId(equipment), next.chamber, next.down,
+  SchedulePlannedDown(MachineObjectId(equipment), next.chamber, *next.down, next.down,
                       next.down->GetRemark(), next.delay, next.down_id);
 }
 
@@ -191,32 +191,34 @@ void DownScheduler::ScheduleDown(Equipment* equipment, Chamber* chamber,
   if (target < 0) return;
   const int64_t delay = DrawSeconds(down->GetProductionStartDelay(), DownStreams::kDelay,
                                     equipment, chamber, down->GetKind());
-  SchedulePlannedDown(target, chamber, down, name != nullptr ? *name : down->GetRemark(), delay,
-                      NextDownId());
+  // The caller's down (a usage counter's) lives no longer than this call.
+  SchedulePlannedDown(target, chamber, *down, nullptr, name != nullptr ? *name : down->GetRemark(),
+                      delay, NextDownId());
 }
 
 void DownScheduler::SchedulePlannedDown(int32_t target, Chamber* chamber,
-                                        const ScheduledDown* down, const std::string& name,
+                                        const ScheduledDown& down,
+                                        const ScheduledDown* origin, const std::string& name,
                                         int64_t delay, int32_t down_id) {
-  const int kind = down->GetKind();
+  const int kind = down.GetKind();
   const bool unscheduled = kind == DOWN_UD;
   SimEvent* ev = CreateEvent(unscheduled ? MACH_UNSCHEDULE_DOWN : PLAN_MACH_SCHEDULE_DOWN,
-                             down->GetStart(), target);
+                             down.GetStart(), target);
   SimEvent::DownDefinition definition;
   definition.chamber = chamber;
-  definition.duration = down->GetDuration();
-  definition.group = down->GetOperatorGroup();
-  definition.operatorFraction = down->GetOperatorFraction();
-  definition.operatorQuantity = down->GetOperatorQuantity();
+  definition.duration = down.GetDuration();
+  definition.group = down.GetOperatorGroup();
+  definition.operatorFraction = down.GetOperatorFraction();
+  definition.operatorQuantity = down.GetOperatorQuantity();
   definition.downKind = kind;
   if (unscheduled) {
-    ev->SetUnscheduledDownData(definition, down_id, nullptr, down, down->GetStart(),
+    ev->SetUnscheduledDownData(definition, down_id, nullptr, origin, down.GetStart(),
                                services_.model->GetStartTime(), services_.model->GetEndTime(),
-                               down->GetLatestStart(), down->GetTriggerLatestWip(), delay,
+                               down.GetLatestStart(), down.GetTriggerLatestWip(), delay,
                                name.c_str());
   } else {
-    ev->SetScheduledDownData(definition, down_id, nullptr, down, down->GetStart(),
-                             down->GetLatestStart(), down->GetTriggerLatestWip(), delay,
+    ev->SetScheduledDownData(definition, down_id, nullptr, origin, down.GetStart(),
+                             down.GetLatestStart(), down.GetTriggerLatestWip(), delay,
                              name.c_str());
   }
   schedule(ev);

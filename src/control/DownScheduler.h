@@ -120,9 +120,12 @@ class DownScheduler : public SimObj, public DownPlanner {
 
   int NextDownId() { return ++down_serial_; }
   // The event of a planned down: a MACH_UNSCHEDULE_DOWN for kind UD, else a
-  // PLAN_MACH_SCHEDULE_DOWN, targeted at the equipment's object.
-  void SchedulePlannedDown(int32_t target, Chamber* chamber, const ScheduledDown* down,
-                           const std::string& name, int64_t delay, int32_t down_id);
+  // PLAN_MACH_SCHEDULE_DOWN, targeted at the equipment's object. The event
+  // names origin as the down it comes from: a down of the model's table,
+  // which lives through the run, or null.
+  void SchedulePlannedDown(int32_t target, Chamber* chamber, const ScheduledDown& down,
+                           const ScheduledDown* origin, const std::string& name, int64_t delay,
+                           int32_t down_id);
   // Schedules the planned down at range.next of the equipment, if any.
   void ListNextPlannedDown(const Equipment* equipment, PlannedRange& range);
   // 62, 63, 64, 66 and 80 only; another type prints its line and gives null.

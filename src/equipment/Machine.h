@@ -857,7 +857,6 @@ class Machine : public SimObj {
   std::vector<SimEvent*> pending_downs_;
   std::vector<SimEvent*> latest_downs_;
   std::vector<EventRef> delay_events_;
-  std::vector<std::unique_ptr<ScheduledDown>> counter_downs_;  // planned by the counters
   std::vector<int32_t> counter_slot_;  // -1 for a null record
   std::vector<std::optional<double>> counter_value_;  // per slot
   std::vector<CounterStep> counter_steps_;

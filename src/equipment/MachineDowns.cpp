@@ -147,11 +147,12 @@ void Machine::ScheduleCounterDown(const EquipmentCounter* counter, bool unschedu
   if (RandomVariable* variable = counter->GetDuration()) {
     duration = SecondsOf(variable->Sample(GetDownStream().GetEngine()));
   }
-  counter_downs_.push_back(std::make_unique<ScheduledDown>(
-      now, now, now, duration, counter->GetOperatorGroup(), counter->GetOperatorFraction(),
-      counter->GetOperatorQuantity(), unscheduled ? "UD" : "SD", counter->GetName(), 0));
-  services_.downs->ScheduleDown(equipment_, nullptr, counter_downs_.back().get(),
-                                &counter->GetName());
+  // The planning copies what the event needs: the down is not kept, so
+  // counter downs take no memory for the rest of the run.
+  const ScheduledDown down(now, now, now, duration, counter->GetOperatorGroup(),
+                           counter->GetOperatorFraction(), counter->GetOperatorQuantity(),
+                           unscheduled ? "UD" : "SD", counter->GetName(), 0);
+  services_.downs->ScheduleDown(equipment_, nullptr, &down, &counter->GetName());
 }
 
 // ---------------------------------------------------------------------------

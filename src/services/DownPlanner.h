@@ -16,8 +16,8 @@ class DownPlanner {
   virtual ~DownPlanner() = default;
 
   // Sends the down to the equipment at the down's start, with a new down id;
-  // the name, when given, replaces the down's own. The down must outlive
-  // the event.
+  // the name, when given, replaces the down's own. The down is read during
+  // the call only: its event copies what it needs and keeps no pointer to it.
   virtual void ScheduleDown(Equipment* equipment, Chamber* chamber, const ScheduledDown* down,
                             const std::string* name) = 0;
   // The MACH_DOWN_EVENT with which the equipment began a down; only its

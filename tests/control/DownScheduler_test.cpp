@@ -197,6 +197,30 @@ TEST_F(DownSchedulerTest, OnlyTheListedDownOfTheTableListsTheNextOne) {
   EXPECT_EQ(listed[0].first->GetDownId(), 1);
 }
 
+TEST_F(DownSchedulerTest, ASentDownIsCopiedIntoItsEventAndNotKept) {
+  Build();
+  for (const char* kind : {"SD", "UD"}) {
+    SCOPED_TRACE(kind);
+    {
+      // A usage counter's down lives only as long as the call.
+      const ScheduledDown down(kStart + 50, kStart + 50, kStart + 50, 900, nullptr, 1.0, 1, kind,
+                               "COUNTER", 0);
+      const std::string name = "PM_WK";
+      Downs().ScheduleDown(equipment_, nullptr, &down, &name);
+    }
+    const std::vector<std::pair<SimEvent*, std::string>> sent = TakeDowns(kStart);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second, "PM_WK@50");
+    if (sent[0].first->type == PLAN_MACH_SCHEDULE_DOWN) {
+      EXPECT_EQ(sent[0].first->as<ScheduledDownData>().duration, 900);
+      EXPECT_EQ(sent[0].first->as<ScheduledDownData>().down, nullptr);
+    } else {
+      EXPECT_EQ(sent[0].first->as<UnscheduledDownData>().duration, 900);
+      EXPECT_EQ(sent[0].first->as<UnscheduledDownData>().definition, nullptr);
+    }
+  }
+}
+
 TEST_F(DownSchedulerTest, PlannedDownOfAnotherKindIsAPlannedDownEvent) {
   Planned(kStart + 200, "ENG", "CHECK");
   Build();
