@@ -102,10 +102,10 @@ Inventory CollectionsRow(const Map& map) {
 template <class Places, class SizeOf>
 Inventory NonEmptyRow(const Places& places, SizeOf size_of) {
   CountStats stats;
-  places.ForEach([&](const auto& entry) {
-    const auto size = static_cast<int64_t>(size_of(entry));
+  for (const auto& held : places) {
+    const auto size = static_cast<int64_t>(size_of(held.second));
     if (size != 0) stats.Add(size);
-  });
+  }
   return FromStats(stats.count, stats);
 }
 

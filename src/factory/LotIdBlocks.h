@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 template <class Entry>
@@ -67,18 +68,71 @@ class LotIdBlocks {
     if (--block.count == 0) blocks_[b].reset();
   }
 
-  // visit(entry) for every entry held, in ascending id.
-  template <class Visit>
-  void ForEach(Visit visit) const {
-    for (const auto& block : blocks_) {
-      if (block == nullptr) continue;
-      for (size_t w = 0; w < HELD_WORDS; ++w) {
-        for (uint64_t bits = block->held[w]; bits != 0; bits &= bits - 1)
-          visit(static_cast<const Entry&>(
-              block->entries[w * 64 + static_cast<size_t>(std::countr_zero(bits))]));
+  // The id's entry when the id holds one (Make without a Release since),
+  // else null.
+  Entry* FindHeld(int32_t id) const {
+    const auto slot = static_cast<size_t>(static_cast<uint32_t>(id));
+    const size_t b = slot / BLOCK_IDS;
+    if (b >= blocks_.size() || blocks_[b] == nullptr) return nullptr;
+    Block& block = *blocks_[b];
+    const size_t i = slot % BLOCK_IDS;
+    return (block.held[i / 64] >> (i % 64) & 1) != 0 ? &block.entries[i] : nullptr;
+  }
+  bool Holds(int32_t id) const { return FindHeld(id) != nullptr; }
+
+  // Walks the entries held as (id, entry) pairs, in ascending id.
+  class Iterator {
+   public:
+    Iterator(const LotIdBlocks* table, size_t block) : table_(table), block_(block) { Settle(); }
+    std::pair<int32_t, const Entry&> operator*() const {
+      return {static_cast<int32_t>(block_ * BLOCK_IDS + index_),
+              table_->blocks_[block_]->entries[index_]};
+    }
+    Iterator& operator++() {
+      bits_ &= bits_ - 1;
+      Settle();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const {
+      return block_ != other.block_ || word_ != other.word_ || bits_ != other.bits_;
+    }
+
+   private:
+    // On the next id held from here on, or at the end (block_ past the
+    // blocks, word_ and bits_ 0).
+    void Settle() {
+      const auto& blocks = table_->blocks_;
+      for (;;) {
+        if (block_ >= blocks.size()) {
+          block_ = blocks.size();
+          word_ = 0;
+          bits_ = 0;
+          return;
+        }
+        if (!loaded_) {
+          bits_ = blocks[block_] != nullptr ? blocks[block_]->held[word_] : 0;
+          loaded_ = true;
+        }
+        if (bits_ != 0) {
+          index_ = word_ * 64 + static_cast<size_t>(std::countr_zero(bits_));
+          return;
+        }
+        loaded_ = false;
+        if (blocks[block_] == nullptr || ++word_ == HELD_WORDS) {
+          word_ = 0;
+          ++block_;
+        }
       }
     }
-  }
+    const LotIdBlocks* table_;
+    size_t block_;
+    size_t word_ = 0;
+    uint64_t bits_ = 0;
+    size_t index_ = 0;
+    bool loaded_ = false;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, blocks_.size()); }
 
   // Blocks held now.
   size_t BlocksHeld() const {

@@ -1,11 +1,13 @@
 // Entries by lot id in blocks: an entry stays where it is while ids far
 // beyond it are made, a released entry starts afresh, a block goes with its
 // last held entry (its ids then find nothing), walks go by ascending id over
-// the held entries only, and a negative id is never kept.
+// the held entries only, across blocks never made, and a negative id is
+// never kept.
 #include "factory/LotIdBlocks.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace lot_id_blocks_test {
@@ -14,9 +16,9 @@ namespace {
 
 constexpr int32_t kBlock = static_cast<int32_t>(LotIdBlocks<int>::BLOCK_IDS);
 
-std::vector<int> Walk(const LotIdBlocks<int>& table) {
-  std::vector<int> seen;
-  table.ForEach([&seen](int value) { seen.push_back(value); });
+std::vector<std::pair<int32_t, int>> Walk(const LotIdBlocks<int>& table) {
+  std::vector<std::pair<int32_t, int>> seen;
+  for (const auto& held : table) seen.emplace_back(held.first, held.second);
   return seen;
 }
 
@@ -32,7 +34,10 @@ TEST(LotIdBlocks, EntriesStayWhileHeldAndBlocksGoWithTheirLastEntry) {
   EXPECT_EQ(table.Make(3), first) << "a second Make moved the entry";
   EXPECT_EQ(*first, 30);
   *table.Make(1) = 10;
-  EXPECT_EQ(Walk(table), (std::vector<int>{10, 30, 41, 50}));
+  EXPECT_TRUE(table.Holds(3));
+  EXPECT_FALSE(table.Holds(2));
+  EXPECT_EQ(Walk(table), (std::vector<std::pair<int32_t, int>>{
+                             {1, 10}, {3, 30}, {kBlock + 1, 41}, {5 * kBlock, 50}}));
 
   // An id of a held block that holds no entry finds a blank one.
   ASSERT_NE(table.Find(2), nullptr);
@@ -48,7 +53,8 @@ TEST(LotIdBlocks, EntriesStayWhileHeldAndBlocksGoWithTheirLastEntry) {
   table.Release(1);
   EXPECT_EQ(table.BlocksHeld(), 2u);
   EXPECT_EQ(table.Find(3), nullptr);
-  EXPECT_EQ(Walk(table), (std::vector<int>{41, 50}));
+  EXPECT_FALSE(table.Holds(3));
+  EXPECT_EQ(Walk(table), (std::vector<std::pair<int32_t, int>>{{kBlock + 1, 41}, {5 * kBlock, 50}}));
 
   // A block given back is made again, blank, should one of its ids come back.
   EXPECT_EQ(*table.Make(3), 0);
@@ -59,6 +65,7 @@ TEST(LotIdBlocks, NegativeIdsAreNeverKept) {
   LotIdBlocks<int> table;
   EXPECT_EQ(table.Make(-1), nullptr);
   EXPECT_EQ(table.Find(-1), nullptr);
+  EXPECT_FALSE(table.Holds(-1));
   table.Release(-1);
   EXPECT_EQ(table.BlocksHeld(), 0u);
   EXPECT_TRUE(Walk(table).empty());
