@@ -10,7 +10,7 @@
 //
 // A lookup reads the block's address and then the entry, which stays where
 // it is while its block is held. The ids that hold an entry are counted in
-// the block's header, which only Make and Release touch.
+// the block's header, which only Make and Release change.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,17 +27,12 @@ class LotIdBlocks {
   // negative id, which no lot has.
   Entry* Make(int32_t id) {
     if (id < 0) return nullptr;
-    const auto slot = static_cast<size_t>(id);
-    const size_t b = slot / BLOCK_IDS;
+    const size_t b = SlotOf(id) / BLOCK_IDS;
     if (b >= blocks_.size()) blocks_.resize(b + 1);
     if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<Block>();
     Block& block = *blocks_[b];
-    const size_t i = slot % BLOCK_IDS;
-    const uint64_t bit = uint64_t{1} << (i % 64);
-    if ((block.held[i / 64] & bit) == 0) {
-      block.held[i / 64] |= bit;
-      ++block.count;
-    }
+    const size_t i = IndexOf(id);
+    if (!block.Holds(i)) block.Mark(i);
     return &block.entries[i];
   }
 
@@ -45,38 +40,26 @@ class LotIdBlocks {
   // block that holds no entry gives a value-initialised entry, as the id of
   // a lot that left or never came; only Make makes it the id's own.
   Entry* Find(int32_t id) const {
-    // A negative id turns into a block past them all.
-    const auto slot = static_cast<size_t>(static_cast<uint32_t>(id));
-    const size_t b = slot / BLOCK_IDS;
-    if (b >= blocks_.size() || blocks_[b] == nullptr) return nullptr;
-    return &blocks_[b]->entries[slot % BLOCK_IDS];
+    Block* block = BlockOf(id);
+    return block != nullptr ? &block->entries[IndexOf(id)] : nullptr;
   }
 
   // The id's entry goes back to its initial value, and the block goes with
   // the last entry held in it. Nothing for an id that holds none.
   void Release(int32_t id) {
-    if (id < 0) return;
-    const auto slot = static_cast<size_t>(id);
-    const size_t b = slot / BLOCK_IDS;
-    if (b >= blocks_.size() || blocks_[b] == nullptr) return;
-    Block& block = *blocks_[b];
-    const size_t i = slot % BLOCK_IDS;
-    const uint64_t bit = uint64_t{1} << (i % 64);
-    if ((block.held[i / 64] & bit) == 0) return;
-    block.entries[i] = Entry();
-    block.held[i / 64] &= ~bit;
-    if (--block.count == 0) blocks_[b].reset();
+    Block* block = BlockOf(id);
+    const size_t i = IndexOf(id);
+    if (block == nullptr || !block->Holds(i)) return;
+    block->entries[i] = Entry();
+    if (block->Unmark(i) == 0) blocks_[SlotOf(id) / BLOCK_IDS].reset();
   }
 
   // The id's entry when the id holds one (Make without a Release since),
   // else null.
   Entry* FindHeld(int32_t id) const {
-    const auto slot = static_cast<size_t>(static_cast<uint32_t>(id));
-    const size_t b = slot / BLOCK_IDS;
-    if (b >= blocks_.size() || blocks_[b] == nullptr) return nullptr;
-    Block& block = *blocks_[b];
-    const size_t i = slot % BLOCK_IDS;
-    return (block.held[i / 64] >> (i % 64) & 1) != 0 ? &block.entries[i] : nullptr;
+    Block* block = BlockOf(id);
+    const size_t i = IndexOf(id);
+    return block != nullptr && block->Holds(i) ? &block->entries[i] : nullptr;
   }
   bool Holds(int32_t id) const { return FindHeld(id) != nullptr; }
 
@@ -144,10 +127,29 @@ class LotIdBlocks {
  private:
   static constexpr size_t HELD_WORDS = BLOCK_IDS / 64;
   struct Block {
+    bool Holds(size_t i) const { return (held[i / 64] >> (i % 64) & 1) != 0; }
+    void Mark(size_t i) {
+      held[i / 64] |= uint64_t{1} << (i % 64);
+      ++count;
+    }
+    // The ids still holding an entry.
+    size_t Unmark(size_t i) {
+      held[i / 64] &= ~(uint64_t{1} << (i % 64));
+      return --count;
+    }
     uint64_t held[HELD_WORDS] = {};  // a bit per id holding an entry
     size_t count = 0;                // ids holding an entry
     Entry entries[BLOCK_IDS]{};
   };
+
+  // A negative id turns into a slot past every block.
+  static size_t SlotOf(int32_t id) { return static_cast<size_t>(static_cast<uint32_t>(id)); }
+  static size_t IndexOf(int32_t id) { return SlotOf(id) % BLOCK_IDS; }
+  // The id's block while it is held, else null.
+  Block* BlockOf(int32_t id) const {
+    const size_t b = SlotOf(id) / BLOCK_IDS;
+    return b < blocks_.size() ? blocks_[b].get() : nullptr;
+  }
 
   std::vector<std::unique_ptr<Block>> blocks_;
 };
