@@ -60,6 +60,8 @@ SimEvent* DownScheduler::CreateEvent(int type, int64_t time, int32_t target_id) 
   }
 }
 
+void DownScheduler::print(std::ostream& os) const { os << "the down scheduler"; }
+
 void DownScheduler::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
   services_.frame->Accept(*ev, last_event_time_, "DownScheduler", &event_counts_, [&] {

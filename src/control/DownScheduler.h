@@ -93,6 +93,7 @@ class DownScheduler : public SimObj, public DownPlanner {
   DownStreams& Streams() { return streams_; }
 
   void handleEvent(SimEvent* ev) override;
+  void print(std::ostream& os) const override;
   // Counts itself with the signal guard, then starts the repairs that can.
   void endOfStep() override;
 

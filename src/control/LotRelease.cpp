@@ -100,6 +100,8 @@ SimEvent* LotRelease::CreateEvent(int type, int64_t time, int32_t target_id) {
   }
 }
 
+void LotRelease::print(std::ostream& os) const { os << "the lot release"; }
+
 void LotRelease::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
   services_.frame->Accept(*ev, last_event_time_, "LotRelease", &event_counts_, [&] {

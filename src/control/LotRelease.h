@@ -124,6 +124,7 @@ class LotRelease : public SimObj {
   bool HasReleaseEvent(int wafer_start_id) const;
 
   void handleEvent(SimEvent* ev) override;
+  void print(std::ostream& os) const override;
   void endOfStep() override { setEndOfStepFlag(false); }
 
  private:

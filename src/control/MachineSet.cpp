@@ -76,6 +76,8 @@ void MachineSet::SetSimTime(int64_t t) {
 // Event frame
 // ---------------------------------------------------------------------------
 
+void MachineSet::print(std::ostream& os) const { os << "equipment group " << group_->GetName(); }
+
 void MachineSet::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
   services_.frame->Accept(*ev, last_event_time_, group_->GetName(), &event_counts_, [&] {

@@ -65,6 +65,7 @@ class alignas(64) MachineSet : public SimObj, public WakeRelay {
   void HoldInitialWipLot(WipLot* row, Lot* lot);
 
   void handleEvent(SimEvent* ev) override;
+  void print(std::ostream& os) const override;
   // Wakes the group's equipment (SignalEquipment).
   void endOfStep() override;
   // Registers the next idle tool of the relay while the group's queue holds

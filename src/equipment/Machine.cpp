@@ -97,6 +97,8 @@ int Machine::GetDispatchMode() const { return equipment_->GetDispatchMode(); }
 // Event frame and time
 // ---------------------------------------------------------------------------
 
+void Machine::print(std::ostream& os) const { os << "equipment " << equipment_->GetName(); }
+
 void Machine::handleEvent(SimEvent* ev) {
   const int type = static_cast<int>(ev->type);
   services_.frame->Accept(*ev, last_event_time_, equipment_->GetName(), &event_counts_, [&] {

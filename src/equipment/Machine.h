@@ -98,6 +98,8 @@ class Machine : public SimObj {
   // without a handler prints "<equipment> : no handler <type>" and stops.
   void handleEvent(SimEvent* ev) final;
   void endOfStep() override = 0;
+  // "equipment <name>", for the kernel's messages about an object.
+  void print(std::ostream& os) const override;
 
   // ---- The model's operations.
   virtual void AddInitialWip(WipLot* row, Lot* lot) = 0;

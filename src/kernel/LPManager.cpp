@@ -1,13 +1,19 @@
 #include "kernel/LPManager.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "kernel/Console.h"
 #include "kernel/KernelTimer.h"
 #include "kernel/PriorityQ.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimObj.h"
+#include "platform/TimeText.h"
 
 int LPManager::maxSimObj_ = -1;
 int LPManager::numSimObj_ = 0;
@@ -15,6 +21,7 @@ SimObj** LPManager::objects_ = nullptr;
 int64_t LPManager::endTime_ = 0;
 int64_t LPManager::currentTime_ = -1;
 int64_t LPManager::eventCount_ = 0;
+int64_t LPManager::instantEventLimit_ = LPManager::kInstantEventLimit;
 double LPManager::wallStart_ = 0;
 double LPManager::wallEnd_ = 0;
 LocalEvMan* LPManager::evMan_ = new LocalEvMan();
@@ -24,6 +31,59 @@ void lpManagerError(const char* text) {
   consolePrintf("ERROR: LPManager::%s\n", text);
   stopRun(EXIT_CODE_KERNEL);
 }
+
+namespace {
+
+// The targets of the last events of an instant whose clock stands still,
+// so that the stop can say where the loop runs.
+class StandstillSample {
+ public:
+  // Events noted before the stop.
+  static constexpr int64_t kEvents = 1000;
+
+  void Note(const SimEvent& ev) {
+    if (ev.time != time_) {
+      time_ = ev.time;
+      counts_.clear();
+    }
+    ++counts_[ev.targetId];
+  }
+
+  // The run stops: its clock has stood at one instant for more events than
+  // any model needs. Names the objects the noted events went to, the most
+  // first.
+  [[noreturn]] void Stop(int64_t events) const {
+    std::vector<std::pair<int64_t, int32_t>> order;  // (-count, target id)
+    int64_t noted = 0;
+    for (const auto& [target, count] : counts_) {
+      order.emplace_back(-count, target);
+      noted += count;
+    }
+    std::sort(order.begin(), order.end());
+    std::ostringstream targets;
+    for (size_t i = 0; i < order.size() && i < 3; ++i) {
+      if (i > 0) targets << ", ";
+      if (const SimObj* obj = LPManager::getSimObj(order[i].second)) {
+        obj->print(targets);
+      } else {
+        targets << "object " << order[i].second;
+      }
+      targets << " (" << -order[i].first << ")";
+    }
+    failureStop(formatText("The simulation stands still at %s: %" PRId64
+                           " events without the clock moving; the last %" PRId64
+                           " went to %s. Look for times of zero length in the model (downs, "
+                           "usage counters, transport).\n",
+                           FormatLogTimeUtc(time_).c_str(), events, noted,
+                           targets.str().c_str()));
+  }
+
+ private:
+  int64_t time_ = -1;
+  std::map<int32_t, int64_t> counts_;
+};
+
+}  // namespace
 
 void LPManager::init() {
   maxSimObj_ = -1;
@@ -79,13 +139,21 @@ void LPManager::run() {
   eventCount_ = 0;
   wallStart_ = KernelTimer::wallSeconds();
   currentTime_ = -1;
+  int64_t instantEvents = 0;
+  StandstillSample standstill;
   while (!PriorityQ::isEmpty()) {
     SimEvent* ev = PriorityQ::removeTop();
     // The event order never hands out an event before the last one; the
     // handlers' own checks (EventFrame) rely on it, so a break of it (an
     // event scheduled into the past) ends the run as a kernel error.
     if (ev->time < currentTime_) [[unlikely]] simObjError("Event before the current time");
-    currentTime_ = ev->time;
+    if (ev->time != currentTime_) {
+      currentTime_ = ev->time;
+      instantEvents = 0;
+    } else if (++instantEvents >= instantEventLimit_ - StandstillSample::kEvents) [[unlikely]] {
+      if (instantEvents >= instantEventLimit_) standstill.Stop(instantEvents);
+      standstill.Note(*ev);
+    }
     // The first event after the end time ends the run unhandled.
     if (ev->time > endTime_) break;
     if (ev->time < 0) simObjError("Invalid simultime");

@@ -32,6 +32,16 @@ class LPManager {
   static void init();
   static void run();
 
+  // A run whose clock stands still while its events go on is caught in a
+  // loop of zero-length times that its data makes (a usage counter that
+  // calls a down of no length at every process start, for one): after this
+  // many events at one instant it stops as a data error instead of hanging.
+  // No model comes near it: the full-size fab's busiest instant, its start
+  // with 2,255 lots in process, handles about 8,300 events.
+  static constexpr int64_t kInstantEventLimit = 2'000'000;
+  // For tests; init() leaves it as it is.
+  static void setInstantEventLimit(int64_t n) { instantEventLimit_ = n; }
+
  private:
   static int maxSimObj_;
   static int numSimObj_;
@@ -39,6 +49,7 @@ class LPManager {
   static int64_t endTime_;
   static int64_t currentTime_;
   static int64_t eventCount_;
+  static int64_t instantEventLimit_;
   static double wallStart_;
   static double wallEnd_;
   static LocalEvMan* evMan_;

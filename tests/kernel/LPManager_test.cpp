@@ -234,4 +234,70 @@ TEST_F(LPManagerTest, ManyObjectsInOneInstantDrainInIdOrder) {
   for (int i = 0; i < 300; ++i) EXPECT_EQ(eos[i], names[i] + " eos@1");
 }
 
+// Handles `perInstant` events at each instant from time 1 on, each event
+// scheduling the next, then moves the clock one second on; stops at 3.
+class InstantRepeater : public SimObj {
+ public:
+  explicit InstantRepeater(int64_t perInstant) : per_instant_(perInstant) {}
+  void handleEvent(SimEvent* ev) override {
+    free_event(ev, static_cast<int>(ev->type));
+    ++handled_;
+    int64_t next = getSimTime();
+    if (++at_instant_ == per_instant_) {
+      at_instant_ = 0;
+      ++next;
+    }
+    if (next <= 3) Send(next);
+  }
+  void Send(int64_t t) {
+    SimEvent* ev = createEvent("InstantRepeater", SIGNAL_SIMOBJ_EVENT, t, getId());
+    ev->key = 0;
+    ev->cancelled = 0;
+    schedule(ev);
+  }
+  int64_t handled_ = 0;
+
+ private:
+  int64_t per_instant_;
+  int64_t at_instant_ = 0;
+};
+
+// A clock that stands still while events go on (data whose times of zero
+// length call each other forever) stops the run as a data error; as many
+// events as the limit at each of several instants are a run like any other.
+TEST_F(LPManagerTest, ClockStandingStillStopsTheRunAtTheInstantLimit) {
+  struct Case {
+    int64_t per_instant;
+    bool stops;
+    int64_t handled;
+  };
+  const Case cases[] = {
+      {100, false, 300},  // the limit at each instant: the count starts again
+      {101, true, 100},   // one more stops before it is handled
+      {1'000'000, true, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.per_instant);
+    LPManager::init();
+    registerSimEventTypes();
+    LPManager::setInstantEventLimit(100);
+    LPManager::setMaxSimObj(1);
+    InstantRepeater object(c.per_instant);
+    LPManager::add_simObj(&object);
+    LPManager::setEndTime(10);
+    object.Send(1);
+    StopResult r = runExpectingStop([] { LPManager::run(); });
+    LPManager::setInstantEventLimit(LPManager::kInstantEventLimit);
+    EXPECT_EQ(r.stopped, c.stops);
+    EXPECT_EQ(object.handled_, c.handled);
+    if (c.stops) {
+      EXPECT_EQ(r.code, EXIT_CODE_FAILURE);
+      EXPECT_EQ(r.output,
+                "The simulation stands still at 1970-01-01 00:00:01: 100 events without the "
+                "clock moving; the last 99 went to SimObj 0 (99). Look for times of zero "
+                "length in the model (downs, usage counters, transport).\n");
+    }
+  }
+}
+
 }  // namespace lpmanager_test
