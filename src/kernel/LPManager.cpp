@@ -34,54 +34,69 @@ void lpManagerError(const char* text) {
 
 namespace {
 
-// The targets of the last events of an instant whose clock stands still,
-// so that the stop can say where the loop runs.
-class StandstillSample {
+// Looks at the clock every so many events, never at every one: a run whose
+// clock has shown one instant at enough looks in a row, at least `limit`
+// events, stops. The looks also note where their events went, so that the
+// stop can say where the loop runs; their spacing is odd, so that a loop
+// of an even number of events is not always caught at the same step.
+class StandstillWatch {
  public:
-  // Events noted before the stop.
-  static constexpr int64_t kEvents = 1000;
+  // A run's start: nothing looked at yet.
+  void Reset(int64_t limit) {
+    interval_ = std::max<int64_t>(1, limit / 32) | 1;
+    looks_to_stop_ = (limit + interval_ - 1) / interval_ + 1;
+    time_ = -1;
+    looks_ = 0;
+    counts_.clear();
+  }
+  int64_t Interval() const { return interval_; }
 
-  void Note(const SimEvent& ev) {
-    if (ev.time != time_) {
-      time_ = ev.time;
+  [[gnu::cold]] void Look(int64_t time, int32_t targetId) {
+    if (time != time_) {
+      time_ = time;
+      looks_ = 0;
       counts_.clear();
     }
-    ++counts_[ev.targetId];
+    ++looks_;
+    ++counts_[targetId];
+    if (looks_ >= looks_to_stop_) Stop();
   }
 
-  // The run stops: its clock has stood at one instant for more events than
-  // any model needs. Names the objects the noted events went to, the most
-  // first.
-  [[noreturn]] void Stop(int64_t events) const {
+ private:
+  // The run stops: the events between the first and the last look all
+  // came at one instant. Names the objects the looked-at events went to,
+  // the most first.
+  [[noreturn]] void Stop() const {
     std::vector<std::pair<int64_t, int32_t>> order;  // (-count, target id)
-    int64_t noted = 0;
-    for (const auto& [target, count] : counts_) {
-      order.emplace_back(-count, target);
-      noted += count;
-    }
+    for (const auto& [target, count] : counts_) order.emplace_back(-count, target);
     std::sort(order.begin(), order.end());
     std::ostringstream targets;
     for (size_t i = 0; i < order.size() && i < 3; ++i) {
       if (i > 0) targets << ", ";
+      targets << -order[i].first << " to ";
       if (const SimObj* obj = LPManager::getSimObj(order[i].second)) {
         obj->print(targets);
       } else {
         targets << "object " << order[i].second;
       }
-      targets << " (" << -order[i].first << ")";
     }
-    failureStop(formatText("The simulation stands still at %s: %" PRId64
-                           " events without the clock moving; the last %" PRId64
-                           " went to %s. Look for times of zero length in the model (downs, "
-                           "usage counters, transport).\n",
-                           FormatLogTimeUtc(time_).c_str(), events, noted,
+    failureStop(formatText("The simulation stands still at %s: over %" PRId64
+                           " events without the clock moving; of %" PRId64
+                           " looked at, %s. Look for times of zero length in the model "
+                           "(downs, usage counters, transport).\n",
+                           FormatLogTimeUtc(time_).c_str(), (looks_ - 1) * interval_, looks_,
                            targets.str().c_str()));
   }
 
- private:
+  int64_t interval_ = 1;
+  int64_t looks_to_stop_ = 1;
   int64_t time_ = -1;
+  int64_t looks_ = 0;
   std::map<int32_t, int64_t> counts_;
 };
+
+// The run's watch, kept out of the run loop's frame.
+StandstillWatch g_standstill;
 
 }  // namespace
 
@@ -139,21 +154,16 @@ void LPManager::run() {
   eventCount_ = 0;
   wallStart_ = KernelTimer::wallSeconds();
   currentTime_ = -1;
-  int64_t instantEvents = 0;
-  StandstillSample standstill;
+  g_standstill.Reset(instantEventLimit_);
+  const int64_t lookInterval = g_standstill.Interval();
+  int64_t untilLook = lookInterval;
   while (!PriorityQ::isEmpty()) {
     SimEvent* ev = PriorityQ::removeTop();
     // The event order never hands out an event before the last one; the
     // handlers' own checks (EventFrame) rely on it, so a break of it (an
     // event scheduled into the past) ends the run as a kernel error.
     if (ev->time < currentTime_) [[unlikely]] simObjError("Event before the current time");
-    if (ev->time != currentTime_) {
-      currentTime_ = ev->time;
-      instantEvents = 0;
-    } else if (++instantEvents >= instantEventLimit_ - StandstillSample::kEvents) [[unlikely]] {
-      if (instantEvents >= instantEventLimit_) standstill.Stop(instantEvents);
-      standstill.Note(*ev);
-    }
+    currentTime_ = ev->time;
     // The first event after the end time ends the run unhandled.
     if (ev->time > endTime_) break;
     if (ev->time < 0) simObjError("Invalid simultime");
@@ -183,6 +193,10 @@ void LPManager::run() {
       while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();
     }
     ++eventCount_;
+    if (--untilLook == 0) [[unlikely]] {
+      untilLook = lookInterval;
+      g_standstill.Look(currentTime_, target->getId());
+    }
   }
   wallEnd_ = KernelTimer::wallSeconds();
   consoleWrite(formatText("execution time = %f second\n\n", wallEnd_ - wallStart_) +

@@ -34,10 +34,11 @@ class LPManager {
 
   // A run whose clock stands still while its events go on is caught in a
   // loop of zero-length times that its data makes (a usage counter that
-  // calls a down of no length at every process start, for one): after this
-  // many events at one instant it stops as a data error instead of hanging.
-  // No model comes near it: the full-size fab's busiest instant, its start
-  // with 2,255 lots in process, handles about 8,300 events.
+  // calls a down of no length at every process start, for one): after at
+  // least this many events at one instant (a sixteenth more at most) it
+  // stops as a data error instead of hanging. No model comes near it: the
+  // full-size fab's busiest instant, its start with 2,255 lots in process,
+  // handles about 8,300 events.
   static constexpr int64_t kInstantEventLimit = 2'000'000;
   // For tests; init() leaves it as it is.
   static void setInstantEventLimit(int64_t n) { instantEventLimit_ = n; }

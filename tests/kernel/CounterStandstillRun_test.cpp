@@ -21,9 +21,9 @@ TEST(CounterStandstillRunTest, ACounterDownOfNoLengthAtEveryStartStopsTheRunNami
   const FixtureRunResult run = runFixtureModel("counter_standstill_run", folder);
   LPManager::setInstantEventLimit(LPManager::kInstantEventLimit);
   EXPECT_EQ(run.code, 2);
-  EXPECT_NE(run.output.find("The simulation stands still at 2024-01-02 05:30:00: 10000 events "
-                            "without the clock moving; the last 1000 went to equipment A (875), "
-                            "the down scheduler (125). Look for times of zero length in the "
+  EXPECT_NE(run.output.find("The simulation stands still at 2024-01-02 05:30:00: over 10016 "
+                            "events without the clock moving; of 33 looked at, 29 to equipment "
+                            "A, 4 to the down scheduler. Look for times of zero length in the "
                             "model (downs, usage counters, transport).\n"),
             std::string::npos)
       << run.output;

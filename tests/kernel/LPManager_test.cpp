@@ -265,7 +265,9 @@ class InstantRepeater : public SimObj {
 // A clock that stands still while events go on (data whose times of zero
 // length call each other forever) stops the run as a data error; as many
 // events as the limit at each of several instants are a run like any other.
-TEST_F(LPManagerTest, ClockStandingStillStopsTheRunAtTheInstantLimit) {
+// The clock is looked at every third event here (a limit of 100): the stop
+// comes at the look that proves the limit passed.
+TEST_F(LPManagerTest, ClockStandingStillStopsTheRunPastTheInstantLimit) {
   struct Case {
     int64_t per_instant;
     bool stops;
@@ -273,8 +275,8 @@ TEST_F(LPManagerTest, ClockStandingStillStopsTheRunAtTheInstantLimit) {
   };
   const Case cases[] = {
       {100, false, 300},  // the limit at each instant: the count starts again
-      {101, true, 100},   // one more stops before it is handled
-      {1'000'000, true, 100},
+      {150, true, 105},
+      {1'000'000, true, 105},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.per_instant);
@@ -293,8 +295,8 @@ TEST_F(LPManagerTest, ClockStandingStillStopsTheRunAtTheInstantLimit) {
     if (c.stops) {
       EXPECT_EQ(r.code, EXIT_CODE_FAILURE);
       EXPECT_EQ(r.output,
-                "The simulation stands still at 1970-01-01 00:00:01: 100 events without the "
-                "clock moving; the last 99 went to SimObj 0 (99). Look for times of zero "
+                "The simulation stands still at 1970-01-01 00:00:01: over 102 events without "
+                "the clock moving; of 35 looked at, 35 to SimObj 0. Look for times of zero "
                 "length in the model (downs, usage counters, transport).\n");
     }
   }
