@@ -32,7 +32,10 @@ class LotIdBlocks {
     if (blocks_[b] == nullptr) blocks_[b] = std::make_unique<Block>();
     Block& block = *blocks_[b];
     const size_t i = IndexOf(id);
-    if (!block.Holds(i)) block.Mark(i);
+    if (!block.Holds(i)) {
+      block.Mark(i);
+      ++size_;
+    }
     return &block.entries[i];
   }
 
@@ -45,14 +48,19 @@ class LotIdBlocks {
   }
 
   // The id's entry goes back to its initial value, and the block goes with
-  // the last entry held in it. Nothing for an id that holds none.
-  void Release(int32_t id) {
+  // the last entry held in it. Nothing for an id that holds none; true when
+  // it held one.
+  bool Release(int32_t id) {
     Block* block = BlockOf(id);
     const size_t i = IndexOf(id);
-    if (block == nullptr || !block->Holds(i)) return;
+    if (block == nullptr || !block->Holds(i)) return false;
     block->entries[i] = Entry();
+    --size_;
     if (block->Unmark(i) == 0) blocks_[SlotOf(id) / BLOCK_IDS].reset();
+    return true;
   }
+  // The ids that hold an entry.
+  size_t Size() const { return size_; }
 
   // The id's entry when the id holds one (Make without a Release since),
   // else null.
@@ -152,4 +160,5 @@ class LotIdBlocks {
   }
 
   std::vector<std::unique_ptr<Block>> blocks_;
+  size_t size_ = 0;
 };

@@ -23,19 +23,13 @@ class LotIdSlots {
     }
     // An entry not present is value-initialised: a fresh block's, or one
     // that erase set back.
-    if (!slots_.Holds(id)) ++count_;
     return *slots_.Make(id);
   }
   // The entry of the id; null when absent.
   const Value* Find(int32_t id) const { return slots_.FindHeld(id); }
   // 1 when the id had an entry, else 0.
-  size_t erase(int32_t id) {
-    if (!slots_.Holds(id)) return 0;
-    slots_.Release(id);
-    --count_;
-    return 1;
-  }
-  size_t size() const { return count_; }
+  size_t erase(int32_t id) { return slots_.Release(id) ? 1 : 0; }
+  size_t size() const { return slots_.Size(); }
 
   // Walks the entries as (id, value) pairs, ascending id.
   auto begin() const { return slots_.begin(); }
@@ -43,6 +37,5 @@ class LotIdSlots {
 
  private:
   LotIdBlocks<Value> slots_;
-  size_t count_ = 0;
   Value scratch_{};
 };
