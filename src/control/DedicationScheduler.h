@@ -43,6 +43,7 @@ class DedicationScheduler : public SimObj {
   void handleEvent(SimEvent* ev) override;
   // Applies the instant's changes unless the clock is past the run's end.
   void endOfStep() override;
+  void print(std::ostream& os) const override { os << "the dedication changes"; }
 
  private:
   SimEvent* CreateEvent(int type, int64_t time);

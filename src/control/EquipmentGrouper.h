@@ -56,6 +56,7 @@ class EquipmentGrouper : public SimObj {
   // etype: <type>;event flow backward " and stops the run.
   void handleEvent(SimEvent* ev) override;
   void endOfStep() override;
+  void print(std::ostream& os) const override { os << "the equipment group changes"; }
 
   // Event handlers, public for the tests.
   // Event 5: the triple enters the factory state; the group's MachineSet is

@@ -38,6 +38,7 @@ class ShiftProcessor : public SimObj {
   // etype: <type>;event flow backward " and stops the run.
   void handleEvent(SimEvent* ev) override;
   void endOfStep() override { setEndOfStepFlag(false); }
+  void print(std::ostream& os) const override { os << "the operator shifts"; }
 
   // Event handlers, public for the tests.
   // Event 4: every group of the shift goes on duty with its operators of the

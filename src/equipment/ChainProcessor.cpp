@@ -74,6 +74,8 @@ ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& service
 
 ChainProcessor::~ChainProcessor() = default;
 
+void ChainProcessor::print(std::ostream& os) const { os << "litho cluster " << cluster_->GetName(); }
+
 int32_t ChainProcessor::IdOf(const Equipment* equipment) { return IdOrNone(equipment); }
 
 int ChainProcessor::PlaceOf(const Lot* lot) const {

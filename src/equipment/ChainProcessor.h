@@ -61,6 +61,8 @@ class ChainProcessor : public SimObj {
   void handleEvent(SimEvent* ev) override;
   // Counts itself with the signal guard, then DispatchCluster.
   void endOfStep() override;
+  // "litho cluster <name>".
+  void print(std::ostream& os) const override;
 
   // The end-of-instant pass: while free, starts at most one lot; then wakes
   // one idle member without reservation that has a lot of another step
