@@ -9,6 +9,6 @@ IdCounter alternativeOptionIds;
 }
 
 AlternativeOption::AlternativeOption(std::string name, Route* route)
-    : name_(std::move(name)), id_(NextId()), route_(route) {}
+    : FlowOption(std::move(name), route, NextId()) {}
 
 int AlternativeOption::NextId() { return alternativeOptionIds.Next(); }

@@ -9,6 +9,6 @@ IdCounter branchOptionIds;
 }
 
 BranchOption::BranchOption(std::string name, Route* route)
-    : name_(std::move(name)), id_(NextId()), route_(route) {}
+    : FlowOption(std::move(name), route, NextId()) {}
 
 int BranchOption::NextId() { return branchOptionIds.Next(); }
