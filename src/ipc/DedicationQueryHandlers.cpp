@@ -12,6 +12,7 @@
 #include "factory/FactoryState.h"
 #include "ipc/GroupLookup.h"
 #include "ipc/IpcChannel.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "model/DedicationEntry.h"
 #include "model/DedicationManager.h"
@@ -92,6 +93,7 @@ get_product_recipe_list_response_Schema get_product_recipe_list_request(IpcChann
   get_product_recipe_list_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Product* product = model.FindProduct(name);
     // Recipes, then groups, both by id.
     for (const auto& [recipe, groups] : model.GetProductDedicationTable(product)) {
@@ -108,6 +110,7 @@ get_eq_dedication_response_Schema get_recipe_dedication_request(IpcChannel& chan
   ModelData& model = *channel.GetModelData();
   get_eq_dedication_response_Schema reply = EmptyDedicationReply();
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     Recipe* recipe = model.FindRecipe(name);
     if (recipe == nullptr) continue;
     std::vector<Step*> steps = model.GetRecipeEntries(recipe);
@@ -139,6 +142,7 @@ get_eq_dedication_response_Schema get_eq_dedication_request(IpcChannel& channel,
   if (dedication == nullptr) return reply;
   const std::vector<DedicationEntry*> entries = dedication->GetPendingChanges();
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     // Entries not yet started are listed; ended ones are not. Entries of a
@@ -162,6 +166,7 @@ get_eq_dedication_response_Schema get_eg_dedication_request(IpcChannel& channel,
   if (dedication == nullptr) return reply;
   const std::vector<DedicationEntry*> entries = dedication->GetPendingChanges();
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const EquipmentGroup* group = FindGroupInFabOrder(model, name);
     if (group == nullptr) continue;
     // The group's current members, in dispatch preference order.

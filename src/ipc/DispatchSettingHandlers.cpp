@@ -14,6 +14,7 @@
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
 #include "ipc/MachineAccess.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
@@ -38,6 +39,7 @@ get_eq_dispatch_rule_response_Schema get_eq_dispatch_rule_request(IpcChannel& ch
   get_eq_dispatch_rule_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     // The table as stored, lowest rank first; an empty table is reported

@@ -12,6 +12,7 @@
 
 #include "factory/FactoryState.h"
 #include "ipc/IpcChannel.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "kernel/Console.h"
 #include "kernel/TimeUnits.h"
@@ -89,6 +90,7 @@ get_eq_list_response_Schema get_eq_info_request(IpcChannel& channel, Params para
   get_eq_list_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     Equipment* equipment = model.FindEquipment(name);
     if (equipment != nullptr) reply.rows_.push_back(eq_views::MakeEqInfo(model, factory, equipment));
   }
@@ -102,6 +104,7 @@ get_eq_list_response_Schema get_eq_list_request(IpcChannel& channel, Params para
   reply.header_ = MakeResponseHeader("");
   const std::vector<Fab*> fabs = model.GetAllFabs();
   for (const std::string& group_name : parameters) {
+    CheckReplyRoom(channel, reply);
     // The first fab of the model's order that has a group of the name.
     EquipmentGroup* group = nullptr;
     Fab* group_fab = nullptr;
@@ -130,6 +133,7 @@ get_next_ready_dispatch_time_response_Schema get_next_ready_dispatch_time_reques
   get_next_ready_dispatch_time_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     EqValueEntry row;
@@ -148,6 +152,7 @@ get_eq_process_time_response_Schema get_eq_process_time_request(IpcChannel& chan
   reply.header_ = MakeResponseHeader("");
   const Stage* any_stage = model.GetDefaultStage();
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     const std::string group_name = eq_views::FirstGroupName(factory, equipment);

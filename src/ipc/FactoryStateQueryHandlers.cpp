@@ -14,6 +14,7 @@
 #include "ipc/GroupLookup.h"
 #include "ipc/IpcChannel.h"
 #include "ipc/MessageReader.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "model/Distribution.h"
 #include "model/DownKind.h"
@@ -66,6 +67,7 @@ get_eg_state_response_Schema get_eg_state_request(IpcChannel& channel, Params pa
   reply.header_ = MakeResponseHeader("");
   const std::string now = FormatTimeUtc(factory.GetNow());
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     if (const EquipmentGroup* group = FindGroupInFabOrder(model, name)) {
       reply.rows_.push_back(MakeEgState(factory, *group, now));
     }
@@ -81,6 +83,7 @@ get_workcenter_state_response_Schema get_workcenter_state_request(IpcChannel& ch
   reply.header_ = MakeResponseHeader("");
   const std::string now = FormatTimeUtc(factory.GetNow());
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Workcenter* workcenter = model.FindWorkcenter(name);
     if (workcenter == nullptr) continue;
     const FactoryState::LotList& lots = factory.ViewWorkcenterQueue(workcenter);
@@ -154,6 +157,7 @@ get_eq_uptime_ratio_response_Schema get_eq_uptime_ratio_request(IpcChannel& chan
   get_eq_uptime_ratio_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     // The equipment's own rules only: a chamber keeps its rules itself.

@@ -195,6 +195,7 @@ class IpcChannel {
   void SetServerWaitCount(int32_t count) { server_wait_count_ = count; }
   // The longest reply sent (platform::kMaxMessageBytes), for tests.
   void SetMaxReplyBytes(size_t bytes) { max_reply_bytes_ = bytes; }
+  size_t GetMaxReplyBytes() const { return max_reply_bytes_; }
   // The folder of the sockets (platform::socketFolder() unless set); a test
   // sets its own before Init.
   void SetSocketFolder(std::string folder) { socket_folder_ = std::move(folder); }

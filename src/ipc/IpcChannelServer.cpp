@@ -10,6 +10,7 @@
 #include "ipc/IpcRequest.h"
 #include "ipc/MessageReadError.h"
 #include "ipc/MessageReader.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "ipc/ResponseHeader.h"
 #include "platform/Clock.h"
@@ -187,6 +188,10 @@ IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
     }
     WriteLog("===Unknow Request:" + command);
     return RequestAnswer{HeaderText(std::nullopt), true};
+  } catch (const ReplyTooLarge& e) {
+    const std::string error = command + ": " + e.what();
+    WriteLog("===Reply refused:" + error);
+    return RequestAnswer{HeaderText(error), true};
   } catch (const MessageReadError& e) {
     return Unreadable(command, e.what());
   } catch (const nlohmann::json::exception& e) {

@@ -6,6 +6,7 @@
 
 #include "ipc/GroupLookup.h"
 #include "ipc/IpcChannel.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "model/EquipmentGroup.h"
 #include "model/Fab.h"
@@ -38,6 +39,7 @@ get_workcenter_of_eg_response_Schema WorkcentersOfGroups(IpcChannel& channel,
   get_workcenter_of_eg_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const EquipmentGroup* group = FindGroupInFabOrder(model, name);
     if (group == nullptr) continue;
     ModelData::WorkcenterSet workcenters;
@@ -85,6 +87,7 @@ get_workcenter_of_eg_response_Schema get_next_workcenter_of_wc_request(IpcChanne
   get_workcenter_of_eg_response_Schema reply;
   reply.header_ = MakeResponseHeader("");
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Workcenter* workcenter = model.FindWorkcenter(name);
     if (workcenter == nullptr) continue;
     ModelData::WorkcenterSet next;

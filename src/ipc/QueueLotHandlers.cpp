@@ -10,6 +10,7 @@
 #include "ipc/IpcChannel.h"
 #include "ipc/MachineAccess.h"
 #include "ipc/QueueLotRows.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 #include "model/ChamberMask.h"
 #include "model/Equipment.h"
@@ -61,6 +62,7 @@ get_eq_queue_lot_list_response_Schema get_eq_queue_lot_list_request(IpcChannel& 
   // as the lots, which this request does not change.
   std::unordered_set<std::string_view> listed;
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     Equipment* equipment = model.FindEquipment(name);
     if (equipment == nullptr) continue;
     factory.GetLotQueue(equipment, queue);
@@ -89,6 +91,7 @@ get_workcenter_queue_lot_list_response_Schema get_workcenter_queue_lot_list_requ
   const QueueLotRows rows(model, factory);
   std::unordered_set<std::string_view> listed;
   for (const std::string& name : parameters) {
+    CheckReplyRoom(channel, reply);
     const Workcenter* workcenter = model.FindWorkcenter(name);
     if (workcenter == nullptr) continue;
     const FactoryState::LotList& queue = factory.ViewWorkcenterQueue(workcenter);

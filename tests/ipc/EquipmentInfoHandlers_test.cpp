@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "AgentHandlerFixture.h"
 #include "factory/EquipmentState.h"
 #include "ipc/RequestHandlers.h"
@@ -163,6 +165,35 @@ TEST_F(EquipmentInfoHandlersTest, AGroupListsItsCurrentMembersFoundInTheFirstFab
   factory_.AddEquipmentToGroup(nullptr, pend_, gb_);
   EXPECT_EQ(names(get_eq_list_request(channel_, {"GB"})),
             "SCHED/GB/FAB1 PEND/GB/FAB1 OTHER/GB/FAB1 ");
+}
+
+// A request may name one group over and over, each name adding the group's
+// rows again: the reply is refused once it is surely longer than a message
+// may be, before the rest of its rows are made.
+TEST_F(EquipmentInfoHandlersTest, AGroupNamedOverAndOverIsRefusedBeforeItsRowsOutgrowTheLimit) {
+  auto request = [](size_t names) {
+    const nlohmann::json message = {{"command_name", "get_eq_list"},
+                                    {"request_timestamp", "2024-05-01T08:30:00"},
+                                    {"parameters", std::vector<std::string>(names, "GB")}};
+    return message.dump();
+  };
+  // A refusal is a bare header.
+  auto header = [this](const std::string& text) {
+    const nlohmann::json reply = nlohmann::json::parse(channel_.AnswerRequest(text).reply);
+    return reply.contains("header") ? reply["header"] : reply;
+  };
+  // Room for the three rows of one name, three times over.
+  channel_.SetMaxReplyBytes(channel_.AnswerRequest(request(3)).reply.size());
+  EXPECT_EQ(header(request(3))["status_code"], "00") << "a reply of the limit's length is sent";
+  // Without the check, 200,000 names would make 600,000 rows first.
+  const nlohmann::json refused = header(request(200000));
+  EXPECT_EQ(refused["status_code"], "01");
+  const std::string message = refused["response_message"];
+  EXPECT_TRUE(message.starts_with("get_eq_list: reply of more than ")) << message;
+  EXPECT_TRUE(message.ends_with(" bytes is above the limit of " +
+                                std::to_string(channel_.GetMaxReplyBytes())))
+      << message;
+  EXPECT_EQ(channel_.lines.back(), "===Reply refused:" + message);
 }
 
 TEST_F(EquipmentInfoHandlersTest, ProcessTimesAreTheStoredMinutesOfTheToolsOwnRows) {

@@ -11,6 +11,7 @@
 #include "AgentQueueFixture.h"
 #include "factory/QueueLot.h"
 #include "ipc/QueueLotJson.h"
+#include "ipc/ReplyRoom.h"
 #include "ipc/RequestHandlers.h"
 
 namespace queue_lot_handlers_test {
@@ -129,6 +130,19 @@ TEST_F(QueueLotHandlersTest, AFamilyIsOneRowAndEveryNameIsAnsweredAsOftenAsGiven
   EXPECT_EQ(wc.lot_id_[0], first->GetId());
   // The whole factory, in ascending id, without de-duplication.
   EXPECT_EQ(Wip().lot_name_, (std::vector<std::string>{"P", "C1", "C2", "B"}));
+}
+
+// Each name adds its lots again: a tool named over and over stops the reply
+// once it is surely longer than a message may be.
+TEST_F(QueueLotHandlersTest, AToolNamedOverAndOverStopsTheListAtTheReplyLimit) {
+  QueuedLot("A");
+  QueuedLot("B");
+  const Params twice(2, "E0");
+  channel_.SetMaxReplyBytes(get_eq_queue_lot_list_response_Schema::ToText(
+                                get_eq_queue_lot_list_request(channel_, twice))
+                                .size());
+  EXPECT_EQ(EqList(twice).lot_name_.size(), 4u) << "a reply of the limit's length is made";
+  EXPECT_THROW(EqList(Params(100000, "E0")), ReplyTooLarge);
 }
 
 TEST_F(QueueLotHandlersTest, FinishedAndExemptLotsStayOutOfTheQueueLists) {
