@@ -36,9 +36,11 @@ std::string HeaderText(const CommandRefusal& refusal) {
       ResponseHeader{"01", FormatTimeLocal(platform::wallClockSeconds()), *refusal});
 }
 
+// The names move into the handler: the request is not read again, and a
+// request of many names is not held twice.
 template <auto Handler>
 Answer QueryWithParams(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
-  return ReplyAnswer(Handler(channel, request.parameters_));
+  return ReplyAnswer(Handler(channel, std::move(request.parameters_)));
 }
 
 template <auto Handler>
