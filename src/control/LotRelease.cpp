@@ -254,6 +254,7 @@ void FillProduct(StatRecord& r, const Product* product) {
 void FillLot(StatRecord& r, const Lot* lot) {
   const ModelData& model = *ModelData::GetInstance();
   Machine::FillLotBlock(r, lot);
+  if (const Step* step = model.GetStep(lot->GetStepId())) r.step_target_mins_ = step->GetOdd();
   r.parent_lot_id_ = lot->IsChild() && lot->GetParent() != nullptr ? lot->GetParent()->GetId() : -1;
   r.lot_type_id_ = model.GetLotNumber(*lot, LOT_TYPE_NAME);
   r.lot_weight_ = lot->GetStatisticsWeight();

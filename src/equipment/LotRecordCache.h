@@ -72,6 +72,14 @@ class LotRecordCache {
     record->route_id_ = key.route_id;
     return record;
   }
+  // The remaining cycle time kept with the step (StatRecord::
+  // step_target_mins_ as fill set it), once a part of the step is kept; 0
+  // before. It follows from the step alone and is not part of the step
+  // part: only the records of a lot's groups carry it, not the equipment's.
+  double StepTargetMins(int32_t step_id) const {
+    const size_t slot = SlotOf(step_id);
+    return slot < step_target_mins_.size() ? step_target_mins_[slot] : 0.0;
+  }
   // The number of parts kept.
   size_t size() const { return size_; }
 
@@ -98,7 +106,11 @@ class LotRecordCache {
   // at the head of the step's chain of further keys.
   const StatStepPart& Store(const Key& key, const StatRecord& filled) {
     const size_t slot = SlotOf(key.step_id);
-    if (slot >= heads_.size()) heads_.resize(slot + 1);
+    if (slot >= heads_.size()) {
+      heads_.resize(slot + 1);
+      step_target_mins_.resize(slot + 1, 0.0);
+    }
+    step_target_mins_[slot] = filled.step_target_mins_;
     Entry* entry = &heads_[slot];
     if (entry->key.step_id != kNoStep) {
       Entry& added = more_.emplace_back();
@@ -114,5 +126,6 @@ class LotRecordCache {
 
   std::vector<Entry> heads_;  // by SlotOf(step id): the step's first key
   std::vector<Entry> more_;   // the further keys of steps, chained from heads_
+  std::vector<double> step_target_mins_;  // by SlotOf(step id), beside heads_
   size_t size_ = 0;
 };

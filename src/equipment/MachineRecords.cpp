@@ -209,6 +209,9 @@ void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type,
                              const ModelData& model) {
   const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
+  // Kept beside the part (LotRecordCache::StepTargetMins), for the group's
+  // records.
+  r.step_target_mins_ = step->GetOdd();
   r.setup_id_ = IdOrNone(step->GetSetup());
   r.mask_layer_ = step->GetMaskLayer();
   r.litho_cluster_step_ = step->GetLithoClusterOrder();

@@ -52,6 +52,7 @@ TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
   WaferStart* entry = AddScheduleEntry("L1", kStart + kHour, 12);
   entry->SetEndStep(step2_);
   entry->AddTargetScrap(step2_, 3);
+  step1_->SetOdd(2880.0);
   Build();
   const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
   ASSERT_EQ(arrivals.size(), 1u);
@@ -72,9 +73,15 @@ TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
   // A release at the entry's start time restarts the product's count.
   EXPECT_EQ(FactoryState::Get()->GetProductReleaseCount(product_), 1u);
   // 43 then 'T' (84) then 58, all at the release.
+  // The start record carries the remaining cycle time kept with the first
+  // step, which the rolling statistics count from.
   std::vector<StatEventType> types;
   for (const StatRecord* record : AllRecords()) {
-    if (record->time_ == kStart + kHour) types.push_back(record->type_);
+    if (record->time_ != kStart + kHour) continue;
+    types.push_back(record->type_);
+    if (record->type_ == StatEventType::START_LOT_EVENT) {
+      EXPECT_EQ(record->step_target_mins_, 2880.0);
+    }
   }
   EXPECT_EQ(types, (std::vector<StatEventType>{StatEventType::START_LOT_EVENT,
                                                StatEventType::ADD_WORKLOAD_EVENT,

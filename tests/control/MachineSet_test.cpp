@@ -31,10 +31,14 @@ class MachineSetTest : public MachineTest {
   MachineSet& Set() { return *manager_->GetMachineSet(group_->GetId()); }
 
   // Hands a group arrival to the group as the run loop would.
-  void Arrive(Lot* lot, int64_t time, int64_t hold, bool cancelled = false) {
+  // chain_start: the lot arrives as the first step of its chain's next
+  // product.
+  void Arrive(Lot* lot, int64_t time, int64_t hold, bool cancelled = false,
+              bool chain_start = false) {
     MachineSet& set = Set();
     SimEvent* ev = set.createEvent("MachineSet", LOT_TO_MACHSET_EVENT, time, set.getId());
     ev->SetLotToMachSetData(lot, hold);
+    if (chain_start) ev->as<LotToMachSetData>().marker = 1;
     if (cancelled) ev->cancel();
     manager_->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);
     set.setSimTime(time);
@@ -106,11 +110,18 @@ TEST_F(MachineSetTest, ArrivalsOfLotsOfOneProductAndStepCarryEachLotsOwnFields) 
   }
 }
 
-TEST_F(MachineSetTest, GroupRecordsLeaveOutTheStepSetupWhicheverRecordOfTheStepCameFirst) {
+TEST_F(MachineSetTest, GroupRecordsCarryTheStepsCycleTimeButNotItsSetupWhicheverRecordCameFirst) {
   // The group's and the equipment's records of a step share one kept part;
-  // only the equipment's carry the step's setup, in either order.
+  // only the equipment's carry the step's setup, only the group's the
+  // remaining cycle time kept with the step, in either order. A chain start
+  // carries the product's mask layers: it registers the lot under them.
   step1_->SetSetup(Model().FindOrAddSetup("SU1"));
   step2_->SetSetup(Model().FindOrAddSetup("SU2"));
+  step1_->SetOdd(1440.5);
+  step2_->SetOdd(720.0);
+  Product* product = Model().GetProduct(0);
+  ASSERT_NE(product, nullptr);
+  product->SetTotalMaskLayers(7);
   Build();
   const auto equipment_record = [&](Lot* lot) {
     BuiltMachine().RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, Machine::kNoChamberMask,
@@ -121,12 +132,21 @@ TEST_F(MachineSetTest, GroupRecordsLeaveOutTheStepSetupWhicheverRecordOfTheStepC
   const struct {
     Step* step;
     bool equipment_first;
-  } cases[] = {{step1_, true}, {step2_, false}};
+    bool chain_start;
+  } cases[] = {{step1_, true, false}, {step2_, false, true}};
   for (const auto& c : cases) {
     Lot* lot = NewLot("L_" + c.step->GetName(), c.step);
     const StatRecord* first = c.equipment_first ? equipment_record(lot) : nullptr;
-    Arrive(lot, kStart + 100, 0);
-    const StatRecord* group = Records().back();
+    Arrive(lot, kStart + 100, 0, false, c.chain_start);
+    const std::vector<StatRecord*>& records = Records();
+    if (c.chain_start) {
+      ASSERT_GE(records.size(), 3u);
+      const StatRecord* start = records[records.size() - 3];
+      EXPECT_EQ(start->type_, StatEventType::START_PRODUCT_CHAIN);
+      EXPECT_EQ(start->total_mask_layers_, 7);
+      EXPECT_EQ(start->step_target_mins_, c.step->GetOdd());
+    }
+    const StatRecord* group = records.back();
     const StatRecord* equipment = c.equipment_first ? first : equipment_record(lot);
     EXPECT_EQ(group->type_, StatEventType::LOT_TO_MACHSET_EVENT);
     EXPECT_EQ(group->setup_id_, -1) << c.step->GetName();
@@ -134,6 +154,8 @@ TEST_F(MachineSetTest, GroupRecordsLeaveOutTheStepSetupWhicheverRecordOfTheStepC
     EXPECT_EQ(group->step_id_, c.step->GetId());
     EXPECT_EQ(equipment->setup_id_, c.step->GetSetup()->GetId()) << c.step->GetName();
     EXPECT_EQ(equipment->step_id_, c.step->GetId());
+    EXPECT_EQ(group->step_target_mins_, c.step->GetOdd()) << c.step->GetName();
+    EXPECT_EQ(equipment->step_target_mins_, 0.0) << c.step->GetName();
   }
 }
 
