@@ -104,7 +104,8 @@ void EqptStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64_t 
   }
   kpis_.resize(kpi_count_);
   eqpt_file_.Flush();
-  chamber_file_.Flush();
+  // The chamber file has no header: without chambers it stays empty.
+  chamber_file_.FlushCreating();
   AppendStateLogToFile();
   IpcChannel::Instance().PushEquipmentKPI(kpis_);
 }

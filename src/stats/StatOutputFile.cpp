@@ -89,6 +89,12 @@ void StatOutputFile::Flush() {
   pending_rows_ = 0;
 }
 
+void StatOutputFile::FlushCreating() {
+  Flush();
+  if (output_on_ && !started_ && !Open())
+    consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
+}
+
 bool StatOutputFile::Open() {
   if (appending_ != nullptr) return true;
   appending_ = std::fopen(path_.c_str(), started_ ? "ab" : "wb");

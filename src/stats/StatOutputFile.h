@@ -120,6 +120,11 @@ class StatOutputFile {
   // Appends the rest of the write to the file and empties the buffer.
   // Writing a row that is still open in two pieces gives the same bytes.
   void Flush();
+  // Flush, and for a file without a header that nothing was written to
+  // yet, create it empty (emptying what an earlier run left): a file the
+  // output writes at every period end then exists after the first one,
+  // whether or not it had rows.
+  void FlushCreating();
 
   // Rows ended since the last write.
   int32_t PendingRows() const { return pending_rows_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -264,6 +265,19 @@ TEST_F(EqptStatPeriodEndTest, ChamberRowsShareTheChambersOwnTime) {
             ",C,C-C1,0,0,0,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
             "0.00,0.00");
   EXPECT_EQ(Cells(rows[0]).size(), EqptStat::CHAMBER_COLUMN_COUNT);
+}
+
+TEST_F(EqptStatPeriodEndTest, WithoutChambersTheChamberFileIsThereAndEmpty) {
+  // What an earlier run left in the folder is not taken for this run's rows.
+  ScratchFolder folder;
+  { std::ofstream(folder.Path() + "/stat_eqpt_chmbr.csv") << "0,earlier,run\n"; }
+  EqptStat chamberless(folder.Path());
+  chamberless.AddEquipment(kB, "B", "FAB", {}, kT0);
+  chamberless.SetOutput(true);
+  chamberless.WriteHeader();
+  chamberless.ProcessPeriodEnd(kT0, kT0 + kHour, kHour, true, 0, nullptr, kT0, kSimEnd);
+  EXPECT_TRUE(folder.Exists("stat_eqpt_chmbr.csv"));
+  EXPECT_EQ(folder.Read("stat_eqpt_chmbr.csv"), "");
 }
 
 TEST_F(EqptStatPeriodEndTest, ADownAcrossTwoPeriodEndsGivesThreeStateLogRows) {
