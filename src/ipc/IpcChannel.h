@@ -112,7 +112,9 @@ class IpcChannel {
   virtual bool ServeRequest();
   // Appends the line to "ipc.log" in the model folder. Thread-safe; the
   // file stays open between lines, and lines are buffered: they reach the
-  // file when the buffer is full, at FlushLog and at the end of the run.
+  // file when the buffer is full, at FlushLog, once the run has waited a
+  // second for the agent (a server wait, a missing socket) and at the end
+  // of the run.
   virtual void WriteLog(const std::string& text);
   // Writes the buffered lines of "ipc.log" out; the agent wait calls it
   // when the agent stops the run, so that the file holds every exchange of

@@ -66,6 +66,8 @@ IpcChannel::ExchangeResult IpcChannel::Exchange(const std::string& name,
       WriteLog("No pipe " + pipe + ", try second count -" + std::to_string(failed));
     }
     ++failed;
+    // The run waits for the agent's socket from here on: the log shows why.
+    if (failed == 1) FlushLog();
     // A shortened exchange gives up at once after its last attempt.
     if (failed < attempts || attempts >= kConnectAttempts) {
       std::this_thread::sleep_for(std::chrono::milliseconds(retry_pause_ms_));

@@ -223,6 +223,9 @@ bool IpcChannel::ServeRequest() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         break;
     }
+    // The agent keeps the run waiting: whoever looks at the log while it
+    // waits sees every line up to the wait.
+    if (failed == 1 && !connected) FlushLog();
   }
   if (!connected) return false;
 

@@ -93,6 +93,10 @@ class IpcChannelTest : public ::testing::Test {
   std::string SocketPath(const char* name) const { return sockets_ + "/" + name; }
   std::string Log() const {
     if (channel_) channel_->FlushLog();
+    return LogOnDisk();
+  }
+  // What the file holds now, without writing out the buffered lines.
+  std::string LogOnDisk() const {
     std::ifstream in(temp_ + "/model/ipc.log");
     std::stringstream text;
     text << in.rdbuf();
@@ -425,6 +429,23 @@ TEST_F(IpcChannelTest, TheServerWaitsOnlyAsLongAsConfigured) {
   const int64_t waited = platform::monotonicMs() - before;
   EXPECT_GE(waited, 900);
   EXPECT_LT(waited, 3000);
+}
+
+TEST_F(IpcChannelTest, ALogLineIsOnDiskOnceTheRunHasWaitedASecondForTheAgent) {
+  // A user whose run hangs on a missing agent reads the log while it waits.
+  const std::string line = "==IPC : Simulator Waiting Decision, SIM_TIME:01/01/2024 00:00:00===";
+  channel_->WriteLog(line);
+  EXPECT_EQ(LogOnDisk(), "") << "lines are buffered while the run goes on";
+  channel_->SetServerWaitCount(1);
+  EXPECT_FALSE(channel_->ServeRequest());
+  EXPECT_EQ(LogOnDisk(), line + "\n");
+
+  // So is a connection attempt's line once the agent's socket is missing.
+  channel_->WriteLog("pushed");
+  EXPECT_FALSE(channel_->SendRequest("", "finished_kpi_send"));
+  EXPECT_NE(LogOnDisk().find("pushed\nNo pipe \\\\.\\pipe\\stat, try second count -0\n"),
+            std::string::npos)
+      << LogOnDisk();
 }
 
 TEST_F(IpcChannelTest, ASecondRunLeavesTheFirstRunsServerAlone) {
