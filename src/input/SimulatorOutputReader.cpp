@@ -46,7 +46,7 @@ void SimulatorOutputReader::Read(ModelData& model) {
 
   bool named[OUTPUT_SWITCH_COUNT] = {};
   TableReader reader(model, TABLE_SIMULATOR_OUTPUT);
-  const bool configured = reader.FirstFileOnly().SkipHeader().Read([&](const TableRow& row) {
+  reader.FirstFileOnly().SkipHeader().Read([&](const TableRow& row) {
     const int number = row.CellCount() < 2 ? -1 : SwitchOfName(row.Cell(0));
     if (number < 0) return;
     for (int cell = 1; cell < row.CellCount(); ++cell) {
@@ -60,14 +60,11 @@ void SimulatorOutputReader::Read(ModelData& model) {
   });
 
   for (int number = 0; number < OUTPUT_SWITCH_COUNT; ++number) {
-    if (!configured) {
+    if (named[number]) continue;
+    if (IsOnByDefault(number)) {
       switches.SetOn(number);
-    } else if (!named[number]) {
-      if (IsOnByDefault(number)) {
-        switches.SetOn(number);
-      } else {
-        switches.SetOff(number);
-      }
+    } else {
+      switches.SetOff(number);
     }
   }
 }

@@ -4,10 +4,10 @@
 // file is read. A value sets its switch on when it is exactly "1" and off
 // for anything else; further cells on a line set the same switch again.
 //
-// A model without the table writes everything: every switch is on. With the
-// table, a switch that no line names takes its default, STAT_LOT to
-// STAT_PRODUCT (1 to 5) on and all others off. A line that ends right after
-// its comma has no value and names no switch.
+// A switch that no line names takes its default, STAT_LOT to STAT_PRODUCT
+// (1 to 5) on and all others off; so does every switch of a model without
+// the table. A line that ends right after its comma has no value and names
+// no switch.
 class ModelData;
 
 class SimulatorOutputReader {

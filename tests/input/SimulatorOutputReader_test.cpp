@@ -22,18 +22,19 @@ class SimulatorOutputReaderTest : public ReaderTest {
   }
 };
 
-TEST_F(SimulatorOutputReaderTest, WithoutTheTableEverySwitchIsOn) {
+TEST_F(SimulatorOutputReaderTest, UnnamedSwitchesTakeTheirDefaultsWithOrWithoutTheTable) {
+  const std::set<int> defaults{SWITCH_STAT_LOT, SWITCH_STAT_FAB, SWITCH_STAT_EQPTGROUP,
+                               SWITCH_STAT_EQPT, SWITCH_STAT_PRODUCT};
+  // No table configured: the switches exist all the same, and no reader
+  // writes a warning file.
   SimulatorOutputReader::Read(Model());
   ASSERT_NE(Model().GetOutputSwitches(), nullptr);
-  EXPECT_EQ(SwitchesOn().size(), static_cast<size_t>(OUTPUT_SWITCH_COUNT));
-  EXPECT_TRUE(Model().IsTraceOutputOn(SWITCH_WARNING_FILE));
-}
+  EXPECT_EQ(SwitchesOn(), defaults);
+  EXPECT_FALSE(Model().IsTraceOutputOn(SWITCH_WARNING_FILE));
 
-TEST_F(SimulatorOutputReaderTest, UnnamedSwitchesTakeTheirDefaults) {
   AddTable(TABLE_SIMULATOR_OUTPUT, "simulator_output.csv", "KEY,VALUE\n");
   SimulatorOutputReader::Read(Model());
-  EXPECT_EQ(SwitchesOn(), (std::set<int>{SWITCH_STAT_LOT, SWITCH_STAT_FAB, SWITCH_STAT_EQPTGROUP,
-                                         SWITCH_STAT_EQPT, SWITCH_STAT_PRODUCT}));
+  EXPECT_EQ(SwitchesOn(), defaults);
 }
 
 TEST_F(SimulatorOutputReaderTest, LinesSetTheirSwitches) {

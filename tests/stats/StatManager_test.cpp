@@ -255,17 +255,12 @@ struct SwitchCase {
 
 TEST_F(StatManagerTest, TheModelsSwitchesDecideWhichFilesGetTheirHeader) {
   const std::vector<SwitchCase> cases = {
-      {"no table: every output on", nullptr,
-       Joined({"stat_eqpt.csv", "stat_eqpt_recipe.csv", "stat_eqptgroup.csv",
-               "stat_eqptgroup_recipe.csv", "stat_fab.csv", "stat_inter_fab_report.csv",
-               "stat_lot.csv", "stat_lotevent.csv", "stat_lottype.csv", "stat_optgroup.csv",
-               "stat_product.csv", "stat_product_lottype.csv", "stat_recipe.csv",
-               "stat_rolling_fab.csv", "stat_rolling_product.csv", "stat_timewindow.csv",
-               "stat_variable_1_0.csv", "stat_variable_2_0.csv", "stat_variable_3_0.csv",
-               "stat_variable_4_0.csv", "stat_wip.csv", "stat_workcenter_0.csv",
-               "stat_workcenter_eqpt_0.csv", "trace_equipment_0.csv"}),
-       true, true, true, true, true, true},
-      // Unlisted switches take the table's defaults: 1 to 5 on, the rest off.
+      // Unlisted switches take their defaults, 1 to 5 on and the rest off,
+      // and so do all of them without the table.
+      {"no table", nullptr,
+       Joined({"stat_eqpt.csv", "stat_eqptgroup.csv", "stat_fab.csv",
+               "stat_inter_fab_report.csv", "stat_lot.csv", "stat_product.csv"}),
+       true, true, false, false, false, false},
       {"only STAT_LOT listed", "KEY,VALUE\nSTAT_LOT,1\n",
        Joined({"stat_eqpt.csv", "stat_eqptgroup.csv", "stat_fab.csv",
                "stat_inter_fab_report.csv", "stat_lot.csv", "stat_product.csv"}),
@@ -478,7 +473,10 @@ TEST_F(StatManagerTest, TheEquipmentTraceAloneRunsTheEquipmentPeriodEnds) {
 }
 
 TEST_F(StatManagerTest, FinishRunClosesTheLastPeriodAndAppendsTheOpenFiles) {
-  SwitchFromTable(nullptr);
+  std::string everyOutput = "KEY,VALUE\n";
+  for (int number = SWITCH_STAT_LOTEVENT; number <= SWITCH_STAT_ROLLING; ++number)
+    everyOutput += std::string(SimulatorOutputReader::GetSwitchName(number)) + ",1\n";
+  SwitchFromTable(everyOutput.c_str());
   testing::internal::CaptureStdout();
   stats_.FinishRun(kStart + 5000);
   testing::internal::GetCapturedStdout();
