@@ -504,8 +504,9 @@ void UnitProcessor::StartPendingProcesses() {
     SimEvent* release =
         ScheduleOperatorRelease(-1, lot, choice.group, choice.shift, equipment_,
                                 now + SecondsOf(need.process_fraction * run), choice.count, 0);
-    SimEvent* interval_event =
-        ScheduleIntervalComplete(lot, std::min(end, now + SecondsOf(next_start)));
+    int64_t interval_seconds = SecondsOf(next_start);
+    if (equipment_->IsVirtualBatching()) interval_seconds = VirtualBatchInterval(interval_seconds);
+    SimEvent* interval_event = ScheduleIntervalComplete(lot, std::min(end, now + interval_seconds));
     Record(lot, StatEventType::CONSUME_OPERATOR_EVENT, choice.group, choice.shift, choice.count,
            now);
     AddLotPendingEvent(lot, interval_event);
@@ -534,6 +535,14 @@ SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_
   StartLotProcess(lot, start);
   services_.factory->SetEquipmentFreeTime(equipment_, end, false);
   return ev;
+}
+
+int64_t UnitProcessor::VirtualBatchInterval(int64_t interval) {
+  if (++virtual_batch_started_ >= equipment_->GetVirtualBatchLotCount()) {
+    virtual_batch_started_ = 0;
+    return interval;
+  }
+  return std::max<int64_t>(0, interval - equipment_->GetVirtualBatchStartTimeReduction());
 }
 
 SimEvent* UnitProcessor::ScheduleIntervalComplete(Lot* lot, int64_t time) {

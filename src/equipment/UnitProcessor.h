@@ -71,6 +71,11 @@ class UnitProcessor : public Machine {
   void StartPendingProcesses();
   SimEvent* ScheduleProcessComplete(Lot* lot, int64_t start, int64_t end);
   SimEvent* ScheduleIntervalComplete(Lot* lot, int64_t time);
+  // Virtual batching: the lots started in a row are counted in runs of the
+  // equipment's lot count, and every lot of a run but the last lets the
+  // next one start earlier by the equipment's reduction (never before it
+  // starts itself). The interval of a lot just started, in seconds.
+  int64_t VirtualBatchInterval(int64_t interval);
   void StartPendingUnloads();
   void ScheduleUnloadComplete(Lot* lot, const OperatorChoice& choice, int64_t time);
 
@@ -122,4 +127,6 @@ class UnitProcessor : public Machine {
   // that a dispatch allocates nothing once it has grown.
   std::vector<Lot*> walk_;
   std::vector<int> schedule_batches_;
+  // The lots of the current virtual batch started so far.
+  int32_t virtual_batch_started_ = 0;
 };

@@ -57,6 +57,38 @@ TEST_F(UnitProcessorTest, LotsStartOneIntervalApartUpToTheCapacity) {
   EXPECT_FALSE(Unit().IsIdle());
 }
 
+TEST_F(UnitProcessorTest, VirtualBatchingStartsTheLotsOfARunEarlierButAfterItsLast) {
+  // Interval 600 s; of each run of `count` lots in a row every lot but the
+  // last lets the next start `reduction` seconds earlier.
+  const struct {
+    const char* name;
+    int count;
+    int64_t reduction;
+    std::vector<int64_t> starts;  // after kStart, lot by lot
+  } cases[] = {
+      {"off", 0, 0, {0, 600, 1200, 1800, 2400}},
+      {"runs of 3, 240 s", 3, 240, {0, 360, 720, 1320, 1680}},
+      {"runs of 2, more than the interval", 2, 900, {0, 0, 600, 600, 1200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetCapacity(5);
+    if (c.count > 0) equipment_->SetVirtualBatching(c.count, c.reduction);
+    SetStepTimes(step1_, 3600, 600);
+    SetStepTimes(step2_, 3600, 600);
+    Build();
+    std::vector<Lot*> lots;
+    for (int i = 0; i < 5; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart));
+    RunMachineUntil(kStart, kStart + 3000);
+    std::vector<std::pair<int, int64_t>> expected;
+    for (size_t i = 0; i < lots.size(); ++i)
+      expected.emplace_back(lots[i]->GetId(), kStart + c.starts[i]);
+    EXPECT_EQ(ProcessStartsAtStep1(), expected);
+  }
+}
+
 TEST_F(UnitProcessorTest, CapacityOneWaitsForTheProcessNotTheInterval) {
   equipment_->SetCapacity(1);
   SetStepTimes(step1_, 3600, 600);
