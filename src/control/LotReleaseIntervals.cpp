@@ -7,6 +7,7 @@
 #include "ipc/SimuEventKind.h"
 #include "kernel/Console.h"
 #include "model/ModelData.h"
+#include "model/RuleAttributeStore.h"
 #include "platform/SystemStatus.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
@@ -34,6 +35,10 @@ void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
   const int kind = ev->key;
   const int64_t now = GetSimTime();
   const int64_t period = static_cast<int64_t>(model.GetReportIntervalHours()) * 3600;
+  // Dispatch-rule attributes whose active end has passed leave the store,
+  // and with them the batches they planned: a planned batch that must be
+  // followed no longer holds back the ones after it.
+  services_.model->GetRuleAttributeStore().ExpireRuleAttributes(now);
 
   auto* record = new StatRecord();
   record->StampSystemTime();

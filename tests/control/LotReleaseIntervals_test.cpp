@@ -6,6 +6,8 @@
 #include "LotReleaseTestSupport.h"
 #include "ipc/IpcChannel.h"
 #include "model/OutputSwitches.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
 
 namespace lot_release_intervals_test {
 
@@ -83,6 +85,25 @@ TEST_F(LotReleaseIntervalTest, DailyReportFromMidnightClosesAtOneSecondToMidnigh
   EXPECT_EQ(Ticks(), (std::vector<std::pair<int64_t, int>>{
                          {close + 2 * kHour, REPORT_INTERVAL_HOURLY},
                          {close + kDay, REPORT_INTERVAL_PERIOD}}));
+}
+
+TEST_F(LotReleaseIntervalTest, EveryTickLetsTheRuleAttributesThatEndedGo) {
+  SetWindow(kStart, 24, false);
+  RuleAttributeStore& rules = Model().GetRuleAttributeStore();
+  for (const int64_t end : {kStart + kHour, kStart + 2 * kDay}) {
+    rules.FileUnnamed(rules.Add(std::make_unique<RuleAttribute>(
+        "R", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", kStart, end, 1, -1, 0,
+        false)));
+  }
+  rules.SortLists();
+  Build();
+  RunRelease(kStart + kDay - 2);
+  EXPECT_EQ(rules.GetCount(), 2u) << "no tick yet";
+  // The first ticks close the day at 23:59:59.
+  RunRelease(kStart + kDay);
+  EXPECT_EQ(rules.GetCount(), 1u);
+  ASSERT_EQ(rules.ViewAll().size(), 1u);
+  EXPECT_EQ(rules.ViewAll().front()->GetActiveEnd(), kStart + 2 * kDay);
 }
 
 TEST_F(LotReleaseIntervalTest, DayTicksExistBesideShorterReports) {
