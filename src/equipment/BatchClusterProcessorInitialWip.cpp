@@ -158,8 +158,12 @@ void BatchClusterProcessor::PlaceInitialWipBatch(Lot* batch_lot) {
          {StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, StatEventType::LOT_START_LOAD_EVENT,
           StatEventType::MACH_START_SETUP_EVENT, StatEventType::MACH_COMPLETE_SETUP_EVENT,
           StatEventType::LOT_COMPLETE_LOAD_EVENT}) {
-      RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask,
-                     nullptr, nullptr, 0, type, t0, nullptr);
+      // The load names the batch's chambers, as the process end does: the
+      // chambers' statistics count the lots on them from the load on.
+      const bool load = type == StatEventType::LOT_START_LOAD_EVENT ||
+                        type == StatEventType::LOT_COMPLETE_LOAD_EVENT;
+      RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr,
+                     load ? chambers : kNoChamberMask, nullptr, nullptr, 0, type, t0, nullptr);
     }
     MarkInitialWindowArrival(member);
     StartTimeWindows(member);

@@ -206,6 +206,14 @@ TEST_F(BatchClusterInitialWipTest, RowsWithin300SecondsOfTheFirstShareABatch) {
   EXPECT_EQ(placed[0].end, kStart + 600);
   EXPECT_EQ(tool.CountBatches(), 1);
   for (Chamber* chamber : chambers_) EXPECT_EQ(tool.GetChamberUseCount(chamber), 1);
+  // The members' loads name the chambers the batch's process end frees, so
+  // that the chambers' statistics see them busy and idle again.
+  for (StatEventType type :
+       {StatEventType::LOT_START_LOAD_EVENT, StatEventType::LOT_COMPLETE_LOAD_EVENT}) {
+    const std::vector<const StatRecord*> loads = RecordsOfType(type);
+    ASSERT_EQ(loads.size(), 2u);
+    for (const StatRecord* load : loads) EXPECT_EQ(load->GetChambers().size(), chambers_.size());
+  }
   EXPECT_EQ(EventTimes(LOT_TO_MACHSET_EVENT), std::vector<int64_t>{kStart});
   // Only the placed members are processing on the tool.
   EXPECT_EQ(FactoryState::Get()->GetProcessingLots(equipment_),
