@@ -48,10 +48,13 @@ bool FactoryState::SnapshotWip(const std::string& folder) const {
                     lot->GetPriority(), lot->GetLotType());
     const std::optional<int64_t> moved = factory_state_snapshots::MoveTime(*lot);
     // A lot that has not moved yet is about to arrive at its step.
-    row.SetEvent(moved ? static_cast<SnapshotEvent>(lot->GetEquipmentState())
-                       : SnapshotEvent::ARRIVAL,
-                 moved ? *moved : now_);
-    row.SetEquipment(model.GetEquipment(lot->GetStateEquipmentId()));
+    const SnapshotEvent event =
+        moved ? static_cast<SnapshotEvent>(lot->GetEquipmentState()) : SnapshotEvent::ARRIVAL;
+    row.SetEvent(event, moved ? *moved : now_);
+    // A lot queued at its group is at no tool: its move's equipment id is 0
+    // from the arrival on, which is also the id of the model's first tool.
+    if (event != SnapshotEvent::ARRIVAL)
+      row.SetEquipment(model.GetEquipment(lot->GetStateEquipmentId()));
     // The travel start is the unload end at the step before.
     const int64_t travel_start = lot->GetUnloadEndTime();
     row.SetStepEntryTime(travel_start != 0 ? travel_start : lot->GetReleaseTime());

@@ -125,8 +125,10 @@ class FactoryStateSnapshotsTest : public ::testing::Test {
 };
 
 TEST_F(FactoryStateSnapshotsTest, EachLotIsWrittenWithItsLatestMove) {
+  // Queued at its group as a run leaves it: state ARRIVAL with equipment id
+  // 0, the first tool's id, which the row must not name.
   Lot* queued = NewLot("QUEUED", step_b_);
-  Move(queued, 1, -1);
+  Move(queued, 1, 0);
   queued->SetArrivalTime(At("10/03/2025 10:00:00"));
   queued->SetUnloadEndTime(At("10/03/2025 09:50:00"));  // left the step before
   Lot* processing = NewLot("PROCESSING", step_b_);
