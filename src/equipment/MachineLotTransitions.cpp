@@ -213,7 +213,10 @@ void Machine::RejoinLotQueue(SimEvent* ev, Lot* lot) {
   }
   factory->RecordLotProcessed(lot, equipment_);
   factory->RemoveLotFromEquipment(lot, equipment_);
-  if (equipment_->IsResumeProcessTime()) {
+  // Only a lot in process has run part of its step; one interrupted in its
+  // load or setup keeps the share it came with (its process start time is
+  // an earlier step's).
+  if (equipment_->IsResumeProcessTime() && lot->GetEquipmentState() == Lot::STATE_PROCESSING) {
     const ProcessTimeQuery times = ProcessTimes();
     const double process_time = times.GetProcessTime(*lot, *equipment_, *factory, true);
     lot->SetRemainingFraction(RemainingFractionAfter(process_time, throughput,

@@ -79,23 +79,41 @@ TEST_F(MachineLotTransitionsTest, RemainingFractionOfAnInterruptedRun) {
 }
 
 TEST_F(MachineLotTransitionsTest, RejoinResumesFromWhatIsLeftAndMarksTheLot) {
-  equipment_->SetResumeProcessTime(true);
-  Build();
-  Machine& machine = BuiltMachine();
-  machine.SetSimTime(kStart);
-  Lot* lot = NewLot("L", step1_);
-  const double process =
-      ProcessTimeQuery(Model()).GetProcessTime(*lot, *equipment_, *FactoryState::Get(), true);
-  machine.RegisterLotStart(lot);
-  machine.StartLotProcess(lot, kStart);
-  machine.SetSimTime(kStart + static_cast<int64_t>(process / 2));
-  machine.RejoinLotQueue(nullptr, lot);
-  EXPECT_NEAR(lot->GetRemainingFraction(), 0.5, 1.0 / process);
-  EXPECT_EQ(lot->GetRejoin(), 1);
-  EXPECT_EQ(lot->GetRejoinEquipmentId(), equipment_->GetId());
-  EXPECT_EQ(lot->GetEquipmentState(), 1);
-  EXPECT_EQ(lot->GetStateEquipmentId(), -1);
-  EXPECT_EQ(FactoryState::Get()->GetLotEquipment(lot), nullptr);
+  // A lot in process keeps what is left of its run; one interrupted while
+  // loading (its process start is an earlier step's) keeps the share it had.
+  const struct {
+    const char* name;
+    int state;
+    double fraction_before;
+    double fraction_after;
+  } cases[] = {
+      {"in process, half done", Lot::STATE_PROCESSING, 1.0, 0.5},
+      {"loading", Lot::STATE_LOADING, 0.8, 0.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetResumeProcessTime(true);
+    Build();
+    Machine& machine = BuiltMachine();
+    machine.SetSimTime(kStart);
+    Lot* lot = NewLot("L", step1_);
+    const double process =
+        ProcessTimeQuery(Model()).GetProcessTime(*lot, *equipment_, *FactoryState::Get(), true);
+    lot->SetRemainingFraction(c.fraction_before);
+    machine.RegisterLotStart(lot);
+    if (c.state == Lot::STATE_PROCESSING) machine.StartLotProcess(lot, kStart);
+    lot->SetEquipmentState(c.state);
+    machine.SetSimTime(kStart + static_cast<int64_t>(process / 2));
+    machine.RejoinLotQueue(nullptr, lot);
+    EXPECT_NEAR(lot->GetRemainingFraction(), c.fraction_after, 1.0 / process);
+    EXPECT_EQ(lot->GetRejoin(), 1);
+    EXPECT_EQ(lot->GetRejoinEquipmentId(), equipment_->GetId());
+    EXPECT_EQ(lot->GetEquipmentState(), 1);
+    EXPECT_EQ(lot->GetStateEquipmentId(), -1);
+    EXPECT_EQ(FactoryState::Get()->GetLotEquipment(lot), nullptr);
+  }
 }
 
 TEST_F(MachineLotTransitionsTest, CompletionAndUnloadUpdateTheLot) {
