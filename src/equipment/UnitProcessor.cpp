@@ -102,15 +102,17 @@ Machine::EventFate UnitProcessor::HandleEventType(SimEvent* ev) {
     case MACH_DOWN_EVENT:
       ProcessMachDown(ev, true);
       break;
+    // The arrival of a down wakes no one: a down that starts sends its own
+    // down event, and one that waits leaves the tool as it was.
     case PLAN_MACH_SCHEDULE_DOWN:
       MeetPlannedDown(ev);
-      break;
+      return EventFate::kFree;
     case MACH_UNSCHEDULE_DOWN:
       MeetUnscheduledDown(ev);
-      break;
+      return EventFate::kFree;
     case POSTPONE_TO_IMMEDIATE_DOWN:
       ProcessLatestDownStartEvent();
-      break;
+      return EventFate::kFree;
     case DELAY_PRODUCTION_EVENT:
       ProcessDelayProductionEnd(ev);
       break;

@@ -63,6 +63,9 @@ TEST_F(UnitProcessorDownsTest, IdleToolPostponesAPlannedDownOnlyWhileItsQueueIsL
     Hand(Planned(7, now + 7200, 3), now);
     EXPECT_EQ(ValuesOf(StatEventType::SCHEDULED_DOWN_EVENT, false), std::vector<double>{-1.0});
     EXPECT_EQ(Unit().CountLatestDowns(), c.postponed ? 1u : 0u);
+    // The down's arrival wakes neither the tool nor its group.
+    EXPECT_FALSE(Unit().inEndOfStep());
+    EXPECT_FALSE(manager_->GetMachineSet(group_->GetId())->inEndOfStep());
     using Downs = std::vector<std::pair<int64_t, int>>;
     const Downs expected = c.postponed ? Downs{} : Downs{{now, 7}};
     EXPECT_EQ(Taken(MACH_DOWN_EVENT), expected);
