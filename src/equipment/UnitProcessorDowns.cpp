@@ -39,7 +39,9 @@ int64_t UnitProcessor::EstimateFreeTime() {
   const ProcessTimeQuery times(*services_.model);
   const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
   if (!held.empty()) {
-    const int64_t run = SecondsOf(times.GetProcessTime(*held.back(), *equipment_, factory, false));
+    // The fixed times: an estimate draws nothing from the tool's engine, so
+    // the lots' own process times stay what they would be without a down.
+    const int64_t run = SecondsOf(times.GetProcessTime(*held.back(), *equipment_, factory, true));
     return now + std::max<int64_t>(1, run);
   }
   std::vector<Equipment*> members;
@@ -55,7 +57,7 @@ int64_t UnitProcessor::EstimateFreeTime() {
     for (Lot* lot : factory.GetProcessingLots(member)) {
       any = true;
       const int64_t end =
-          lot->GetProcessStartTime() + SecondsOf(times.GetProcessTime(*lot, *member, factory, false));
+          lot->GetProcessStartTime() + SecondsOf(times.GetProcessTime(*lot, *member, factory, true));
       earliest = std::min(earliest, end);
     }
   }

@@ -10,6 +10,7 @@
 #include "MachineTestSupport.h"
 #include "equipment/UnitProcessor.h"
 #include "factory/EquipmentState.h"
+#include "model/Distribution.h"
 #include "model/DownKind.h"
 #include "model/EquipmentCounter.h"
 #include "model/Recipe.h"
@@ -176,6 +177,37 @@ TEST_F(UnitProcessorDownsTest, BusyToolLetsAPlannedDownWaitButAnUnscheduledOneIn
       EXPECT_EQ(rejoins[0]->as<LotRejoinData>().flag, 1);
     }
   }
+}
+
+TEST_F(UnitProcessorDownsTest, APlannedDownMeetingALoadWaitsForTheFixedProcessTime) {
+  // The process time is drawn between 1000 and 3000 s; its fixed value is
+  // 2000. The down's estimate of the free time must not draw (a draw would
+  // move every later process time of the tool).
+  equipment_->SetCapacity(1);
+  equipment_->SetEquipmentType(2);
+  variables_.push_back(
+      std::make_unique<RandomVariable>(std::make_shared<UniformVariable>(1000, 3000)));
+  variables_.back()->SetNominalValue(2000);
+  RandomVariable* process = variables_.back().get();
+  time_entries_.push_back(std::make_unique<EquipmentTime>(nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr, process, process, nullptr,
+                                                          nullptr));
+  auto table = std::make_shared<EquipmentTimeTable>();
+  (*table)[equipment_->GetId()][Model().GetDefaultProduct()->GetId()]
+          [Model().GetDefaultStage()->GetId()] = time_entries_.back().get();
+  step1_->SetEquipmentTimeTable(table, nullptr);
+  variables_.push_back(std::make_unique<RandomVariable>(600.0));
+  equipment_->SetLoadTime(variables_.back().get());
+  Build();
+  QueueLot("A", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 1);
+  ASSERT_EQ(State(), EQUIPMENT_BUSY);
+  ASSERT_TRUE(TakeEvents(LOT_COMPLETE_PROCESS_EVENT).empty()) << "still loading";
+  Unit().setSimTime(kStart + 10);
+  Hand(Planned(5, kStart, 0), kStart + 10);
+  EXPECT_EQ(State(), EQUIPMENT_PENDING_DOWN);
+  EXPECT_EQ(Taken(PLAN_MACH_SCHEDULE_DOWN),
+            (std::vector<std::pair<int64_t, int>>{{kStart + 10 + 2000, 5}}));
 }
 
 TEST_F(UnitProcessorDownsTest, CounterCallsMaintenanceAtItsLimitAndStartsAgain) {
