@@ -182,8 +182,8 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
     static constexpr StatEventType kLevelTypes[3] = {
         StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT,
         StatEventType::TIME_WINDOW_CRITICAL_EVENT, StatEventType::TIME_WINDOW_CRITICAL_2_EVENT};
-    const int priority =
-        level == 0 ? window->GetPriority() : window->GetTriggerPriority(level - 1);
+    // The window's level priorities: the expiry's, then the two triggers'.
+    const int priority = window->GetTriggerPriority(level);
     Lot* head = services_.lot_events->GetFamilyHead(lot);
     const int32_t parent_id = head != nullptr ? head->GetId() : -1;
     std::vector<Lot*> members = services_.lot_events->GetLotFamily(lot);

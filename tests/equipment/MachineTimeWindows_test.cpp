@@ -182,6 +182,25 @@ TEST_F(MachineTimeWindowsTest, AChildsCriticalExpiryMarksTheWholeFamily) {
   EXPECT_EQ(WindowRecords().size(), 3u);
 }
 
+TEST_F(MachineTimeWindowsTest, EachExpiryLevelGivesTheLotThatLevelsPriority) {
+  // Window priority 5; level priorities: expiry -1, trigger -7, second
+  // trigger -3 (a lot keeps a window's priority only below the 0 it starts
+  // from).
+  TimeWindow* window = AddWindow("W", step1_, step2_, 7200, {3600, 5400}, {-1, -7, -3});
+  Model().SetOption(OPTION_TIME_WINDOW, true);
+  Build();
+  Machine& machine = BuiltMachine();
+  const int expected[] = {-1, -7, -3};
+  for (int level = 0; level <= 2; ++level) {
+    SCOPED_TRACE(level);
+    Lot* lot = NewLot("L" + std::to_string(level), step1_);
+    SimEvent* ev = machine.createEvent(TIME_WINDOW_EXPIRE_EVENT, kStart + 10, &machine);
+    ev->SetTimeWindowData(window, lot, level);
+    machine.ProcessTimeWindowExpire(ev);
+    EXPECT_EQ(lot->GetMinTimeWindowPriority(), expected[level]);
+  }
+}
+
 TEST_F(MachineTimeWindowsTest, HourlyTickIsUnwatchedAndACancelledExpiryDoesNothing) {
   TimeWindow* window = AddWindow("W", step1_, step2_, 7200, {});
   Model().SetOption(OPTION_TIME_WINDOW, true);
