@@ -52,7 +52,11 @@ bool ClusterProcessor::DispatchLot() {
       continue;
     }
     const Step* step = model.GetStep(lot->GetStepId());
-    if (step != nullptr && now - lot->GetArrivalTime() < step->GetMinimumWait()) continue;
+    if (step != nullptr && now - lot->GetArrivalTime() < step->GetMinimumWait()) {
+      // Tried again once its wait is over (see UnitProcessor).
+      SignalSelfAt(lot->GetArrivalTime() + step->GetMinimumWait());
+      continue;
+    }
     const EquipmentGroup* lot_group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
     const Recipe* recipe = step != nullptr ? step->GetRecipe() : nullptr;
     if (!have_group || lot_group != group) {

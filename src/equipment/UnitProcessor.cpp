@@ -238,7 +238,12 @@ void UnitProcessor::DispatchAndStart() {
       continue;
     }
     const Step* step = model.GetStep(lot->GetStepId());
-    if (step != nullptr && now - lot->GetArrivalTime() < step->GetMinimumWait()) continue;
+    if (step != nullptr && now - lot->GetArrivalTime() < step->GetMinimumWait()) {
+      // Tried again once its wait is over, whether or not anything else
+      // wakes the tool by then.
+      SignalSelfAt(lot->GetArrivalTime() + step->GetMinimumWait());
+      continue;
+    }
     if (schedule_driven) {
       bool stop = false;
       const bool open = IsScheduleOpen(lot, stop);

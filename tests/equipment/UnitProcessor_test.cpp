@@ -196,6 +196,17 @@ TEST_F(UnitProcessorTest, MinimumQueueTimeSkipsTheLotThatArrivedTooLate) {
   EXPECT_TRUE(FactoryState::Get()->IsLotInGroupQueue(early));
 }
 
+TEST_F(UnitProcessorTest, AnIdleToolStartsALotOnceItsMinimumQueueTimeIsOver) {
+  // Nothing else happens on the tool: the skipped lot must not wait forever.
+  step1_->SetMinimumWait(1800);
+  SetStepTimes(step1_, 3600, 600);
+  Build();
+  Lot* lot = QueueLot("L", step1_, kStart);
+  RunMachineUntil(kStart, kStart + 3600);
+  EXPECT_EQ(ProcessStartsAtStep1(),
+            (std::vector<std::pair<int, int64_t>>{{lot->GetId(), kStart + 1800}}));
+}
+
 // A lot loaded before its setup ends waits on the pending process list.
 // Only the tool's own setup completion can free it, so meanwhile the tool
 // keeps out of its group's wake-ups (quiet, not ready); the completion must
