@@ -663,10 +663,8 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   // from its group records; a chain start registers the lot under its next
   // product, with that product's mask layers.
   r->step_target_mins_ = parts.StepTargetMins(key.step_id);
-  if (type == StatEventType::START_PRODUCT_CHAIN) {
-    if (const Product* product = model.GetProduct(lot->GetProductId()))
-      r->total_mask_layers_ = product->GetTotalMaskLayers();
-  }
+  if (const Product* product = model.GetProduct(lot->GetProductId()))
+    r->total_mask_layers_ = product->GetTotalMaskLayers();
   // The stamp lies in the tail (StatRecord::NewReadPart).
   if (!read_part_only) r->StampSystemTime();
   r->type_ = type;

@@ -113,8 +113,9 @@ TEST_F(MachineSetTest, ArrivalsOfLotsOfOneProductAndStepCarryEachLotsOwnFields) 
 TEST_F(MachineSetTest, GroupRecordsCarryTheStepsCycleTimeButNotItsSetupWhicheverRecordCameFirst) {
   // The group's and the equipment's records of a step share one kept part;
   // only the equipment's carry the step's setup, only the group's the
-  // remaining cycle time kept with the step, in either order. A chain start
-  // carries the product's mask layers: it registers the lot under them.
+  // remaining cycle time kept with the step, in either order. The group's
+  // carry the product's mask layers (a chain start registers the lot under
+  // them).
   step1_->SetSetup(Model().FindOrAddSetup("SU1"));
   step2_->SetSetup(Model().FindOrAddSetup("SU2"));
   step1_->SetOdd(1440.5);
@@ -155,6 +156,7 @@ TEST_F(MachineSetTest, GroupRecordsCarryTheStepsCycleTimeButNotItsSetupWhichever
     EXPECT_EQ(equipment->setup_id_, c.step->GetSetup()->GetId()) << c.step->GetName();
     EXPECT_EQ(equipment->step_id_, c.step->GetId());
     EXPECT_EQ(group->step_target_mins_, c.step->GetOdd()) << c.step->GetName();
+    EXPECT_EQ(group->total_mask_layers_, 7);
     EXPECT_EQ(equipment->step_target_mins_, 0.0) << c.step->GetName();
   }
 }
