@@ -34,7 +34,8 @@ int64_t BatchProcessor::EstimateFreeTime() {
   const FactoryState::LotList held = factory.GetEquipmentLots(equipment_);
   if (held.empty()) return now + 1;
   const ProcessTimeQuery times(*services_.model);
-  const int64_t run = SecondsOf(times.GetProcessTime(*held.front(), *equipment_, factory, false));
+  // The fixed time, as on a unit tool: an estimate draws nothing.
+  const int64_t run = SecondsOf(times.GetProcessTime(*held.front(), *equipment_, factory, true));
   return now + std::max<int64_t>(1, run);
 }
 
