@@ -90,8 +90,10 @@ void StatOutputFile::Flush() {
 }
 
 void StatOutputFile::FlushCreating() {
+  // A write with rows has tried the file already (and said so if it failed).
+  const bool had_rows = size_ != 0;
   Flush();
-  if (output_on_ && !started_ && !Open())
+  if (output_on_ && !had_rows && !started_ && !Open())
     consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
 }
 
