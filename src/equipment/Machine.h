@@ -367,8 +367,8 @@ class Machine : public SimObj {
   void SetDecisionSignal(bool on) { decision_signal_ = on ? 1 : 0; }
   int64_t GetLastRankTime() const { return last_rank_time_; }
   void SetLastRankTime(int64_t time) { last_rank_time_ = time; }
-  int32_t GetRankSkipCount() const { return rank_skip_count_; }
-  void SetRankSkipCount(int32_t count) { rank_skip_count_ = count; }
+  int64_t GetRankSkipCount() const { return rank_skip_count_; }
+  void SetRankSkipCount(int64_t count) { rank_skip_count_ = count; }
   int64_t GetLastDispatchTime() const { return last_dispatch_time_; }
   void SetLastDispatchTime(int64_t time) { last_dispatch_time_ = time; }
   RandomStream& GetTravelStream() { return streams_->travel; }
@@ -837,7 +837,9 @@ class Machine : public SimObj {
   DispatchPlugin::BatchIdFunction get_batch_id_ = nullptr;
   DispatchPlugin::LotFunction clear_value_ = nullptr;
   int64_t last_rank_time_ = 0;
-  int32_t rank_skip_count_ = 2147483647;
+  // 64 bits: with a DISPATCH_INTERVAL_COUNT of 2147483647 the count passes
+  // the largest 32-bit value.
+  int64_t rank_skip_count_ = 2147483647;
   DispatchRecordHold dispatch_records_;
   int64_t last_dispatch_time_ = 0;
   // The two engines (2.5 KB each) live outside the object, so that the fields

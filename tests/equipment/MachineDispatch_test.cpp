@@ -18,21 +18,42 @@ class MachineDispatchTest : public MachineTest {
 };
 
 TEST_F(MachineDispatchTest, LongQueueIsRankedOnTheFirstAndFifthCallOnly) {
+  // After the first ranking, interval count + 1 calls are skipped. The
+  // largest count must not overflow the skip count: counted on, the first
+  // call skips and the second ranks.
+  const struct {
+    int interval_count;
+    std::vector<int> ranked_calls;
+  } cases[] = {{2, {1, 5, 9}}, {0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {2147483647, {2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interval_count);
+    TearDown();
+    SetUp();
+    equipment_->SetDispatchMaxQueueLots(10);
+    equipment_->SetDispatchIntervalCount(c.interval_count);
+    Build();
+    Machine& machine = BuiltMachine();
+    for (int i = 0; i < 15; ++i) QueueLot("L" + std::to_string(i), step1_, kStart);
+
+    std::vector<int> ranked_calls;
+    for (int call = 1; call <= 9; ++call) {
+      // A new instant every call, so that only the thinning decides.
+      machine.SetSimTime(kStart + call);
+      const int before = CountRankings();
+      machine.MakeDispatchDecision();
+      if (CountRankings() > before) ranked_calls.push_back(call);
+    }
+    EXPECT_EQ(ranked_calls, c.ranked_calls);
+  }
+  TearDown();
+  SetUp();
   equipment_->SetDispatchMaxQueueLots(10);
   equipment_->SetDispatchIntervalCount(2);
   Build();
   Machine& machine = BuiltMachine();
   for (int i = 0; i < 15; ++i) QueueLot("L" + std::to_string(i), step1_, kStart);
-
-  std::vector<int> ranked_calls;
-  for (int call = 1; call <= 9; ++call) {
-    // A new instant every call, so that only the thinning decides.
-    machine.SetSimTime(kStart + call);
-    const int before = CountRankings();
-    machine.MakeDispatchDecision();
-    if (CountRankings() > before) ranked_calls.push_back(call);
-  }
-  EXPECT_EQ(ranked_calls, (std::vector<int>{1, 5, 9}));
+  machine.SetSimTime(kStart + 1);
+  machine.MakeDispatchDecision();
   const std::vector<const StatRecord*> rankings =
       RecordsOfType(StatEventType::START_DISPATCH_CALC_EVENT);
   ASSERT_FALSE(rankings.empty());
