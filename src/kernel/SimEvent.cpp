@@ -81,7 +81,16 @@ bool SimEvent::isLaterByPayload(const SimEvent* a, const SimEvent* b) {
       return false;
 
     case SHIFT_BREAK_END_EVENT:
+      c = cmpKey(a->key, b->key);
+      if (c == 0) c = cmpKey(a->as<ShiftBreakEndData>().breakId, b->as<ShiftBreakEndData>().breakId);
+      break;
     case SHIFT_BREAK_START_EVENT:
+      c = cmpKey(a->key, b->key);
+      if (c == 0) {
+        c = cmpKey(a->as<ShiftBreakStartData>().breakId, b->as<ShiftBreakStartData>().breakId);
+      }
+      break;
+
     case SHIFT_END_EVENT:
     case SHIFT_START_EVENT:
     case EG_SHIFT_START_EVENT:

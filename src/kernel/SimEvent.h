@@ -42,16 +42,20 @@ inline int32_t recordKey(const R* r) {
 
 // ---- Payloads, one per type. `kType` ties each to its registered size. ----
 
-struct ShiftBreakEndData {  // 1; key: operator group id
+// Breaks of one group meet at one instant as soon as one break's wave ends
+// when another break starts: the break's id orders them.
+struct ShiftBreakEndData {  // 1; key: operator group id, then break id
   static constexpr uint32_t kType = SHIFT_BREAK_END_EVENT;
   OperatorGroup* group;
   void* shiftBreak;
   int32_t operatorsOnBreak;
+  int32_t breakId;
 };
-struct ShiftBreakStartData {  // 2; key: operator group id
+struct ShiftBreakStartData {  // 2; key: operator group id, then break id
   static constexpr uint32_t kType = SHIFT_BREAK_START_EVENT;
   OperatorGroup* group;
   void* shiftBreak;
+  int32_t breakId;
 };
 struct ShiftData {  // 3, 4; key: shift id
   static constexpr uint32_t kType = SHIFT_END_EVENT;
@@ -296,12 +300,12 @@ struct SimEvent {
   // caller's translation unit, where the record class is complete.
   template <class G, class B>
   void SetShiftBreakEndData(G* group, B* shiftBreak, int operatorsOnBreak) {
-    as<ShiftBreakEndData>() = {group, shiftBreak, operatorsOnBreak};
+    as<ShiftBreakEndData>() = {group, shiftBreak, operatorsOnBreak, recordKey(shiftBreak)};
     setKey(recordKey(group));
   }
   template <class G, class B>
   void SetShiftBreakStartData(G* group, B* shiftBreak) {
-    as<ShiftBreakStartData>() = {group, shiftBreak};
+    as<ShiftBreakStartData>() = {group, shiftBreak, recordKey(shiftBreak)};
     setKey(recordKey(group));
   }
   template <class S>

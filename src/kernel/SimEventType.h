@@ -66,7 +66,7 @@ inline constexpr SimEventTypeInfo kSimEventTypes[kSimEventTypeCount] = {
     {LOT_PENDING_LOAD_PROCESS_EVENT, 96},
     {SHIFT_START_EVENT, 64},
     {SHIFT_END_EVENT, 64},
-    {SHIFT_BREAK_START_EVENT, 72},
+    {SHIFT_BREAK_START_EVENT, 80},
     {SHIFT_BREAK_END_EVENT, 80},
     {EG_SHIFT_START_EVENT, 64},
     {EG_SHIFT_END_EVENT, 64},
@@ -100,9 +100,9 @@ constexpr int simEventSize(uint32_t type) {
     case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
     case 45: case 80: case 83: case 84:
       return 64;
-    case 2: case 41: case 65: case 67: case 70: case 71: case 85:
+    case 41: case 65: case 67: case 70: case 71: case 85:
       return 72;
-    case 1: case 20: case 43: case 44: case 50: case 86:
+    case 1: case 2: case 20: case 43: case 44: case 50: case 86:
       return 80;
     case 22: case 32: case 64: case 66:
       return 88;

@@ -107,6 +107,19 @@ TEST_F(SimEventOrderTest, PayloadKeysAndAcceptedTies) {
        },
        true, false},
       {"85 equal kind not later", REPORT_INTERVAL_END_EVENT, 1, 1, nullptr, false, false},
+      // One group's break starting as another's wave ends: the break's id.
+      {"2 group then break", SHIFT_BREAK_START_EVENT, 5, 5,
+       [](SimEvent* a, SimEvent* b) {
+         a->as<ShiftBreakStartData>().breakId = 3;
+         b->as<ShiftBreakStartData>().breakId = 1;
+       },
+       true, false},
+      {"1 group then break", SHIFT_BREAK_END_EVENT, 5, 5,
+       [](SimEvent* a, SimEvent* b) {
+         a->as<ShiftBreakEndData>().breakId = 0;
+         b->as<ShiftBreakEndData>().breakId = 2;
+       },
+       false, true},
   };
   for (const Case& c : cases) {
     SimEvent* a = make(c.type, 100, 1, 2, c.keyA);
