@@ -106,6 +106,10 @@ class BatchProcessor : public Machine {
   // batch lot the tool no longer holds, or one done with processing (it
   // unloads instead), ends the handling.
   void RejoinBatch(SimEvent* ev);
+  // A litho cluster's chain runs its lots on its members one at a time: a
+  // chain lot aborted on this tool comes back to its queue as on a unit
+  // tool, and gives back the unit the chain took.
+  void RejoinChainLot(SimEvent* ev, Lot* lot);
 
   // ---- Start-of-run work in process (BatchProcessorInitialWip.cpp).
   // Starts the open start-of-run batch, if any, and forgets it.

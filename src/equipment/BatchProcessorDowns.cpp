@@ -39,13 +39,38 @@ int64_t BatchProcessor::EstimateFreeTime() {
   return now + std::max<int64_t>(1, run);
 }
 
+void BatchProcessor::RejoinChainLot(SimEvent* ev, Lot* lot) {
+  const LotRejoinData& data = ev->as<LotRejoinData>();
+  const int64_t now = GetSimTime();
+  ReleaseCapacity();
+  if (data.flag != 0) {
+    RecordLotProcessEvent(lot, -1, StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT,
+                          kNoChamberMask, 1.0, 1.0, now, 0);
+  }
+  RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
+                        0);
+  ReleaseStepKanbans(lot);
+  lot->SetStepDone(false);
+  const Step* step = services_.model->GetStep(lot->GetStepId());
+  services_.factory->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
+                                equipment_);
+  RejoinLotQueue(ev, lot);
+}
+
 void BatchProcessor::RejoinBatch(SimEvent* ev) {
   const LotRejoinData& data = ev->as<LotRejoinData>();
   Lot* batch_lot = data.lot;
   // A batch that left the tool gave its unit back then; one done with
   // processing gave it back at its completion and unloads.
   const BatchEntry* entry = HeldEntry(batch_lot);
-  if (entry == nullptr || entry->processed) return;
+  if (entry == nullptr) {
+    const FactoryState::EquipmentLots& processing =
+        services_.factory->ViewProcessingLots(equipment_);
+    if (std::find(processing.begin(), processing.end(), batch_lot) != processing.end())
+      RejoinChainLot(ev, batch_lot);
+    return;
+  }
+  if (entry->processed) return;
   ReleaseCapacity();
   const int passes = GetBatchPasses(batch_lot);
   const int64_t now = GetSimTime();

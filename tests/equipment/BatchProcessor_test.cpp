@@ -71,6 +71,29 @@ TEST_F(BatchProcessorTest, ABatchRunsFromCommitToUnloadAsOneUnit) {
   EXPECT_EQ(manager_->GetEquipmentState(equipment_), EQUIPMENT_IDLE);
 }
 
+// A litho cluster's chain runs a lot alone on a batch tool of the cluster,
+// taking a unit; when the chain aborts it there, the lot must come back to
+// its queue and the unit to the tool, as on a unit tool.
+TEST_F(BatchProcessorTest, AChainLotAbortedOnTheToolRejoinsItsQueueAndFreesItsUnit) {
+  equipment_->SetCapacity(1);
+  SetBatchSizes(1, 2, 0, 0);
+  SetStepTimes(step1_, 1800, 1800);
+  Build();
+  BatchProcessor& tool = Tool();
+  Lot* lot = QueueBatchLot("CHAIN", kStart);
+  FactoryState::Get()->DequeueLot(lot);
+  tool.SetSimTime(kStart);
+  tool.ConsumeCapacity();
+  tool.StartLotProcess(lot, kStart);
+  ASSERT_FALSE(tool.HasFreeCapacity());
+  tool.SetSimTime(kStart + 600);
+  tool.ScheduleLotRejoin(lot, true, Machine::kNoChamberMask);
+  RunUntil(kStart + 600);
+  EXPECT_TRUE(FactoryState::Get()->IsLotInGroupQueue(lot));
+  EXPECT_TRUE(tool.HasFreeCapacity());
+  EXPECT_EQ(RecordTimes(StatEventType::LOT_REJOIN_QUEUE), std::vector<int64_t>{kStart + 600});
+}
+
 // A load or unload time drawn below 0 (a distribution reaching below 0)
 // counts as 0, as on unit tools: the batch loads and unloads at once instead
 // of putting its events in the past, which stops the run.
