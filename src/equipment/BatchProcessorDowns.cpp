@@ -40,21 +40,9 @@ int64_t BatchProcessor::EstimateFreeTime() {
 }
 
 void BatchProcessor::RejoinChainLot(SimEvent* ev, Lot* lot) {
-  const LotRejoinData& data = ev->as<LotRejoinData>();
-  const int64_t now = GetSimTime();
   ReleaseCapacity();
-  if (data.flag != 0) {
-    RecordLotProcessEvent(lot, -1, StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT,
-                          kNoChamberMask, 1.0, 1.0, now, 0);
-  }
-  RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
-                        0);
-  ReleaseStepKanbans(lot);
-  lot->SetStepDone(false);
-  const Step* step = services_.model->GetStep(lot->GetStepId());
-  services_.factory->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
-                                equipment_);
-  RejoinLotQueue(ev, lot);
+  RecordLotRejoin(lot, ev->as<LotRejoinData>().flag != 0, GetSimTime());
+  RequeueRejoiningLot(ev, lot);
 }
 
 void BatchProcessor::RejoinBatch(SimEvent* ev) {
@@ -83,12 +71,7 @@ void BatchProcessor::RejoinBatch(SimEvent* ev) {
     }
     RecordLotProcessEvent(member, batch_lot->GetId(), StatEventType::LOT_REJOIN_QUEUE,
                           kNoChamberMask, 1.0, 1.0, now, passes);
-    ReleaseStepKanbans(member);
-    member->SetStepDone(false);
-    const Step* step = services_.model->GetStep(member->GetStepId());
-    services_.factory->EnqueueLot(member, step != nullptr ? step->GetEquipmentGroup() : nullptr,
-                                  equipment_);
-    RejoinLotQueue(ev, member);
+    RequeueRejoiningLot(ev, member);
   }
   // The members are back in the queue and may leave the factory: the batch
   // must not keep them.

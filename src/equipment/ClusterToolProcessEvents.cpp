@@ -199,14 +199,7 @@ void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
                 now);
     }
   };
-  const auto rejoin = [&](Lot* back) {
-    ReleaseStepKanbans(back);
-    back->SetStepDone(false);
-    const Step* step = services_.model->GetStep(back->GetStepId());
-    services_.factory->EnqueueLot(back, step != nullptr ? step->GetEquipmentGroup() : nullptr,
-                                  equipment_);
-    RejoinLotQueue(ev, back);
-  };
+  const auto rejoin = [&](Lot* back) { RequeueRejoiningLot(ev, back); };
   if (!RunsBatches()) {
     requeue(lot);
     rejoin(lot);

@@ -438,6 +438,13 @@ class Machine : public SimObj {
   void CompleteLotUnload(Lot* lot);
   // An interrupted lot is back in its queue (event 32).
   void RejoinLotQueue(SimEvent* ev, Lot* lot);
+  // A lot that leaves the tool before its step is done (event 32 handled
+  // for one lot): a partial completion record when its run was
+  // interrupted, then the rejoin record.
+  void RecordLotRejoin(Lot* lot, bool interrupted, int64_t now);
+  // The lot has not done its step: its kanbans go back, it joins its
+  // group's queue again and RejoinLotQueue marks it.
+  void RequeueRejoiningLot(SimEvent* ev, Lot* lot);
   // The parent of a childless child, else the lot.
   Lot* GetRepresentativeLot(Lot* lot) const;
   // The share of processing still to run for a lot interrupted at now:

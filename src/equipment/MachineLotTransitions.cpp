@@ -201,6 +201,24 @@ double Machine::RemainingFractionAfter(double process_time, double throughput, d
   return remaining < 0.0 ? kOverdueFraction : remaining;
 }
 
+void Machine::RecordLotRejoin(Lot* lot, bool interrupted, int64_t now) {
+  if (interrupted) {
+    RecordLotProcessEvent(lot, -1, StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT,
+                          kNoChamberMask, 1.0, 1.0, now, 0);
+  }
+  RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
+                        0);
+}
+
+void Machine::RequeueRejoiningLot(SimEvent* ev, Lot* lot) {
+  ReleaseStepKanbans(lot);
+  lot->SetStepDone(false);
+  const Step* step = services_.model->GetStep(lot->GetStepId());
+  services_.factory->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
+                                equipment_);
+  RejoinLotQueue(ev, lot);
+}
+
 void Machine::RejoinLotQueue(SimEvent* ev, Lot* lot) {
   ModelData* model = services_.model;
   FactoryState* factory = services_.factory;

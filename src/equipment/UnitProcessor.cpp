@@ -675,23 +675,13 @@ void UnitProcessor::RejoinQueue(SimEvent* ev) {
   Lot* lot = data.lot;
   const int64_t now = GetSimTime();
   ReleaseCapacity();
-  if (data.flag != 0) {
-    RecordLotProcessEvent(lot, -1, StatEventType::LOT_PARTIAL_COMPLETE_PROCESS_EVENT,
-                          kNoChamberMask, 1.0, 1.0, now, 0);
-  }
-  RecordLotProcessEvent(lot, -1, StatEventType::LOT_REJOIN_QUEUE, kNoChamberMask, 1.0, 1.0, now,
-                        0);
+  RecordLotRejoin(lot, data.flag != 0, now);
   ReturnReticle(lot);
   const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
   SignalDispatch(nullptr, reticle, nullptr, nullptr, now);
   Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, now);
   lot->SetReticleId(-1);
-  ReleaseStepKanbans(lot);
-  lot->SetStepDone(false);
-  const Step* step = services_.model->GetStep(lot->GetStepId());
-  services_.factory->EnqueueLot(lot, step != nullptr ? step->GetEquipmentGroup() : nullptr,
-                                  equipment_);
-  RejoinLotQueue(ev, lot);
+  RequeueRejoiningLot(ev, lot);
 }
 
 void UnitProcessor::ReleaseOperators(SimEvent* ev) {
