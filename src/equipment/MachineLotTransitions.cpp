@@ -65,6 +65,9 @@ void Machine::RemoveLotFromQueue(Lot* lot) {
     services_.lot_events->CancelLotEvents(parent, LOT_TO_MACHSET_EVENT);
     services_.lot_events->CancelLotEvents(parent, LOT_END_HOLD_EVENT);
     SetLotStep(parent, services_.model->GetStep(lot->GetStepId()));
+    // The parent starts in the child's place, with the reticle the dispatch
+    // chose for the child (the step change cleared the parent's).
+    parent->SetReticleId(lot->GetReticleId());
   }
   services_.lot_events->CancelLotFamilyEvents(lot);
 }

@@ -153,10 +153,13 @@ TEST_F(MachineLotTransitionsTest, AChildlessChildStandsForItsParent) {
   EXPECT_EQ(machine.GetRepresentativeLot(parent), parent);
 
   // Dispatching the child withdraws the parent and moves it to the child's
-  // step; the family's children are discarded with it.
+  // step, with the reticle chosen for the child; the family's children are
+  // discarded with it.
+  child->SetReticleId(7);
   machine.SetSimTime(kStart + 50);
   machine.RemoveLotFromQueue(child);
   EXPECT_EQ(parent->GetStepId(), step2_->GetId());
+  EXPECT_EQ(parent->GetReticleId(), 7);
   EXPECT_TRUE(parent->ViewChildren().empty());
   EXPECT_EQ(machine.GetLastDispatchTime(), kStart + 50);
 }
