@@ -70,18 +70,6 @@ bool ConstantRate(const RandomVariable* rate, bool& passes) {
   return true;
 }
 
-// The rate an option's own bin gives it (0 when it has none).
-double OptionRate(const RandomVariable* choice, int option_id) {
-  const auto* bins =
-      choice != nullptr ? dynamic_cast<const CustomVariable*>(choice->GetDistribution()) : nullptr;
-  if (bins == nullptr) return 0.0;
-  for (int i = 0; i < bins->GetBinCount(); ++i) {
-    const CustomBin* bin = bins->GetBin(i);
-    if (bin != nullptr && static_cast<int>(bin->low) == option_id) return bin->p;
-  }
-  return 0.0;
-}
-
 // A sub-step's top step stands for it where a route step is meant.
 const Step* TopStepOf(const Step* step) {
   const Step* top = step != nullptr ? step->GetTopGroupStep() : nullptr;
@@ -641,7 +629,9 @@ void LotRouter::ExpandAlternatives(Machine& machine, const Route* route, const S
     const double u = DrawUniform(stream.GetEngine());
     for (const AlternativeOption* option : step->ViewAlternativeGroups()) {
       const RandomVariable* choice = option->GetChoice();
-      if (OptionRate(choice, option->GetId()) > 0.0 &&
+      // The options share one variable: its nominal value is the group's
+      // rate total, and a total of 0 or less makes every option a candidate.
+      if (choice != nullptr && choice->GetNominalValue() > 0.0 &&
           RandomVariable::PickedBinId(choice, u) != option->GetId()) {
         continue;
       }

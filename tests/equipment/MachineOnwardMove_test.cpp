@@ -8,6 +8,7 @@
 #include "MachineTestSupport.h"
 #include "control/MachineSet.h"
 #include "kernel/RunStop.h"
+#include "model/AlternativeOption.h"
 #include "model/BranchOption.h"
 #include "model/Distribution.h"
 #include "model/Location.h"
@@ -251,6 +252,47 @@ TEST_F(OnwardMoveTest, BranchOptionDrawAboveItsRateGoesToTheStepAfterTheBranch) 
     choice->SetNominalValue(c.rate);
     EXPECT_EQ(machine.FindNextStep(route, before, "L"), c.to_option ? target : after)
         << "rate " << c.rate;
+  }
+}
+
+TEST_F(OnwardMoveTest, AlternativeGroupTakesOneOptionByTheGroupsRateTotalOrAllWithoutOne) {
+  // Option X holds the whole bin range, option Y a bin of rate 0: with a
+  // positive total only X can be drawn, whatever Y's own rate.
+  struct Case {
+    double total;
+    bool both;
+  };
+  Route* route = AddRoute("RA");
+  Step* group_step = AddStepTo(route, "AG");
+  group_step->SetStepType(Step::kAlternativeGroup);
+  Step* x_first = AddStepTo(route, "AX", false);
+  Step* y_first = AddStepTo(route, "AY", false);
+  auto* x = new AlternativeOption("X", route);
+  auto* y = new AlternativeOption("Y", route);
+  Model().AppendToList(x);
+  Model().AppendToList(y);
+  x->SetFirstStep(x_first);
+  y->SetFirstStep(y_first);
+  auto bins = std::make_shared<CustomVariable>("AG");
+  bins->AddBin(1.0, x->GetId(), x->GetId());
+  bins->AddBin(0.0, y->GetId(), y->GetId());
+  bins->Cumulate();
+  RandomVariable* choice = Model().AddRandomVariable(bins);
+  x->SetChoice(choice);
+  y->SetChoice(choice);
+  group_step->AddAlternativeGroup(x);
+  group_step->AddAlternativeGroup(y);
+  Build();
+  Machine& machine = BuiltMachine();
+  for (const Case& c : {Case{1.0, false}, Case{0.0, true}, Case{-1.0, true}}) {
+    choice->SetNominalValue(c.total);
+    for (int draw = 0; draw < 20; ++draw) {
+      std::vector<const Step*> steps;
+      machine.ExpandAlternatives(route, group_step, steps);
+      const std::vector<const Step*> expected =
+          c.both ? std::vector<const Step*>{x_first, y_first} : std::vector<const Step*>{x_first};
+      ASSERT_EQ(steps, expected) << "total " << c.total;
+    }
   }
 }
 
