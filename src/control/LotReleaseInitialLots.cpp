@@ -46,13 +46,13 @@ int64_t ArrivalAtStart(int64_t time) {
   return std::max(time, ModelData::GetInstance()->GetStartTime());
 }
 
-// A travel time between two locations, in whole seconds: the entry's value,
-// 0 without an entry.
+// A travel time between two locations, in whole seconds: the entry's value
+// (its first value; its second is 0), 0 without an entry.
 int64_t TravelSeconds(const Location* from, const Location* to) {
   if (from == nullptr || to == nullptr) return 0;
   const RandomVariable* travel = ModelData::GetInstance()->FindTravelTime(from, to);
   if (travel == nullptr) return 0;
-  const double seconds = travel->GetNominalValue();
+  const double seconds = travel->GetValue();
   return seconds > 0.0 && seconds < 1.0e9 ? static_cast<int64_t>(seconds) : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "LotReleaseTestSupport.h"
 #include "model/Kanban.h"
+#include "model/Location.h"
 #include "model/TimeWindow.h"
 
 namespace lot_release_initial_lots_test {
@@ -121,6 +122,27 @@ TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
       EXPECT_EQ(lot->GetStepId(), step2_->GetId());
     }
   }
+}
+
+TEST_F(LotReleaseStartTest, SnapshotLotsTravelTheTimeOfTheirTravelEntry) {
+  // The table's travel entries keep the minutes in their first value and 0
+  // in their second.
+  auto* here = new Location("BAY1");
+  auto* there = new Location("BAY2");
+  Model().AddLocation(here);
+  Model().AddLocation(there);
+  equipment_->SetLocation(here);
+  auto* far_group = new EquipmentGroup(there, fab_, "G2");
+  Model().AddEquipmentGroup(far_group);
+  Model().AppendToList(far_group);
+  step1_->SetEquipmentGroup(far_group);
+  step2_->SetEquipmentGroup(far_group);
+  Model().SetTravelTime(here, there, Model().MakeDistribution("0", 600.0, 0.0));
+  AddSnapshot("TRAVEL", step1_, SnapshotEvent::START_TRAVEL, kStart + 60);
+  AddSnapshot("UNLOAD", step1_, SnapshotEvent::START_UNLOAD, kStart + 240);
+  Build();
+  EXPECT_EQ(Arrivals(), (std::vector<std::pair<std::string, int64_t>>{
+                            {"TRAVEL", kStart + 660}, {"UNLOAD", kStart + 840}}));
 }
 
 TEST_F(LotReleaseStartTest, WindowExpiriesOfAStartOfRunLot) {
