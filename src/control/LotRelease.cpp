@@ -263,6 +263,7 @@ void FillLot(StatRecord& r, const Lot* lot) {
   const Step* step = model.GetStep(lot->GetStepId());
   if (step == nullptr) return;
   r.mask_layer_ = step->GetMaskLayer();
+  Machine::FillStatVariables(r, lot, r.lot_type_id_, *step, model);
   r.work_center_id_ = RecordId(step->GetWorkcenter());
   r.next_work_center_id_ = RecordId(step->GetNextWorkcenter());
 }

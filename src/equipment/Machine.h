@@ -294,6 +294,10 @@ class Machine : public SimObj {
   // The lot's own fields every lot record carries: ids, quantities, product,
   // fab, and its step with the group steps above it, lowest first.
   static void FillLotBlock(StatRecord& record, const Lot* lot);
+  // The lot's statistic-variable values at its step (the four value ids),
+  // for the lot type the caller read.
+  static void FillStatVariables(StatRecord& record, const Lot* lot, int32_t lot_type,
+                                const Step& step, const ModelData& model);
   // Of those, the ones that belong to the lot itself rather than to its
   // product, route and step: what a record copied from a kept step part
   // (LotRecordCache) still needs.

@@ -224,25 +224,30 @@ void Machine::FillStepFields(StatRecord& r, const Lot* lot, int32_t lot_type,
     r.alt_group_id_ = IdOrNone(option->GetGroupStep());
   }
 
-  // Statistic-variable values: the step's own, else what the model keeps
-  // for the lot type (slot 2), the product, route and top step (slot 3) and
-  // the product and group (slot 4).
+  FillStatVariables(r, lot, lot_type, *step, model);
+  r.work_center_id_ = IdOrNone(step->GetWorkcenter());
+  r.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
+}
+
+// Statistic-variable values: the step's own, else what the model keeps for
+// the lot type (slot 2), the product, route and top step (slot 3) and the
+// product and group (slot 4).
+void Machine::FillStatVariables(StatRecord& r, const Lot* lot, int32_t lot_type, const Step& step,
+                                const ModelData& model) {
   const Product* product = model.GetProduct(lot->GetProductId());
   const Route* route = model.RouteAt(lot->GetRouteId());
-  const Step* top = step->GetTopGroupStep();
-  const std::array<Operation*, Step::kOperationSlotCount> slots = step->GetOperationSlots();
+  const Step* top = step.GetTopGroupStep();
+  const std::array<Operation*, Step::kOperationSlotCount> slots = step.GetOperationSlots();
   const Operation* values[4] = {slots[0], slots[1], slots[2], slots[3]};
   if (values[1] == nullptr) {
-    values[1] = model.FindOperationForLotType(lot_type, step);
+    values[1] = model.FindOperationForLotType(lot_type, &step);
   }
-  if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : step);
-  if (values[3] == nullptr) values[3] = model.FindGroupEntry(product, step->GetEquipmentGroup());
+  if (values[2] == nullptr) values[2] = model.FindStepEntry(route, product, top ? top : &step);
+  if (values[3] == nullptr) values[3] = model.FindGroupEntry(product, step.GetEquipmentGroup());
   r.stat_var_1_id_ = IdOrNone(values[0]);
   r.stat_var_2_id_ = IdOrNone(values[1]);
   r.stat_var_3_id_ = IdOrNone(values[2]);
   r.stat_var_product_eg_id_ = IdOrNone(values[3]);
-  r.work_center_id_ = IdOrNone(step->GetWorkcenter());
-  r.next_work_center_id_ = IdOrNone(step->GetNextWorkcenter());
 }
 
 void Machine::RecordKeys(StatEventType type, int64_t time, int32_t lot_id, int32_t setup_id,

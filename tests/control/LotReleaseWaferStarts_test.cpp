@@ -5,6 +5,7 @@
 
 #include "LotReleaseTestSupport.h"
 #include "kernel/RunStop.h"
+#include "model/Operation.h"
 #include "model/SnapshotLot.h"
 
 namespace lot_release_wafer_starts_test {
@@ -53,6 +54,8 @@ TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
   entry->SetEndStep(step2_);
   entry->AddTargetScrap(step2_, 3);
   step1_->SetOdd(2880.0);
+  Operation value("VA");  // the first step's statistic-variable value
+  step1_->SetOperationSlot(0, &value);
   Build();
   const std::vector<Arrival> arrivals = RunRelease(kStart + kDay);
   ASSERT_EQ(arrivals.size(), 1u);
@@ -74,11 +77,15 @@ TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
   EXPECT_EQ(FactoryState::Get()->GetProductReleaseCount(product_), 1u);
   // 43 then 'T' (84) then 58, all at the release.
   // The start record carries the remaining cycle time kept with the first
-  // step, which the rolling statistics count from.
+  // step, which the rolling statistics count from; the lot's records carry
+  // the step's statistic-variable value, so the lot counts there.
   std::vector<StatEventType> types;
   for (const StatRecord* record : AllRecords()) {
     if (record->time_ != kStart + kHour) continue;
     types.push_back(record->type_);
+    if (record->type_ != StatEventType::ADD_WORKLOAD_EVENT) {
+      EXPECT_EQ(record->stat_var_1_id_, value.GetId());
+    }
     if (record->type_ == StatEventType::START_LOT_EVENT) {
       EXPECT_EQ(record->step_target_mins_, 2880.0);
     }
