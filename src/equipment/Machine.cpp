@@ -419,7 +419,15 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
       group_ids.push_back(group->GetId());
     }
   }
-  if (kanban != nullptr) CollectStepGroups(kanban->GetStartStep(), group_ids);
+  if (kanban != nullptr) {
+    // Kanbans of one name share one pool of slots: a slot freed by one of
+    // them may be what lots wait for at the start of another.
+    for (const Kanban* same : model.ViewAllKanbans()) {
+      if (same == kanban || same->GetName() == kanban->GetName()) {
+        CollectStepGroups(same->GetStartStep(), group_ids);
+      }
+    }
+  }
   if (window != nullptr) {
     for (const Step* step : window->ViewSteps()) CollectStepGroups(step, group_ids);
   }

@@ -1,6 +1,8 @@
 // The shared resources a lot takes on an equipment: kanban slots with their
 // records, operator bookings and reticles.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../support/OperatorRecords.h"
 #include "MachineTestSupport.h"
@@ -101,6 +103,30 @@ TEST_F(MachineResourcesTest, LeavingReleasesEveryKanbanAndEndStepOnlyTheEndingOn
   EXPECT_FALSE(lot->IsInKanban("B"));
   EXPECT_EQ(manager.GetKanbanFreeSlots("A"), 2);
   EXPECT_EQ(manager.GetKanbanFreeSlots("B"), 2);
+}
+
+TEST_F(MachineResourcesTest, FreedSlotWakesTheStartGroupsOfEveryKanbanOfItsName) {
+  // Two kanbans named K share one pool; lots wait for it at both starts.
+  EquipmentGroup* group2 = AddGroup("G2");
+  step2_->SetEquipmentGroup(group2);
+  AddKanban("K", step1_, step2_, 1);
+  AddKanban("K", step2_, step2_, 1);
+  Model().SetOption(OPTION_KANBAN, true);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step2_);
+  machine.ConsumeStepKanbans(lot);
+  ASSERT_TRUE(lot->IsInKanban("K"));
+  TakeEvents(SIGNAL_SIMOBJ_EVENT);
+
+  machine.ReleaseStepKanbans(lot);
+  std::vector<int> woken;
+  for (const SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) woken.push_back(ev->targetId);
+  std::sort(woken.begin(), woken.end());
+  std::vector<int> expected{manager.GetMachineSet(group_->GetId())->getId(),
+                            manager.GetMachineSet(group2->GetId())->getId()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(woken, expected);
 }
 
 TEST_F(MachineResourcesTest, TrialTakeAndReturnLeaveTheCountsAsTheyWere) {
