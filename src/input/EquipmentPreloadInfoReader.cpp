@@ -1,9 +1,9 @@
 #include "input/EquipmentPreloadInfoReader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "input/TableReader.h"
-#include "kernel/Console.h"
 #include "kernel/TimeUnits.h"
 #include "model/Equipment.h"
 #include "model/ModelData.h"
@@ -20,12 +20,6 @@ constexpr auto kColumns = ColumnList<COLUMN_COUNT>({
     {PRELOAD_MIN, "PRELOAD_MIN", ColumnRule::kMandatory},
 });
 
-[[noreturn]] void SizeOutOfRange(const TableRow& row, int column) {
-  row.Fatal(formatText("%s line %d column %s : value %s is not a lot size from 0 to %d",
-                       row.GetPath().c_str(), row.GetLineNumber(), row.ColumnName(column),
-                       row.Text(column).c_str(), EquipmentPreloadInfoReader::kMaxLotSize));
-}
-
 }  // namespace
 
 void EquipmentPreloadInfoReader::Read(ModelData& model) {
@@ -35,12 +29,14 @@ void EquipmentPreloadInfoReader::Read(ModelData& model) {
     Equipment* equipment = model.FindEquipment(row.Text(EQPT_ID));
     if (equipment == nullptr || equipment->GetPreloadType() == 0) return;
     if (row.IsEmpty(MIN_LOT_SIZE) || row.IsEmpty(MAX_LOT_SIZE)) return;
-    const int min_size = row.Int(MIN_LOT_SIZE);
-    const int max_size = row.Int(MAX_LOT_SIZE);
+    // The table is indexed by lot size: sizes no batch can have are cut so
+    // that every size up to kMaxLotSize gets what the row gives it and the
+    // table stays bounded. A MIN beyond the bound pads the whole table and
+    // fills nothing; a MIN far below 0 fills sizes from 0 as any negative
+    // MIN does.
+    const int min_size = std::clamp(row.Int(MIN_LOT_SIZE), -kMaxLotSize, kMaxLotSize + 1);
+    const int max_size = std::min(row.Int(MAX_LOT_SIZE), kMaxLotSize);
     const int64_t preload_time = row.Seconds(PRELOAD_MIN, kSecondsPerMinute);
-    // MIN alone decides how far the table is padded, so it is bounded too.
-    if (min_size < 0 || min_size > kMaxLotSize) SizeOutOfRange(row, MIN_LOT_SIZE);
-    if (max_size > kMaxLotSize) SizeOutOfRange(row, MAX_LOT_SIZE);
     equipment->AddPreload(min_size, max_size, preload_time);
   });
 }

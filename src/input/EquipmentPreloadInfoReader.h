@@ -6,15 +6,15 @@
 //
 // Dropped silently: a row with an empty or unknown FAB, an unknown EQPT_ID,
 // a tool without preload type, and (storing nothing) a row with either size
-// cell empty. A row that gets past these with MIN_LOT_SIZE outside 0 to
-// kMaxLotSize or MAX_LOT_SIZE above it ends the run as a data error naming
-// the cell: the table is sized by lot size, and no batch holds that many
-// lots or wafers. A MAX below MIN (or below 0) is no error: it fills no size.
+// cell empty. The table is indexed by lot size, and no batch holds more than
+// kMaxLotSize lots or wafers: sizes beyond that bound are cut to it, so the
+// sizes a batch can have get what the row gives them. A MAX below MIN (or
+// below 0) is no error: it fills no size.
 class ModelData;
 
 class EquipmentPreloadInfoReader {
  public:
-  // The largest MAX_LOT_SIZE accepted.
+  // The largest lot size the table holds.
   static constexpr int kMaxLotSize = 10000;
 
   static void Read(ModelData& model);

@@ -1,6 +1,6 @@
 // The equipment_preload_info table: the preload time of each lot size, the
-// set of a tool's preload times, the rows dropped silently, and the lot
-// sizes that end the run.
+// set of a tool's preload times, the rows dropped silently, and lot sizes
+// beyond any batch.
 #include "input/EquipmentPreloadInfoReader.h"
 
 #include <gtest/gtest.h>
@@ -94,37 +94,35 @@ TEST_F(EquipmentPreloadInfoReaderTest, RangesGiveEachLotSizeItsTime) {
   EXPECT_FALSE(Exists("equipment_preload_info.warning"));
 }
 
-TEST_F(EquipmentPreloadInfoReaderTest, LotSizesNoBatchHoldsEndTheRun) {
+TEST_F(EquipmentPreloadInfoReaderTest, SizesBeyondAnyBatchAreReadWithoutGrowingTheTable) {
+  // The times of sizes 0, 1, 5, 6 and 10000 (the largest size a batch can
+  // have), as the rows give them; the table never grows past that size.
   struct Case {
     const char* row;
-    const char* column;  // null: the row is read or dropped, no stop
-    const char* value;
+    std::vector<int64_t> times;
   };
+  const std::vector<int> sizes{0, 1, 5, 6, EquipmentPreloadInfoReader::kMaxLotSize};
   const Case cases[] = {
-      {"FAB,P1,1,2000000000,5", "MAX_LOT_SIZE", "2000000000"},
-      {"FAB,P1,-2000000000,5,5", "MIN_LOT_SIZE", "-2000000000"},
-      {"FAB,P1,-1,5,5", "MIN_LOT_SIZE", "-1"},
-      {"FAB,P1,2000000000,5,5", "MIN_LOT_SIZE", "2000000000"},
-      {"FAB,P1,1,10001,5", "MAX_LOT_SIZE", "10001"},
-      {"FAB,P1,0,10000,5", nullptr, nullptr},
-      {"FAB,P1,1,-5,5", nullptr, nullptr},
-      // Rows that stop before the sizes stay silent.
-      {"FAB,NOPRE,-5,2000000000,5", nullptr, nullptr},
-      {"FAB,P1,,2000000000,5", nullptr, nullptr},
-      {"FAB,NOPE,-5,2000000000,5", nullptr, nullptr},
+      {"FAB,P1,1,2000000000,5", {0, 300, 300, 300, 300}},
+      {"FAB,P1,1,99999,5", {0, 300, 300, 300, 300}},
+      {"FAB,P1,0,10000,5", {300, 300, 300, 300, 300}},
+      // A negative MIN pads nothing: its max - min + 1 entries start at size 0.
+      {"FAB,P1,-1,5,5", {300, 300, 300, 300, 0}},
+      {"FAB,P1,-2000000000,5,5", {300, 300, 300, 300, 300}},
+      // A range that starts beyond every batch gives no size its time.
+      {"FAB,P1,2000000000,5,5", {0, 0, 0, 0, 0}},
+      {"FAB,P1,20000,30000,5", {0, 0, 0, 0, 0}},
+      {"FAB,P1,1,-5,5", {0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     const RunResult result = ReadRows(std::string(c.row) + "\n");
-    if (c.column == nullptr) {
-      EXPECT_EQ(result.code, -1);
-      EXPECT_EQ(result.output, "");
-    } else {
-      EXPECT_EQ(result.code, 2);
-      EXPECT_EQ(result.output, Folder() + "/equipment_preload_info.csv line 2 column " +
-                                   c.column + " : value " + c.value +
-                                   " is not a lot size from 0 to 10000\n");
-    }
+    EXPECT_EQ(result.code, -1);
+    EXPECT_EQ(result.output, "");
+    std::vector<int64_t> times;
+    for (int size : sizes) times.push_back(Model().FindEquipment("P1")->GetPreloadTime(size));
+    EXPECT_EQ(times, c.times);
+    EXPECT_EQ(TimeSet("P1"), (std::set<int64_t>{300}));
     Restart();
   }
 }
