@@ -661,10 +661,13 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   r->fab_due_date_ = lot->GetDueDate();
   // The rolling and stage statistics count the lot's remaining cycle time
   // from its group records; a chain start registers the lot under its next
-  // product, with that product's mask layers.
+  // product, with that product's mask layers and groups.
   r->step_target_mins_ = parts.StepTargetMins(key.step_id);
-  if (const Product* product = model.GetProduct(lot->GetProductId()))
+  if (const Product* product = model.GetProduct(lot->GetProductId())) {
     r->total_mask_layers_ = product->GetTotalMaskLayers();
+    r->product_group_id_ = IdOrNone(product->GetProductGroup(0));
+    r->product_group_2_id_ = IdOrNone(product->GetProductGroup(1));
+  }
   // The stamp lies in the tail (StatRecord::NewReadPart).
   if (!read_part_only) r->StampSystemTime();
   r->type_ = type;

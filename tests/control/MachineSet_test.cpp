@@ -13,6 +13,8 @@
 #include "../equipment/MachineTestSupport.h"
 #include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
+#include "model/Product.h"
+#include "model/ProductGroup.h"
 #include "model/RandomVariable.h"
 #include "model/RecipeGroup.h"
 #include "model/Setup.h"
@@ -159,6 +161,28 @@ TEST_F(MachineSetTest, GroupRecordsCarryTheStepsCycleTimeButNotItsSetupWhichever
     EXPECT_EQ(group->total_mask_layers_, 7);
     EXPECT_EQ(equipment->step_target_mins_, 0.0) << c.step->GetName();
   }
+}
+
+TEST_F(MachineSetTest, ChainStartCarriesTheNextProductsGroups) {
+  // The lot is registered under the product it has become, with its groups.
+  auto* logic = new ProductGroup("LOGIC", 0);
+  auto* fast = new ProductGroup("FAST", 1);
+  Model().AddProductGroup(logic);
+  Model().AddProductGroup(fast);
+  auto* next = new Product("NEXT", logic, fast, 0);
+  Model().AddProduct(next);
+  Build();
+  Lot* lot = NewLot("L", step1_);
+  lot->SetProductId(next->GetId());
+  Arrive(lot, kStart + 100, 0, false, true);
+  const StatRecord* start = nullptr;
+  for (const StatRecord* record : Records()) {
+    if (record->type_ == StatEventType::START_PRODUCT_CHAIN) start = record;
+  }
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->product_id_, next->GetId());
+  EXPECT_EQ(start->product_group_id_, logic->GetId());
+  EXPECT_EQ(start->product_group_2_id_, fast->GetId());
 }
 
 TEST_F(MachineSetTest, CancelledArrivalAndMergeReturnChangeOnlyWhatTheyShould) {
