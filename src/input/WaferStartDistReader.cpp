@@ -123,10 +123,13 @@ void WaferStartDistReader::Read(ModelData& model) {
     const std::string& rate_dist = row.Text(START_RATE_DIST);
     const bool range = !row.IsEmpty(START_RATE_IN_MINS_MAX) && ReadsAsOne(rate_dist);
     const double rate_max = range ? row.Real(START_RATE_IN_MINS_MAX) : 0.0;
-    if (range) {
+    // An entry whose span is empty within the run releases nothing, so its
+    // spacing cannot stall the clock: it is kept as it is.
+    const bool releases = start_time < end_time;
+    if (range && releases) {
       if (rate < 0) NoSpacing(row, START_RATE_IN_MINS);
       if (rate_max <= 0) NoSpacing(row, START_RATE_IN_MINS_MAX);
-    } else if (rate <= 0 && model.FindNamedDistribution(rate_dist) == nullptr) {
+    } else if (releases && rate <= 0 && model.FindNamedDistribution(rate_dist) == nullptr) {
       NoSpacing(row, START_RATE_IN_MINS);
     }
     const bool has_workload = !row.IsEmpty(WORKLOAD_EG) && !row.IsEmpty(WORKLOAD_MIN);

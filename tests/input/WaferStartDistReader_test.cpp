@@ -150,7 +150,7 @@ TEST_F(WaferStartDistReaderTest, RowsBecomeRateEntriesOfTheirProduct) {
   }
 }
 
-TEST_F(WaferStartDistReaderTest, ARowWithoutReleaseSpacingAboveZeroStopsTheRun) {
+TEST_F(WaferStartDistReaderTest, ARowWithoutReleaseSpacingAboveZeroStopsTheRunUnlessItReleasesNothing) {
   Model().AddNamedDistribution("NAMED", std::make_shared<UniformVariable>(0, 1));
   struct Case {
     const char* cells;   // START_RATE_IN_MINS,START_RATE_DIST,...,START_RATE_IN_MINS_MAX
@@ -191,6 +191,14 @@ TEST_F(WaferStartDistReaderTest, ARowWithoutReleaseSpacingAboveZeroStopsTheRun) 
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.output, "*DATA_ERROR* " + Folder() + "/d.csv line 3 column " + c.column +
                                  " : value " + c.value + " gives no time between releases above 0\n");
+    // The same row with a span that ends before it starts releases nothing
+    // and is kept.
+    WriteFile("d.csv", std::string(kHeader) + "FAB,OK,Prod,P,,,45,0,25\nFAB,Z,Prod,P,02/01/2024 " +
+                           "00:00:00,01/01/2024 00:00:00," + rate + "," + dist +
+                           ",25,,,,,,,,,,," + max + ",\n");
+    const RunResult empty_span = ReadStarts();
+    EXPECT_EQ(empty_span.code, -1);
+    EXPECT_EQ(empty_span.output, "");
   }
 }
 
