@@ -22,6 +22,7 @@
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
+#include "model/ProductGroup.h"
 #include "model/RandomVariable.h"
 #include "model/Recipe.h"
 #include "model/RecipeGroup.h"
