@@ -338,14 +338,28 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
   switch (event) {
     case SnapshotEvent::START_TRAVEL:
     case SnapshotEvent::ARRIVAL: {
-      int64_t arrival = event_time;
-      if (event == SnapshotEvent::START_TRAVEL && equipment != nullptr) {
-        const EquipmentGroup* group = step->GetEquipmentGroup();
-        arrival += TravelSeconds(equipment->GetLocation(), group ? group->GetLocation() : nullptr);
+      // The row names one alternative of its step. Where the step takes
+      // every alternative rather than one by rate, the lot was waiting at
+      // all of them: it goes back to each, the row's own first.
+      std::vector<Step*> members{step};
+      const Step* main = step->GetStepType() == Step::kSubStep ? step->GetGroupStep() : nullptr;
+      if (main != nullptr && model.IsStepWithoutRateChoice(main)) {
+        for (Step* member : main->ViewSubSteps()) {
+          if (member != step) members.push_back(member);
+        }
       }
       RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
-      SendToGroup(lot, step, ArrivalAtStart(arrival));
-      RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, event_time);
+      for (Step* member : members) {
+        Lot* moving = member == step ? lot : services_.lot_events->CreateChildLot(lot, member);
+        int64_t arrival = event_time;
+        if (event == SnapshotEvent::START_TRAVEL && equipment != nullptr) {
+          const EquipmentGroup* group = member->GetEquipmentGroup();
+          arrival +=
+              TravelSeconds(equipment->GetLocation(), group ? group->GetLocation() : nullptr);
+        }
+        SendToGroup(moving, member, ArrivalAtStart(arrival));
+        RecordLotEvent(moving, StatEventType::START_TRAVELLING_EVENT, event_time);
+      }
       break;
     }
     case SnapshotEvent::START_LOAD:

@@ -1,5 +1,6 @@
 // Start-of-run lots of the wip and snapshot_wip tables, and the expiries of
 // the time windows they start in.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,11 @@ class LotReleaseStartTest : public LotReleaseTest {
     Model().RegisterLotName(name, LOT_NAME);
     return row;
   }
-  // Step S3 of R1 with two alternative members S3A and S3B.
-  Step* AddStepWithMembers() {
-    Step* main = AddStep("S3", "STAGE_C");
-    for (const char* name : {"S3A", "S3B"}) {
+  // Step S3 (or another name) of R1 with two alternative members S3A and
+  // S3B.
+  Step* AddStepWithMembers(const std::string& main_name = "S3") {
+    Step* main = AddStep(main_name, "STAGE_C");
+    for (const std::string& name : {main_name + "A", main_name + "B"}) {
       auto* member = new Step(name, route_);
       member->SetStepType(Step::kSubStep);
       member->SetEquipmentGroup(group_);
@@ -122,6 +124,27 @@ TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
       EXPECT_EQ(lot->GetStepId(), step2_->GetId());
     }
   }
+}
+
+TEST_F(LotReleaseStartTest, SnapshotLotWaitingAtOneAlternativeWaitsAtEachUnlessChosenByRate) {
+  // S3 takes every alternative, S4 one by rate; each row names the second.
+  Model().SetOption(OPTION_ALTERNATIVE_BY_RATE, true);
+  Step* every = AddStepWithMembers("S3");
+  Step* by_rate = AddStepWithMembers("S4");
+  by_rate->SetAlternativeByRate(true);
+  AddSnapshot("EVERY", every->ViewSubSteps()[1], SnapshotEvent::ARRIVAL, kStart + 60);
+  AddSnapshot("RATE", by_rate->ViewSubSteps()[1], SnapshotEvent::START_TRAVEL, kStart + 60);
+  Build();
+  std::vector<std::string> arrivals;
+  for (SimEvent* ev : TakeEvents(LOT_TO_MACHSET_EVENT)) {
+    const Lot* lot = ev->as<LotToMachSetData>().lot;
+    EXPECT_EQ(ev->time, kStart + 60);
+    arrivals.push_back(lot->GetName() + "@" + Model().GetStep(lot->GetStepId())->GetName());
+  }
+  std::sort(arrivals.begin(), arrivals.end());
+  EXPECT_EQ(arrivals, (std::vector<std::string>{"EVERY@S3A", "EVERY@S3B", "RATE@S4B"}));
+  EXPECT_EQ(CountRecords(StatEventType::START_LOT_EVENT), 2u);
+  EXPECT_EQ(CountRecords(StatEventType::START_TRAVELLING_EVENT), 3u);
 }
 
 TEST_F(LotReleaseStartTest, SnapshotLotsTravelTheTimeOfTheirTravelEntry) {
