@@ -277,12 +277,13 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                                       int32_t maxLotInBatch) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
-  // A lot joining an open batch continues its train.
-  if (!eqpt->open_batches_.Contains(batchId)) {
+  // A train and a batch count lots: a lot taking an extra chamber is already
+  // in both. A lot joining an open batch continues its train.
+  if (!extraChamber && !eqpt->open_batches_.Contains(batchId)) {
     if (recipeId != eqpt->last_recipe_ && eqpt->last_recipe_ != -1) eqpt->CloseTrain();
     ++eqpt->current_train_size_;
   }
-  if (batchId != -1) {
+  if (!extraChamber && batchId != -1) {
     if (BatchStatInfo** open = eqpt->open_batches_.Find(batchId)) {
       ++(*open)->lots;
       (*open)->wafers += waferQty;
@@ -314,10 +315,12 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                     chamberId);
       continue;
     }
+    // The lot starts on the chamber whatever state the chamber is in, just
+    // as its completion is counted there whatever the state.
+    ++chamber->started_lots;
+    chamber->started_wafers += waferQty;
     StateInterval& current = *chamber->current;
     if (current.state == EQPT_STATE_BUSY || current.state == EQPT_STATE_IDLE) {
-      ++chamber->started_lots;
-      chamber->started_wafers += waferQty;
       chamber->state_seconds.at(current.state) += TimeDiff(time, current.start);
       current.state = EQPT_STATE_BUSY;
       current.start = time;

@@ -288,10 +288,21 @@ EqptStat::Utilisation EqptStat::GetUtilisation(EqptStatInfo& eqpt, int64_t time)
   const int64_t idle = std::max<int64_t>(available - eqpt.production_seconds_, 0);
 
   // Each kind's share of the weighted down time, by the time it was open.
+  // The product comes before the division, so a kind that was open for all
+  // of the down time gets all of it, not a hair less.
   auto share = [&](int64_t seconds) {
     if (downStateTotal <= 0) return 0.0;
-    return static_cast<double>(seconds) / static_cast<double>(downStateTotal) *
-           static_cast<double>(eqpt.down_seconds_);
+    return static_cast<double>(seconds) * static_cast<double>(eqpt.down_seconds_) /
+           static_cast<double>(downStateTotal);
+  };
+  // The same share in whole seconds, truncated, for the period totals; the
+  // product is taken wide, since a long interval's seconds squared can pass
+  // the 64-bit range.
+  auto wholeShare = [&](int64_t seconds) -> int64_t {
+    if (downStateTotal <= 0) return 0;
+    __extension__ typedef __int128 Wide;
+    return static_cast<int64_t>(static_cast<Wide>(seconds) * eqpt.down_seconds_ /
+                                downStateTotal);
   };
   const double sdShare = share(sd);
   const double udShare = share(ud);
@@ -314,11 +325,11 @@ EqptStat::Utilisation EqptStat::GetUtilisation(EqptStatInfo& eqpt, int64_t time)
   eqpt.production_total_ += eqpt.production_seconds_;
   eqpt.prod_loss_total_ += eqpt.prod_loss_seconds_;
   eqpt.handling_period_total_ += eqpt.handling_time_total_;
-  eqpt.eng_total_ += static_cast<int64_t>(engShare);
-  eqpt.sd_total_ += static_cast<int64_t>(sdShare);
-  eqpt.ud_total_ += static_cast<int64_t>(udShare);
-  eqpt.nst_total_ += static_cast<int64_t>(nstShare);
-  eqpt.cr_total_ += static_cast<int64_t>(crShare);
+  eqpt.eng_total_ += wholeShare(eng);
+  eqpt.sd_total_ += wholeShare(sd);
+  eqpt.ud_total_ += wholeShare(ud);
+  eqpt.nst_total_ += wholeShare(nst);
+  eqpt.cr_total_ += wholeShare(cr);
 
   // The lists trade places with the returned ones, so neither allocates
   // once both have grown to a period's batches.

@@ -204,6 +204,31 @@ TEST_F(EqptStatDownsTest, TheKindsShareEntersThePeriodTotalsInWholeSeconds) {
             3599);
 }
 
+TEST_F(EqptStatDownsTest, AKindOpenForAllOfTheDownTimeGetsAllOfIt) {
+  // Two full downs one after the other, e.g. an hour of ENG and 1799 s of
+  // SD: the ENG share of 3600 of 5399 seconds is the whole hour, not
+  // 3599.99... truncated to 3599.
+  struct Case {
+    int64_t eng, sd;
+  };
+  const Case cases[] = {{3600, 1799}, {13, 10}, {3, 44}, {3600, 0}, {1, 5399}, {86399, 86401}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.eng) + " + " + std::to_string(c.sd));
+    Fresh();
+    const int64_t end = c.eng + c.sd;
+    const Seconds got = Run({{Op::DOWN, 0, 1, "ENG", 0.0},
+                             {Op::UP, c.eng, 1, "ENG", 1.0},
+                             {Op::DOWN, c.eng, 2, "SD", 0.0},
+                             {Op::UP, end, 2, "SD", 1.0},
+                             {Op::SHIFT_END, end}});
+    EXPECT_DOUBLE_EQ(got.eng, static_cast<double>(c.eng));
+    EXPECT_DOUBLE_EQ(got.sd, static_cast<double>(c.sd));
+    EXPECT_EQ(Eqpt().eng_total_, c.eng);
+    EXPECT_EQ(Eqpt().sd_total_, c.sd);
+    EXPECT_EQ(Eqpt().idle_total_, 0);
+  }
+}
+
 TEST_F(EqptStatDownsTest, DownTimeBeyondTheIntervalLeavesNoIdle) {
   // The down is not booked at the first point, so the second one sees more
   // down time than its own half hour.
@@ -289,7 +314,7 @@ TEST_F(EqptStatDownsTest, AChamberReturnsToItsRemainingDownAndToIdleWhenNoneIsLe
   }
 }
 
-TEST_F(EqptStatDownsTest, AChamberDownDropsItsLotsAndAProcessStartThenOnlySaysSo) {
+TEST_F(EqptStatDownsTest, AChamberDownDropsItsLotsAndAProcessStartThenKeepsItsState) {
   stat_->SetStartLoadTime(kEqpt, 7, -1, 25, std::vector<int32_t>{kC1}, kT0, 1, false);
   stat_->SetStartProcessLotInfo(kEqpt, 7, -1, 1, std::vector<int32_t>{kC1}, kT0 + 60, false, 1.0,
                                 25, 0, 0);
@@ -304,6 +329,10 @@ TEST_F(EqptStatDownsTest, AChamberDownDropsItsLotsAndAProcessStartThenOnlySaysSo
             " EqptStat::SetStartProcessLotInfo. Chamber state is neither busy nor idle: "
             "C1,8,1704068100,2\n");
   EXPECT_EQ(Chamber().current->state, EQPT_STATE_UD);
+  EXPECT_EQ(Chamber().current->start, kT0 + 600);
+  // The lot did start on the chamber, so it counts there like the first.
+  EXPECT_EQ(Chamber().started_lots, 2);
+  EXPECT_EQ(Chamber().started_wafers, 50);
 }
 
 // ---- Shifts and setups

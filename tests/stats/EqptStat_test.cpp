@@ -184,14 +184,14 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "C1 state 4@0 on 1 started 0 completed 0 busy 0 idle 0\n"
        "C2 state 4@0 on 1 started 0 completed 0 busy 0 idle 0\n",
        ""},
-      {"a chamber that is down keeps its state; an unknown chamber is named",
+      {"a chamber that is down counts the lot but keeps its state; an unknown chamber is named",
        {{Op::CHAMBER_DOWN, -1, 0, {kC2}}, {Op::START, 5, 60, {kC2, 99}}},
        "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
        "queue 0/0 cycle 0/0 process 0/0 interval 0/0\n"
        "production 0 loss 0 handling 0 open 60x1 lossstart -1\n"
        "arrivals 0 starts 1 batches 0 handlingopen 0\n"
        "C1 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n"
-       "C2 state 2@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       "C2 state 2@0 on 0 started 1 completed 0 busy 0 idle 0\n",
        " EqptStat::SetStartProcessLotInfo. Chamber state is neither busy nor idle: "
        "C2,5,1704067260,2\n"
        " EqptStat::SetStartProcessLotInfo. Chamber ID cannot be found: 99\n"},
@@ -359,6 +359,31 @@ TEST_F(EqptStatTest, ARecipeChangeAtAProcessStartClosesTheTrain) {
   EXPECT_EQ(Eqpt().train_sizes_.Count(), 2);
   EXPECT_EQ(Eqpt().train_sizes_.Total(), 4);
   EXPECT_EQ(Eqpt().train_sizes_.Max(), 2);
+}
+
+TEST_F(EqptStatTest, ALotTakingAnExtraChamberIsStillOneLotOfItsTrainAndBatch) {
+  // Lot 5 runs alone; a down ends its train; it then takes the other chamber,
+  // and lot 6 of the same recipe starts a train of its own.
+  Apply(stat_, {Op::LOAD, 5, 0, {kC1}});
+  Apply(stat_, {Op::START, 5, 100, {kC1}});
+  stat_.SetStartMachDownTime(kEqpt, kC1, 1, kT0 + 200, "SD", 0.0, "");
+  Apply(stat_, {Op::EXTRA, 5, 200, {kC2}});
+  EXPECT_EQ(Eqpt().current_train_size_, 0);
+  Apply(stat_, {Op::LOAD, 6, 300, {kC2}});
+  Apply(stat_, {Op::START, 6, 300, {kC2}});
+  Eqpt().CloseTrain();
+  EXPECT_EQ(Eqpt().train_sizes_.Count(), 2);
+  EXPECT_EQ(Eqpt().train_sizes_.Max(), 1);
+
+  // Within a batch: the extra chamber adds neither a lot nor wafers to it.
+  Apply(stat_, {Op::START, 7, 400, {}, 40});
+  Apply(stat_, {Op::START, 8, 400, {}, 40});
+  Apply(stat_, {Op::EXTRA, 7, 450, {}, 40});
+  EXPECT_EQ(Eqpt().current_train_size_, 1);
+  Apply(stat_, {Op::UNLOAD_END, 7, 900, {}, 40});
+  EXPECT_EQ(Eqpt().batch_sizes_, std::vector<int32_t>{2});
+  ASSERT_EQ(Eqpt().batch_efficiencies_.size(), 1u);
+  EXPECT_DOUBLE_EQ(Eqpt().batch_efficiencies_[0], 0.5);
 }
 
 TEST_F(EqptStatTest, ThePeriodEndResetsTheFiguresOnlyWithStatisticsReset) {
