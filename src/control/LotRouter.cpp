@@ -464,7 +464,12 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
       }
       ExpandAlternatives(machine, route, next, result.steps);
       if (lot->GetEndStepId() >= 0) {
-        const Step* last = TopStepOf(model.GetStep(lot->GetLastStepId()));
+        // The end step is a route step: an alternative of it stands for it,
+        // the head step above the route step does not.
+        const Step* last = model.GetStep(lot->GetLastStepId());
+        if (last != nullptr && last->IsSubStep() && last->GetGroupStep() != nullptr) {
+          last = last->GetGroupStep();
+        }
         if (last != nullptr && last->GetId() == lot->GetEndStepId()) result.steps.clear();
       }
       return;

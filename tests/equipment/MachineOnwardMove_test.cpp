@@ -148,6 +148,30 @@ TEST_F(OnwardMoveTest, LotLeavesAfterItsLastStepOrWithoutWafers) {
   EXPECT_TRUE(TakeEvents(LOT_TO_MACHSET_EVENT).empty());
 }
 
+TEST_F(OnwardMoveTest, LotLeavesAfterItsEndStep) {
+  // As the flow reader builds them, each route step is a member of the head
+  // step of its name.
+  for (Step* step : {step1_, step2_}) {
+    auto* head = new Step(step->GetName(), route_);
+    Model().AddStep(head);
+    step->SetGroupStep(head);
+  }
+  Build();
+  Machine& machine = BuiltMachine();
+  struct Case {
+    const char* lot;
+    const Step* end;
+    bool leaves;
+  };
+  for (const Case& c : {Case{"AT_END", step1_, true}, Case{"BEFORE_END", step2_, false}}) {
+    Lot* lot = NewLot(c.lot, step1_);
+    lot->SetEndStepId(c.end->GetId());
+    lot->RecordCompletion(equipment_->GetId(), kStart);
+    EXPECT_EQ(machine.MoveLotToNextStep(lot, kStart), c.leaves) << c.lot;
+    TakeEvents(LOT_TO_MACHSET_EVENT);
+  }
+}
+
 TEST_F(OnwardMoveTest, ReworkReturnsToTheReturnStepItselfAndATriggerPassesTheSecondTime) {
   Route* rework = AddRoute("RW");
   Step* rework_step = AddStepTo(rework, "RW1");
