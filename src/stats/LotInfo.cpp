@@ -339,7 +339,7 @@ void LotInfo::SetNextEqptGroupInfo(
 }
 
 void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
-                                   int32_t stepId, int32_t subStepId, int32_t altStepId,
+                                   int32_t stepId, int32_t subStepId, int32_t stepKey,
                                    int32_t recipeId,
                                    const std::array<int32_t, 4>& statVarValueIds,
                                    int32_t workCenterId, int32_t maskLayer,
@@ -358,7 +358,7 @@ void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t e
   step->step_seq_nr_ = stepSeqNr;
   // A second move to the same alternative replaces the first; nothing reads
   // the replaced record any more.
-  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, step));
+  ReleaseStepStatInfo(lot->pending_steps_.Put(stepKey, step));
 
   lot->cur_step_id_ = stepId;
   lot->cur_sub_step_id_ = subStepId;
@@ -382,14 +382,14 @@ void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t e
   }
 }
 
-void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey,
                              const std::string& stepName, const std::string& subStepName,
                              const std::string& altStepName, int64_t arrivalTime) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, secondLotId,
       "Trace Management [Lot Info] Set Arrival Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  StepStatInfo* step = lot->pending_steps_.Find(altStepId);
+  StepStatInfo* step = lot->pending_steps_.Find(stepKey);
   if (step == nullptr) {
     consolePrintf(
         "Trace Management [Lot Info] Set Arrival Info : alt step id cannot be "
@@ -411,12 +411,12 @@ void LotInfo::SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStep
 }
 
 void LotInfo::SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
-                                    int32_t recipeId, int32_t altStepId,
+                                    int32_t recipeId, int32_t stepKey,
                                     const std::array<int32_t, 4>& statVarValueIds,
                                     int32_t workCenterId, int32_t waferQty, int64_t time) {
   LotStatInfo* lot = FindLot(lotId, secondLotId);
   if (lot == nullptr) return;
-  StepStatInfo* step = lot->pending_steps_.Take(altStepId);
+  StepStatInfo* step = lot->pending_steps_.Take(stepKey);
   if (step == nullptr) {
     consolePrintf(
         "Trace Management [Lot Info]: Alt Step to arrival time is incorrect for lot id: %d,%s\n",
@@ -448,7 +448,7 @@ void LotInfo::SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t 
   lot->pending_steps_.Clear();
 }
 
-void LotInfo::SetRejoinQueueInfo(int32_t lotId, int32_t altStepId, int64_t time) {
+void LotInfo::SetRejoinQueueInfo(int32_t lotId, int32_t stepKey, int64_t time) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] Set Rejoin Queue Info : Lotid cannot be found in the list: ");
@@ -473,7 +473,7 @@ void LotInfo::SetRejoinQueueInfo(int32_t lotId, int32_t altStepId, int64_t time)
   }
   ReleaseStepStatInfo(current);
   lot->curstepinfo_ = nullptr;
-  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, step));
+  ReleaseStepStatInfo(lot->pending_steps_.Put(stepKey, step));
 }
 
 void LotInfo::SetStartLoadTime(int32_t lotId, int64_t time) {
@@ -490,7 +490,12 @@ void LotInfo::SetStartLoadTime(int32_t lotId, int64_t time) {
     return;
   }
   step->startloadtime_ = time;
-  if (step->arrival_time_ != 0) step->queue_time_ += TimeDiff(time, step->arrival_time_);
+  // The arrival is raised to the statistics start, the load start is not: a
+  // lot already loading at the start queued for none of the window.
+  if (step->arrival_time_ != 0) {
+    const int64_t span = TimeDiff(time, step->arrival_time_);
+    if (span > 0) step->queue_time_ += span;
+  }
 }
 
 void LotInfo::SetCompleteLoadTime(int32_t lotId, int64_t time) {
@@ -649,25 +654,25 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
 
 // ---------------------------------------------------------------- holds, splits, ...
 
-void LotInfo::SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+void LotInfo::SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey,
                                int64_t time) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, secondLotId,
       "Trace Management [Lot Info] Set Start Hold Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  if (StepStatInfo* step = lot->pending_steps_.Find(altStepId)) step->hold_start_time_ = time;
+  if (StepStatInfo* step = lot->pending_steps_.Find(stepKey)) step->hold_start_time_ = time;
 }
 
-void LotInfo::SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time) {
+void LotInfo::SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey, int64_t time) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, secondLotId,
       "Trace Management [Lot Info] Set End Hold Info : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  StepStatInfo* step = lot->pending_steps_.Find(altStepId);
+  StepStatInfo* step = lot->pending_steps_.Find(stepKey);
   if (step == nullptr) {
     consolePrintf(
         "Trace Management [Lot Info] Set End Hold Info : Alt Step ID : %dFor LOT ID: %d\n",
-        altStepId, lot->lot_id_);
+        stepKey, lot->lot_id_);
     return;
   }
   step->hold_time_ += TimeDiff(time, step->hold_start_time_);
@@ -678,34 +683,46 @@ void LotInfo::SetSkipStepInfo(int32_t lotId) {
   if (LotStatInfo* lot = GetLotStatInfo(lotId)) ++lot->skipped_steps_;
 }
 
-void LotInfo::SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+void LotInfo::SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey,
                               int32_t waferQty) {
   LotStatInfo* lot = FindLot(lotId, secondLotId);
   if (lot == nullptr) return;
   ++lot->split_count_;
-  StepStatInfo* pending = lot->pending_steps_.Find(altStepId);
+  StepStatInfo* pending = lot->pending_steps_.Find(stepKey);
   if (pending == nullptr) return;
   // One split-off part per alternative: a further split at the same
   // alternative only moves wafers between the lots.
-  if (lot->split_off_steps_.Find(altStepId) == nullptr) {
+  if (lot->split_off_steps_.Find(stepKey) == nullptr) {
     StepStatInfo* part = AcquireStepStatInfo();
     CopyStepTarget(*pending, *part);
     part->arrival_time_ = pending->arrival_time_;
     part->wafer_qty_ = pending->wafer_qty_ - waferQty;
-    lot->split_off_steps_.Put(altStepId, part);
+    lot->split_off_steps_.Put(stepKey, part);
   }
   pending->wafer_qty_ = waferQty;
   lot->split_off_parts_ = lot->split_count_;
 }
 
-void LotInfo::SetMergeLotInfo(int32_t lotId, int32_t altStepId) {
+void LotInfo::SetMergeLotInfo(int32_t lotId, int32_t stepKey, int32_t waferQty) {
   LotStatInfo* lot = GetLotStatInfo(lotId);
   if (lot == nullptr) return;
   lot->step_state_ = LotStatInfo::STEP_WAITING;
-  StepStatInfo* part = lot->split_off_steps_.Take(altStepId);
-  if (part == nullptr) return;
-  ReleaseStepStatInfo(lot->pending_steps_.Put(altStepId, part));
-  lot->split_off_parts_ = lot->split_off_steps_.Empty() ? 0 : lot->split_off_parts_ - 1;
+  // The part was filed under the step it was split off at, which is not the
+  // merge step the record names: it is found by its wafers instead.
+  StepStatMap& parts = lot->split_off_steps_;
+  int32_t key = stepKey;
+  if (parts.Find(key) == nullptr) {
+    if (parts.Empty()) return;
+    key = parts.begin()->first;
+    for (const StepStatMap::Entry& entry : parts) {
+      if (entry.second->wafer_qty_ == waferQty) {
+        key = entry.first;
+        break;
+      }
+    }
+  }
+  ReleaseStepStatInfo(parts.Take(key));
+  lot->split_off_parts_ = parts.Empty() ? 0 : lot->split_off_parts_ - 1;
 }
 
 void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32_t eqptGroupId,
@@ -716,7 +733,7 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
                                     std::string_view recipeName, std::string_view statVar1Name,
                                     std::string_view statVar2Name, std::string_view statVar3Name,
                                     std::string_view productEgName, std::string_view workCenterName,
-                                    int32_t waferQty, int64_t time) {
+                                    int32_t waferQty, int64_t time, int32_t stepKey) {
   LotStatInfo* source = GetLotStatInfo(sourceLotId);
   if (source == nullptr) return;
   // The counter runs over the whole run, whichever lot is split.
@@ -750,7 +767,7 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
         eqptGroupId, recipeId, waferQty);
     step->moveoutpreoptime_ = time;
     step->arrival_time_ = time;
-    lot->pending_steps_.Put(altStepId, step);
+    lot->pending_steps_.Put(stepKey, step);
     lot->cur_step_id_ = stepId;
     lot->cur_sub_step_id_ = subStepId;
   }
@@ -761,6 +778,7 @@ void LotInfo::SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32
 void LotInfo::SetReworkInfo(int32_t lotId) {
   if (LotStatInfo* lot = GetLotStatInfo(lotId)) {
     ++lot->rework_count_;
+    ++lot->open_reworks_;
     lot->in_rework_ = true;
   }
 }
@@ -770,7 +788,14 @@ void LotInfo::SetCompleteReworkStepInfo(int32_t lotId) {
                                   "Trace Management [Lot Info] SetCompleteReworkStepInfo : Lotid "
                                   "cannot be found in the list: ");
   if (lot == nullptr) return;
-  ++lot->rework_count_;  // so a rework loop counts twice
+  // A loop counts twice: its start and its way back. A rework that returns
+  // through a return route marks its way back twice, at the return move and
+  // again when the lot passes the step that sent it to rework; the second
+  // mark finds no open rework and is not counted.
+  if (lot->open_reworks_ > 0) {
+    ++lot->rework_count_;
+    --lot->open_reworks_;
+  }
   lot->in_rework_ = false;
 }
 
@@ -880,6 +905,7 @@ void LotInfo::ResetLotStatInfo(int32_t lotId) {
   lot->skipped_steps_ = 0;
   lot->split_count_ = 0;
   lot->rework_count_ = 0;
+  lot->open_reworks_ = 0;
   lot->completed_step_count_ = 0;
   for (SampleTotal* samples :
        {&lot->process_samples_, &lot->queue_samples_, &lot->travel_samples_, &lot->hold_samples_,

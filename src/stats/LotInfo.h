@@ -136,6 +136,24 @@ class LotInfo {
 
   // ---- Steps: move, arrival, queue, load, process, unload
 
+  // The key of a lot's pending and split-off step records: the step the lot
+  // is sent to, the lowest level a record names (its sub-step, else its
+  // alternative step, else its step). Each candidate of a move to one of
+  // several alternatives has a record of its own under its own step, while
+  // the levels above are shared by all of them. The operations below that
+  // take a step key file and find the records under it; the overload of
+  // SetNextEqptGroupInfo that takes names files its record under the
+  // alternative-step id it is given.
+  static int32_t StepKey(int32_t stepId, int32_t subStepId, int32_t altStepId) {
+    if (subStepId != -1) return subStepId;
+    return altStepId != -1 ? altStepId : stepId;
+  }
+  // The key of the step a statistics record names.
+  template <class Record>
+  static int32_t StepKeyOf(const Record& r) {
+    return StepKey(r.step_id_, r.sub_step_id_, r.alt_step_id_);
+  }
+
   void SetNextEqptGroupInfo(
       int32_t lotId, int32_t routeId, int32_t secondLotId, int32_t eqptGroupId, int32_t stepId,
       int32_t subStepId, int32_t altStepId, int32_t recipeId,
@@ -147,21 +165,22 @@ class LotInfo {
       int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr);
   // As above, with the names as handles already: the statistics thread
   // hands over the registry's, so that nothing is looked up by its text.
+  // The record is filed under stepKey.
   void SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
-                            int32_t stepId, int32_t subStepId, int32_t altStepId,
+                            int32_t stepId, int32_t subStepId, int32_t stepKey,
                             int32_t recipeId, const std::array<int32_t, 4>& statVarValueIds,
                             int32_t workCenterId, int32_t maskLayer, const StepTargetNames& names,
                             int32_t waferQty, int64_t moveOutTime, int32_t stepSeqNr);
   // The names serve only the message of an unknown alternative: taken by
   // reference, they are not read otherwise.
-  void SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId,
+  void SetArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey,
                       const std::string& stepName, const std::string& subStepName,
                       const std::string& altStepName, int64_t arrivalTime);
   void SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t eqptGroupId,
-                             int32_t recipeId, int32_t altStepId,
+                             int32_t recipeId, int32_t stepKey,
                              const std::array<int32_t, 4>& statVarValueIds, int32_t workCenterId,
                              int32_t waferQty, int64_t time);
-  void SetRejoinQueueInfo(int32_t lotId, int32_t altStepId, int64_t time);
+  void SetRejoinQueueInfo(int32_t lotId, int32_t stepKey, int64_t time);
   void SetStartLoadTime(int32_t lotId, int64_t time);
   void SetCompleteLoadTime(int32_t lotId, int64_t time);
   // earliestStartFlag 1 marks the lot's process start as an earliest start.
@@ -184,13 +203,18 @@ class LotInfo {
 
   // ---- Holds, splits, merges, rework, scrap, time windows
 
-  void SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time);
-  void SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int64_t time);
+  void SetStartHoldInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey, int64_t time);
+  void SetEndHoldInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey, int64_t time);
   void SetSkipStepInfo(int32_t lotId);
-  void SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t altStepId, int32_t waferQty);
-  void SetMergeLotInfo(int32_t lotId, int32_t altStepId);
+  void SetSplitLotInfo(int32_t lotId, int32_t secondLotId, int32_t stepKey, int32_t waferQty);
+  // The wafers split off earlier run on as the lot (from the merge step,
+  // where its other wafers wait for them): their split-off record is
+  // dropped. That is the one under stepKey, else the one of waferQty wafers,
+  // else the first; the lot's Id goes back down.
+  void SetMergeLotInfo(int32_t lotId, int32_t stepKey, int32_t waferQty);
   // Registers newLotId, split for good from sourceLotId, named after the
-  // source with "_" and a run-wide counter appended.
+  // source with "_" and a run-wide counter appended; its step record is
+  // filed under stepKey.
   void SetPermanentSplitInfo(int32_t newLotId, int32_t sourceLotId, int32_t eqptGroupId,
                              int32_t stepId, int32_t subStepId, int32_t altStepId, int32_t recipeId,
                              std::string_view eqptGroupName, std::string_view routeName,
@@ -198,7 +222,8 @@ class LotInfo {
                              std::string_view altStepName, std::string_view recipeName,
                              std::string_view statVar1Name, std::string_view statVar2Name,
                              std::string_view statVar3Name, std::string_view productEgName,
-                             std::string_view workCenterName, int32_t waferQty, int64_t time);
+                             std::string_view workCenterName, int32_t waferQty, int64_t time,
+                             int32_t stepKey);
   void SetReworkInfo(int32_t lotId);
   void SetCompleteReworkStepInfo(int32_t lotId);
   void SetScrappedLotInfo(int32_t lotId, int32_t scrappedQty, int64_t time);

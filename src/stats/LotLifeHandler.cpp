@@ -71,8 +71,16 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
     }
   }
 
+  lots.SetNextEqptGroupInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_,
+                            r.sub_step_id_, LotInfo::StepKeyOf(r), r.recipe_id_, values,
+                            r.work_center_id_, r.mask_layer_, TargetNamesOf(r), r.wafer_qty_,
+                            clamped, r.step_seq_nr_);
+}
+
+StepTargetNames LotLifeHandler::TargetNamesOf(const StatRecord& r) const {
   // Every move passes here with a dozen names: the registry's handles are
   // copied, and no name is read.
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   StepTargetNames names;
   names.eqpt_group = stats_.GetNameText(STAT_NAME_EQPT_GROUP, r.eqpt_group_id_);
   names.route = stats_.GetNameText(STAT_NAME_ROUTE, r.route_id_);
@@ -85,10 +93,7 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
         stats_.GetNameText(STAT_NAME_STAT_VARIABLE_VALUE, values[static_cast<size_t>(i)]);
   names.work_center = stats_.GetNameText(STAT_NAME_WORK_CENTER, r.work_center_id_);
   names.stage = stats_.GetNameText(STAT_NAME_STAGE, r.stage_id_);
-  lots.SetNextEqptGroupInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.step_id_,
-                            r.sub_step_id_, r.alt_step_id_, r.recipe_id_, values,
-                            r.work_center_id_, r.mask_layer_, names, r.wafer_qty_, clamped,
-                            r.step_seq_nr_);
+  return names;
 }
 
 // ---- Completion
@@ -123,7 +128,7 @@ void LotLifeHandler::SetStartHoldInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
   const int64_t clamped = stats_.ClampedTime(r);
   LotInfo& lots = *stats_.GetLotInfo();
-  lots.SetStartHoldInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, clamped);
+  lots.SetStartHoldInfo(r.lot_id_, r.parent_lot_id_, LotInfo::StepKeyOf(r), clamped);
   if (!stats_.IsPeriodOutputOn()) return;
   if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {
     stats_.GetProductInfo()->InsertStartHoldInfo(r.fab_id_, r.product_id_, lot->lot_type_id_, root,
@@ -135,7 +140,7 @@ void LotLifeHandler::SetEndHoldInfo(const StatRecord& r) {
   const int32_t root = r.GetRootLotId();
   const int64_t clamped = stats_.ClampedTime(r);
   LotInfo& lots = *stats_.GetLotInfo();
-  lots.SetEndHoldInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, clamped);
+  lots.SetEndHoldInfo(r.lot_id_, r.parent_lot_id_, LotInfo::StepKeyOf(r), clamped);
   if (stats_.IsEqptOutputOn())
     stats_.GetEqptGroupStat()->SetEndHoldLotTime(r.eqpt_group_id_, root, clamped);
   if (!stats_.IsPeriodOutputOn()) return;
@@ -175,7 +180,8 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
 // ---- Splits and merges
 
 void LotLifeHandler::SetSplitLotInfo(const StatRecord& r) {
-  stats_.GetLotInfo()->SetSplitLotInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_, r.wafer_qty_);
+  stats_.GetLotInfo()->SetSplitLotInfo(r.lot_id_, r.parent_lot_id_, LotInfo::StepKeyOf(r),
+                                       r.wafer_qty_);
   if (stats_.IsEqptOutputOn())
     stats_.GetEqptGroupStat()->SetSplitLot(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_, r.time_);
   if (stats_.IsRecipeOutputOn()) {
@@ -216,7 +222,19 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
       if (values[i] != -1) variable.SetMergeLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
     }
   }
-  lots.SetMergeLotInfo(r.lot_id_, r.alt_step_id_);
+  if (lots.GetLotStatInfo(r.lot_id_) == nullptr) return;
+  const int32_t key = LotInfo::StepKeyOf(r);
+  lots.SetMergeLotInfo(r.lot_id_, key, r.wafer_qty_);
+  // The lot goes to the merge step without travel; neither a move nor an
+  // arrival record follows.
+  const int64_t clamped = stats_.ClampedTime(r);
+  lots.SetNextEqptGroupInfo(r.lot_id_, -1, r.eqpt_group_id_, r.step_id_, r.sub_step_id_, key,
+                            r.recipe_id_, r.GetStatVarValueIds(), r.work_center_id_,
+                            r.mask_layer_, TargetNamesOf(r), r.wafer_qty_, clamped,
+                            r.step_seq_nr_);
+  lots.SetArrivalInfo(r.lot_id_, -1, key, stats_.GetName(STAT_NAME_STEP, r.step_id_),
+                      stats_.GetName(STAT_NAME_STEP, r.sub_step_id_),
+                      stats_.GetName(STAT_NAME_STEP, r.alt_step_id_), clamped);
 }
 
 void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {
@@ -234,7 +252,7 @@ void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {
       name(STAT_NAME_STAT_VARIABLE_VALUE, values[1]),
       name(STAT_NAME_STAT_VARIABLE_VALUE, values[2]),
       name(STAT_NAME_STAT_VARIABLE_VALUE, values[3]),
-      name(STAT_NAME_WORK_CENTER, r.work_center_id_), r.wafer_qty_, r.time_);
+      name(STAT_NAME_WORK_CENTER, r.work_center_id_), r.wafer_qty_, r.time_, LotInfo::StepKeyOf(r));
   if (stats_.IsPeriodOutputOn()) {
     if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
       stats_.GetProductInfo()->InsertLotParmanentSplitInfo(r.product_id_, r.fab_id_,

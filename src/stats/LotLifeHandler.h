@@ -19,6 +19,7 @@
 
 class StatManager;
 class StatRecord;
+struct StepTargetNames;
 
 class LotLifeHandler {
  public:
@@ -50,7 +51,10 @@ class LotLifeHandler {
   // LOT_SPLIT_EVENT: part of the parent's wafers goes on as lot_id_ until it
   // merges back.
   void SetSplitLotInfo(const StatRecord& record);
-  // LOT_TRIGGER_EVENT: a split-off part returns to its lot.
+  // LOT_TRIGGER_EVENT: the wafers split off earlier run on as the lot from
+  // the merge step the record names, where the lot's other wafers wait for
+  // them. No move or arrival record of its own follows: the lot is sent
+  // there and arrives at the record's time, and its split-off part is gone.
   void SetMergeLotInfo(const StatRecord& record);
   // PERMANENT_LOT_SPLIT_EVENT: lot_id_ is split for good from parent_lot_id_
   // and gets a record of its own.
@@ -75,5 +79,8 @@ class LotLifeHandler {
   void SetReleaseKanban(const StatRecord& record);
 
  private:
+  // The registry's handles of the names of the step the record is at.
+  StepTargetNames TargetNamesOf(const StatRecord& record) const;
+
   StatManager& stats_;
 };

@@ -46,13 +46,13 @@ class __attribute__((packed, aligned(4))) SampleTotal {
   int32_t count_ = 0;
 };
 
-// Step records of one lot keyed by alternative-step id, in ascending key
-// order. A lot waits at one or a few alternatives at once, so a sorted array
-// beats a tree here, and the first few entries sit in the lot itself: the
-// arrival, the end of queue and the next move all look here, and a record
-// on the heap would cost each of them one more trip to memory. More entries
-// than that move to a vector until the map is empty again. Never holds a
-// null record.
+// Step records of one lot keyed by the step the lot is sent to
+// (LotInfo::StepKey), in ascending key order. A lot waits at one or a few
+// alternatives at once, so a sorted array beats a tree here, and the first
+// few entries sit in the lot itself: the arrival, the end of queue and the
+// next move all look here, and a record on the heap would cost each of them
+// one more trip to memory. More entries than that move to a vector until the
+// map is empty again. Never holds a null record.
 class StepStatMap {
  public:
   using Entry = std::pair<int32_t, StepStatInfo*>;
@@ -289,6 +289,9 @@ struct LotStatInfo : LotStatCore {
   int64_t stat_start_time_ = 0;  // the release time, raised to the statistics start
   double lot_weight_ = 1.0;
   int32_t start_wafer_qty_ = 0;
+  // Reworks started whose loop has not yet been counted closed: a loop
+  // counts its start and one pass back, however many records mark the pass.
+  int32_t open_reworks_ = 0;
   StatText fab_name_;
   StatText product_group_name_;
   StatText product_group2_name_;

@@ -28,7 +28,7 @@ void LotStepHandler::SetArrivalInfo(const StatRecord& r) {
   const int64_t clamped = stats_.ClampedTime(r);
   const bool beforeStart = stats_.IsBeforeStart(r);
 
-  stats_.GetLotInfo()->SetArrivalInfo(r.lot_id_, r.parent_lot_id_, r.alt_step_id_,
+  stats_.GetLotInfo()->SetArrivalInfo(r.lot_id_, r.parent_lot_id_, LotInfo::StepKeyOf(r),
                                       stats_.GetName(STAT_NAME_STEP, r.step_id_),
                                       stats_.GetName(STAT_NAME_STEP, r.sub_step_id_),
                                       stats_.GetName(STAT_NAME_STEP, r.alt_step_id_), clamped);
@@ -76,7 +76,8 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
     }
   }
   lots.SetAltStepArrivalInfo(r.lot_id_, r.parent_lot_id_, r.eqpt_group_id_, r.recipe_id_,
-                             r.alt_step_id_, values, r.work_center_id_, r.wafer_qty_, r.time_);
+                             LotInfo::StepKeyOf(r), values, r.work_center_id_, r.wafer_qty_,
+                             r.time_);
   if (lot != nullptr) {
     // A lot held at its step queued from the end of the hold.
     int64_t queueStart = r.time_;
@@ -285,7 +286,7 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
 
 void LotStepHandler::SetRejoinQueueInfo(const StatRecord& r) {
   stats_.ClearLastEventTime(r);
-  stats_.GetLotInfo()->SetRejoinQueueInfo(r.lot_id_, r.alt_step_id_, r.time_);
+  stats_.GetLotInfo()->SetRejoinQueueInfo(r.lot_id_, LotInfo::StepKeyOf(r), r.time_);
 }
 
 void LotStepHandler::SetSkipStepInfo(const StatRecord& r) {

@@ -41,7 +41,10 @@ class ReworkSplitRunTest : public testing::Test {
 
 TEST_F(ReworkSplitRunTest, SplitPartRunsToTheMergeStepAndTheLotIsWholeAgainAfterIt) {
   ASSERT_EQ(code_, 0) << output_;
-  EXPECT_EQ(StepsRun("SPLIT_1"), (std::vector<std::string>{"10:5", "20:5", "30:5", "40:25"}));
+  // The 5 split-off wafers run ahead to the merge step; the 20 held aside
+  // then run it too before the lot goes on whole.
+  EXPECT_EQ(StepsRun("SPLIT_1"),
+            (std::vector<std::string>{"10:5", "20:5", "30:5", "30:20", "40:25"}));
   const Row lot = LotRow("SPLIT_1");
   EXPECT_FALSE(lot.at("CompleteTime").empty());
   EXPECT_EQ(lot.at("SplitCount"), "1");

@@ -541,13 +541,13 @@ TEST_F(LotInfoTest, UnknownLotsPrintTheirMessageOrNothing) {
       {"partial", [](LotInfo& i) { i.SetPartialCompleteInfo(9, T0); }, ""},
       {"skip", [](LotInfo& i) { i.SetSkipStepInfo(9); }, ""},
       {"split", [](LotInfo& i) { i.SetSplitLotInfo(9, -1, 1, 5); }, ""},
-      {"merge", [](LotInfo& i) { i.SetMergeLotInfo(9, 1); }, ""},
+      {"merge", [](LotInfo& i) { i.SetMergeLotInfo(9, 1, 5); }, ""},
       {"rework", [](LotInfo& i) { i.SetReworkInfo(9); }, ""},
       {"scrap", [](LotInfo& i) { i.SetScrappedLotInfo(9, 5, T0); }, ""},
       {"permanent split",
        [](LotInfo& i) {
          i.SetPermanentSplitInfo(10, 9, 1, 1, 0, 1, 1, "", "", "", "", "", "", "", "", "", "", "",
-                                 5, T0);
+                                 5, T0, 1);
        },
        ""},
       {"kanban",
@@ -648,11 +648,42 @@ TEST_F(LotInfoTest, SplitAndMergeMoveTheSplitOffPart) {
   EXPECT_EQ(lot.split_count_, 3);
   EXPECT_EQ(lot.split_off_parts_, 2);
 
-  info_.SetMergeLotInfo(1, 5);
+  // The held-aside wafers run on as the lot: their part is given back.
+  info_.SetMergeLotInfo(1, 5, 15);
   EXPECT_TRUE(lot.split_off_steps_.Empty());
   EXPECT_EQ(lot.split_off_parts_, 0);
-  EXPECT_EQ(lot.pending_steps_.Find(5)->wafer_qty_, 15);  // the part came back
-  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);             // the one it replaced was released
+  EXPECT_EQ(lot.pending_steps_.Find(5)->wafer_qty_, 4);
+  EXPECT_EQ(info_.GetStepRecordsInUse(), 1u);
+}
+
+// The merge is marked at the merge step, not at the step the wafers were
+// split off at: the part is found by its wafers, else the first is taken.
+TEST_F(LotInfoTest, AMergeAtAnotherStepFindsThePartByItsWafers) {
+  struct Case {
+    const char* name;
+    int32_t mergeWafers;
+    int32_t leftAt;  // the step whose part is left
+  };
+  for (const Case& c : {Case{"the part of 10 wafers", 10, 6}, Case{"the part of 20 wafers", 20, 5},
+                        Case{"no part of 7 wafers", 7, 6}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    for (auto [step, kept] : {std::pair{5, 15}, std::pair{6, 5}}) {
+      info.SetNextEqptGroupInfo(1, 1, -1, step, step, -1, step, step, NO_VALUES, step, 4, "EG",
+                                "R1", "S", "SS", "A", "RC", "V1", "V2", "V3", "", "WC", "NULL", 25,
+                                T0, step);
+      info.SetSplitLotInfo(1, -1, step, kept);  // parts of 10 and then 20 wafers
+    }
+    const LotStatInfo& lot = *info.GetLotStatInfo(1);
+    ASSERT_EQ(lot.split_off_steps_.Size(), 2u);
+    info.SetMergeLotInfo(1, 9, c.mergeWafers);
+    ASSERT_EQ(lot.split_off_steps_.Size(), 1u);
+    EXPECT_NE(lot.split_off_steps_.Find(c.leftAt), nullptr);
+    EXPECT_EQ(lot.split_off_parts_, 1);
+  }
 }
 
 TEST_F(LotInfoTest, PermanentSplitsAreNamedByOneRunWideCounter) {
@@ -660,7 +691,7 @@ TEST_F(LotInfoTest, PermanentSplitsAreNamedByOneRunWideCounter) {
   Register(2, "L2", 10);
   auto split = [&](int32_t newLot, int32_t source, int32_t wafers) {
     info_.SetPermanentSplitInfo(newLot, source, 50, 5, 0, 6, 7, "EG", "R", "S", "SS", "A", "RC",
-                                "V1", "V2", "V3", "PEG", "WC", wafers, T0 + 30);
+                                "V1", "V2", "V3", "PEG", "WC", wafers, T0 + 30, 6);
   };
   split(11, 1, 5);
   split(12, 2, 10);  // all of the source's wafers: the source keeps its count

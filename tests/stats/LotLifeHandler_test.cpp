@@ -291,6 +291,84 @@ TEST_F(LotLifeHandlerTest, APermanentSplitRegistersTheNewLotAsASplitOfItsSource)
   EXPECT_EQ(Product()->period_.split_wafers_, 5);
 }
 
+// A temporary split: some wafers run on from the split step while the rest
+// are held aside there; when the first reach the merge step, the held-aside
+// wafers run on from there as the lot (the trigger record, at the merge step,
+// with neither a move nor an arrival record of its own), and the lot's other
+// wafers wait for them to merge back.
+TEST_F(LotLifeHandlerTest, HeldAsideWafersOfATemporarySplitRunTheMergeStepAsAStepOfTheLot) {
+  constexpr int32_t kMergeGroup = 18;
+  stats_.RegisterEqptGroup(kMergeGroup, "EG18", "FAB1");
+  stats_.SetName(STAT_NAME_EQPT_GROUP, kMergeGroup, "EG18");
+  stats_.EnableOutput(SWITCH_STAT_LOTEVENT);
+  stats_.EnableOutput(SWITCH_STAT_WIP);
+  // Each step named at three levels, the step the lot is sent to lowest.
+  struct StepIds {
+    int32_t top, middle, lowest;
+    const char* name;
+  };
+  const StepIds split{31, 32, 33, "S10"};
+  const StepIds merge{37, 38, -1, "S30"};  // the merge step: its route step, two levels
+  for (const StepIds& ids : {split, merge}) {
+    stats_.SetName(STAT_NAME_STEP, ids.top, ids.name);
+    stats_.SetName(STAT_NAME_STEP, ids.middle, "DEFAULT");
+  }
+  auto at = [&](const StepIds& ids, StatEventType type, int64_t time, int32_t wafers) {
+    StatRecord r = Record(type, time);
+    r.step_id_ = ids.top;
+    r.alt_step_id_ = ids.middle;
+    r.sub_step_id_ = ids.lowest;
+    r.eqpt_group_id_ = &ids == &merge ? kMergeGroup : kGroup;
+    r.wafer_qty_ = wafers;
+    return r;
+  };
+  auto work = [&](const StepIds& ids, int64_t from, int32_t wafers) {
+    for (auto [type, offset] : {std::pair{StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 0},
+                                {StatEventType::LOT_START_LOAD_EVENT, 0},
+                                {StatEventType::LOT_COMPLETE_LOAD_EVENT, 60},
+                                {StatEventType::LOT_START_PROCESS_EVENT, 60},
+                                {StatEventType::LOT_COMPLETE_PROCESS_EVENT, 1860},
+                                {StatEventType::LOT_START_UNLOAD_EVENT, 1860},
+                                {StatEventType::LOT_COMPLETE_UNLOAD_EVENT, 1920}})
+      stats_.ProcessStatRecord(at(ids, type, from + offset, wafers));
+  };
+  testing::internal::CaptureStdout();
+  stats_.ProcessStatRecord(at(split, StatEventType::START_LOT_EVENT, kStart, kWafers));
+  stats_.ProcessStatRecord(at(split, StatEventType::START_TRAVELLING_EVENT, kStart, kWafers));
+  stats_.ProcessStatRecord(at(split, StatEventType::LOT_TO_MACHSET_EVENT, kStart, kWafers));
+  stats_.ProcessStatRecord(at(split, StatEventType::LOT_SPLIT_EVENT, kStart, 5));
+  const LotStatInfo& lot = *Lot();
+  EXPECT_EQ(lot.split_off_parts_, 1);
+  EXPECT_EQ(lot.split_off_steps_.Size(), 1u);
+  work(split, kStart, 5);
+  stats_.ProcessStatRecord(at(merge, StatEventType::LOT_TRIGGER_EVENT, kStart + 1920, 20));
+
+  // The held-aside wafers are the lot now, sent to the merge step.
+  EXPECT_TRUE(lot.split_off_steps_.Empty());
+  EXPECT_EQ(lot.split_off_parts_, 0);
+  Lots().WriteWipSnapshot(kStart + 1950, 0);
+  const std::string wip = out_.Read("stat_wip.csv");
+  EXPECT_EQ(wip.substr(wip.find('\n') + 1),
+            "0,01/01/2024 00:32:31,0,LOT12,P1,,S30,,DEFAULT,20,,,,,,0,,\n");
+
+  work(merge, kStart + 1920, 20);
+  // Nothing the lot statistics miss. (The group does not hold the lot there:
+  // no arrival record brought it.)
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("[Lot Info]"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("[Lot Stat]"), std::string::npos) << printed;
+  EXPECT_EQ(lot.completed_step_count_, 2);
+  EXPECT_EQ(lot.queue_samples_.Count(), 2);
+  EXPECT_EQ(lot.queue_samples_.Sum(), 0);
+  EXPECT_EQ(lot.step_cycle_samples_.Last(), 1920);
+  Lots().FlushLotEvents();
+  const std::string rows = out_.Read("stat_lotevent.csv");
+  const size_t mergeRow = rows.find(",S30,");
+  ASSERT_NE(mergeRow, std::string::npos) << rows;
+  EXPECT_EQ(rows.substr(rows.rfind('\n', mergeRow) + 1, 2), "0,");  // the lot's Id is back to 0
+  EXPECT_NE(rows.find(",EG18,EQ7,", mergeRow), std::string::npos) << rows;
+}
+
 // ---- Time windows
 
 TEST_F(LotLifeHandlerTest, ALotExceedsAWindowOnceAndIsNotCountedAsTriggeredAfterwards) {

@@ -13,6 +13,7 @@
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
 #include "stats/LotInfo.h"
+#include "stats/LotLifeHandler.h"
 #include "stats/RecipeStat.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
@@ -261,6 +262,67 @@ TEST_F(LotStepHandlerTest, ALotTakingTheSecondOfThreeAlternativesLeavesTheOtherT
   }
 }
 
+// The records name a lot's step by its levels, and the candidates of one
+// move share the levels above the step each of them is: the route step, and
+// in a three-level step the middle one too. Each candidate keeps its own
+// record from the move to the end of queue, whichever level the record
+// names it at.
+TEST_F(LotStepHandlerTest, CandidatesSharingTheirUpperLevelsKeepARecordEach) {
+  constexpr int32_t kRouteStep = 38;
+  constexpr int32_t kMiddleStep = 39;
+  struct Case {
+    const char* name;
+    bool subStep;    // the candidate is named as the sub-step, else as the alternative step
+    int32_t middle;  // the shared level between, -1 for none
+  };
+  for (const Case& c : {Case{"alternative steps of a route step", true, -1},
+                        Case{"three levels", true, kMiddleStep},
+                        Case{"two levels, named as alternative steps", false, -1}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    EnableAll();
+    stats_.EnableOutput(SWITCH_STAT_WIP);
+    stats_.SetName(STAT_NAME_STEP, kRouteStep, "R20");
+    stats_.SetName(STAT_NAME_STEP, kMiddleStep, "M");
+    auto record = [&c](StatEventType type, int k, int64_t time) {
+      StatRecord r = Record(type, k, time);
+      r.step_id_ = kRouteStep;
+      r.sub_step_id_ = c.subStep ? AltStepId(k) : -1;
+      r.alt_step_id_ = c.subStep ? c.middle : AltStepId(k);
+      return r;
+    };
+    LotLifeHandler& life = stats_.GetLotLifeHandler();
+    for (int k : {1, 2})
+      life.SetNextEqptGroupInfo(record(StatEventType::START_TRAVELLING_EVENT, k, kStart + 100));
+    for (int k : {1, 2})
+      Handler().SetArrivalInfo(record(StatEventType::LOT_TO_MACHSET_EVENT, k, kStart + 200));
+    life.SetStartHoldInfo(record(StatEventType::LOT_START_HOLD_EVENT, 2, kStart + 300));
+    life.SetEndHoldInfo(record(StatEventType::LOT_END_HOLD_EVENT, 2, kStart + 360));
+
+    // A waiting lot shows a row per candidate.
+    const LotStatInfo& lot = *Lots().GetLotStatInfo(kLot);
+    EXPECT_EQ(lot.pending_steps_.Size(), 2u);
+    Lots().WriteWipSnapshot(kStart + 400, 0);
+    const std::string wip = out_.Read("stat_wip.csv");
+    for (const char* step : {",S1,", ",S2,"}) EXPECT_NE(wip.find(step), std::string::npos) << wip;
+
+    // The lot takes the second: its step is the second's, with its hold,
+    // and the first group no longer counts it.
+    Handler().SetAltStepArrivalInfo(
+        record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 2, kStart + 500));
+    ASSERT_NE(lot.curstepinfo_, nullptr);
+    EXPECT_EQ(lot.curstepinfo_->eqpt_group_id_, GroupId(2));
+    EXPECT_EQ(lot.curstepinfo_->recipe_name_.Str(), "RC2");
+    EXPECT_EQ(lot.curstepinfo_->hold_time_, 60);
+    EXPECT_TRUE(lot.pending_steps_.Empty());
+    EXPECT_FALSE(GroupHolds(1));
+    EXPECT_TRUE(GroupHolds(2));
+    EXPECT_FALSE(WorkCenterHolds(1));
+    EXPECT_EQ(Lots().GetStepRecordsInUse(), 1u);
+  }
+}
+
 TEST_F(LotStepHandlerTest, AnEndOfQueueForAnUnknownLotOnlyNotesItsWait) {
   EnableAll();
   StatRecord r = Record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 1, kStart + 500);
@@ -448,6 +510,42 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
   EXPECT_NE(out_.Read("stat_lotevent.csv").find(",EQ7,"), std::string::npos);
 }
 
+// A lot that the run starts with may have been loaded before the statistics
+// start, while its arrival counts from that start: the step's queue time,
+// which the collectors of the step take from the lot, is never negative.
+TEST_F(LotStepHandlerTest, AStepsQueueTimeRunsFromTheRaisedArrivalAndIsNeverNegative) {
+  struct Case {
+    const char* name;
+    int64_t arrival, loadStart;
+    int64_t queued;
+  };
+  for (const Case& c : {Case{"loading before the start", kStart - 3600, kStart - 1800, 0},
+                        Case{"arrived before, loading after", kStart - 3600, kStart + 600, 600},
+                        Case{"all after the start", kStart + 100, kStart + 400, 300}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    EnableAll();
+    Move(1, c.arrival);
+    Arrive(1, c.arrival);
+    Handler().SetAltStepArrivalInfo(
+        Record(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, 1, c.loadStart));
+    Handler().SetStartLoadTime(Record(StatEventType::LOT_START_LOAD_EVENT, 1, c.loadStart));
+    Handler().SetStartProcessInfo(
+        Record(StatEventType::LOT_START_PROCESS_EVENT, 1, c.loadStart + 60));
+    Handler().SetCompleteProcessTime(
+        Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, 1, kStart + 3600));
+    Handler().SetStartUnloadTime(Record(StatEventType::LOT_START_UNLOAD_EVENT, 1, kStart + 3600));
+    testing::internal::CaptureStdout();
+    Handler().SetCompleteUnloadInfo(
+        Record(StatEventType::LOT_COMPLETE_UNLOAD_EVENT, 1, kStart + 3660));
+    testing::internal::GetCapturedStdout();
+    const LotStatInfo& lot = *Lots().GetLotStatInfo(kLot);
+    EXPECT_EQ(lot.queue_samples_.Count(), 1);
+    EXPECT_EQ(lot.queue_samples_.Sum(), c.queued);
+  }
+}
+
 // ---- Skip and rework
 
 TEST_F(LotStepHandlerTest, SkipsAndReworkStepsCountOnTheLot) {
@@ -469,6 +567,38 @@ TEST_F(LotStepHandlerTest, SkipsAndReworkStepsCountOnTheLot) {
       Record(StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, 1, kStart + 40));
   EXPECT_EQ(lot.rework_count_, 2);
   EXPECT_FALSE(lot.in_rework_);
+}
+
+// A rework loop counts its start and its way back. A rework that returns
+// through a return route marks the way back twice: at the return move and
+// again when the lot passes the step that sent it to rework.
+TEST_F(LotStepHandlerTest, EveryReworkLoopCountsTwiceHoweverItsWayBackIsMarked) {
+  struct Case {
+    const char* name;
+    const char* records;  // R: rework start, P: pass back past the rework's trigger
+    int32_t count;
+  };
+  for (const Case& c : {Case{"a loop within the route", "RP", 2},
+                        Case{"a loop through a return route", "RPP", 2},
+                        Case{"two loops through return routes", "RPPRPP", 4},
+                        Case{"a loop within a loop, both returning", "RRPPPP", 4},
+                        Case{"a loop within a loop, within the route", "RRPP", 4}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    int64_t time = kStart;
+    for (const char* at = c.records; *at != '\0'; ++at) {
+      time += 60;
+      if (*at == 'R')
+        Handler().SetReworkInfo(Record(StatEventType::LOT_REWORK_EVENT, 1, time));
+      else
+        Handler().SetCompleteReworkStepInfo(
+            Record(StatEventType::LOT_PAST_REWORK_TRIGGER_EVENT, 1, time));
+    }
+    const LotStatInfo& lot = *Lots().GetLotStatInfo(kLot);
+    EXPECT_EQ(lot.rework_count_, c.count);
+    EXPECT_FALSE(lot.in_rework_);
+  }
 }
 
 }  // namespace lot_step_handler_test
