@@ -349,8 +349,37 @@ void EqptGroupStat::SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainin
 void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) return;
-  const auto list = group->split_offs_.find(lotId);
-  if (list == group->split_offs_.end()) return;
+  auto list = group->split_offs_.find(lotId);
+  if (list == group->split_offs_.end()) {
+    // The held-aside wafers wait at the split step's group and go on to the
+    // merge step's: they leave the one and arrive at the other. Merges are
+    // rare, so the groups are searched.
+    for (auto& [id, source] : groups_) {
+      if (source.get() == group) continue;
+      const auto found = source->split_offs_.find(lotId);
+      if (found == source->split_offs_.end()) continue;
+      EqptGroupLotRecord* part = found->second.back();
+      found->second.pop_back();
+      if (found->second.empty()) source->split_offs_.erase(found);
+      source->BookInterval(*part, time);
+      ++source->merged_lots_;  // the split counted it as one more lot
+      source->removed_wafers_ += part->wafers;
+      if (EqptGroupLotRecord* record = FindLot(*group, lotId)) {
+        group->BookInterval(*record, time);
+        record->wafers += part->wafers;
+        group->arrived_wafers_ += part->wafers;
+        ReleaseLotRecord(part);
+      } else {
+        part->queue_start = time;
+        part->process_start = 0;
+        ++group->arrived_lots_;
+        group->arrived_wafers_ += part->wafers;
+        group->lots_.Put(lotId, part);
+      }
+      return;
+    }
+    return;
+  }
   EqptGroupLotRecord* part = list->second.back();
   list->second.pop_back();
   if (list->second.empty()) group->split_offs_.erase(list);

@@ -184,6 +184,28 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "end 1/5 queue 0/0 cycle 1/200 process 0/0 interval 0/0 travel 0/0 lotsec 4/1100 "
        "wafersec 4/9000 inuse 1 lot1 0 -1 5",
        ""},
+      {"held-aside wafers sent on to a merge at another group leave this one",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.SetSplitLot(kGroup, 1, 5, At(100));
+         s.SetCompletedLot(kGroup, 1, At(200));
+         s.SetMergeLot(kOther, 1, At(300));
+       },
+       "started 0/0 completed 1/5 arrived 1/25 startwip 0/0 removed 0/20 partial 0/0 split 1 "
+       "end 0/0 queue 0/0 cycle 1/200 process 0/0 interval 0/0 travel 0/0 lotsec 3/400 "
+       "wafersec 3/7000 inuse 1",
+       ""},
+      {"held-aside wafers of a split at another group arrive here for their merge",
+       [](EqptGroupStat& s) {
+         s.AddLot(kOther, 1, 25, At(0), At(0), false);
+         s.SetSplitLot(kOther, 1, 5, At(100));
+         s.SetCompletedLot(kOther, 1, At(200));
+         s.SetMergeLot(kGroup, 1, At(300));
+       },
+       "started 0/0 completed 0/0 arrived 1/20 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/20 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/700 "
+       "wafersec 1/14000 inuse 1 lot1 300 -1 20",
+       ""},
       {"a queue of 40 lots, every third withdrawn: each lot keeps its own record",
        [](EqptGroupStat& s) {
          for (int32_t lot = 1; lot <= 40; ++lot) s.AddLot(kGroup, lot, 2, At(lot), At(lot), false);
