@@ -169,6 +169,31 @@ TEST_F(MachineResourcesTest, OperatorReleaseOnlyForARealGroup) {
   EXPECT_EQ(events[0]->as<ReleaseOperatorData>().operatorCount, 2);
 }
 
+TEST_F(MachineResourcesTest, AMaintenancesOperatorReleaseNamesItsDown) {
+  // The take and the release of a down's operators share the down's id, so
+  // the operators' busy time ends with the release.
+  OperatorGroup* group = addOperatorGroup("OPS");
+  Shift* shift = addShift("DAY", kStart, kStart + 3600);
+  group->AddShift(shift, 3, 1.0);
+  ManufManager& manager = Build();
+  Machine& machine = BuiltMachine();
+  manager.StartShift(shift, group, 3);
+  SimEvent* ev =
+      machine.ScheduleOperatorRelease(0, nullptr, group, shift, equipment_, kStart + 10, 1, 7);
+  ASSERT_NE(ev, nullptr);
+  ASSERT_EQ(TakeEvents(RELEASE_OPERATOR_EVENT).size(), 1u);
+  machine.setSimTime(kStart + 10);
+  machine.handleEvent(ev);
+  const StatRecord* release = nullptr;
+  for (const StatRecord* r : Records()) {
+    if (r->type_ == StatEventType::RELEASE_OPERATOR_EVENT) release = r;
+  }
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(release->down_id_, 7);
+  EXPECT_EQ(release->lot_id_, -1);
+  EXPECT_EQ(manager.GetOperatorAvailable(group), 3);
+}
+
 TEST_F(MachineResourcesTest, AReticleTheEquipmentDoesNotHoldStopsTheRun) {
   auto* reticle = new Reticle("RT", 1);
   Model().AddReticle(reticle);
