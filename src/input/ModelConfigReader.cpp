@@ -211,6 +211,11 @@ void CheckValues(const ModelConfig& config) {
     failureStop(formatText("ERROR :REPORT_INTERVAL_HOUR %d must be greater than 0.\n",
                            config.GetReportIntervalHours()));
   }
+  // A run that ends before it starts would handle nothing and still write
+  // statistics as if it had run.
+  if (config.GetEndTime() < config.GetStartTime()) {
+    failureStop("ERROR :END_TIME lies before START_TIME.\n");
+  }
   // A pipe name becomes a socket file name in the pipe folder, so it may not
   // climb out of it or carry separators.
   const std::pair<int, const std::string*> pipes[] = {

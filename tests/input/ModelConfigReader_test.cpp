@@ -187,6 +187,7 @@ TEST_F(ModelConfigReaderTest, ValuesThatWouldBreakTheRunStopIt) {
       {"REPORT_INTERVAL_HOUR,0", "ERROR :REPORT_INTERVAL_HOUR 0 must be greater than 0.\n"},
       {"REPORT_INTERVAL_HOUR,-3", "ERROR :REPORT_INTERVAL_HOUR -3 must be greater than 0.\n"},
       {"REPORT_INTERVAL_HOUR,abc", "ERROR :REPORT_INTERVAL_HOUR 0 must be greater than 0.\n"},
+      {"END_TIME,31/12/2020 23:59:59", "ERROR :END_TIME lies before START_TIME.\n"},
       {"NAMED_PIPE_SERVER,../x", "ERROR :NAMED_PIPE_SERVER ../x is not a valid pipe name.\n"},
       {"NAMED_PIPE_CLIENT_STAT,a b", "ERROR :NAMED_PIPE_CLIENT_STAT a b is not a valid pipe name.\n"},
       {"NAMED_PIPE_CLIENT_CALLBACK," + long_name,
