@@ -164,7 +164,8 @@ void Machine::CompleteLotProcess(Lot* lot) {
   }
   if (model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     factory->TimeWindowLotLeft(lot, EntryStepOf(current));
-    services_.lot_events->CancelLotEventsFor(lot, model->GetDefaultTimeWindow());
+    // The hourly ticks of the process (made without a window) end with it.
+    services_.lot_events->CancelLotEventsFor(lot, nullptr);
     factory->DropForecastLot(lot, equipment_);
   }
   HookLotCompleteProcess(lot);

@@ -41,6 +41,14 @@ TEST_F(MachineLotTransitionsTest, ScheduleDispatchTicksEveryHourBeforeTheProcess
   Lot* short_lot = NewLot("S", step1_);
   machine.StartLotProcess(short_lot, now + 59 * 60 - process);
   EXPECT_TRUE(TakeEvents(TIME_WINDOW_EXPIRE_EVENT).empty());
+
+  // A process that ends before its ticks (drawn shorter, or cut short)
+  // takes them with it.
+  Lot* early = NewLot("E", step1_);
+  machine.StartLotProcess(early, now + 3 * 3600 - process);
+  ASSERT_TRUE(manager.HasPendingLotEvents(early, TIME_WINDOW_EXPIRE_EVENT));
+  machine.CompleteLotProcess(early);
+  EXPECT_FALSE(manager.HasPendingLotEvents(early, TIME_WINDOW_EXPIRE_EVENT));
 }
 
 TEST_F(MachineLotTransitionsTest, NoTicksWithoutScheduleDispatch) {
