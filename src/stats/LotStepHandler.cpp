@@ -139,7 +139,10 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
     stats_.GetEqptStat()->SetStartLoadTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                            chambers, clamped, r.recipe_id_,
                                            stats_.IsBeforeStart(r));
-    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, clamped,
+    // The group's queue runs from the lot's own arrival, not raised to the
+    // statistics start, so it ends at the lot's own load start too: a lot
+    // loading before the start queued until then, not until the start.
+    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, r.time_,
                                                   step != nullptr ? step->travel_time_ : 0);
   }
   if (stats_.IsWorkcenterOutputOn()) {

@@ -514,14 +514,18 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
 // start, while its arrival counts from that start: the step's queue time,
 // which the collectors of the step take from the lot, is never negative.
 TEST_F(LotStepHandlerTest, AStepsQueueTimeRunsFromTheRaisedArrivalAndIsNeverNegative) {
+  // The lot's figure counts the queue inside the statistics window; the
+  // group's counts the lot's whole queue at the group, as for any lot that
+  // arrived before the start, and never its processing.
   struct Case {
     const char* name;
     int64_t arrival, loadStart;
-    int64_t queued;
+    int64_t queued, group_queued;
   };
-  for (const Case& c : {Case{"loading before the start", kStart - 3600, kStart - 1800, 0},
-                        Case{"arrived before, loading after", kStart - 3600, kStart + 600, 600},
-                        Case{"all after the start", kStart + 100, kStart + 400, 300}}) {
+  for (const Case& c :
+       {Case{"loading before the start", kStart - 3600, kStart - 1800, 0, 1800},
+        Case{"arrived before, loading after", kStart - 3600, kStart + 600, 600, 4200},
+        Case{"all after the start", kStart + 100, kStart + 400, 300, 300}}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -543,6 +547,8 @@ TEST_F(LotStepHandlerTest, AStepsQueueTimeRunsFromTheRaisedArrivalAndIsNeverNega
     const LotStatInfo& lot = *Lots().GetLotStatInfo(kLot);
     EXPECT_EQ(lot.queue_samples_.Count(), 1);
     EXPECT_EQ(lot.queue_samples_.Sum(), c.queued);
+    EXPECT_EQ(GroupInfo(1).queue_times_.Count(), 1);
+    EXPECT_EQ(GroupInfo(1).queue_times_.Total(), c.group_queued);
   }
 }
 
