@@ -137,10 +137,10 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
     // A batch that left the tool is known by nothing but its address.
     const BatchEntry* entry = HeldEntry(batch_lot);
     Lot* first = entry != nullptr ? entry->batch->GetFirstLot() : nullptr;
-    // A maintenance's booking carries its down id, as its take did.
-    RecordLotEvent(batch_lot == nullptr ? data.bookingKey : -1,
-                   entry != nullptr ? batch_lot->GetId() : -1, first, -1, equipment_, nullptr,
-                   kNoChamberMask, shift, data.group, data.operatorCount,
+    // A maintenance's booking carries its down id, as its take did (a
+    // batch's booking key is -1).
+    RecordLotEvent(data.bookingKey, entry != nullptr ? batch_lot->GetId() : -1, first, -1,
+                   equipment_, nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
                    StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
     if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
       waiting->time = GetSimTime();

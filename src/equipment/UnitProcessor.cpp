@@ -690,11 +690,11 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
     auto* shift = static_cast<Shift*>(data.shiftData);
     const int64_t now = GetSimTime();
     services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
-    // A maintenance's booking carries its down id, as its take did; a lot's
-    // carries none.
-    RecordLotEvent(data.lot != nullptr ? -1 : data.bookingKey, -1, data.lot, -1, equipment_,
-                   nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
-                   StatEventType::RELEASE_OPERATOR_EVENT, now, nullptr);
+    // A maintenance's booking carries its down id, as its take did (a lot's
+    // booking key is -1).
+    RecordLotEvent(data.bookingKey, -1, data.lot, -1, equipment_, nullptr, kNoChamberMask, shift,
+                   data.group, data.operatorCount, StatEventType::RELEASE_OPERATOR_EVENT, now,
+                   nullptr);
     if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
       waiting->time = now;
       schedule(waiting);

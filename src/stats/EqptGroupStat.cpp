@@ -36,6 +36,17 @@ constexpr std::array<std::string_view, EqptGroupStat::COLUMN_COUNT> kEqptGroupCo
 
 constexpr std::string_view kEqptGroupTrace = "Trace Management [EqptGroupStat]: ";
 
+// The last part split off from the lot at the group, taken out of its list;
+// null when the group holds none.
+EqptGroupLotRecord* TakeSplitOff(EqptGroupStatInfo& group, int32_t lotId) {
+  const auto list = group.split_offs_.find(lotId);
+  if (list == group.split_offs_.end()) return nullptr;
+  EqptGroupLotRecord* part = list->second.back();
+  list->second.pop_back();
+  if (list->second.empty()) group.split_offs_.erase(list);
+  return part;
+}
+
 }  // namespace
 
 // ---- A group's lots
@@ -349,49 +360,38 @@ void EqptGroupStat::SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainin
 void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) return;
-  auto list = group->split_offs_.find(lotId);
-  if (list == group->split_offs_.end()) {
-    // The held-aside wafers wait at the split step's group and go on to the
-    // merge step's: they leave the one and arrive at the other. Merges are
-    // rare, so the groups are searched.
-    for (auto& [id, source] : groups_) {
-      if (source.get() == group) continue;
-      const auto found = source->split_offs_.find(lotId);
-      if (found == source->split_offs_.end()) continue;
-      EqptGroupLotRecord* part = found->second.back();
-      found->second.pop_back();
-      if (found->second.empty()) source->split_offs_.erase(found);
-      source->BookInterval(*part, time);
-      ++source->merged_lots_;  // the split counted it as one more lot
-      source->removed_wafers_ += part->wafers;
-      if (EqptGroupLotRecord* record = FindLot(*group, lotId)) {
-        group->BookInterval(*record, time);
-        record->wafers += part->wafers;
-        group->arrived_wafers_ += part->wafers;
-        ReleaseLotRecord(part);
-      } else {
-        part->queue_start = time;
-        part->process_start = 0;
-        ++group->arrived_lots_;
-        group->arrived_wafers_ += part->wafers;
-        group->lots_.Put(lotId, part);
-      }
-      return;
-    }
-    return;
+  // The held-aside wafers wait at the split step's group, which need not be
+  // the merge step's: then they leave the one and arrive at the other.
+  // Merges are rare, so the groups are searched.
+  EqptGroupStatInfo* source = group;
+  EqptGroupLotRecord* part = TakeSplitOff(*group, lotId);
+  for (auto it = groups_.begin(); part == nullptr && it != groups_.end(); ++it) {
+    if (it->second.get() == group) continue;
+    part = TakeSplitOff(*it->second, lotId);
+    if (part != nullptr) source = it->second.get();
   }
-  EqptGroupLotRecord* part = list->second.back();
-  list->second.pop_back();
-  if (list->second.empty()) group->split_offs_.erase(list);
-  group->BookInterval(*part, time);
+  if (part == nullptr) return;
+  source->BookInterval(*part, time);
+  const bool moved = source != group;
+  if (moved) {
+    ++source->merged_lots_;  // the split counted it as one more lot
+    source->removed_wafers_ += part->wafers;
+    group->arrived_wafers_ += part->wafers;
+  }
   if (EqptGroupLotRecord* record = FindLot(*group, lotId)) {
     // The lot keeps its queue and process starts and takes the part's
     // wafers back; the split counted one more lot, the merge one less.
     group->BookInterval(*record, time);
     record->wafers += part->wafers;
     ReleaseLotRecord(part);
-    ++group->merged_lots_;
+    if (!moved) ++group->merged_lots_;
   } else {
+    if (moved) {
+      // An arrival at this group: it queues from now.
+      part->queue_start = time;
+      part->process_start = 0;
+      ++group->arrived_lots_;
+    }
     group->lots_.Put(lotId, part);
   }
 }
