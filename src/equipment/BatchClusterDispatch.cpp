@@ -27,7 +27,7 @@ bool BatchClusterProcessor::DispatchBatch() {
       RemoveLotFromFactory(lot);
       continue;
     }
-    if (lot->GetMismatchTime() == now) continue;
+    if (services_.factory->IsToggleBlocked(lot, equipment_, now)) continue;
     if (by_agent) {
       if (!lot->HasDecisionFor(equipment_id)) continue;
       const int number = lot->GetDecisionBatch(equipment_id);

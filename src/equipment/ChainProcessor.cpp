@@ -201,7 +201,7 @@ void ChainProcessor::DispatchCluster() {
           factory.DequeueLot(lot);
           continue;
         }
-        if (lot->GetMismatchTime() == now) continue;
+        if (factory.IsToggleBlocked(lot, equipment, now)) continue;
         queued_at_.emplace_back(lot->GetId(), machine);
         const int place = PlaceOf(lot);
         if (place >= 0) {
@@ -272,7 +272,7 @@ void ChainProcessor::TryStartLot() {
       factory.DequeueLot(lot);
       continue;
     }
-    if (lot->GetMismatchTime() == now) continue;
+    if (factory.IsToggleBlocked(lot, candidate.machine->GetEquipment(), now)) continue;
     // The tests are pure, so the cheap state tests go before the walk of
     // the remaining steps: a blocked chain costs little per pass.
     if (IsChainMemberBlocked(StateOf(candidate.machine->GetEquipment()))) continue;

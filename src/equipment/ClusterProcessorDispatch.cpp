@@ -43,7 +43,7 @@ bool ClusterProcessor::DispatchLot() {
       RemoveLotFromFactory(lot);
       continue;
     }
-    if (lot->GetMismatchTime() == now) continue;
+    if (factory.IsToggleBlocked(lot, equipment_, now)) continue;
     if (by_agent && !lot->HasDecisionFor(equipment_id)) continue;
     // With an operator factor below 1 the head of the ranked queue is passed
     // over in proportion.

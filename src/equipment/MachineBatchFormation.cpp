@@ -60,9 +60,6 @@ BatchSetup* BatchSetupOf(const Step* step) {
   return step != nullptr ? step->GetBatchSetup() : nullptr;
 }
 
-// A lot the dispatch decision excluded in this instant.
-bool IsBlockedNow(const Lot* lot, int64_t now) { return lot->GetMismatchTime() == now; }
-
 bool IsBelowMinimumWait(const Step* step, const Lot* lot, int64_t now) {
   return step != nullptr && static_cast<double>(now - lot->GetArrivalTime()) <
                                 static_cast<double>(step->GetMinimumWait());
@@ -176,7 +173,7 @@ bool Machine::HasStartableBatch() {
   const bool by_wafers = equipment_->GetBatchSizeType() == 1;
 
   for (Lot* lot : DispatchQueueOf(factory, equipment_)) {
-    if (lot->IsFinished() || IsBlockedNow(lot, now)) continue;
+    if (lot->IsFinished() || factory.IsToggleBlocked(lot, equipment_, now)) continue;
     const Step* step = StepOf(model, lot);
     if (IsBelowMinimumWait(step, lot, now)) continue;
     BatchSetup* setup = BatchSetupOf(step);
@@ -256,7 +253,7 @@ void BatchProcessor::GroupByDecisionsAndSetups() {
       RemoveLotFromFactory(lot);
       continue;
     }
-    if (IsBlockedNow(lot, now)) continue;
+    if (services_.factory->IsToggleBlocked(lot, equipment_, now)) continue;
     const Step* step = StepOf(model, lot);
     if (IsBelowMinimumWait(step, lot, now)) continue;
     if (by_agent) {
@@ -423,7 +420,7 @@ void BatchProcessor::GroupBySchedule() {
         RemoveLotFromFactory(lot);
         continue;
       }
-      if (IsBlockedNow(lot, now)) continue;
+      if (services_.factory->IsToggleBlocked(lot, equipment_, now)) continue;
       const RuleAttribute* attribute = rules.FindRuleAttribute(*lot, equipment_, now);
       if (attribute == nullptr || attribute->GetBatchId() != batch_id) continue;
       if (SharesFamilyWithMember(work_batch_, lot)) continue;

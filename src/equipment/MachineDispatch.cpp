@@ -7,6 +7,8 @@
 // state's queue in place: no copy of the queue, no lookup by name. Long
 // queues are ranked only every few calls (DISPATCH_MAX_QLOT with
 // DISPATCH_INTERVAL_COUNT), which bounds the sorting cost of a busy group.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -163,19 +165,22 @@ void Machine::SignalBlockedWindowExpiries() {
   const int64_t machine_time = GetSimTime();
   const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
   if (queue == nullptr) return;
-  // SignalDispatch without a resource only registers for the end of this
-  // instant; one call covers every expiry found.
-  bool signal = false;
+  // The tool looks again at the first expiry still to come. A wake in this
+  // instant would find the same lots blocked and the same expiries ahead,
+  // and register the tool again for ever.
+  int64_t first = INT64_MAX;
   for (const Lot* lot : *queue) {
-    if (lot->GetMismatchTime() != now) continue;
+    if (!factory.IsToggleBlocked(lot, equipment_, now)) continue;
     const Lot::TimeWindowEntries* entries = lot->ViewTimeWindowEntries();
     if (entries == nullptr) continue;
     for (const auto& [window_id, entered] : *entries) {
       const TimeWindow* window = model.GetTimeWindow(window_id);
-      if (window != nullptr && entered + window->GetTriggerTime(0) > machine_time) signal = true;
+      if (window == nullptr) continue;
+      const int64_t expiry = entered + window->GetTriggerTime(0);
+      if (expiry > machine_time) first = std::min(first, expiry);
     }
   }
-  if (signal) SignalDispatch();
+  if (first != INT64_MAX) SignalSelfAt(first);
 }
 
 void Machine::ChangeDispatchRule(SimEvent* ev) {

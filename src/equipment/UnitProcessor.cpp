@@ -223,7 +223,8 @@ void UnitProcessor::DispatchAndStart() {
       RemoveLotFromFactory(lot);
       continue;
     }
-    if (lot->GetMismatchTime() == now || (agent_mode && !lot->HasDecisionFor(equipment_id))) {
+    if (factory.IsToggleBlocked(lot, equipment_, now) ||
+        (agent_mode && !lot->HasDecisionFor(equipment_id))) {
       continue;
     }
     if (factory.GetLotEquipment(lot) != nullptr) {

@@ -473,6 +473,12 @@ class FactoryState : public EquipmentStateView {
   LotList* GetCurrentQueuePointer(const Equipment* equipment) const;
   // The lots of that queue that the last ranking marked as mismatched now.
   LotList GetLotsRankedNow(const Equipment* equipment) const;
+  // Whether the equipment must pass the lot over at `now`: a ranking marked
+  // the lot at `now` as outside its toggle group, and the lot's step lies
+  // outside this equipment's toggle group too. The mark alone is not enough:
+  // the tools of a shared queue rank one list, so a tool in another toggle
+  // group marks lots that fit this one.
+  bool IsToggleBlocked(const Lot* lot, const Equipment* equipment, int64_t now) const;
   void SetRerankFlag(const Equipment* equipment, bool on);
   bool IsRerankFlagSet(const Equipment* equipment) const;
 

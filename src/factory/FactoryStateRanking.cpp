@@ -168,6 +168,20 @@ void SortNearlySorted(FactoryState::LotList& list, const RankOrder& order, size_
 
 }  // namespace
 
+bool FactoryState::IsToggleBlocked(const Lot* lot, const Equipment* equipment,
+                                   int64_t now) const {
+  if (lot->GetMismatchTime() != now) return false;
+  RecipeGroup* const* toggle_entry = SlotOf(equipment_togglegroup_, equipment);
+  const RecipeGroup* toggle = toggle_entry != nullptr ? *toggle_entry : nullptr;
+  if (toggle == nullptr ||
+      (model_data_ != nullptr && toggle == model_data_->GetDefaultRecipeGroup())) {
+    return false;
+  }
+  const Step* step = StepOf(lot);
+  const RecipeGroup* lot_group = step != nullptr ? step->GetRecipeGroup() : nullptr;
+  return lot_group != nullptr && lot_group != toggle;
+}
+
 void FactoryState::RankLotQueue(Equipment* equipment, int rule_code) {
   if (equipment == nullptr) return;
   SetBitOf(equipment_rerank_, equipment, false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchTestSupport.h"
+#include "model/RecipeGroup.h"
 
 namespace batch_formation_test {
 
@@ -177,8 +178,19 @@ TEST_F(BatchFormationTest, PrecheckLeavesOutLotsThatCannotRunNow) {
   Lot* b = QueueBatchLot("B", kStart);
   EXPECT_TRUE(Tool().HasStartableBatch());
 
-  a->SetMismatchTime(now);  // blocked by the dispatch decision in this instant
+  // Marked in this instant as outside the toggle group: blocked only while
+  // the lot's step lies outside this tool's toggle group too.
+  auto* tool_group = new RecipeGroup("RG_TOOL");
+  auto* step_group = new RecipeGroup("RG_STEP");
+  Model().AddRecipeGroup(tool_group);
+  Model().AddRecipeGroup(step_group);
+  step1_->SetRecipeGroup(tool_group);
+  FactoryState::Get()->SetEquipmentToggleGroup(equipment_, tool_group);
+  a->SetMismatchTime(now);
+  EXPECT_TRUE(Tool().HasStartableBatch());
+  step1_->SetRecipeGroup(step_group);
   EXPECT_FALSE(Tool().HasStartableBatch());
+  step1_->SetRecipeGroup(nullptr);
   a->SetMismatchTime(-1);
   b->SetArrivalTime(now - 599);  // below the step's minimum queue time
   EXPECT_FALSE(Tool().HasStartableBatch());

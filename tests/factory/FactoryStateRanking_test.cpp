@@ -199,6 +199,22 @@ TEST_F(FactoryStateRankingTest, RankingSortsTheSharedQueueForTheWholeGroup) {
   EXPECT_EQ(names, "B A ");
 }
 
+// The tools of a shared queue rank one list: a mark made by a tool of
+// another toggle group blocks only tools whose own group differs too.
+TEST_F(FactoryStateRankingTest, AMarkBlocksOnlyToolsOutsideTheLotsToggleGroup) {
+  RecipeGroup* mine = AddRecipeGroup("RG1");
+  RecipeGroup* other = AddRecipeGroup("RG2");
+  Lot* foreign = Enqueue("OTHER", AddStep(10, -1, other));
+  state_.SetEquipmentToggleGroup(equipment_[0], mine);
+  state_.SetEquipmentToggleGroup(equipment_[1], other);
+  state_.RankLotQueue(equipment_[0], RULE_FIFO_DISPATCH);
+  ASSERT_EQ(foreign->GetMismatchTime(), kNow);
+  EXPECT_TRUE(state_.IsToggleBlocked(foreign, equipment_[0], kNow));
+  EXPECT_FALSE(state_.IsToggleBlocked(foreign, equipment_[1], kNow));  // its own group
+  EXPECT_FALSE(state_.IsToggleBlocked(foreign, equipment_[2], kNow));  // the default group
+  EXPECT_FALSE(state_.IsToggleBlocked(foreign, equipment_[0], kNow + 1));  // a mark of the past
+}
+
 TEST_F(FactoryStateRankingTest, RankingClearsTheRerankBitEvenWithoutLots) {
   state_.MarkForRerank(equipment_[0]);
   state_.MarkForRerank(equipment_[3]);

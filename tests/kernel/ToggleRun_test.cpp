@@ -1,9 +1,9 @@
 // A whole run of tests/fixtures/toggle_run: one equipment group of three
 // tools whose steps run recipe groups F and T. A and B start in F, C in T;
 // each condition moves one tool once 50 wafers of the target group wait.
-// On the second morning four F lots wait for the two F tools, so the check
-// moves C to F, where it may stay for 48 hours. On the third morning three
-// T lots wait and every tool is in F: the check passes C (first in the
+// On the second morning four F lots arrive for the two F tools; two are
+// left waiting, so the check moves C to F, where it may stay for 48 hours.
+// On the third morning three T lots wait and every tool is in F: the check passes C (first in the
 // group's order), which is not ready to toggle again, moves A, and leaves B,
 // the quantity being reached. Had C been moved again, A would still be in F.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../stats/ScratchFolder.h"
 #include "../support/RunStateReset.h"
@@ -43,16 +44,47 @@ TEST(ToggleRunTest, DailyChecksMoveAtMostTheQuantityOfReadyToolsToTheWaitingGrou
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(toggle_groups, (std::map<std::string, std::string>{{"A", "T"}, {"B", "F"}, {"C", "F"}}));
 
-  // Every lot was released; the F lots ran on the F tools. The T lots wait
-  // on: the moved tool is woken by the end of its toggle down, which the
-  // down handling carries out.
+  // The tools rank one shared queue, and C (first in the group, in T) ranks
+  // it first: its marks must not keep A and B, in F, from the F lots, nor
+  // B and C, in F, keep A from the T lots once A is moved.
   std::map<std::string, CsvRow> lots;
   for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) lots[row.at("LotID")] = row;
   ASSERT_EQ(lots.size(), 7u);
-  for (const char* lot : {"LOT_F1", "LOT_F2", "LOT_F3", "LOT_F4"}) {
-    SCOPED_TRACE(lot);
-    EXPECT_NE(lots[lot]["CompleteUnloadTime"], "");
+  const struct {
+    const char* lot;
+    const char* equipment;
+    const char* start;
+  } expected[] = {
+      {"LOT_F1", "A", "02/01/2024 05:30:00"}, {"LOT_F2", "B", "02/01/2024 05:30:00"},
+      {"LOT_F3", "C", "02/01/2024 06:00:00"}, {"LOT_F4", "A", "02/01/2024 06:30:00"},
+      {"LOT_T1", "A", "03/01/2024 06:00:00"}, {"LOT_T2", "A", "03/01/2024 07:00:00"},
+      {"LOT_T3", "A", "03/01/2024 08:00:00"},
+  };
+  for (const auto& lot : expected) {
+    SCOPED_TRACE(lot.lot);
+    EXPECT_EQ(lots[lot.lot]["Equipment"], lot.equipment);
+    EXPECT_EQ(lots[lot.lot]["StartProcessTime"], lot.start);
+    EXPECT_NE(lots[lot.lot]["CompleteUnloadTime"], "");
   }
+}
+
+// A schedule-driven tool whose toggle group does not fit a queued lot that
+// is inside a time window looks again at the window's next expiry (3 h
+// after it opened), not at once: at once it would find the same lot
+// blocked and register itself again without end.
+TEST(ToggleRunTest, BlockedLotInAnOpenWindowDoesNotHoldTheClock) {
+  ScratchFolder folder;
+  std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / "toggle_window_run",
+                        folder.Path(), std::filesystem::copy_options::recursive);
+  resetRunState(folder.Path());
+  const StopResult run = runProgramIn(folder.Path());
+  resetRunState(folder.Path());
+  ASSERT_EQ(run.code, 0) << run.output;
+  // The lot ran step 10 and waits at step 20 to the end.
+  const std::vector<CsvRow> rows = csvRows(folder.Read("stat_lotevent.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at("Step"), "20");
+  EXPECT_EQ(rows[1].at("StartProcessTime"), "");
 }
 
 }  // namespace
