@@ -98,6 +98,18 @@ class StandstillWatch {
 // The run's watch, kept out of the run loop's frame.
 StandstillWatch g_standstill;
 
+// An instant's end-of-instant calls that register objects again without end
+// (an object that wakes itself while nothing it waits for can change) would
+// hold the clock as surely as events of zero length.
+[[noreturn, gnu::cold]] void StopEndOfInstantLoop(int64_t time, int64_t calls,
+                                                  const SimObj& last) {
+  std::ostringstream target;
+  last.print(target);
+  failureStop(formatText("The simulation stands still at %s: over %" PRId64
+                         " end-of-instant calls without the clock moving, the last to %s.\n",
+                         FormatLogTimeUtc(time).c_str(), calls - 1, target.str().c_str()));
+}
+
 }  // namespace
 
 void LPManager::init() {
@@ -190,7 +202,14 @@ void LPManager::run() {
       }
     }
     if (PriorityQ::isEmpty() || PriorityQ::topTime() > currentTime_) {
-      while (!endOfStepList_->isEmpty()) endOfStepList_->pop()->endOfStep();
+      int64_t calls = 0;
+      while (!endOfStepList_->isEmpty()) {
+        SimObj* obj = endOfStepList_->pop();
+        if (++calls > instantEventLimit_) [[unlikely]] {
+          StopEndOfInstantLoop(currentTime_, calls, *obj);
+        }
+        obj->endOfStep();
+      }
     }
     ++eventCount_;
     if (--untilLook == 0) [[unlikely]] {

@@ -38,7 +38,8 @@ class LPManager {
   // least this many events at one instant (a sixteenth more at most) it
   // stops as a data error instead of hanging. No model comes near it: the
   // full-size fab's busiest instant, its start with 2,255 lots in process,
-  // handles about 8,300 events.
+  // handles about 8,300 events. The same limit holds for the end-of-instant
+  // calls of one instant.
   static constexpr int64_t kInstantEventLimit = 2'000'000;
   // For tests; init() leaves it as it is.
   static void setInstantEventLimit(int64_t n) { instantEventLimit_ = n; }

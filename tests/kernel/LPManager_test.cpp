@@ -302,4 +302,42 @@ TEST_F(LPManagerTest, ClockStandingStillStopsTheRunPastTheInstantLimit) {
   }
 }
 
+// An object that registers itself again at every end of instant holds the
+// clock without an event: the run stops past the limit as well.
+class EndOfInstantRepeater : public SimObj {
+ public:
+  void handleEvent(SimEvent* ev) override {
+    free_event(ev, static_cast<int>(ev->type));
+    requestEndOfStep();
+  }
+  void endOfStep() override {
+    ++calls_;
+    setEndOfStepFlag(false);
+    requestEndOfStep();
+  }
+  int64_t calls_ = 0;
+};
+
+TEST_F(LPManagerTest, EndOfInstantCallsWithoutEndStopTheRun) {
+  LPManager::init();
+  registerSimEventTypes();
+  LPManager::setInstantEventLimit(100);
+  LPManager::setMaxSimObj(1);
+  EndOfInstantRepeater object;
+  LPManager::add_simObj(&object);
+  LPManager::setEndTime(10);
+  SimEvent* ev = object.createEvent("EndOfInstantRepeater", SIGNAL_SIMOBJ_EVENT, 1, object.getId());
+  ev->key = 0;
+  ev->cancelled = 0;
+  object.schedule(ev);
+  StopResult r = runExpectingStop([] { LPManager::run(); });
+  LPManager::setInstantEventLimit(LPManager::kInstantEventLimit);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.code, EXIT_CODE_FAILURE);
+  EXPECT_EQ(object.calls_, 100);
+  EXPECT_EQ(r.output,
+            "The simulation stands still at 1970-01-01 00:00:01: over 100 end-of-instant calls "
+            "without the clock moving, the last to SimObj 0.\n");
+}
+
 }  // namespace lpmanager_test
