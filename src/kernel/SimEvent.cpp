@@ -167,6 +167,9 @@ bool SimEvent::isLaterByPayload(const SimEvent* a, const SimEvent* b) {
       c = cmpKey(a->key, b->key);
       if (c == 0) c = cmpKey(pa.rule, pb.rule);
       if (c == 0) c = cmpKey(pa.mode, pb.mode);
+      // Two periods of one rank can end together; removals by name commute,
+      // so either order gives the same rules.
+      if (c == 0 && pa.mode == 0) return false;
       break;
     }
 

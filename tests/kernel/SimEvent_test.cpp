@@ -106,6 +106,12 @@ TEST_F(SimEventOrderTest, PayloadKeysAndAcceptedTies) {
          b->as<RuleChangeData>().rule = 1;
        },
        true, false},
+      {"68 two removals of one rank not later", DISPATCH_RULE_CHANGE_EVENT, 5, 5,
+       [](SimEvent* a, SimEvent* b) {
+         a->as<RuleChangeData>() = {};
+         b->as<RuleChangeData>() = {};
+       },
+       false, false},
       {"85 equal kind not later", REPORT_INTERVAL_END_EVENT, 1, 1, nullptr, false, false},
       // One group's break starting as another's wave ends: the break's id.
       {"2 group then break", SHIFT_BREAK_START_EVENT, 5, 5,
