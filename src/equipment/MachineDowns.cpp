@@ -398,6 +398,14 @@ void Machine::RescheduleLotEvents(const Lot* keep) {
           failureStop("uncancellable event " + std::to_string(ev->type) + "\n");
       }
     }
+    // A lot holds its chambers from its start on. Until its processing runs
+    // (waiting to load, loading, waiting to process) its use counts follow
+    // the new mode here, once for the lot, so that the process end gives
+    // back exactly what the lot then holds.
+    if (process == nullptr && (load != nullptr || !entry.waiting.empty())) {
+      if (!lost.IsEmpty()) ReleaseChambers(lost);
+      if (!gained.IsEmpty()) OccupyChambers(gained);
+    }
     Lot* moved = const_cast<Lot*>(lot);  // see CancelLotEvents
     for (const Waiting& waiting : entry.waiting) {
       if (waiting.kind == 0) {

@@ -1,7 +1,9 @@
 // Downs of the cluster tools: a chamber's down by the chamber's state, its
 // filing for maintenance and its up; a down of the whole tool held for the
 // queue, waiting for the lots, or interrupting them; the chambers and the
-// production flag around it.
+// production flag around it; the chambers a lot loses and takes back before
+// its processing.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
 #include "model/Chamber.h"
+#include "model/Distribution.h"
 #include "model/DownKind.h"
 #include "model/OperatorGroup.h"
+#include "model/RandomVariable.h"
 #include "model/Recipe.h"
 #include "model/Shift.h"
 
@@ -476,6 +480,84 @@ TEST_F(ClusterToolDownsTest, ProductionResumesAfterTheDelayOnlyOnAClusterTool) {
     EXPECT_FALSE(tool.IsProductionAllowed());
     Hand(delays[0], now + 900);
     EXPECT_TRUE(tool.IsProductionAllowed());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A chamber down before the lot's processing
+// ---------------------------------------------------------------------------
+
+// L1 starts on C1 to C3 with a 600 s load, at the last step of its route, so
+// that it leaves the factory after its unload. C3 breaks down for 1200 s at
+// the start, before L1's processing; L1 goes on with C1 and C2 and takes C3
+// back at its up, while it is processing.
+class ClusterChamberLossTest : public ClusterPhaseTest {
+ protected:
+  enum class Phase { kWaitingToLoad, kLoading, kWaitingToProcess };
+
+  Lot* LotIn(Phase phase) {
+    variables_.push_back(
+        std::make_unique<RandomVariable>(std::make_shared<ConstantVariable>(600.0)));
+    equipment_->SetLoadTime(variables_.back().get());
+    SetStepTimes(step2_, 3600, 3000);
+    BuildTool();
+    Lot* lot = phase == Phase::kWaitingToProcess ? LoadedLot("L1", kAll) : StartedLot("L1", kAll);
+    lot->SetPosition(route_->GetId(), step2_->GetId(), recipe_->GetId(), group_->GetId());
+    if (phase == Phase::kLoading) {
+      EndInstantAt(kStart);
+      EXPECT_EQ(EventTimes(LOT_COMPLETE_LOAD_EVENT), std::vector<int64_t>{kStart + 600});
+    }
+    return lot;
+  }
+  void BreakDown(Chamber* chamber, int64_t time) {
+    ClusterTool& tool = Tool();
+    SimEvent* ev = tool.createEvent(MACH_DOWN_EVENT, time, &tool);
+    ev->SetMachDownData(DownOf(DOWN_UD, 1200, chamber), 1, nullptr, 0, time, "BREAK");
+    Hand(ev, time);
+  }
+  std::vector<int> UseCounts() {
+    std::vector<int> counts;
+    for (Chamber* chamber : chambers_) counts.push_back(Tool().GetChamberUseCount(chamber));
+    return counts;
+  }
+};
+
+TEST_F(ClusterChamberLossTest, AChamberLostBeforeProcessingIsGivenBackAndCanGoDownLater) {
+  struct Case {
+    const char* name;
+    Phase phase;
+  };
+  const Case cases[] = {
+      {"waiting to load", Phase::kWaitingToLoad},
+      {"loading", Phase::kLoading},
+      {"waiting to process", Phase::kWaitingToProcess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Lot* lot = LotIn(c.phase);
+    ClusterTool& tool = Tool();
+    Chamber* c3 = chambers_[2];
+    BreakDown(c3, kStart);
+    EXPECT_EQ(UseCounts(), (std::vector<int>{1, 1, 0}));
+    // Use counts only: the chambers' records are for a lot in process.
+    EXPECT_TRUE(RecordsOfType(StatEventType::UPDATE_CHAMBER_STR_EVENT).empty());
+
+    // The lot processes, takes C3 back at its up, ends and leaves.
+    RunMachineUntil(kStart, kStart + 4 * 3600);
+    EXPECT_FALSE(FactoryState::Get()->OwnsLot(lot));  // destroyed: not read any more
+    EXPECT_EQ(RecordsOfType(StatEventType::CONSUME_EXTRA_CHAMBER_EVENT).size(), 1u);
+    EXPECT_EQ(RecordsOfType(StatEventType::LOT_COMPLETE_PROCESS_EVENT).size(), 1u);
+    EXPECT_EQ(UseCounts(), (std::vector<int>{0, 0, 0}));
+    for (Chamber* chamber : chambers_) EXPECT_EQ(tool.GetChamberState(chamber), EQUIPMENT_IDLE);
+
+    // A planned down of C3 on the empty tool starts at once.
+    const int64_t now = kStart + 4 * 3600;
+    tool.setSimTime(now);
+    Hand(PlannedDownEvent(DownOf(DOWN_SD, 600, c3), 2, 0, 0), now);
+    EXPECT_EQ(EventTimes(MACH_DOWN_EVENT), std::vector<int64_t>{now});
+    EXPECT_TRUE(EventTimes(PLAN_MACH_SCHEDULE_DOWN).empty());
   }
 }
 

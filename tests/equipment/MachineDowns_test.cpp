@@ -251,10 +251,14 @@ class ChamberTool : public UnitProcessor {
   ChamberTool(Equipment* equipment, const RunServices& services)
       : UnitProcessor(equipment, services) {}
   ChamberMask GetAvailableChamberMask(const EquipmentGroup*) const override { return free_; }
+  ChamberMask GetEquipmentGroupChamberMask(const EquipmentGroup*) const override {
+    return usable_;
+  }
   void ReleaseChambers(ChamberMask mask) override { released_.push_back(mask.ToText()); }
   void OccupyChambers(ChamberMask mask) override { occupied_.push_back(mask.ToText()); }
 
   ChamberMask free_ = ChamberMask::FromText(kTwoChambers);
+  ChamberMask usable_;
   std::vector<std::string> released_;
   std::vector<std::string> occupied_;
 };
@@ -299,6 +303,92 @@ TEST_F(MachineDownsTest, LosingOneOfTwoChambersHalvesTheRateAndDoublesTheTimeLef
   EXPECT_EQ(tool.FirstProcessEvent(), untouched);
   EXPECT_EQ(RecordsOfType(StatEventType::UPDATE_CHAMBER_STR_EVENT).size(), 1u);
   EXPECT_EQ(FactoryState::Get()->GetStoredEquipmentFreeTime(equipment_) >= now + 200, true);
+}
+
+// A lot holds its chambers from its start on. Before its processing its use
+// counts follow the chambers it loses or gains, once for the lot however
+// many lists and events show it, and without chamber records; a lot that no
+// chamber can run any more goes back with the chambers it held.
+TEST_F(MachineDownsTest, ALotNotYetProcessingMovesItsUseCountsOnce) {
+  const char* none = Machine::kNoChamberMask.c_str();
+  struct Case {
+    const char* name;
+    const char* held;
+    bool loading;  // a load event carries the mask
+    bool to_load;
+    bool to_process;
+    const char* free;
+    const char* usable;
+    std::vector<std::string> released;
+    std::vector<std::string> occupied;
+    const char* after;  // the mask it keeps; null: sent back
+  };
+  const Case cases[] = {
+      {"waiting to load, loses C2", kTwoChambers, false, true, false, kFirstChamber, none,
+       {kSecondChamber}, {}, kFirstChamber},
+      {"loading, loses C2", kTwoChambers, true, false, false, kFirstChamber, none,
+       {kSecondChamber}, {}, kFirstChamber},
+      {"waiting to process, loses C2", kTwoChambers, false, false, true, kFirstChamber, none,
+       {kSecondChamber}, {}, kFirstChamber},
+      {"loading and on both lists, loses C2", kTwoChambers, true, true, true, kFirstChamber, none,
+       {kSecondChamber}, {}, kFirstChamber},
+      {"waiting to process, takes C2", kFirstChamber, false, false, true, kTwoChambers,
+       kTwoChambers, {}, {kSecondChamber}, kTwoChambers},
+      {"loading, keeps both", kTwoChambers, true, false, false, kTwoChambers, none, {}, {},
+       kTwoChambers},
+      {"loading, no chamber left", kTwoChambers, true, false, true, none, none, {}, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int position = 1; position <= 2; ++position) {
+      auto* chamber = new Chamber("C" + std::to_string(position), equipment_, position);
+      Model().AddChamber(chamber);
+      equipment_->SetChamber(chamber);
+    }
+    BuildWithRoomForOneMore();
+    ChamberTool tool(equipment_, manager_->Services());
+    LPManager::add_simObj(&tool);
+    tool.SetSimTime(kStart + 1000);
+    Lot* lot = NewLot("L1", step1_);
+    SimEvent* load = nullptr;
+    if (c.loading) {
+      load = tool.createEvent(LOT_COMPLETE_LOAD_EVENT, kStart + 1300, &tool);
+      load->SetLoadData(nullptr, lot, c.held);
+      SimObj::schedule(load);
+      tool.AddLotPendingEvent(lot, load);
+    }
+    if (c.to_load) tool.AddPendingLoadLot(lot, c.held);
+    if (c.to_process) tool.AddPendingProcessLot(lot, c.held);
+    tool.free_ = ChamberMask::FromText(c.free);
+    tool.usable_ = ChamberMask::FromText(c.usable);
+
+    tool.RescheduleLotEvents(nullptr);
+
+    EXPECT_EQ(tool.released_, c.released);
+    EXPECT_EQ(tool.occupied_, c.occupied);
+    EXPECT_TRUE(RecordsOfType(StatEventType::UPDATE_CHAMBER_STR_EVENT).empty());
+    EXPECT_TRUE(RecordsOfType(StatEventType::CONSUME_EXTRA_CHAMBER_EVENT).empty());
+    if (c.after != nullptr) {
+      if (c.loading) {
+        EXPECT_EQ(load->GetLoadText(), c.after);
+      }
+      if (c.to_load) {
+        EXPECT_EQ(tool.GetLoadChamberMask(lot), c.after);
+      }
+      if (c.to_process) {
+        EXPECT_EQ(tool.GetProcessChamberMask(lot), c.after);
+      }
+    } else {
+      EXPECT_EQ(tool.CountPendingLoadLots() + tool.CountPendingProcessLots(), 0);
+    }
+    const std::vector<SimEvent*> rejoins = TakeEvents(LOT_REJOIN_QUEUE_EVENT);
+    ASSERT_EQ(rejoins.size(), c.after == nullptr ? 1u : 0u);
+    if (c.after == nullptr) {
+      EXPECT_EQ(rejoins[0]->GetRejoinText(), c.held);
+    }
+  }
 }
 
 TEST_F(MachineDownsTest, LosingEveryChamberSendsTheLotBack) {
