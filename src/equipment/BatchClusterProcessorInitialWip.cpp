@@ -126,7 +126,10 @@ void BatchClusterProcessor::PlaceInitialWipBatch(Lot* batch_lot) {
   Lot* first = batch->GetFirstLot();
   const Step* step = model.GetStep(first->GetStepId());
   const EquipmentGroup* group = step != nullptr ? step->GetEquipmentGroup() : nullptr;
-  std::string chambers = GetEquipmentGroupChamberMask(group).ToText();
+  // The working chambers of the group, busy ones included: an earlier
+  // start-of-run batch closed the chambers it occupies, and the batches
+  // placed here share them (their use counts stack).
+  std::string chambers = GetAvailableChamberMask(group).ToText();
   const double factor = equipment_->SelectOperatingMode(
       step != nullptr ? step->GetRecipe() : nullptr, model.GetDefaultRecipe(), chambers);
   if (GetFreeCapacity() == 0 || !(factor > 0.0)) {

@@ -54,21 +54,28 @@ void ClusterProcessor::PlaceOrSendBack(WipLot* row, Lot* lot,
       equipment_->SelectOperatingMode(recipe, model.GetDefaultRecipe(), chambers);
 
   // A lot the chambers cannot run, or a tool that is down, sends it back
-  // without a data error; the other tests each name their fault.
+  // without a data error; the other tests each name their fault. The first
+  // failed test decides: the later ones are not made, so they print nothing
+  // and choose no reticle.
   const int state = services_.states->GetEquipmentState(equipment_);
-  bool placeable = !(chambers == kNoChamberMask || factor <= 1e-8 ||
-                     (state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN));
-  if (GetFreeCapacity() < 1) {
-    consolePrintf("WIP DATA_ERROR: Not enough capacity for lot:%d, equipment: %s\n",
-                  lot->GetId(), name.c_str());
-    placeable = false;
-  }
-  if (!ChooseInitialReticle(lot)) placeable = false;
-  if (group == nullptr || groups.count(group) == 0) {
-    consoleWrite("WIP DATA_ERROR: Process WIP EG is not the same as shift start EG: " + name +
-                 "\n");
-    placeable = false;
-  }
+  const bool placeable = [&] {
+    if (chambers == kNoChamberMask || factor <= 1e-8 ||
+        (state >= EQUIPMENT_SD && state <= EQUIPMENT_PENDING_DOWN)) {
+      return false;
+    }
+    if (GetFreeCapacity() < 1) {
+      consolePrintf("WIP DATA_ERROR: Not enough capacity for lot:%d, equipment: %s\n",
+                    lot->GetId(), name.c_str());
+      return false;
+    }
+    if (!ChooseInitialReticle(lot)) return false;
+    if (group == nullptr || groups.count(group) == 0) {
+      consoleWrite("WIP DATA_ERROR: Process WIP EG is not the same as shift start EG: " + name +
+                   "\n");
+      return false;
+    }
+    return true;
+  }();
   const int64_t now = GetSimTime();
   if (!placeable) {
     consolePrintf("WIP not able to process at equipment %s requeue wip: %d\n", name.c_str(),

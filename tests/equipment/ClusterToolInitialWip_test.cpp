@@ -115,28 +115,49 @@ TEST_F(ClusterInitialWipTest, ALotRunsOnItsModesChambersTimedByTheModesFactor) {
 }
 
 TEST_F(ClusterInitialWipTest, ALotThatCannotBePlacedGoesBackToItsGroup) {
+  // The tests are made in order and the first that fails decides: the
+  // later ones print nothing.
+  enum Shown { kNothing, kCapacity, kReticle, kGroup };
   struct Case {
     const char* name;
-    int chamber_state;    // of C1
+    int chamber_state;  // of C1
     int tool_state;
-    bool other_group;     // the lot's group is not among the tool's groups
-    const char* message;  // before the requeue line
+    bool full;          // no free capacity
+    bool no_reticle;    // the lot needs a reticle of which there is no copy
+    bool other_group;   // the lot's group is not among the tool's groups
+    Shown shown;        // the data error before the requeue line
   };
   const Case cases[] = {
-      {"no mode on the working chambers", EQUIPMENT_SD, EQUIPMENT_IDLE, false, ""},
-      {"tool down", EQUIPMENT_IDLE, EQUIPMENT_UD, false, ""},
-      {"tool waiting for a down", EQUIPMENT_IDLE, EQUIPMENT_PENDING_DOWN, false, ""},
-      {"group not the tool's", EQUIPMENT_IDLE, EQUIPMENT_IDLE, true,
-       "WIP DATA_ERROR: Process WIP EG is not the same as shift start EG: E1\n"},
+      {"no mode on the working chambers", EQUIPMENT_SD, EQUIPMENT_IDLE, false, false, false,
+       kNothing},
+      {"tool down", EQUIPMENT_IDLE, EQUIPMENT_UD, false, false, false, kNothing},
+      {"tool waiting for a down", EQUIPMENT_IDLE, EQUIPMENT_PENDING_DOWN, false, false, false,
+       kNothing},
+      {"group not the tool's", EQUIPMENT_IDLE, EQUIPMENT_IDLE, false, false, true, kGroup},
+      {"no mode, and every later test fails too", EQUIPMENT_SD, EQUIPMENT_IDLE, true, true, true,
+       kNothing},
+      {"tool down, no reticle", EQUIPMENT_IDLE, EQUIPMENT_UD, false, true, false, kNothing},
+      {"no capacity, no reticle, group not the tool's", EQUIPMENT_IDLE, EQUIPMENT_IDLE, true,
+       true, true, kCapacity},
+      {"no reticle, group not the tool's", EQUIPMENT_IDLE, EQUIPMENT_IDLE, false, true, true,
+       kReticle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    if (c.no_reticle) NeedAMissingReticle(step1_);
     ClusterTool& tool = BuildTool(4);
     tool.SetChamberState(chambers_[0], c.chamber_state);
     manager_->Services().states->SetEquipmentState(equipment_, c.tool_state);
+    if (c.full) tool.ConsumeCapacity();
     Lot* lot = AddWip("W", kStart - 100);
+    const std::string id = std::to_string(lot->GetId());
+    const std::string messages[] = {
+        "", "WIP DATA_ERROR: Not enough capacity for lot:" + id + ", equipment: E1\n",
+        "WIP DATA_ERROR: Not enough reticle for lot:" + id + ", equipment: E1\n",
+        "WIP DATA_ERROR: Process WIP EG is not the same as shift start EG: E1\n"};
+    const std::string& message = messages[c.shown];
     testing::internal::CaptureStdout();
     if (c.other_group) {
       tool.setSimTime(kStart);
@@ -145,11 +166,10 @@ TEST_F(ClusterInitialWipTest, ALotThatCannotBePlacedGoesBackToItsGroup) {
       Load();
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              std::string(c.message) + "WIP not able to process at equipment E1 requeue wip: " +
-                  std::to_string(lot->GetId()) + "\n");
+              message + "WIP not able to process at equipment E1 requeue wip: " + id + "\n");
     EXPECT_EQ(EventTimes(LOT_TO_MACHSET_EVENT), std::vector<int64_t>{kStart});
     EXPECT_TRUE(EventTimes(LOT_COMPLETE_PROCESS_EVENT).empty());
-    EXPECT_TRUE(tool.HasFreeCapacity());
+    EXPECT_EQ(tool.HasFreeCapacity(), !c.full);
     EXPECT_EQ(RecordsOfType(StatEventType::START_TRAVELLING_EVENT).size(), 1u);
   }
 }
@@ -188,8 +208,8 @@ class BatchClusterInitialWipTest : public ClusterInitialWipTest {
 };
 
 // Rows at 0, 200 and 400 s: the third is more than 300 s after the first
-// and opens a second batch. The first batch took every chamber its group
-// may use, so the second finds none and its lot goes back.
+// and opens a second batch. Both batches run on every chamber of the group:
+// the first batch closed the chambers, and the second shares them.
 TEST_F(BatchClusterInitialWipTest, RowsWithin300SecondsOfTheFirstShareABatch) {
   equipment_->SetCapacity(2);
   BatchClusterProcessor& tool = static_cast<BatchClusterProcessor&>(BuildTool(5));
@@ -198,30 +218,29 @@ TEST_F(BatchClusterInitialWipTest, RowsWithin300SecondsOfTheFirstShareABatch) {
   Lot* third = AddWip("W2", kStart + 400);
   testing::internal::CaptureStdout();
   Load();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "WIP DATA_ERROR: Not enough capacity for batch equipment / THP 0% E1\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   const std::vector<PlacedBatch> placed = Placed();
-  ASSERT_EQ(placed.size(), 1u);
+  ASSERT_EQ(placed.size(), 2u);
   EXPECT_EQ(placed[0].members, (std::vector<Lot*>{first, second}));
   EXPECT_EQ(placed[0].end, kStart + 600);
-  EXPECT_EQ(tool.CountBatches(), 1);
-  for (Chamber* chamber : chambers_) EXPECT_EQ(tool.GetChamberUseCount(chamber), 1);
+  EXPECT_EQ(placed[1].members, std::vector<Lot*>{third});
+  EXPECT_EQ(placed[1].end, kStart + 1000);
+  EXPECT_EQ(tool.CountBatches(), 2);
+  EXPECT_FALSE(tool.HasFreeCapacity());
+  // Each batch holds every chamber: the use counts stack.
+  for (Chamber* chamber : chambers_) EXPECT_EQ(tool.GetChamberUseCount(chamber), 2);
   // The members' loads name the chambers the batch's process end frees, so
   // that the chambers' statistics see them busy and idle again.
   for (StatEventType type :
        {StatEventType::LOT_START_LOAD_EVENT, StatEventType::LOT_COMPLETE_LOAD_EVENT}) {
     const std::vector<const StatRecord*> loads = RecordsOfType(type);
-    ASSERT_EQ(loads.size(), 2u);
+    ASSERT_EQ(loads.size(), 3u);
     for (const StatRecord* load : loads) EXPECT_EQ(load->GetChambers().size(), chambers_.size());
   }
-  EXPECT_EQ(EventTimes(LOT_TO_MACHSET_EVENT), std::vector<int64_t>{kStart});
-  // Only the placed members are processing on the tool.
+  EXPECT_TRUE(EventTimes(LOT_TO_MACHSET_EVENT).empty());
   EXPECT_EQ(FactoryState::Get()->GetProcessingLots(equipment_),
-            (FactoryState::LotList{first, second}));
-  EXPECT_EQ(third->GetEquipmentState() == Lot::STATE_PROCESSING, false);
-  // The lot sent back is no longer held by the tool either.
-  EXPECT_EQ(FactoryState::Get()->GetLotEquipment(third), nullptr);
-  EXPECT_EQ(FactoryState::Get()->GetEquipmentLots(equipment_), FactoryState::LotList{});
+            (FactoryState::LotList{first, second, third}));
+  EXPECT_EQ(third->GetEquipmentState(), Lot::STATE_PROCESSING);
 }
 
 TEST_F(BatchClusterInitialWipTest, BatchTimesByRunCountNotByTheModeFactor) {
