@@ -124,6 +124,7 @@ void ShiftProcessor::StartShift(Shift* shift) {
                       operators.GetOperatorAvailable(group), true, now);
   }
   SignalMachineSets();
+  SignalDownScheduler();
   SimEvent* end = CreateEvent(SHIFT_END_EVENT, shift->GetEnd());
   end->SetShiftData(shift);
   schedule(end);
@@ -188,6 +189,7 @@ void ShiftProcessor::EndBreak(OperatorGroup* group, ShiftBreak* shift_break, int
     schedule(next);
   }
   SignalMachineSets();
+  SignalDownScheduler();
   SubmitShiftRecord(*services_.model, StatEventType::SHIFT_BREAK_END_EVENT, shift, group, count,
                     false, now);
 }
@@ -202,4 +204,18 @@ void ShiftProcessor::SignalMachineSets() {
     ev->SetValueData(now);
     schedule(ev);
   }
+}
+
+void ShiftProcessor::SignalDownScheduler() {
+  // Repairs waiting for maintenance operators are retried only at the end of
+  // an instant in which the down scheduler was woken: operators who come on
+  // duty or back from a break must wake it, or the repair waits until some
+  // unrelated event of the scheduler happens to come.
+  SimObj* downs = services_.directory->GetDownScheduler();
+  const int64_t now = getSimTime();
+  if (downs == nullptr || !services_.signals->CheckSignal(downs->getId(), now)) return;
+  SimEvent* ev =
+      createEvent("*DATA_ERROR* ShiftProcessor", SIGNAL_SIMOBJ_EVENT, now, downs->getId());
+  ev->SetValueData(now);
+  schedule(ev);
 }

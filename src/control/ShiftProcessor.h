@@ -45,7 +45,7 @@ class ShiftProcessor : public SimObj {
   // shift; the shift's breaks are planned per group (a break at or after
   // the shift's end prints "Shift Break Time not within shift <name>" and
   // stops the run); record 21 per group; every equipment group is woken;
-  // SHIFT_END_EVENT at the shift's end.
+  // the down scheduler is woken; SHIFT_END_EVENT at the shift's end.
   void StartShift(Shift* shift);
   // Event 3: record 22 per group of the shift, then the groups go off duty.
   void EndShift(Shift* shift);
@@ -54,7 +54,7 @@ class ShiftProcessor : public SimObj {
   void StartBreak(OperatorGroup* group, ShiftBreak* shift_break);
   // Event 1: the wave's operators come back; the next wave goes now while
   // some operators of the shift have not had the break; every equipment
-  // group is woken; record 24.
+  // group and the down scheduler are woken; record 24.
   void EndBreak(OperatorGroup* group, ShiftBreak* shift_break, int32_t count);
 
  private:
@@ -62,6 +62,9 @@ class ShiftProcessor : public SimObj {
   // SIGNAL_SIMOBJ_EVENT now to every equipment group's object the signal
   // guard lets through.
   void SignalMachineSets();
+  // SIGNAL_SIMOBJ_EVENT now to the down scheduler, when the signal guard
+  // lets it through, so that pending repairs try the operators again.
+  void SignalDownScheduler();
 
   const RunServices& services_;
   RandomStream stream_;

@@ -9,6 +9,8 @@
 
 #include "../equipment/MachineTestSupport.h"
 #include "../support/OperatorRecords.h"
+#include "control/DownScheduler.h"
+#include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
 #include "model/Distribution.h"
 #include "model/OperatorGroup.h"
@@ -138,6 +140,52 @@ TEST_F(ShiftProcessorTest, ABreakWithoutFreeOperatorsWaitsForABreakEndOfTheGroup
   shifts.EndBreak(ops_, break_, 0);
   ASSERT_FALSE(RunUntil(kBreak + 4000 + 1800).stopped);
   EXPECT_EQ(Waves(StatEventType::SHIFT_BREAK_START_EVENT), "0:0 4000:2 4600:2 5200:1 ");
+}
+
+TEST_F(ShiftProcessorTest, ARepairWaitingForOperatorsStartsWhenTheyComeOnDutyOrBack) {
+  // Breaks of 30 min in waves of 2, 2 and 1 of the 5 operators. A down of E1
+  // asks for operators of the group: before the shift none are on duty; in
+  // the break's first two waves 3 are free, in its last wave 4. The repair
+  // starts at the first shift start or break end that leaves enough free,
+  // and ends 600 s later.
+  struct Case {
+    const char* name;
+    int64_t down;
+    int operators;
+    int64_t repair;
+  };
+  const Case cases[] = {
+      {"at the shift's start", kStart + 600, 1, kShiftStart},
+      {"at a break's end", kBreak + 600, 4, kBreak + 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddDayShift(12 * 3600, 1800);
+    Build();
+    ASSERT_FALSE(RunUntil(c.down).stopped);
+    manager_->SetEquipmentState(equipment_, EQUIPMENT_UD);
+    Machine& machine = BuiltMachine();
+    SimEvent* down = machine.createEvent(MACH_DOWN_EVENT, c.down, &machine);
+    SimEvent::DownDefinition definition;
+    definition.duration = 600;
+    definition.group = ops_;
+    definition.operatorFraction = 0.5;
+    definition.operatorQuantity = c.operators;
+    definition.downKind = DOWN_UD;
+    down->SetMachDownData(definition, 1, nullptr, 0, c.down, "REPAIR");
+    manager_->GetDownScheduler()->AddPendingDown(equipment_, down);
+    machine.free_event(down, MACH_DOWN_EVENT);
+
+    const StopResult run = RunUntil(c.repair);
+    ASSERT_FALSE(run.stopped) << run.output;
+    EXPECT_NE(run.output.find("==Inconsistent Down=="), std::string::npos) << run.output;
+    const std::vector<SimEvent*> ups = TakeEvents(MACH_UP_EVENT);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0]->time, c.repair + 600);
+    EXPECT_EQ(manager_->GetDownScheduler()->CountPendingDowns(), 0u);
+  }
 }
 
 TEST_F(ShiftProcessorTest, ABreakAtTheShiftsEndStopsTheRunWhenTheShiftStarts) {
