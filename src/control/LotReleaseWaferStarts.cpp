@@ -295,6 +295,9 @@ void LotRelease::ReleaseOnLotExit(Lot* lot) {
   int64_t time = now - last >= period ? now : last + period;
   const int pending = GetPendingReleaseCount(product);
   if (pending > 0) time += static_cast<int64_t>(pending) * (period > 0 ? period : 1);
+  // The spacing may push the release past the entry's end; like the rate's
+  // own next release, none is made from then on.
+  if (time >= entry->GetEndTime()) return;
   ScheduleRelease(entry, product, time, 0);
 }
 

@@ -1161,9 +1161,11 @@ void LotInfo::FlushLotStat() { lot_stat_file_.Flush(); }
 
 void LotInfo::WriteLotStatRow(const LotStatInfo& lot, int64_t time) {
   // Durations are in minutes. A completed lot counts to its last move-out;
-  // one still in the fab to the end time, or to its scrap.
+  // one still in the fab to the end time, or to its scrap. A lot that
+  // completes without ever moving out (every step sampled out at its
+  // release) counts to its completion, the time it is written at.
   const bool completed = lot.completed_;
-  const int64_t completeTime = lot.last_move_out_time_;
+  const int64_t completeTime = lot.last_move_out_time_ != 0 ? lot.last_move_out_time_ : time;
   double fabCycle = 0.0;
   double cycle = 0.0;
   double dpml = 0.0;  // whole days in the fab per mask layer

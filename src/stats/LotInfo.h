@@ -285,8 +285,8 @@ class LotInfo {
   void AddLotStatRow(const LotStatRow& row);
   void FlushLotStat();
   // The lot's row. A lot still in the fab counts up to time (or its scrap),
-  // a completed one up to its last move-out; a completed lot with the output
-  // on first pushes its lot KPI.
+  // a completed one up to its last move-out (to time when it never moved
+  // out); a completed lot with the output on first pushes its lot KPI.
   void WriteLotStatRow(const LotStatInfo& lot, int64_t time);
   // Sees every lot KPI just before it is pushed.
   void SetLotKpiObserver(std::function<void(const LotKpi&)> observer) {

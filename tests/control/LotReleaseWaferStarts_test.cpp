@@ -1,12 +1,16 @@
 // Wafer starts: schedule and rate-based releases, their names, sampling,
 // CONWIP and workload holds, and the releases the equipment asks for.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LotReleaseTestSupport.h"
 #include "kernel/RunStop.h"
 #include "model/Operation.h"
+#include "model/OutputSwitches.h"
 #include "model/SnapshotLot.h"
+#include "stats/LotInfo.h"
 
 namespace lot_release_wafer_starts_test {
 
@@ -109,6 +113,39 @@ TEST_F(LotReleaseTest, ALotSampledOutAtEveryStepNeverEntersAndEndsItsStream) {
   EXPECT_EQ(Release().GetPendingReleaseCount(product_), 0);
 }
 
+TEST_F(LotReleaseTest, ALotSampledOutAtEveryStepCompletesInTheStatisticsAtItsRelease) {
+  step1_->SetSampling(Constant(0), 0);
+  step2_->SetSampling(Constant(0), 0);
+  AddScheduleEntry("Z", kStart + 3 * kHour);
+  StatManager& stats = StatManager::GetInstance();
+  stats.Initialize(kStart, kStart + 30 * kDay, false, false);
+  stats.EnableOutput(SWITCH_STAT_LOT);
+  Build();
+  RunRelease(kStart + kDay);
+  testing::internal::CaptureStdout();
+  for (const StatRecord* record : AllRecords()) stats.ProcessStatRecord(*record);
+  stats.GetLotInfo()->FlushLotStat();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("Invalid Time"), std::string::npos) << out;
+
+  // The lot never moved out of a step: it completes when it is released,
+  // after no time in the fab.
+  std::ifstream file(folder_.Path() + "/stat_lot.csv");
+  std::string header;
+  std::string row;
+  std::getline(file, header);
+  ASSERT_TRUE(std::getline(file, row));
+  std::vector<std::string> cells;
+  std::stringstream cut(row);
+  for (std::string cell; std::getline(cut, cell, ',');) cells.push_back(cell);
+  ASSERT_GT(cells.size(), 6u) << row;
+  EXPECT_EQ(cells[3], "01/01/2024 03:00:00");  // FabStartTime
+  EXPECT_EQ(cells[4], "01/01/2024 03:00:00");  // CompleteTime
+  EXPECT_EQ(cells[5], "");                     // TotalFabCycleTime, none
+  EXPECT_EQ(cells[6], "0.00");                 // TotalCycleTime
+  EXPECT_FALSE(std::getline(file, row));
+}
+
 TEST_F(LotReleaseTest, SampledOutStepsAreSkippedAndSamplingSizeLimitsTheWafers) {
   step1_->SetSampling(Constant(0), 0);
   step2_->SetSampling(Constant(1), 5);  // draws 1: performed, 5 wafers of 25
@@ -160,6 +197,43 @@ TEST_F(LotReleaseTest, ClosedLoopReleaseWaitsOneRatePeriodPerPendingRelease) {
     if (ev->type == RELEASE_LOT_EVENT) times.push_back(ev->time);
   }
   EXPECT_EQ(times, (std::vector<int64_t>{kStart + 2 * kHour, kStart + 3 * kHour}));
+}
+
+TEST_F(LotReleaseTest, ClosedLoopReleaseNeverComesAtOrAfterTheEntrysEnd) {
+  // W;1 at the start and W;2 an hour later fill the limit of 2. Two exits
+  // ten minutes after W;2 ask for releases at +2 h and, one rate period
+  // later, +3 h: only those before the entry's end are made.
+  struct Case {
+    const char* name;
+    int64_t end;
+    std::vector<int64_t> releases;
+  };
+  const Case cases[] = {
+      {"both before the end", kStart + 3 * kHour + 1, {kStart + 2 * kHour, kStart + 3 * kHour}},
+      {"the second at the end", kStart + 3 * kHour, {kStart + 2 * kHour}},
+      {"the first at the end", kStart + 2 * kHour, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WaferStart* entry = AddRateEntry("W", kStart, c.end, 60);
+    entry->SetWipCap(2);
+    Build();
+    EXPECT_EQ(Names(RunRelease(kStart + kHour)), (std::vector<std::string>{"W;1", "W;2"}));
+    FactoryState::Get()->AdvanceTime(kStart + kHour + 600, "test");
+    const std::vector<Lot*> lots = ProductLots();
+    ASSERT_EQ(lots.size(), 2u);
+    Release().ReleaseOnLotExit(lots[0]);
+    Release().ReleaseOnLotExit(lots[1]);
+    EXPECT_EQ(Release().GetPendingReleaseCount(product_), static_cast<int>(c.releases.size()));
+    std::vector<int64_t> times;
+    while (!PriorityQ::isEmpty()) {
+      SimEvent* ev = PriorityQ::removeTop();
+      if (ev->type == RELEASE_LOT_EVENT) times.push_back(ev->time);
+    }
+    EXPECT_EQ(times, c.releases);
+  }
 }
 
 // A spacing of 0 minutes, and a draw below one second: both release in the
