@@ -2,8 +2,9 @@
 // The simulation object that puts lots into the factory and keeps the run's
 // clock ticks:
 //  - start-of-run lots of the wip and snapshot_wip tables, handed to their
-//    equipment, their group or a hold, with the expiries of the time windows
-//    they start in (LotReleaseInitialLots.cpp);
+//    equipment, their group or a hold (or, when unloading from their route's
+//    last step, leaving the factory as the unload ends), with the expiries
+//    of the time windows they start in (LotReleaseInitialLots.cpp);
 //  - wafer starts: one release per entry, repeated at a drawn rate for
 //    rate-based entries, held by the workload test or by a CONWIP limit, and
 //    the closed-loop, workload-controlled and extra releases that the
@@ -80,7 +81,8 @@ class LotRelease : public SimObj {
 
   // ---- Called by the equipment and the agent's commands during the run.
   // A lot has left the factory: under a closed-loop (CONWIP) entry this may
-  // schedule the next release of the lot's wafer-start entry.
+  // schedule the next release of the lot's wafer-start entry, never at or
+  // after the entry's end time.
   void ReleaseOnLotExit(Lot* lot);
   // The workload of the product's workload group has dropped to
   // current_workload: the oldest held entry of the product may go at time.
@@ -156,6 +158,14 @@ class LotRelease : public SimObj {
   void MarkTimeWindowArrivals(Lot* lot, const Step* step);
   void ScheduleWindowExpiry(TimeWindow* window, Lot* lot, int level, int64_t time);
   void ProcessTimeWindowExpiry(SimEvent* ev);
+  // A snapshot lot unloading from its route's last step completes the route
+  // at time: a TIME_WINDOW_EXPIRE_EVENT of no window at level
+  // kRouteEndLevel, watched among the lot's events.
+  static constexpr int kRouteEndLevel = -1;
+  void ScheduleRouteEnd(Lot* lot, int64_t time);
+  // Record 44 at now, and the lot leaves the factory (rule attributes and
+  // user values dropped, release on exit, its events cancelled).
+  void CompleteRoute(Lot* lot);
   void StartSnapshotLot(SnapshotLot* row, Lot* lot);
 
   // ---- Shared helpers (LotRelease.cpp)

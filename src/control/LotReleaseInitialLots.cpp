@@ -286,6 +286,11 @@ void LotRelease::ProcessTimeWindowExpiry(SimEvent* ev) {
   const TimeWindowExpireData& data = ev->as<TimeWindowExpireData>();
   Lot* lot = data.lot;
   const int level = data.level;
+  if (data.window == nullptr && level == kRouteEndLevel) {
+    services_.lot_events->CancelLotEvent(lot, ev);
+    CompleteRoute(lot);
+    return;
+  }
   if (level >= 0 && level <= 2 && data.window != nullptr) {
     const int priority = data.window->GetTriggerPriority(level);
     lot->AddTimeWindow(data.window->GetId(), level, priority);
@@ -295,6 +300,30 @@ void LotRelease::ProcessTimeWindowExpiry(SimEvent* ev) {
     RecordTimeWindow(lot, data.window, priority, kRecords[level]);
   }
   services_.lot_events->CancelLotEvent(lot, ev);
+}
+
+// ---------------------------------------------------------------------------
+// Start-of-run lots that end their route
+// ---------------------------------------------------------------------------
+
+void LotRelease::ScheduleRouteEnd(Lot* lot, int64_t time) {
+  // A watched expiry of no window: the lot's own events carry it, so that a
+  // lot taken out of the factory before then takes it along.
+  SimEvent* ev = CreateEvent(TIME_WINDOW_EXPIRE_EVENT, time, getId());
+  ev->SetTimeWindowData(static_cast<TimeWindow*>(nullptr), lot, kRouteEndLevel);
+  services_.lot_events->WatchLotEvent(lot, ev);
+  schedule(ev);
+}
+
+void LotRelease::CompleteRoute(Lot* lot) {
+  // What a lot finishing its last step on an equipment does: the completion
+  // record, then it leaves the factory, the leaving lot still counted when
+  // its closed-loop entry decides on a release.
+  RecordLotEvent(lot, StatEventType::LOT_COMPLETE_ROUTE_EVENT, GetSimTime());
+  services_.model->GetRuleAttributeStore().RemoveRuleAttributesAndUserValues(lot->GetName());
+  ReleaseOnLotExit(lot);
+  services_.lot_events->ForgetLotEvents(lot);
+  services_.factory->RemoveLot(lot);
 }
 
 // ---------------------------------------------------------------------------
@@ -384,7 +413,15 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
     }
     case SnapshotEvent::START_UNLOAD: {
       Step* next = NextStepForRelease(row->GetRoute(), step);
-      if (next == nullptr) break;  // the lot was leaving its route's last step
+      if (next == nullptr) {
+        // The lot was unloading from its route's last step: it completes its
+        // route as the unload ends.
+        RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+        int64_t done = event_time;
+        if (equipment != nullptr) done += ToSeconds(equipment->SampleUnloadTime());
+        ScheduleRouteEnd(lot, ArrivalAtStart(done));
+        break;
+      }
       factory.DecrementStageLotCount(lot->GetStageId());
       PlaceLot(lot, next, event_time);
       factory.CountLotAtStage(lot->GetStageId());

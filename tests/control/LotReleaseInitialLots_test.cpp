@@ -110,7 +110,7 @@ TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
   AddSnapshot("UNLOAD", step1_, SnapshotEvent::START_UNLOAD, kStart + 240);
   Build();
   // No travel-time entry: the travelling lot arrives at the event time. The
-  // lot unloading at its route's last step gets no event, the one at S1
+  // lot unloading at its route's last step goes to no group, the one at S1
   // goes on to S2.
   EXPECT_EQ(Arrivals(), (std::vector<std::pair<std::string, int64_t>>{
                             {"TRAVEL", kStart + 60}, {"ARRIVE", kStart + 120},
@@ -123,6 +123,37 @@ TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
     if (lot->GetName() == "UNLOAD_LAST") {
       EXPECT_EQ(lot->GetStepId(), step2_->GetId());
     }
+  }
+}
+
+TEST_F(LotReleaseStartTest, SnapshotLotUnloadingFromTheLastStepLeavesAsItsUnloadEnds) {
+  struct Case {
+    const char* name;
+    int64_t event_time;
+    int64_t leaves;  // the unload takes 120 s; nothing leaves before the run
+  };
+  const Case cases[] = {
+      {"unload during the run", kStart + 180, kStart + 300},
+      {"unload ending before the run", kStart - 600, kStart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetUnloadTime(Constant(120));
+    AddSnapshot("LAST", step2_, SnapshotEvent::START_UNLOAD, c.event_time);
+    Build();
+    EXPECT_TRUE(RunRelease(c.leaves - 1).empty());
+    ASSERT_EQ(ProductLots().size(), 1u);
+    EXPECT_EQ(CountRecords(StatEventType::LOT_COMPLETE_ROUTE_EVENT), 0u);
+
+    EXPECT_TRUE(RunRelease(c.leaves).empty());
+    EXPECT_TRUE(ProductLots().empty());
+    const std::vector<const StatRecord*> records = AllRecords();
+    ASSERT_EQ(RecordTypes(), (std::vector<StatEventType>{StatEventType::START_LOT_EVENT,
+                                                         StatEventType::LOT_COMPLETE_ROUTE_EVENT}));
+    EXPECT_EQ(records[0]->time_, kStart - kDay);  // the lot's release
+    EXPECT_EQ(records[1]->time_, c.leaves);
   }
 }
 
