@@ -38,9 +38,11 @@ void BatchClusterProcessor::FormBatch(Batch& candidate, const std::vector<Lot*>&
   bool full = false;
   families_.clear();
 
-  for (Lot* lot : ranked) {
-    // An operator factor below 1 leaves out the head of the ranked list.
-    if (factor < x) {
+  for (size_t at = 0; at < ranked.size(); ++at) {
+    Lot* lot = ranked[at];
+    // An operator factor below 1 leaves out the head of the ranked list, but
+    // never its last lot: a lone lot would else never form a batch.
+    if (factor < x && at + 1 < ranked.size()) {
       x -= step_down;
       continue;
     }

@@ -38,7 +38,8 @@ bool ClusterProcessor::DispatchLot() {
   int mask_value = 0;
   bool down = false;
 
-  for (Lot* lot : walk_) {
+  for (size_t at = 0; at < walk_.size(); ++at) {
+    Lot* lot = walk_[at];
     if (lot->IsFinished()) {
       RemoveLotFromFactory(lot);
       continue;
@@ -46,8 +47,9 @@ bool ClusterProcessor::DispatchLot() {
     if (factory.IsToggleBlocked(lot, equipment_, now)) continue;
     if (by_agent && !lot->HasDecisionFor(equipment_id)) continue;
     // With an operator factor below 1 the head of the ranked queue is passed
-    // over in proportion.
-    if (x > factor) {
+    // over in proportion; never the last lot, which would else wait for ever
+    // when it is alone or always ahead.
+    if (x > factor && at + 1 < walk_.size()) {
       x -= step_down;
       continue;
     }

@@ -319,9 +319,11 @@ void BatchProcessor::BuildBatchBySetup(Batch& batch, const std::vector<Lot*>& ca
   const BatchSetup* max_setup = nullptr;  // the setup `max` was read for
   int max = MaxBatchSizeOf(*equipment_, model, max_setup);
 
-  for (Lot* lot : candidates) {
-    // An operator factor below 1 leaves out the first candidates.
-    if (x > factor) {
+  for (size_t at = 0; at < candidates.size(); ++at) {
+    Lot* lot = candidates[at];
+    // An operator factor below 1 leaves out the first candidates, but never
+    // the last one: a lone lot would else never form a batch.
+    if (x > factor && at + 1 < candidates.size()) {
       x -= step_down;
       continue;
     }

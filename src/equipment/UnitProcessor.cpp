@@ -190,6 +190,9 @@ void UnitProcessor::DispatchAndStart() {
     if (!copied) return live != live_end ? *live++ : nullptr;
     return copy_at < walk_.size() ? walk_[copy_at++] : nullptr;
   };
+  const auto more_to_walk = [&]() {
+    return copied ? copy_at < walk_.size() : live != live_end;
+  };
   const auto detach = [&]() {
     if (copied) return;
     walk_.assign(live, live_end);
@@ -233,8 +236,10 @@ void UnitProcessor::DispatchAndStart() {
       continue;
     }
     // With an operator factor below 1 the head of the ranked queue is passed
-    // over in proportion: about (1 - factor) * n lots.
-    if (x > factor) {
+    // over in proportion: about (1 - factor) * n lots. Never the last lot
+    // of the walk: else a lone lot, or a head that stays ahead of every
+    // later arrival, would wait for ever on an idle tool.
+    if (x > factor && more_to_walk()) {
       x -= 1.0 / n;
       continue;
     }

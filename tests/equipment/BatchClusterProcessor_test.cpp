@@ -10,6 +10,8 @@
 #include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
 #include "model/BatchSetup.h"
+#include "model/OperatorGroup.h"
+#include "model/Shift.h"
 
 namespace batch_cluster_processor_test {
 
@@ -183,6 +185,45 @@ TEST_F(BatchClusterTest, FormingABatchFromTheRankedLots) {
     tool.FormBatch(candidate, ranked);
     EXPECT_EQ(candidate.ViewLots(), members);
     EXPECT_EQ(candidate.IsReady(), c.formed);
+  }
+}
+
+TEST_F(BatchClusterTest, OperatorFactorLeavesOutTheHeadOfTheRankedLotsButNeverTheLast) {
+  // Loading operators whose compliance in the running shift is `factor`.
+  const struct {
+    const char* name;
+    double factor;
+    int lots;
+    std::vector<int> members;  // indexes of the ranked lots
+  } cases[] = {
+      {"0.5 over 4 lots: the last two", 0.5, 4, {2, 3}},
+      {"0.5 over a lone lot: it joins, being the last", 0.5, 1, {0}},
+      {"0.2 over 2 lots: the last", 0.2, 2, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto* operators = new OperatorGroup("OP1");
+    Model().AddOperatorGroup(operators);
+    auto* shift = new Shift("DAY", kStart, kStart + kDay);
+    Model().AddShift(shift);
+    operators->AddShift(shift, 5, c.factor);
+    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+    SetBatchSizes(1, 5, 0, 0);
+    BatchClusterProcessor& tool = BuildBatchTool();
+    manager_->StartShift(shift, operators, 5);
+    std::vector<Lot*> ranked;
+    for (int i = 0; i < c.lots; ++i) ranked.push_back(Queue("L" + std::to_string(i)));
+
+    Batch candidate;
+    candidate.Reset(equipment_, kStart + 30 * kDay);
+    candidate.SetBatchSetup(batch_setup_);
+    tool.FormBatch(candidate, ranked);
+    std::vector<Lot*> want;
+    for (int index : c.members) want.push_back(ranked[static_cast<size_t>(index)]);
+    EXPECT_EQ(candidate.ViewLots(), want);
+    EXPECT_TRUE(candidate.IsReady());
   }
 }
 

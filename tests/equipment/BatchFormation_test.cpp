@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "BatchTestSupport.h"
+#include "model/OperatorGroup.h"
 #include "model/RecipeGroup.h"
+#include "model/Shift.h"
 
 namespace batch_formation_test {
 
@@ -83,6 +85,46 @@ TEST_F(BatchFormationTest, TwoLotsOfOneFamilyNeverShareABatchAndMembersComeInLot
             (std::vector<int>{child_b->GetId(), other->GetId(), last->GetId()}));
   EXPECT_LT(child_b->GetId(), other->GetId());
   EXPECT_EQ(batch.GetEarliestArrival(), kStart);
+}
+
+TEST_F(BatchFormationTest, OperatorFactorLeavesOutTheFirstCandidatesButNeverTheLast) {
+  // Loading operators whose compliance in the running shift is `factor`.
+  const struct {
+    const char* name;
+    double factor;
+    int lots;
+    std::vector<int> members;  // indexes of the candidates
+  } cases[] = {
+      {"0.5 over 4 candidates: the last two", 0.5, 4, {2, 3}},
+      {"0.5 over a lone candidate: it joins, being the last", 0.5, 1, {0}},
+      {"0.2 over 2 candidates: the last", 0.2, 2, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto* operators = new OperatorGroup("OP1");
+    Model().AddOperatorGroup(operators);
+    auto* shift = new Shift("DAY", kStart, kStart + kDay);
+    Model().AddShift(shift);
+    operators->AddShift(shift, 5, c.factor);
+    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+    SetBatchSizes(1, 5, 0, 0);
+    ManufManager& manager = Build();
+    manager.StartShift(shift, operators, 5);
+    Tool().SetSimTime(kStart + 10);
+    std::vector<Lot*> candidates;
+    for (int i = 0; i < c.lots; ++i) candidates.push_back(QueueBatchLot("L" + std::to_string(i), kStart));
+
+    Batch batch;
+    batch.Reset(equipment_, Model().GetEndTime());
+    batch.SetBatchSetup(batch_setup_);
+    Tool().BuildBatchBySetup(batch, candidates);
+    std::vector<Lot*> want;
+    for (int index : c.members) want.push_back(candidates[static_cast<size_t>(index)]);
+    EXPECT_EQ(batch.ViewLots(), want);
+    EXPECT_TRUE(batch.IsReady());
+  }
 }
 
 TEST_F(BatchFormationTest, OnlyLotsOfTheBatchSetupJoinAndAFullBatchStopsTheSearch) {

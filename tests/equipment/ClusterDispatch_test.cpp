@@ -49,13 +49,13 @@ class ClusterDispatchTest : public ClusterToolTest {
     return lot;
   }
 
-  // Loading operators whose compliance in the running shift is 0.5.
-  void HalveTheOperators() {
+  // Loading operators whose compliance in the running shift is `score`.
+  void LoadOperatorsOfCompliance(double score) {
     operators_ = new OperatorGroup("OP1");
     Model().AddOperatorGroup(operators_);
     shift_ = new Shift("DAY", kStart, kStart + kDay);
     Model().AddShift(shift_);
-    operators_->AddShift(shift_, 5, 0.5);
+    operators_->AddShift(shift_, 5, score);
     Model().SetShiftOperator(OPERATOR_LOAD, shift_, equipment_, operators_);
   }
 
@@ -155,10 +155,23 @@ TEST_F(ClusterDispatchTest, TheLotThatStarts) {
        kAll},
       {"operator factor 0.5 over 4 lots: the third",
        [this] {
-         HalveTheOperators();
+         LoadOperatorsOfCompliance(0.5);
          std::vector<Lot*> lots;
          for (int i = 0; i < 4; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart + i));
          return lots[2];
+       },
+       kAll},
+      {"operator factor 0.5 over a lone lot: it starts, being the last",
+       [this] {
+         LoadOperatorsOfCompliance(0.5);
+         return QueueLot("ALONE", step1_, kStart);
+       },
+       kAll},
+      {"operator factor 0.2 over 2 lots: the last",
+       [this] {
+         LoadOperatorsOfCompliance(0.2);
+         QueueLot("HEAD", step1_, kStart);
+         return QueueLot("LAST", step1_, kStart + 1);
        },
        kAll},
       {"arrived 10 of 15 minutes of minimum wait ago: the next one",

@@ -139,26 +139,48 @@ TEST_F(UnitProcessorTest, OneLotPassesLoadProcessAndUnloadInOrder) {
   EXPECT_TRUE(lot->IsStepDone());
 }
 
-TEST_F(UnitProcessorTest, OperatorFactorPassesOverTheHeadOfTheQueue) {
-  // Loading operators whose compliance in the running shift is 0.5.
-  auto* operators = new OperatorGroup("OP1");
-  Model().AddOperatorGroup(operators);
-  auto* shift = new Shift("DAY", kStart, kStart + kDay);
-  Model().AddShift(shift);
-  operators->AddShift(shift, 5, 0.5);
-  Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
-  SetStepTimes(step1_, 3600, 600);
-  ManufManager& manager = Build();
-  manager.StartShift(shift, operators, 5);
-  ASSERT_DOUBLE_EQ(manager.GetOperatorFactor(equipment_), 0.5);
+TEST_F(UnitProcessorTest, OperatorFactorPassesOverTheHeadOfTheQueueButNeverItsLastLot) {
+  // Lots of one hour queued together on a tool of capacity 1 (which also
+  // runs their next step), loaded by operators whose compliance in the
+  // running shift is `factor`. Every lot starts in the end: the last lot of
+  // a walk is never passed over, so the head is taken once it is alone.
+  const struct {
+    const char* name;
+    double factor;
+    int lots;
+    std::vector<int> order;  // indexes of the lots, in their start order
+  } cases[] = {
+      {"0.5 over 4 lots: the third first, the head last", 0.5, 4, {2, 3, 1, 0}},
+      {"0.5 over a lone lot", 0.5, 1, {0}},
+      {"0.2 over 2 lots: the second, then the head", 0.2, 2, {1, 0}},
+      {"factor 1: the ranked order", 1.0, 3, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto* operators = new OperatorGroup("OP1");
+    Model().AddOperatorGroup(operators);
+    auto* shift = new Shift("DAY", kStart, kStart + kDay);
+    Model().AddShift(shift);
+    operators->AddShift(shift, 5, c.factor);
+    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+    equipment_->SetCapacity(1);
+    SetStepTimes(step1_, 3600, 600);
+    SetStepTimes(step2_, 3600, 600);
+    ManufManager& manager = Build();
+    manager.StartShift(shift, operators, 5);
+    ASSERT_DOUBLE_EQ(manager.GetOperatorFactor(equipment_), c.factor);
 
-  std::vector<Lot*> lots;
-  for (int i = 0; i < 4; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart));
-  Unit().SetSimTime(kStart);
-  Unit().DispatchAndStart();
+    std::vector<Lot*> lots;
+    for (int i = 0; i < c.lots; ++i) lots.push_back(QueueLot("L" + std::to_string(i), step1_, kStart));
+    RunMachineUntil(kStart, kStart + 12 * 3600);
 
-  EXPECT_EQ(Unit().GetPendingLoadLots(), std::vector<Lot*>{lots[2]});
-  EXPECT_EQ(Unit().GetFreeCapacity(), equipment_->GetCapacity() - 1);
+    std::vector<int> expected, started;
+    for (int index : c.order) expected.push_back(lots[static_cast<size_t>(index)]->GetId());
+    for (const auto& [lot, time] : ProcessStartsAtStep1()) started.push_back(lot);
+    EXPECT_EQ(started, expected);
+  }
 }
 
 // With no shift in force only the default operator group can take a step,
