@@ -625,7 +625,10 @@ void BatchProcessor::StartPendingUnloads() {
         -1, batch_lot, group, shift, equipment_,
         now + SecondsOf(need.unload_fraction * unload_time), need.unload_quantity, 0);
     RecordOperatorBooking(batch_lot, group, shift, need.unload_quantity, release);
-    if (release != nullptr) AddLotPendingEvent(batch_lot, release);
+    if (release != nullptr) {
+      AddLotPendingEvent(batch_lot, release);
+      if (BatchEntry* entry = HeldEntry(batch_lot)) entry->unload_release = EventRef(release);
+    }
     RemovePendingUnloadLot(batch_lot);
   }
 }

@@ -127,6 +127,10 @@ class BatchProcessor : public Machine {
   // The last process end of the batches in process; else a guess from the
   // first lot the equipment holds; never before now + 1.
   int64_t EstimateFreeTime() override;
+  // Interrupts the batches not yet processed. A batch done with processing
+  // goes on unloading: its unload operators stay booked until their release,
+  // which stays filed under its batch lot.
+  void InterruptWork() override;
 
  private:
   // A batch from commit until its unload completes, with its batch lot.
@@ -134,6 +138,7 @@ class BatchProcessor : public Machine {
     std::unique_ptr<Lot> batch_lot;
     std::unique_ptr<Batch> batch;
     bool processed = false;  // its processing completed
+    EventRef unload_release;  // the unload operators' release, once booked
   };
   // The entry of the batch lot, found by address alone: events of a batch
   // that left the tool may still carry its (destroyed) batch lot. Null when

@@ -3,6 +3,7 @@
 // interruption sends back to the queue.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "equipment/BatchProcessor.h"
@@ -25,6 +26,22 @@ void BatchProcessor::StartDown(const SimEvent& down) {
     RemovePendingUnloadLot(batch_lot);
   }
   SendMachDown(down);
+}
+
+void BatchProcessor::InterruptWork() {
+  // The unload releases are kept out of the interruption's reach and filed
+  // again after it: the operators still unload, and the release must still
+  // let go of the batch lot should the batch leave before it fires.
+  std::vector<std::pair<const Lot*, SimEvent*>> unloading;
+  for (const auto& [id, entry] : batches_) {
+    if (!entry.processed) continue;
+    SimEvent* release = entry.unload_release.get();
+    if (release == nullptr || release->isCancelled()) continue;
+    unloading.emplace_back(entry.batch_lot.get(), release);
+    RemoveLotPendingEvent(entry.batch_lot.get(), release);
+  }
+  Machine::InterruptWork();
+  for (const auto& [batch_lot, release] : unloading) AddLotPendingEvent(batch_lot, release);
 }
 
 int64_t BatchProcessor::EstimateFreeTime() {

@@ -36,6 +36,15 @@ class BatchProcessorDownsTest : public BatchTest {
     for (const StatRecord* r : RecordsOfType(type)) ids.push_back(r->lot_id_);
     return ids;
   }
+  // The times of the records of operators given back (bookings of none
+  // aside).
+  static std::vector<int64_t> OperatorReleaseTimes() {
+    std::vector<int64_t> times;
+    for (const StatRecord* r : RecordsOfType(StatEventType::RELEASE_OPERATOR_EVENT)) {
+      if (r->operator_qty_ > 0) times.push_back(r->time_);
+    }
+    return times;
+  }
   // The tool's events of the type still in the event list, by time.
   std::vector<int64_t> QueuedTimes(uint32_t type) {
     std::vector<int64_t> times;
@@ -152,6 +161,52 @@ TEST_F(BatchProcessorDownsTest, AnUnscheduledDownSendsTheBatchInProcessBackAndUn
   // The cancelled events of the batch that left still arrive, harmlessly.
   RunUntil(t0 + 3 * 3600);
   EXPECT_EQ(Tool().CountProcessEvents(), 0u);
+}
+
+// Capacity 2 and one operator, who unloads: the first batch is unloading
+// when the tool fails while the second is processing. The unload goes on, and
+// so does the operator's booking: freeing it at the down would let a second
+// unload take the same operator at once.
+TEST_F(BatchProcessorDownsTest, AnUnscheduledDownKeepsTheOperatorsOfABatchStillUnloading) {
+  equipment_->SetCapacity(2);
+  SetBatchSizes(1, 1, 0, 0);
+  SetStepTimes(step1_, 3600, 600);
+  variables_.push_back(std::make_unique<RandomVariable>(600.0));
+  equipment_->SetUnloadTime(variables_.back().get());
+  auto* operators = new OperatorGroup("OPU");
+  Model().AddOperatorGroup(operators);
+  auto* shift = new Shift("DAY", kStart, kStart + kDay);
+  Model().AddShift(shift);
+  operators->AddShift(shift, 1, 1.0);
+  for (int activity : {OPERATOR_LOAD, OPERATOR_PROCESS, OPERATOR_UNLOAD}) {
+    Model().SetShiftOperator(activity, shift, equipment_, operators);
+  }
+  equipment_->SetOperatorNeeds(operators, 0, 0, 1.0, 1, 0, 0, Equipment::kUnlimited);
+  ManufManager& manager = Build();
+  manager.StartShift(shift, operators, 1);
+  Lot* first = QueueBatchLot("A", kStart);
+  Lot* second = QueueBatchLot("B", kStart);
+  const int64_t t0 = kStart + 10;
+  DispatchAt(t0);
+  RunUntil(t0 + 3650);
+  ASSERT_EQ(Tool().CountBatches(), 2);
+  ASSERT_EQ(first->GetEquipmentState(), Lot::STATE_UNLOADING);
+  ASSERT_EQ(manager.GetOperatorAvailable(operators), 0);
+
+  const int64_t down_at = t0 + 3700;
+  ScheduleAt(Unscheduled(9, t0, t0 + kDay), down_at);
+  RunUntil(down_at);
+  EXPECT_EQ(State(), EQUIPMENT_UD);
+  EXPECT_EQ(LotsOf(StatEventType::LOT_REJOIN_QUEUE), std::vector<int>{second->GetId()});
+  EXPECT_EQ(manager.GetOperatorAvailable(operators), 0);
+  EXPECT_EQ(OperatorReleaseTimes(), std::vector<int64_t>{});
+
+  // The unload ends as booked, and its operator with it.
+  RunUntil(t0 + 4200);
+  EXPECT_EQ(LotsOf(StatEventType::LOT_COMPLETE_UNLOAD_EVENT), std::vector<int>{first->GetId()});
+  EXPECT_EQ(OperatorReleaseTimes(), std::vector<int64_t>{t0 + 4200});
+  EXPECT_EQ(manager.GetOperatorAvailable(operators), 1);
+  EXPECT_EQ(Tool().CountBatches(), 0);
 }
 
 TEST_F(BatchProcessorDownsTest, ADownDuringADownStartsAfterTheUp) {
