@@ -412,7 +412,11 @@ void BatchProcessor::GroupBySchedule() {
     }
     if (earlier_open) continue;
     const int lot_count = rules.GetBatchLotCount(equipment_, batch_id);
-    if (now < rules.GetBatchEarliestStart(batch_id)) continue;
+    if (const int64_t earliest = rules.GetBatchEarliestStart(batch_id); now < earliest) {
+      // Nothing else need happen on the tool by then: it looks again itself.
+      SignalSelfAt(earliest);
+      continue;
+    }
     if (preload_wait) return;
     work_batch_.Reset(equipment_, model.GetEndTime());
     if (lot_count <= 0 || static_cast<int>(lots.size()) < lot_count) continue;

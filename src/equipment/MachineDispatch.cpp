@@ -109,6 +109,10 @@ void Machine::MakeDispatchDecision() {
   if (mode == kAgentOnExpiry) {
     if (now >= decision_deadline_) {
       services_.agent->WaitIpcDecision(kDispatchIntervalExpired, equipment_->GetName());
+    } else {
+      // The lots waiting without a decision must not wait for some other
+      // event to come after the deadline: the tool asks then.
+      SignalSelfAt(decision_deadline_);
     }
     return;
   }

@@ -290,6 +290,8 @@ bool UnitProcessor::IsScheduleOpen(Lot* lot, bool& stop) {
     if (store.GetRuleAttributeValue(equipment_, batch)) return false;
   }
   if (now < attribute->GetActiveStart()) {
+    // Nothing else need happen on the tool by then: it looks again itself.
+    SignalSelfAt(attribute->GetActiveStart());
     stop = true;
     return false;
   }

@@ -113,20 +113,27 @@ TEST_F(MachineDispatchTest, AgentModesLeaveTheQueueUnranked) {
   // Mode 0 before the deadline with a decided lot: nothing to ask, no ranking.
   equipment_->SetDispatchMode(0);
   machine.MakeDispatchDecision();
-  // Mode 1 before the deadline: nothing happens.
+  const auto wake_ups = [&machine]() {
+    std::vector<int64_t> times;
+    for (SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
+      if (ev->targetId == machine.getId()) times.push_back(ev->time);
+    }
+    return times;
+  };
+  EXPECT_EQ(wake_ups(), std::vector<int64_t>{});
+  // Mode 1 before the deadline: no ranking, and the tool asks at the
+  // deadline, whatever else happens by then.
   equipment_->SetDispatchMode(1);
   machine.MakeDispatchDecision();
   EXPECT_EQ(CountRankings(), 0);
+  EXPECT_EQ(wake_ups(), std::vector<int64_t>{kStart + 600});
 
   // Mode 0 with the signal flag: a wake-up at the deadline instead of a wait.
+  machine.SetDecisionDeadline(kStart + 900);
   equipment_->SetDispatchMode(0);
   machine.SetDecisionSignal(true);
   machine.MakeDispatchDecision();
-  std::vector<int64_t> wake_ups;
-  for (SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
-    if (ev->targetId == machine.getId()) wake_ups.push_back(ev->time);
-  }
-  EXPECT_EQ(wake_ups, std::vector<int64_t>{kStart + 600});
+  EXPECT_EQ(wake_ups(), std::vector<int64_t>{kStart + 900});
   EXPECT_EQ(CountRankings(), 0);
 }
 
