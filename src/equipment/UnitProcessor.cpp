@@ -542,8 +542,10 @@ SimEvent* UnitProcessor::ScheduleProcessComplete(Lot* lot, int64_t start, int64_
   ev->SetLotProcessData(lot, nullptr, 0.0, kNoChamberMask.c_str());
   schedule(ev);
   InsertProcessEvent(ev);
+  // A start-of-run lot may start after the run's start: a snapshot lot still
+  // loading then starts to process as its load ends.
   RecordLotProcessEvent(lot, -1, StatEventType::LOT_START_PROCESS_EVENT, kNoChamberMask, 1.0,
-                        lot->GetRemainingFraction(), now, 0);
+                        lot->GetRemainingFraction(), std::max(now, start), 0);
   lot->SetEquipmentState(Lot::STATE_PROCESSING);
   lot->SetProcessStartTime(now);
   lot->SetStateEquipmentId(equipment_->GetId());

@@ -1,6 +1,7 @@
 // The unit equipment model: lots started one interval apart up to the
 // capacity, the queue walk (operator factor, minimum queue time), the
 // capacity errors and the start-of-run lots.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +414,29 @@ TEST_F(UnitProcessorWipTest, SecondLotBeyondCapacityIsRequeuedToItsGroup) {
   EXPECT_EQ(events, (std::vector<std::pair<uint32_t, int64_t>>{
                         {MACH_INTERVAL_COMPLETE_EVENT, kStart},
                         {LOT_COMPLETE_PROCESS_EVENT, kStart}}));
+}
+
+// A lot still loading at the run's start (a snapshot) starts to process
+// after it: its process start is written then, not at the run's start.
+TEST_F(UnitProcessorWipTest, ProcessStartIsWrittenAtTheRowsStartWhenThatIsLater) {
+  SetStepTimes(step1_, 3600, 600);
+  Build();
+  StatManager::ResetForTests(folder_.Path());
+  StatManager::GetInstance().EnableOutput(SWITCH_STAT_LOTEVENT);
+  TraceManager::GetInstance().SetRecordDemand(StatRecordDemand::Of(StatManager::GetInstance()));
+  Lot* before = NewLot("B", step1_);
+  Lot* after = NewLot("A", step1_);
+  Unit().AddInitialWip(Row("B", kStart - 600), before);
+  Unit().AddInitialWip(Row("A", kStart + 900), after);
+  Unit().SetSimTime(kStart);
+  Unit().LoadInitialWip(Groups());
+  std::map<std::string, int64_t> starts;
+  for (const StatRecord* r : Records()) {
+    if (r->type_ == StatEventType::LOT_START_PROCESS_EVENT) {
+      starts[r->lot_id_ == before->GetId() ? "B" : "A"] = r->time_ - kStart;
+    }
+  }
+  EXPECT_EQ(starts, (std::map<std::string, int64_t>{{"A", 900}, {"B", 0}}));
 }
 
 TEST_F(UnitProcessorWipTest, DownEquipmentRequeuesAllItsLots) {
