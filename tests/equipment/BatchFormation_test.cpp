@@ -103,12 +103,7 @@ TEST_F(BatchFormationTest, OperatorFactorLeavesOutTheFirstCandidatesButNeverTheL
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    auto* operators = new OperatorGroup("OP1");
-    Model().AddOperatorGroup(operators);
-    auto* shift = new Shift("DAY", kStart, kStart + kDay);
-    Model().AddShift(shift);
-    operators->AddShift(shift, 5, c.factor);
-    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+    const auto [operators, shift] = AddLoadOperators(c.factor);
     SetBatchSizes(1, 5, 0, 0);
     ManufManager& manager = Build();
     manager.StartShift(shift, operators, 5);

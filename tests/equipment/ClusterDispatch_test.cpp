@@ -51,12 +51,9 @@ class ClusterDispatchTest : public ClusterToolTest {
 
   // Loading operators whose compliance in the running shift is `score`.
   void LoadOperatorsOfCompliance(double score) {
-    operators_ = new OperatorGroup("OP1");
-    Model().AddOperatorGroup(operators_);
-    shift_ = new Shift("DAY", kStart, kStart + kDay);
-    Model().AddShift(shift_);
-    operators_->AddShift(shift_, 5, score);
-    Model().SetShiftOperator(OPERATOR_LOAD, shift_, equipment_, operators_);
+    const LoadOperators added = AddLoadOperators(score);
+    operators_ = added.group;
+    shift_ = added.shift;
   }
 
   void SetUp() override {

@@ -26,9 +26,11 @@
 #include "model/Product.h"
 #include "model/ModelConfig.h"
 #include "model/ModelData.h"
+#include "model/OperatorGroup.h"
 #include "model/Reticle.h"
 #include "model/Route.h"
 #include "model/Setup.h"
+#include "model/Shift.h"
 #include "model/Stage.h"
 #include "model/Step.h"
 #include "stats/StatManager.h"
@@ -112,6 +114,23 @@ class MachineTest : public testing::Test {
     return *manager_;
   }
   Machine& BuiltMachine() { return *manager_->GetMachine(equipment_->GetId()); }
+
+  // Five loading operators of E1 in a day shift from the start, whose
+  // compliance in that shift is `compliance` (the tool's operator factor
+  // once the shift has started).
+  struct LoadOperators {
+    OperatorGroup* group;
+    Shift* shift;
+  };
+  LoadOperators AddLoadOperators(double compliance) {
+    auto* group = new OperatorGroup("OP1");
+    Model().AddOperatorGroup(group);
+    auto* shift = new Shift("DAY", kStart, kStart + kDay);
+    Model().AddShift(shift);
+    group->AddShift(shift, 5, compliance);
+    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, group);
+    return {group, shift};
+  }
 
   Lot* NewLot(const std::string& name, const Step* step) {
     lots_.push_back(std::make_unique<Lot>(0, route_->GetId(), step->GetId(), -1, 25, kStart,

@@ -160,12 +160,7 @@ TEST_F(UnitProcessorTest, OperatorFactorPassesOverTheHeadOfTheQueueButNeverItsLa
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    auto* operators = new OperatorGroup("OP1");
-    Model().AddOperatorGroup(operators);
-    auto* shift = new Shift("DAY", kStart, kStart + kDay);
-    Model().AddShift(shift);
-    operators->AddShift(shift, 5, c.factor);
-    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, operators);
+    const auto [operators, shift] = AddLoadOperators(c.factor);
     equipment_->SetCapacity(1);
     SetStepTimes(step1_, 3600, 600);
     SetStepTimes(step2_, 3600, 600);
