@@ -133,7 +133,7 @@ void LotRelease::handleEvent(SimEvent* ev) {
 Step* LotRelease::NextStepForRelease(Route* route, Step* step) {
   // The branch walk of a lot's onward move; a lot being released has no
   // lot attributes to look up yet.
-  return LotRouter::FindNextStep(*services_.streams, route, step, std::string());
+  return LotRouter::FindNextStep(*services_.streams, route, step, nullptr);
 }
 
 void LotRelease::PickMembers(Step* step, std::vector<Step*>& out) {

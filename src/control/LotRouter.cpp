@@ -563,11 +563,11 @@ bool LotRouter::SkipStepBySampling(Machine& machine, Lot* lot, const Route* rout
 
 Step* LotRouter::FindNextStep(Machine& machine, const Route* route, const Step* step,
                               const std::string& lot_name) {
-  return FindNextStep(*services_.streams, route, step, lot_name);
+  return FindNextStep(*services_.streams, route, step, &lot_name);
 }
 
 Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const Step* step,
-                            const std::string& lot_name) {
+                            const std::string* lot_name) {
   ModelData& model = *ModelData::GetInstance();
   Step* next = NextStepOfRoute(route, step);  // stops the run on an empty route
   std::set<int> branches_seen;
@@ -592,10 +592,10 @@ Step* LotRouter::FindNextStep(RouteStreams& streams, const Route* route, const S
       const RandomVariable* choice = option->GetChoice();
       double rate = choice != nullptr ? choice->GetNominalValue() : 0.0;
       Step* target = option->GetFirstStep();
-      if (model.GetOption(OPTION_LOT_ATTRIBUTE) && target != nullptr) {
+      if (lot_name != nullptr && model.GetOption(OPTION_LOT_ATTRIBUTE) && target != nullptr) {
         const Step* key = target->ViewSubSteps().empty() ? target : target->ViewSubSteps().front();
         if (const RandomVariable* by_lot =
-                model.GetLotAttributes().GetSamplingVariable(lot_name, key)) {
+                model.GetLotAttributes().GetSamplingVariable(*lot_name, key)) {
           rate = by_lot->GetNominalValue();
         }
       }

@@ -52,9 +52,11 @@ class LotRouter final : public LotMover {
   Step* FindNextStep(Machine& machine, const Route* route, const Step* step,
                      const std::string& lot_name) override;
   // The same walk for callers without a machine (the lot release): the
-  // branch draws come from the route's streams.
+  // branch draws come from the route's streams. A null lot name walks
+  // without lot attributes: no lot's rows (not even those filed under the
+  // empty name) change a branch's rate.
   static Step* FindNextStep(RouteStreams& streams, const Route* route, const Step* step,
-                            const std::string& lot_name);
+                            const std::string* lot_name);
   // The steps a lot at step goes to: alternative members and sub-steps.
   void ExpandAlternatives(Machine& machine, const Route* route, const Step* step,
                           std::vector<const Step*>& steps) override;
