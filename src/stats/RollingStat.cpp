@@ -221,6 +221,20 @@ void RollingStat::SetCompletedLot(const StatRecord& r) {
   lots_.Erase(key);
 }
 
+void RollingStat::ScrapWafers(const StatRecord& r) {
+  const int32_t key = RollingLotKey(r);
+  LotEntry* entry = FindEntry(key);
+  if (entry == nullptr) return;
+  const int32_t scrapped = r.wafer_qty_;
+  // The open step still to end moves only the wafers left; a step already
+  // closed keeps the wafers it moved.
+  if (entry->has_step) entry->step_wafers = std::max(entry->step_wafers - scrapped, 0);
+  entry->wafers -= scrapped;
+  // A lot scrapped to nothing leaves the fab there: it gets no completion
+  // record, and would otherwise stay in the WIP to the end of the run.
+  if (entry->wafers <= 0) lots_.Erase(key);
+}
+
 void RollingStat::AddMove(const LotEntry& lot, int64_t endTime, Figures& f) {
   // Built whole and stored once: the list's tail line is seldom in the cache
   // at a process end, and neither the order check nor the store reads it.

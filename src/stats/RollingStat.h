@@ -145,6 +145,14 @@ class RollingStat {
   }
   // The lot leaves the fab (44; 66 without counting as completed).
   void SetCompletedLot(const StatRecord& record);
+  // Scrap (34): the lot, and its open step, lose the record's wafers; a
+  // lot left with none leaves the fab without counting as completed (no
+  // completion record follows it). Every step end writes a scrap record,
+  // nearly always of 0 wafers: those, and all while the output is off,
+  // stop here before any lookup.
+  void SetScrappedLot(const StatRecord& record) {
+    if (output_on_ && record.wafer_qty_ > 0) ScrapWafers(record);
+  }
 
   // The hourly tick at time t: rows, files and KPI of the window before t.
   void ProcessPeriodEnd(int64_t time);
@@ -328,6 +336,8 @@ class RollingStat {
   };
   static_assert(sizeof(LotEntry) == 64, "a lot entry is one cache line");
 
+  // SetScrappedLot for a positive number of wafers.
+  void ScrapWafers(const StatRecord& record);
   // The lot's WIP samples of the tick at time, to its product's figures
   // and to the fab's.
   void AddWip(const LotEntry& lot, int64_t time, Figures& product, Figures& fab);

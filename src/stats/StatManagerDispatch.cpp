@@ -1,7 +1,8 @@
 // StatManager: the record dispatch. Every record maps to one action; the
 // action runs its handler and, for a lot's start, update and end, the
-// rolling and stage follow-ups, rolling first. The dispatch keeps no state
-// of its own beyond the manager's period clocks.
+// rolling and stage follow-ups, rolling first, and for a scrap the rolling
+// one. The dispatch keeps no state of its own beyond the manager's period
+// clocks.
 
 #include <array>
 #include <cstddef>
@@ -121,6 +122,7 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
       break;
     case StatAction::ACTION_SCRAP:
       life.SetScrappedLotInfo(r);
+      rolling_stat_->SetScrappedLot(r);
       break;
     case StatAction::ACTION_TIME_WINDOW_EXCEED:
       life.SetExceedTimeLot(r);

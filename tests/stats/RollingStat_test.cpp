@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -496,6 +497,73 @@ TEST_F(RollingStatTest, SplitsAndRepeatedReleasesKeepTheWaferCounts) {
   Tick(kStart + kHour);
   EXPECT_EQ(Fab().Cell(0, "EndWIPWafers"), "25");
   EXPECT_EQ(Fab().Cell(0, "EndWIPLots"), "2");
+}
+
+// Scrap takes wafers off the lot and off its open step, never off a move
+// already made; a lot scrapped to nothing leaves the WIP there and then,
+// without counting as completed. Scrap records of 0 wafers (every step end
+// writes one) and of lots not held change nothing.
+TEST_F(RollingStatTest, ScrapLowersTheWafersAndALotScrappedToNothingLeavesUncounted) {
+  auto scrap = [this](int32_t lot, int64_t time, int32_t wafers) {
+    StatRecord r = Record(StatEventType::LOT_SCRAP_EVENT, time, lot);
+    r.wafer_qty_ = wafers;
+    Send(r);
+  };
+  Release(1, kStart);
+  Release(2, kStart);
+  Release(3, kStart);
+  // Lot 1 loses 5 wafers while it waits at a step, so the step moves 20.
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 10, 1));
+  scrap(1, kStart + 20, 5);
+  ASSERT_TRUE(Rolling().FindOpenStep(1).has_value());
+  EXPECT_EQ(Rolling().FindOpenStep(1)->wafers, 20);
+  EXPECT_EQ(Rolling().FindLot(1)->wafers, 20);
+  StatRecord begin = Record(StatEventType::LOT_START_PROCESS_EVENT, kStart + 30, 1);
+  begin.wafer_qty_ = 20;
+  Send(begin);
+  Send(Record(StatEventType::LOT_COMPLETE_PROCESS_EVENT, kStart + 40, 1));
+  // After its step has closed: the move keeps its 20 wafers.
+  scrap(1, kStart + 50, 8);
+  scrap(1, kStart + 60, 0);
+  scrap(9, kStart + 60, 4);
+  EXPECT_EQ(Rolling().FindLot(1)->wafers, 12);
+  ASSERT_EQ(Rolling().GetMoves().size(), 1u);
+  EXPECT_EQ(Rolling().GetMoves()[0].Wafers(), 20);
+  // Lot 2 is scrapped whole after a move, lot 3 whole over two records
+  // mid-step; a record of lot 2 afterwards finds nothing.
+  Move(2, kStart + 100, kStart + 200);
+  scrap(2, kStart + 210, 25);
+  Send(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 300, 3));
+  scrap(3, kStart + 310, 20);
+  scrap(3, kStart + 320, 5);
+  Complete(2, kStart + 400);
+  EXPECT_FALSE(Rolling().FindLot(2).has_value());
+  EXPECT_FALSE(Rolling().FindLot(3).has_value());
+  EXPECT_EQ(Rolling().GetLotCount(), 1u);
+  EXPECT_EQ(Rolling().GetOpenStepCount(), 0u);
+  Tick(kStart + kHour);
+  Complete(1, kStart + 2 * kHour);
+  Tick(kStart + 3 * kHour);
+
+  // The product's row and the fab's: before and after lot 1 completes.
+  const std::map<std::string, std::pair<std::string, std::string>> expected = {
+      {"MoveLot", {"2", "2"}},         {"MoveWafer", {"45", "45"}},
+      {"CompletedLots", {"0", "1"}},   {"CompletedWafers", {"0", "12"}},
+      {"EndWIPLots", {"1", "0"}},      {"EndWIPWafers", {"12", "0"}},
+      {"WipSlackLot", {"1.00", "0.00"}}, {"WipSlackWafer", {"12.00", "0.00"}},
+      {"TotalRemainingDue", {"9.96", "0.00"}},
+  };
+  const Csv p = Products();
+  const Csv fab = Fab();
+  ASSERT_EQ(p.Rows(), 2u);
+  ASSERT_EQ(fab.Rows(), 2u);
+  for (const auto& [column, values] : expected) {
+    for (size_t row : {0u, 1u}) {
+      const std::string& value = row == 0 ? values.first : values.second;
+      EXPECT_EQ(p.Cell(row, column), value) << column << " row " << row;
+      EXPECT_EQ(fab.Cell(row, column), value) << column << " row " << row;
+    }
+  }
 }
 
 // Moves are kept in the order their processing ended, whatever the order
