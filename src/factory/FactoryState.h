@@ -353,8 +353,10 @@ class FactoryState : public EquipmentStateView {
   // in all the same.
   //
   // Discards a lot of a finished family: takes it out of every table of
-  // the state and destroys it. Its kanban counts stay as they are. A
-  // detached copy (Lot::Clone) of a lot in the factory is left alone.
+  // the state and destroys it. A lot still waiting in a group queue (or
+  // held for the agent) leaves its step's kanban counts; any other lot's
+  // counts stay as they are. A detached copy (Lot::Clone) of a lot in the
+  // factory is left alone.
   void DequeueLot(Lot* lot);
   // A lot leaves the factory: takes it out of every table of the state and
   // destroys it. A lot that is not in the factory is left alone (and not
@@ -1082,6 +1084,9 @@ class FactoryState : public EquipmentStateView {
   // kanbans (by name) left out.
   void CountLotIntoKanbans(Lot* lot);
   void CountLotOutOfKanbans(Lot* lot);
+  // Whether this very lot waits in a group queue or a held list, where
+  // EnqueueLot counted it into its step's kanbans.
+  bool WaitsAtItsStep(const Lot* lot) const;
   // A slot's count before the first count in or out: the name has no entry
   // in GetKanbanWipCounts yet.
   static constexpr int32_t kNoKanbanCount = -1;

@@ -400,7 +400,28 @@ bool FactoryState::OwnsLot(const Lot* lot) const { return lot_store_.Owns(lot); 
 
 void FactoryState::DequeueLot(Lot* lot) {
   if (lot == nullptr) return;
+  if (model_data_ != nullptr && model_data_->HasKanbanStarts() && WaitsAtItsStep(lot)) {
+    // A copy dropped while it still waits was counted into its step's
+    // kanbans when it joined the queue; left there, the count would show a
+    // waiting lot that is gone. A copy taken for processing was counted out
+    // then, and one whose arrival was still pending never joined.
+    CountLotOutOfKanbans(lot);
+  }
   DestroyLot(lot);
+}
+
+bool FactoryState::WaitsAtItsStep(const Lot* lot) const {
+  // A detached copy under the id of a lot of the factory: the entry is the
+  // other lot's.
+  const auto placed = current_lot_position_.find(lot->GetId());
+  if (placed != current_lot_position_.end() && placed->second != lot) return false;
+  const LotPlaces* places = FindPlaces(lot);
+  if (places == nullptr) return false;
+  // The lists EnqueueLot puts a lot into: its group's queue, or the list
+  // that holds it there for the agent.
+  return std::any_of(places->slots.begin(), places->slots.end(), [](const ListSlot& slot) {
+    return slot.kind == ListKind::kGroupQueue || slot.kind == ListKind::kHeld;
+  });
 }
 
 void FactoryState::RemoveLot(Lot* lot) {

@@ -482,6 +482,58 @@ TEST_F(FactoryStateQueuesTest, KanbanRecordsOfOneNameShareOneCount) {
   EXPECT_EQ(state_.GetKanbanWipCounts(), (std::map<std::string, int32_t>{{"K", 0}}));
 }
 
+// A copy of a family discarded while it waits (in its group queue, or held
+// there for the agent) was counted into its step's kanbans and leaves the
+// count; one already taken for processing was counted out then, and one
+// whose arrival never came was never counted. The head stays counted.
+TEST_F(FactoryStateQueuesTest, ADiscardedCopyLeavesTheKanbanCountOnlyIfItWasCountedIn) {
+  AddKanban("K1", s1_);
+  enum class Copy { kQueued, kHeldForTheAgent, kTakenForProcessing, kNotArrived };
+  const struct {
+    Copy copy;
+    const char* name;
+  } cases[] = {{Copy::kQueued, "queued"},
+               {Copy::kHeldForTheAgent, "held for the agent"},
+               {Copy::kTakenForProcessing, "taken for processing"},
+               {Copy::kNotArrived, "arrival pending"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model().SetOption(OPTION_PIPE, c.copy == Copy::kHeldForTheAgent);
+    Model().SetRouteDedicationFlag(route_, recipe_, g0_, true);
+    Lot* head = NewLot("HEAD");
+    state_.SetLotPosition(head, false);
+    state_.EnqueueLot(head, g0_, nullptr);
+    Lot* copy = state_.CreateLotCopy(*head);
+    live_.insert(copy);
+    copy->SetChild(true);
+    copy->SetParent(head);
+    head->AddChild(copy);
+    switch (c.copy) {
+      case Copy::kQueued:
+        state_.EnqueueLot(copy, g0_, nullptr);
+        break;
+      case Copy::kHeldForTheAgent:
+        Model().SetRouteDedicationFlag(route_, recipe_, g0_, false);
+        state_.EnqueueLot(copy, g0_, nullptr);
+        ASSERT_EQ(state_.GetGroupQueueSize(g0_), 1);
+        break;
+      case Copy::kTakenForProcessing:
+        state_.EnqueueLot(copy, g0_, nullptr);
+        state_.WithdrawLot(copy);
+        break;
+      case Copy::kNotArrived:
+        break;
+    }
+    copy->SetFinished(true);
+    Dequeue(copy);
+    EXPECT_EQ(state_.GetKanbanWipCounts().at("K1"), 1);
+
+    state_.WithdrawLot(head);
+    EXPECT_EQ(state_.GetKanbanWipCounts().at("K1"), 0);
+    Remove(head);
+  }
+}
+
 TEST_F(FactoryStateQueuesTest, LeavingAKanbanNeverEnteredStopsTheRunUnlessTheAgentIsOn) {
   AddKanban("K1", s1_);
   Lot* a = NewLot("L1");
