@@ -100,8 +100,10 @@ class LotRelease : public SimObj {
   // Returns the lots placed: the lot and its child lots.
   std::vector<Lot*> StartWipWaiting(WipLot* row, Lot* lot);
   void StartWipOnHold(WipLot* row, Lot* lot);
-  // With kanbans on: the lot enters the kanbans of its step.
-  void EnterKanbans(Lot* lot);
+  // With kanbans on: the lot enters the kanbans that cover its step, and
+  // those its step starts when it is being processed there (a waiting lot
+  // takes those at dispatch).
+  void EnterKanbans(Lot* lot, bool processing);
 
   // ---- Route walks shared by releases and start-of-run lots.
   // The step after `step` (the route's first step for null), with branch

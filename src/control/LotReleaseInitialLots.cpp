@@ -144,7 +144,7 @@ void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
   }
   RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
   RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, row->GetArrivalTime());
-  EnterKanbans(lot);
+  EnterKanbans(lot, true);
   machine->AddInitialWip(row, lot);
 }
 
@@ -162,7 +162,7 @@ std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
       if (row->IsInRework() && row->GetReworkRoute() != nullptr) {
         RecordLotEvent(lot, StatEventType::LOT_REWORK_EVENT, arrival);
       } else {
-        EnterKanbans(lot);
+        EnterKanbans(lot, false);
       }
     }
     RecordLotEvent(moving, StatEventType::START_TRAVELLING_EVENT, arrival);
@@ -193,15 +193,19 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
   }
 }
 
-void LotRelease::EnterKanbans(Lot* lot) {
+void LotRelease::EnterKanbans(Lot* lot, bool processing) {
   ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_KANBAN)) return;
-  // The lot waits for the kanbans its step starts and is inside those that
-  // cover its step.
+  // The lot is inside the kanbans that cover its step, and inside those its
+  // step starts once it is processed there. A lot still waiting at that step
+  // takes those at dispatch, when a slot is free, as any arriving lot does:
+  // entered now, it would run inside a full kanban.
   const Step* step = RouteStep(model.GetStep(lot->GetStepId()));
   if (step != nullptr) {
-    for (const Kanban* kanban : model.ViewKanbansAt(step)) {
-      if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
+    if (processing) {
+      for (const Kanban* kanban : model.ViewKanbansAt(step)) {
+        if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);
+      }
     }
     for (const Kanban* kanban : model.GetRouteKanbans(step)) {
       if (!lot->IsInKanban(kanban->GetName())) lot->AddWaitingKanban(kanban);

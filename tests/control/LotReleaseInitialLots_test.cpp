@@ -103,6 +103,65 @@ TEST_F(LotReleaseStartTest, InProcessLotIsHandedToItsMachine) {
   EXPECT_EQ(AllRecords()[1]->time_, kStart - kHour);
 }
 
+// Kanban K over S1..S2 holds one lot. A lot in process at S1, or standing
+// at S2, is inside K from the start; lots waiting at S1 are not: they take K
+// at dispatch like any arriving lot, so the second never runs inside a full
+// kanban.
+TEST_F(LotReleaseStartTest, StartOfRunLotsAreInsideAKanbanOnlyPastItsStart) {
+  struct Row {
+    const char* name;
+    int step;  // 1 or 2
+    WipLotState state;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::string> inside;
+    int32_t free_slots;
+  };
+  const Case cases[] = {
+      {"two lots waiting at the start step",
+       {{"W1", 1, WipLotState::Waiting}, {"W2", 1, WipLotState::Waiting}},
+       {},
+       1},
+      {"a lot waiting at a covered step", {{"W", 2, WipLotState::Waiting}}, {"W"}, 0},
+      {"a lot in process at the start step", {{"P", 1, WipLotState::InProcess}}, {"P"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto* kanban = new Kanban("K", route_, step1_, step2_, 1);
+    Model().AddKanban(kanban);
+    Model().AddKanbanName("K", kanban);
+    Model().AppendToList(kanban);
+    Model().AddKanbanStartingAt(step1_, kanban);
+    Model().AddKanbanEndingAt(step2_, kanban);
+    Model().AddKanbanOfRoute(route_, kanban);
+    Model().SetOption(OPTION_KANBAN, true);
+    for (const Row& row : c.rows) {
+      Step* step = row.step == 1 ? step1_ : step2_;
+      if (row.state == WipLotState::Waiting) {
+        AddWip(row.name, step, WipLotState::Waiting, kStart - kHour);
+        continue;
+      }
+      auto* wip = new WipLot(fab_, row.name, product_, kStart - kDay, kStart + kDay,
+                             kStart - kHour, kStart - kHour, kStart - kHour, 10, step, equipment_,
+                             row.state);
+      Model().AddWipLot(wip);
+      Model().AppendToList(wip);
+    }
+    Build();
+    std::vector<std::string> inside;
+    for (const Lot* lot : ProductLots()) {
+      if (lot->IsInKanban("K")) inside.push_back(lot->GetName());
+    }
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, c.inside);
+    EXPECT_EQ(manager_->GetKanbanFreeSlots("K"), c.free_slots);
+  }
+}
+
 TEST_F(LotReleaseStartTest, SnapshotLotsResumeTheirMove) {
   AddSnapshot("TRAVEL", step1_, SnapshotEvent::START_TRAVEL, kStart + 60);
   AddSnapshot("ARRIVE", step1_, SnapshotEvent::ARRIVAL, kStart + 120);
