@@ -142,11 +142,7 @@ void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
     RecordLotEvent(data.bookingKey, entry != nullptr ? batch_lot->GetId() : -1, first, -1,
                    equipment_, nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
                    StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
-    if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
-      waiting->time = GetSimTime();
-      schedule(waiting);
-    }
-    SignalDispatch(data.group, nullptr, nullptr, nullptr, GetSimTime());
+    WakeOperatorWaiters(data.group, GetSimTime());
   }
   ForgetBatchEvent(batch_lot, ev);
 }

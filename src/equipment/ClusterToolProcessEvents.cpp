@@ -239,11 +239,7 @@ void ClusterTool::ProcessOperatorRelease(SimEvent* ev) {
     RecordLotEvent(down_id, batch_id, named, -1, equipment_, nullptr, kNoChamberMask, choice.shift,
                    choice.group, choice.count, StatEventType::RELEASE_OPERATOR_EVENT, now,
                    nullptr);
-    if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(choice.group)) {
-      waiting->time = now;
-      schedule(waiting);
-    }
-    SignalDispatch(choice.group, nullptr, nullptr, nullptr, now);
+    WakeOperatorWaiters(choice.group, now);
   }
   RemoveLotPendingEvent(lot, ev);
 }

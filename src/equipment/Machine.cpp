@@ -19,6 +19,7 @@
 #include "model/Recipe.h"
 #include "model/Route.h"
 #include "model/ScheduledDown.h"
+#include "model/Shift.h"
 #include "model/Setup.h"
 #include "model/Stage.h"
 #include "model/Step.h"
@@ -26,6 +27,7 @@
 #include "services/DownPlanner.h"
 #include "services/EventFrame.h"
 #include "services/ObjectDirectory.h"
+#include "services/OperatorPool.h"
 #include "services/SignalGuard.h"
 #include "services/MachineStates.h"
 
@@ -434,6 +436,21 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
   std::sort(group_ids.begin(), group_ids.end());
   group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
   SignalGroups(group_ids, std::max(now, time));
+}
+
+void Machine::WakeOperatorWaiters(OperatorGroup* group, int64_t now) {
+  OperatorPool& operators = *services_.operators;
+  if (SimEvent* waiting = operators.PopOperatorWaitingEvent(group)) {
+    waiting->time = now;
+    schedule(waiting);
+  }
+  SignalDispatch(group, nullptr, nullptr, nullptr, now);
+  // Downs waiting for maintenance operators try again.
+  if (SimObj* downs = services_.directory->GetDownScheduler()) {
+    SimEvent* retry = createEvent(SHIFT_START_EVENT, now, downs);
+    retry->SetShiftData(static_cast<Shift*>(nullptr));
+    schedule(retry);
+  }
 }
 
 void Machine::SignalGroups(const std::vector<int32_t>& group_ids, int64_t at) {

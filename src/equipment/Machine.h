@@ -397,6 +397,12 @@ class Machine : public SimObj {
   SimEvent* ScheduleOperatorRelease(int32_t reference_int, Lot* lot, OperatorGroup* group,
                                     Shift* shift, const Equipment* equipment, int64_t time,
                                     int32_t count, int32_t value);
+  // What follows operators of the group given back on this machine at now,
+  // whatever the model: the oldest event parked for the group goes back into
+  // the event list at now, the equipment groups that use the group are
+  // signalled, and the down scheduler looks again at the downs waiting for
+  // maintenance operators.
+  void WakeOperatorWaiters(OperatorGroup* group, int64_t now);
   // Kanbans, only with kanbans configured; the step is the lot's (its route
   // step for a sub-step). Consume takes a slot of every kanban registered at
   // the step that the lot is not inside; ReleaseStep gives back those the lot

@@ -30,7 +30,6 @@
 #include "model/Step.h"
 #include "model/TimeWindow.h"
 #include "model/WipLot.h"
-#include "services/ObjectDirectory.h"
 #include "services/KanbanSlots.h"
 #include "services/LotEventRegistry.h"
 #include "services/OperatorPool.h"
@@ -705,17 +704,7 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
     RecordLotEvent(data.bookingKey, -1, data.lot, -1, equipment_, nullptr, kNoChamberMask, shift,
                    data.group, data.operatorCount, StatEventType::RELEASE_OPERATOR_EVENT, now,
                    nullptr);
-    if (SimEvent* waiting = services_.operators->PopOperatorWaitingEvent(data.group)) {
-      waiting->time = now;
-      schedule(waiting);
-    }
-    SignalDispatch(data.group, nullptr, nullptr, nullptr, now);
-    // Downs waiting for maintenance operators try again.
-    if (SimObj* downs = services_.directory->GetDownScheduler()) {
-      SimEvent* retry = createEvent(SHIFT_START_EVENT, now, downs);
-      retry->SetShiftData(static_cast<Shift*>(nullptr));
-      schedule(retry);
-    }
+    WakeOperatorWaiters(data.group, now);
   }
   RemoveLotPendingEvent(data.lot, ev);
 }

@@ -6,11 +6,15 @@
 
 #include "../support/OperatorRecords.h"
 #include "MachineTestSupport.h"
+#include "factory/EquipmentState.h"
+#include "kernel/LPManager.h"
 #include "kernel/RunStop.h"
+#include "model/DownKind.h"
 #include "model/Kanban.h"
 #include "model/OperatorGroup.h"
 #include "model/Reticle.h"
 #include "model/Setup.h"
+#include "model/Shift.h"
 
 namespace machine_resources_test {
 
@@ -192,6 +196,55 @@ TEST_F(MachineResourcesTest, AMaintenancesOperatorReleaseNamesItsDown) {
   EXPECT_EQ(release->down_id_, 7);
   EXPECT_EQ(release->lot_id_, -1);
   EXPECT_EQ(manager.GetOperatorAvailable(group), 3);
+}
+
+// E1, a tool of each kind, holds the only OPS operator until +600 s. EX
+// fails at +100 s; its repair of 1800 s needs that operator. Whatever kind
+// of tool gives the operator back, the repair starts then.
+TEST_F(MachineResourcesTest, OperatorsGivenBackOnAnyToolStartARepairWaitingForThem) {
+  struct Case {
+    const char* name;
+    int processor_type;
+  };
+  const Case cases[] = {{"unit tool", 2},
+                        {"batch tool", 3},
+                        {"cluster tool", 4},
+                        {"batch cluster tool", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetProcessorType(c.processor_type);
+    Equipment* failing = AddEquipment("EX", 2);
+    OperatorGroup* group = addOperatorGroup("OPS");
+    Shift* shift = addShift("DAY", kStart, kStart + kDay);
+    group->AddShift(shift, 1, 1.0);
+    shift->AddOperatorGroup(group);
+    ManufManager& manager = Build();
+    RunMachineUntil(kStart, kStart);  // the shift starts
+    ASSERT_NE(BuiltMachine().ScheduleOperatorRelease(0, nullptr, group, shift, equipment_,
+                                                     kStart + 600, 1, 9),
+              nullptr);
+
+    Machine& ex = *manager.GetMachine(failing->GetId());
+    SimEvent::DownDefinition repair = DownOf(DOWN_UD, 1800);
+    repair.group = group;
+    repair.operatorFraction = 1.0;
+    repair.operatorQuantity = 1;
+    SimEvent* failure = ex.createEvent(MACH_UNSCHEDULE_DOWN, kStart + 100, &ex);
+    failure->SetUnscheduledDownData(repair, 3, nullptr, nullptr, kStart + 100, kStart,
+                                    kStart + kDay, 0, 0, 0, "FAIL");
+    SimObj::schedule(failure);
+
+    LPManager::setEndTime(kStart + 2400);
+    LPManager::run();
+    EXPECT_EQ(manager.GetEquipmentState(failing), EQUIPMENT_IDLE);
+    std::vector<int64_t> ups;
+    for (const StatRecord* r : RecordsOfType(StatEventType::MACH_UP_EVENT)) {
+      if (r->eqpt_id_ == failing->GetId()) ups.push_back(r->time_);
+    }
+    EXPECT_EQ(ups, std::vector<int64_t>{kStart + 2400});
+  }
 }
 
 TEST_F(MachineResourcesTest, AReticleTheEquipmentDoesNotHoldStopsTheRun) {
