@@ -114,14 +114,8 @@ TEST_F(BatchProcessorDownsTest, AnUnscheduledDownSendsTheBatchInProcessBackAndUn
   equipment_->SetCapacity(2);
   SetBatchSizes(1, 1, 0, 0);
   SetStepTimes(step1_, 3600, 600);
-  auto* operators = new OperatorGroup("OPS");
-  Model().AddOperatorGroup(operators);
-  auto* shift = new Shift("DAY", kStart, kStart + kDay);
-  Model().AddShift(shift);
-  operators->AddShift(shift, 2, 1.0);
-  for (int activity : {OPERATOR_LOAD, OPERATOR_PROCESS, OPERATOR_UNLOAD}) {
-    Model().SetShiftOperator(activity, shift, equipment_, operators);
-  }
+  const auto [operators, shift] =
+      AddShiftOperators("OPS", 2, 1.0, {OPERATOR_LOAD, OPERATOR_PROCESS, OPERATOR_UNLOAD});
   equipment_->SetOperatorNeeds(operators, 0, 0, 1.0, 1, 1.5, 1, Equipment::kUnlimited);
   ManufManager& manager = Build();
   manager.StartShift(shift, operators, 2);
@@ -173,14 +167,8 @@ TEST_F(BatchProcessorDownsTest, AnUnscheduledDownKeepsTheOperatorsOfABatchStillU
   SetStepTimes(step1_, 3600, 600);
   variables_.push_back(std::make_unique<RandomVariable>(600.0));
   equipment_->SetUnloadTime(variables_.back().get());
-  auto* operators = new OperatorGroup("OPU");
-  Model().AddOperatorGroup(operators);
-  auto* shift = new Shift("DAY", kStart, kStart + kDay);
-  Model().AddShift(shift);
-  operators->AddShift(shift, 1, 1.0);
-  for (int activity : {OPERATOR_LOAD, OPERATOR_PROCESS, OPERATOR_UNLOAD}) {
-    Model().SetShiftOperator(activity, shift, equipment_, operators);
-  }
+  const auto [operators, shift] =
+      AddShiftOperators("OPU", 1, 1.0, {OPERATOR_LOAD, OPERATOR_PROCESS, OPERATOR_UNLOAD});
   equipment_->SetOperatorNeeds(operators, 0, 0, 1.0, 1, 0, 0, Equipment::kUnlimited);
   ManufManager& manager = Build();
   manager.StartShift(shift, operators, 1);

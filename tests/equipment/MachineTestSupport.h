@@ -5,6 +5,7 @@
 // statistics records a machine submitted.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,21 +116,26 @@ class MachineTest : public testing::Test {
   }
   Machine& BuiltMachine() { return *manager_->GetMachine(equipment_->GetId()); }
 
-  // Five loading operators of E1 in a day shift from the start, whose
-  // compliance in that shift is `compliance` (the tool's operator factor
-  // once the shift has started).
+  // `count` operators of a new group serving E1 for the activities in a day
+  // shift from the start, with the compliance in that shift (the tool's
+  // operator factor once the shift has started).
   struct LoadOperators {
     OperatorGroup* group;
     Shift* shift;
   };
-  LoadOperators AddLoadOperators(double compliance) {
-    auto* group = new OperatorGroup("OP1");
+  LoadOperators AddShiftOperators(const std::string& name, int count, double compliance,
+                                  std::initializer_list<int> activities) {
+    auto* group = new OperatorGroup(name);
     Model().AddOperatorGroup(group);
     auto* shift = new Shift("DAY", kStart, kStart + kDay);
     Model().AddShift(shift);
-    group->AddShift(shift, 5, compliance);
-    Model().SetShiftOperator(OPERATOR_LOAD, shift, equipment_, group);
+    group->AddShift(shift, count, compliance);
+    for (int activity : activities) Model().SetShiftOperator(activity, shift, equipment_, group);
     return {group, shift};
+  }
+  // Five loading operators of the compliance.
+  LoadOperators AddLoadOperators(double compliance) {
+    return AddShiftOperators("OP1", 5, compliance, {OPERATOR_LOAD});
   }
 
   Lot* NewLot(const std::string& name, const Step* step) {
