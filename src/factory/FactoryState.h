@@ -42,6 +42,7 @@
 #include "kernel/InlineVector.h"
 #include "model/DownKind.h"
 #include "model/KanbanNameSlots.h"
+#include "model/Lot.h"
 #include "model/EquipmentStateView.h"
 #include "model/RecordIdLess.h"
 
@@ -480,7 +481,10 @@ class FactoryState : public EquipmentStateView {
   // outside this equipment's toggle group too. The mark alone is not enough:
   // the tools of a shared queue rank one list, so a tool in another toggle
   // group marks lots that fit this one.
-  bool IsToggleBlocked(const Lot* lot, const Equipment* equipment, int64_t now) const;
+  // The mark is read first, inline: the walks test every lot they pass.
+  bool IsToggleBlocked(const Lot* lot, const Equipment* equipment, int64_t now) const {
+    return lot->GetMismatchTime() == now && IsOutsideToggleGroup(lot, equipment);
+  }
   void SetRerankFlag(const Equipment* equipment, bool on);
   bool IsRerankFlagSet(const Equipment* equipment) const;
 
@@ -846,6 +850,9 @@ class FactoryState : public EquipmentStateView {
   [[noreturn]] void StopTimeBackwards(int64_t time, std::string_view caller) const;
   // The model's step of the lot; null without a model or for an unknown id.
   const Step* StepOf(const Lot* lot) const;
+  // The lot's step has a toggle group other than the equipment's, which is
+  // not the default one.
+  bool IsOutsideToggleGroup(const Lot* lot, const Equipment* equipment) const;
 
   // The slot of a record's id in a per-record vector; null for a null record
   // and for an id outside the vector (never for a bit vector: see BitOf).

@@ -168,9 +168,7 @@ void SortNearlySorted(FactoryState::LotList& list, const RankOrder& order, size_
 
 }  // namespace
 
-bool FactoryState::IsToggleBlocked(const Lot* lot, const Equipment* equipment,
-                                   int64_t now) const {
-  if (lot->GetMismatchTime() != now) return false;
+bool FactoryState::IsOutsideToggleGroup(const Lot* lot, const Equipment* equipment) const {
   RecipeGroup* const* toggle_entry = SlotOf(equipment_togglegroup_, equipment);
   const RecipeGroup* toggle = toggle_entry != nullptr ? *toggle_entry : nullptr;
   if (toggle == nullptr ||
