@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "control/MachineSet.h"
 #include "kernel/Console.h"
@@ -211,11 +212,16 @@ void ShiftProcessor::SignalDownScheduler() {
   // an instant in which the down scheduler was woken: operators who come on
   // duty or back from a break must wake it, or the repair waits until some
   // unrelated event of the scheduler happens to come.
+  // The tools that repair their own chambers wait the same way.
   SimObj* downs = services_.directory->GetDownScheduler();
   const int64_t now = getSimTime();
-  if (downs == nullptr || !services_.signals->CheckSignal(downs->getId(), now)) return;
-  SimEvent* ev =
-      createEvent("*DATA_ERROR* ShiftProcessor", SIGNAL_SIMOBJ_EVENT, now, downs->getId());
-  ev->SetValueData(now);
-  schedule(ev);
+  std::vector<int32_t> waiters = services_.operators->TakeRepairWaiters();
+  if (downs != nullptr) waiters.insert(waiters.begin(), downs->getId());
+  for (int32_t waiter : waiters) {
+    if (!services_.signals->CheckSignal(waiter, now)) continue;
+    SimEvent* ev =
+        createEvent("*DATA_ERROR* ShiftProcessor", SIGNAL_SIMOBJ_EVENT, now, waiter);
+    ev->SetValueData(now);
+    schedule(ev);
+  }
 }

@@ -72,4 +72,7 @@ void ClusterTool::SchedMaintenanceChamber() {
     ++kept;
   }
   chamber_service_queue_.resize(kept);
+  // Operators freed on another tool, or coming on duty, wake no lot here:
+  // ask to be woken then.
+  if (kept > 0) services_.operators->AddRepairWaiter(getId());
 }

@@ -451,6 +451,14 @@ void Machine::WakeOperatorWaiters(OperatorGroup* group, int64_t now) {
     retry->SetShiftData(static_cast<Shift*>(nullptr));
     schedule(retry);
   }
+  // So do the chamber repairs of other tools, which nothing else here wakes
+  // when their tool has no lot to run.
+  for (int32_t waiter : operators.TakeRepairWaiters()) {
+    if (!services_.signals->CheckSignal(waiter, now)) continue;
+    SimEvent* ev = SimObj::createEvent("Machine", SIGNAL_SIMOBJ_EVENT, now, waiter);
+    ev->SetValueData(now);
+    schedule(ev);
+  }
 }
 
 void Machine::SignalGroups(const std::vector<int32_t>& group_ids, int64_t at) {

@@ -155,6 +155,19 @@ SimEvent* OperatorPool::PopOperatorWaitingEvent(const OperatorGroup* group) {
   return ev;
 }
 
+void OperatorPool::AddRepairWaiter(int32_t object_id) {
+  if (std::find(repair_waiters_.begin(), repair_waiters_.end(), object_id) ==
+      repair_waiters_.end()) {
+    repair_waiters_.push_back(object_id);
+  }
+}
+
+std::vector<int32_t> OperatorPool::TakeRepairWaiters() {
+  std::vector<int32_t> taken;
+  taken.swap(repair_waiters_);
+  return taken;
+}
+
 double OperatorPool::GetOperatorFactor(const Equipment* equipment) const {
   // Asked at every dispatch: with no shift in force no score can count, so
   // the groups are not gathered (nor their list allocated).

@@ -54,6 +54,12 @@ class OperatorPool {
   // event is not in the event list; whoever pops it re-times and inserts it.
   void AddOperatorWaitingEvent(const OperatorGroup* group, SimEvent* ev);
   SimEvent* PopOperatorWaitingEvent(const OperatorGroup* group);
+  // Objects (by simulation-object id) holding a repair that waits for
+  // operators and that only retry it when woken. Whoever frees operators,
+  // or brings them on duty or back from a break, takes the list and wakes
+  // each one; an object still short of operators files itself again.
+  void AddRepairWaiter(int32_t object_id);
+  std::vector<int32_t> TakeRepairWaiters();
   // The compliance score of the loading operators of the equipment: the
   // best score of its groups in the last active shift where any score is
   // positive; 1.0 when none is.
@@ -80,4 +86,5 @@ class OperatorPool {
   std::unordered_map<const OperatorGroup*, Shift*> current_shift_;
   std::unordered_map<const OperatorGroup*, std::deque<SimEvent*>> operator_waiting_events_;
   std::vector<Shift*> active_shifts_;
+  std::vector<int32_t> repair_waiters_;
 };
