@@ -144,15 +144,20 @@ void OptGroupStat::SetShiftEndTime(int32_t groupId, int64_t time, bool close) {
 
 void OptGroupStat::SetStartBreakTime(int32_t groupId, int64_t time, int32_t operatorQty) {
   OptGroupStatInfo* group = GetOptGroupStatInfo(groupId);
-  if (group == nullptr) return;
+  // A break start that found no operator free sends nobody away; it must not
+  // replace the break whose operators are still out.
+  if (group == nullptr || operatorQty <= 0) return;
   group->break_start_time_ = time;
   group->break_qty_ = operatorQty;
 }
 
 void OptGroupStat::SetBreakEndTime(int32_t groupId, int64_t time) {
   OptGroupStatInfo* group = GetOptGroupStatInfo(groupId);
-  if (group == nullptr) return;
-  if (group->break_start_time_ == 0 || group->break_start_time_ == time) return;
+  if (group == nullptr || group->break_start_time_ == 0) return;
+  // A break that ends at its own start (a wave cut at the shift end, or one
+  // restarted by a period end at this instant) adds nothing but is over: left
+  // open, the next period end would count its operators on break from then
+  // on.
   group->break_seconds_ += TimeDiff(time, group->break_start_time_) * group->break_qty_;
   group->break_start_time_ = 0;
   group->break_qty_ = 0;

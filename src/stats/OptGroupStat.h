@@ -114,8 +114,10 @@ class OptGroupStat {
   // which also ends the busy intervals and the quantity; otherwise (a period
   // end) the intervals restart at the time.
   void SetShiftEndTime(int32_t groupId, int64_t time, bool close);
+  // Opens a break of the operators; a start with none (parked for want of a
+  // free operator) changes nothing.
   void SetStartBreakTime(int32_t groupId, int64_t time, int32_t operatorQty);
-  // Closes the open break; one that ends at its own start stays open.
+  // Closes the open break, also one that ends at its own start (it adds 0).
   void SetBreakEndTime(int32_t groupId, int64_t time);
   // A second start under the same key replaces the first interval; both
   // count as operators taken.

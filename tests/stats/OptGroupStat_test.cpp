@@ -104,6 +104,67 @@ TEST_F(OptGroupStatTest, WhatIsOpenAtAPeriodEndIsSplitThere) {
             "0.00,0.00,100.00,0.00,0.00,0.00,0,0");
 }
 
+TEST_F(OptGroupStatTest, BreaksOfNoLengthOrNoOperatorsLeaveNothingOpen) {
+  enum class Op { kStart, kEnd, kPeriodEnd };
+  struct Step {
+    Op op;
+    int64_t at;  // seconds after kStart
+    int32_t qty;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int64_t break_seconds;  // after a last period end a day later
+  };
+  const Case cases[] = {
+      {"a plain break", {{Op::kStart, 7200, 2}, {Op::kEnd, 9000, 0}}, 2 * 1800},
+      // A wave cut at the shift end, then waves that start and end there.
+      {"waves of no length after a cut wave",
+       {{Op::kStart, 13800, 2},
+        {Op::kEnd, 14400, 0},
+        {Op::kStart, 14400, 2},
+        {Op::kEnd, 14400, 0},
+        {Op::kStart, 14400, 1},
+        {Op::kEnd, 14400, 0}},
+       2 * 600},
+      {"a break of no length alone", {{Op::kStart, 7200, 3}, {Op::kEnd, 7200, 0}}, 0},
+      // A break start that found no operator free names no operators.
+      {"a start with no operators during a break",
+       {{Op::kStart, 7200, 2}, {Op::kStart, 7800, 0}, {Op::kEnd, 9000, 0}},
+       2 * 1800},
+      {"a start with no operators alone", {{Op::kStart, 7800, 0}}, 0},
+      // Cut at the period end and restarted there, the break then ends at
+      // that same instant.
+      {"a break that ends at the period end",
+       {{Op::kStart, kDay - 600, 1}, {Op::kPeriodEnd, kDay, 0}, {Op::kEnd, kDay, 0}},
+       600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptGroupStat stat(out_.Path());
+    stat.SetShiftStartTime(kOps, "OPS", kStart, 5, true);
+    for (const Step& step : c.steps) {
+      const int64_t time = kStart + step.at;
+      switch (step.op) {
+        case Op::kStart:
+          stat.SetStartBreakTime(kOps, time, step.qty);
+          break;
+        case Op::kEnd:
+          stat.SetBreakEndTime(kOps, time);
+          break;
+        case Op::kPeriodEnd:
+          stat.ProcessPeriodEnd(time - kDay, time, kDay, false, 0);
+          break;
+      }
+    }
+    stat.ProcessPeriodEnd(kStart + kDay, kStart + 2 * kDay, kDay, false, 1);
+    const OptGroupStatInfo& group = *stat.GetOptGroupStatInfo(kOps);
+    EXPECT_EQ(group.break_seconds_, c.break_seconds);
+    EXPECT_EQ(group.break_start_time_, 0);
+    EXPECT_EQ(group.break_qty_, 0);
+  }
+}
+
 TEST_F(OptGroupStatTest, RowsAreComputedWithTheOutputOffButNoFileIsWritten) {
   stat_.WriteHeader();
   stat_.SetShiftStartTime(kOps, "OPS", kStart, 2, true);
