@@ -74,7 +74,7 @@ bool ClusterProcessor::DispatchLot() {
     std::string chambers = mask.ToText();
     const double f = equipment_->SelectOperatingMode(recipe, any_recipe, chambers);
     if (f <= 0) continue;
-    if (waits_for_full_mode && equipment_->GetRecipeModeFactor(recipe) > f) continue;
+    if (waits_for_full_mode && IsBelowFullMode(recipe, mask, f)) continue;
 
     Reticle* reticle = factory.SelectReticle(lot, equipment_);
     if (reticle == nullptr) {

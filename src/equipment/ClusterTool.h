@@ -88,18 +88,31 @@ class ClusterTool : public Machine {
   bool HasDownChamber(const EquipmentGroup* group) const;
   // Whether a lot of the recipe can start on the chambers the group may use
   // now: the recipe has an operating mode on them and, on an equipment that
-  // waits for the full operating mode, that mode is the recipe's best or a
-  // chamber of the group is down. Runs for every (recipe, group) pair of the
+  // waits for the full operating mode, that mode is as fast as the one the
+  // recipe takes on every chamber of the tool, or a chamber of the group is
+  // down. Runs for every (recipe, group) pair of the
   // queue at every dispatch; a pair seen before is one hash lookup on
   // (recipe id, mask value), without a string and without allocation.
   bool CanStartLotOnChambers(const Recipe* recipe, const EquipmentGroup* group);
-  // What the memo holds for the pair: no operating mode; a mode below the
-  // recipe's best, on an equipment that waits for the full mode.
+  // What the memo holds for the pair: no operating mode; a mode slower than
+  // the full mode, on an equipment that waits for the full mode.
   bool IsUnrunnableMask(int value, const Recipe* recipe) const;
   bool IsFullModeWaitMask(int value, const Recipe* recipe) const;
   // The factor of the operating mode the recipe (else the recipe "*") takes
   // on the chambers of the mask.
   double GetModeFactor(const Recipe* recipe, ChamberMask mask) const;
+  // The factor of the mode the recipe takes with every chamber of the tool
+  // free: what a tool that waits for the full operating mode waits for. It
+  // is the mode the lookup keeps for the whole tool, not the recipe's
+  // fastest: when a slower mode listed first also fits the whole tool, the
+  // fastest is never chosen and waiting for it would keep lots off an idle
+  // tool for ever.
+  double GetFullModeFactor(const Recipe* recipe) const;
+  // Whether a lot of the recipe that would run at factor f on the chambers
+  // of the mask runs slower than the full mode; the answer is kept in the
+  // memo of the (recipe, mask) pair, so a pair seen before costs one hash
+  // lookup.
+  bool IsBelowFullMode(const Recipe* recipe, ChamberMask mask, double f);
   // Whether the lot's recipe has a mode on the chambers its group may use
   // now and the groups of the lots on the equipment leave some chamber out.
   bool CanLotUseChambers(const Lot* lot) const;

@@ -196,6 +196,19 @@ double ClusterTool::GetModeFactor(const Recipe* recipe, ChamberMask mask) const 
   return equipment_->SelectOperatingMode(recipe, services_.model->GetDefaultRecipe(), text);
 }
 
+double ClusterTool::GetFullModeFactor(const Recipe* recipe) const {
+  return GetModeFactor(recipe, ChamberMask(ChamberMask::kAllBits));
+}
+
+bool ClusterTool::IsBelowFullMode(const Recipe* recipe, ChamberMask mask, double f) {
+  uint8_t& memo = mode_memo_[MemoKey(recipe, mask.Bits())];
+  if ((memo & kFullModeWait) != 0) return true;
+  if ((memo & kFullModeStart) != 0) return false;
+  const bool below = GetFullModeFactor(recipe) > f;
+  memo |= below ? kFullModeWait : kFullModeStart;
+  return below;
+}
+
 bool ClusterTool::CanStartLotOnChambers(const Recipe* recipe, const EquipmentGroup* group) {
   const ChamberMask mask = GetEquipmentGroupChamberMask(group);
   const bool down = HasDownChamber(group);
@@ -215,7 +228,7 @@ bool ClusterTool::CanStartLotOnChambers(const Recipe* recipe, const EquipmentGro
   if (!equipment_->IsWaitForFullOperatingMode() || down) return true;
   if ((memo & kFullModeWait) != 0) return false;
   if ((memo & kFullModeStart) != 0) return true;
-  if (equipment_->GetRecipeModeFactor(recipe) > GetModeFactor(recipe, mask)) {
+  if (GetFullModeFactor(recipe) > GetModeFactor(recipe, mask)) {
     memo |= kFullModeWait;
     return false;
   }

@@ -417,6 +417,26 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
   }
 }
 
+void EqptStat::SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chambers,
+                                  int64_t time) {
+  EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
+  if (eqpt == nullptr) return;
+  for (int32_t chamberId : chambers) {
+    ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
+    if (chamber == nullptr) {
+      consolePrintf(" EqptStat::SetReleaseChambers. Chamber ID cannot be found: %d\n", chamberId);
+      continue;
+    }
+    // A chamber lost to a down already left BUSY with no lots on it.
+    StateInterval& current = *chamber->current;
+    if (current.state != EQPT_STATE_BUSY) continue;
+    chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
+    if (chamber->lots_on > 0) --chamber->lots_on;
+    if (chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
+    current.start = time;
+  }
+}
+
 void EqptStat::SetStartUnloadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time) {
   if (EqptStatInfo* eqpt = GetEqptStatInfo(eqptId))
     eqpt->OpenHandling(EqptStatInfo::HandlingKey(lotId, batchId), time);

@@ -394,6 +394,12 @@ class EqptStat {
                                  int32_t waferQty);
   void SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
                              std::span<const int32_t> chambers, int64_t time, double thp);
+  // A processing lot no longer holds the chambers (it was re-timed onto
+  // fewer): each busy one books its busy time so far, holds one lot less
+  // and goes idle when none is left. The lot's completion will list only
+  // the chambers it kept, so nothing else would ever free these. Neither a
+  // completion nor the equipment's own figures change: the lot still runs.
+  void SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chambers, int64_t time);
   // The unload opens a new handling interval.
   void SetStartUnloadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
   void SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,

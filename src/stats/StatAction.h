@@ -2,8 +2,8 @@
 // What the statistics manager does with a record: every StatEventType maps
 // to exactly one action, and several types share one. Actions 12, 17, 43 and
 // 44 have no type mapped to them; 13, 14, 38, 40 and 50 are mapped but do
-// nothing; ACTION_NOT_HANDLED is every type the statistics ignore, and any
-// value outside the event-type table.
+// nothing; ACTION_NOT_HANDLED, the last value, is every type the statistics
+// ignore, and any value outside the event-type table.
 #include <cstdint>
 
 #include "stats/StatEventType.h"
@@ -67,7 +67,8 @@ enum class StatAction : int32_t {
   ACTION_END_PRODUCT_CHAIN = 56,
   ACTION_DISPATCH_CALC = 57,
   ACTION_ROLLING_PERIOD_END = 58,
-  ACTION_NOT_HANDLED = 59,
+  ACTION_RELEASE_CHAMBERS = 59,
+  ACTION_NOT_HANDLED = 60,
 };
 
 // A table lookup, pure and safe for any value of type (one outside 0 to 87

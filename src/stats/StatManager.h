@@ -170,6 +170,9 @@ class StatManager {
   // changes nothing.
   void SetEndMachDownTime(const StatRecord& record);
   void HandleConsumeExtraChamberRecord(const StatRecord& record);
+  // A processing lot gave up the listed chambers when it was re-timed: they
+  // stop being busy for it (equipment statistics only).
+  void HandleReleaseChambersRecord(const StatRecord& record);
   void SetEqptShiftTime(const StatRecord& record);
   void SetEqptShiftEndTime(const StatRecord& record);
   void SetWaitReticleTime(const StatRecord& record);

@@ -184,6 +184,9 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
     case StatAction::ACTION_CONSUME_EXTRA_CHAMBER:
       HandleConsumeExtraChamberRecord(r);
       break;
+    case StatAction::ACTION_RELEASE_CHAMBERS:
+      HandleReleaseChambersRecord(r);
+      break;
     case StatAction::ACTION_DISPATCH_CALC:
       SetDispatchCalcInfo(r);
       break;
@@ -208,6 +211,11 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
     case StatAction::ACTION_NOT_HANDLED:
       break;
   }
+}
+
+void StatManager::HandleReleaseChambersRecord(const StatRecord& r) {
+  if (!eqpt_output_on_) return;
+  eqpt_stat_->SetReleaseChambers(r.eqpt_id_, r.GetChambers(), r.time_);
 }
 
 // ---- Hints for the records queued next

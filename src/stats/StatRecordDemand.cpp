@@ -67,6 +67,7 @@ Need NeedOfAction(StatAction action, const StatManager& stats) {
     case A::ACTION_EQPT_SHIFT_START:
     case A::ACTION_EQPT_SHIFT_END:
     case A::ACTION_CONSUME_EXTRA_CHAMBER:
+    case A::ACTION_RELEASE_CHAMBERS:
     case A::ACTION_DISPATCH_CALC:
       return Whole(equipment);
     // A down's start also notes the moment from which operators taken for

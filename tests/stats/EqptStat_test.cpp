@@ -35,6 +35,7 @@ struct Op {
     DISPATCH,      // queue size = wafers
     RETICLE_WAIT,
     CHAMBER_DOWN,  // sets the first chamber's state to 2 directly
+    RELEASE,       // a processing lot gives up chambers at re-timing
   };
   Kind kind;
   int32_t lot = -1;
@@ -91,6 +92,9 @@ void Apply(EqptStat& stat, const Op& op) {
       break;
     case Op::CHAMBER_DOWN:
       stat.GetEqptStatInfo(kEqpt)->FindChamber(op.chambers[0])->current->state = EQPT_STATE_UD;
+      break;
+    case Op::RELEASE:
+      stat.SetReleaseChambers(kEqpt, op.chambers, t);
       break;
   }
 }
@@ -247,6 +251,34 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
        " [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: 9for equipment:T1\n"
        " EqptStat::SetPartialCompleteLot. Chamber ID cannot be found: 99\n"},
+      // Its completion lists only the chamber it kept, so before the
+      // release C2 stayed busy for ever.
+      {"a lot re-timed onto fewer chambers frees those it gave up",
+       {{Op::LOAD, 5, 0, {kC1, kC2}},
+        {Op::START, 5, 100, {kC1, kC2}},
+        {Op::RELEASE, 5, 250, {kC2}},
+        {Op::COMPLETE, 5, 400, {kC1}}},
+       "dispatched 0 started 1/25 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 1/300 interval 0/0\n"
+       "production 300 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 0 handlingopen 1\n"
+       "C1 state 4@400 on 0 started 1 completed 1 busy 300 idle 100\n"
+       "C2 state 4@250 on 0 started 1 completed 0 busy 150 idle 100\n",
+       ""},
+      {"a released chamber another lot holds stays busy; a down one keeps its state",
+       {{Op::CHAMBER_DOWN, -1, 0, {kC2}},
+        {Op::LOAD, 5, 0, {kC1}},
+        {Op::LOAD, 6, 0, {kC1}},
+        {Op::START, 5, 100, {kC1}},
+        {Op::START, 6, 100, {kC1}},
+        {Op::RELEASE, 5, 250, {kC1, kC2, 99}}},
+       "dispatched 0 started 2/50 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 0/0 interval 0/0\n"
+       "production 0 loss 0 handling 0 open 100x1 lossstart -1\n"
+       "arrivals 0 starts 2 batches 0 handlingopen 2\n"
+       "C1 state 1@250 on 1 started 2 completed 0 busy 150 idle 100\n"
+       "C2 state 2@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       " EqptStat::SetReleaseChambers. Chamber ID cannot be found: 99\n"},
       {"a completion without a production interval is reported",
        {{Op::COMPLETE, 5, 100, {99}}},
        "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"

@@ -59,6 +59,7 @@ const std::map<T, A>& Handled() {
       {T::RELEASE_KANBAN_EVENT, A::ACTION_RELEASE_KANBAN},
       {T::START_TRAVELLING_EVENT, A::ACTION_NEXT_EQPT_GROUP},
       {T::CONSUME_EXTRA_CHAMBER_EVENT, A::ACTION_CONSUME_EXTRA_CHAMBER},
+      {T::UPDATE_CHAMBER_STR_EVENT, A::ACTION_RELEASE_CHAMBERS},
       {T::PERMANENT_LOT_SPLIT_EVENT, A::ACTION_PERMANENT_SPLIT},
       {T::START_PRODUCT_CHAIN, A::ACTION_START_PRODUCT_CHAIN},
       {T::END_PRODUCT_CHAIN, A::ACTION_END_PRODUCT_CHAIN},
@@ -82,7 +83,7 @@ TEST(StatActionTest, EveryEventTypeMapsToItsActionAndTheRestAreNotHandled) {
     EXPECT_EQ(GetStatAction(type), expected) << StatEventTypeName(type);
     if (expected == A::ACTION_NOT_HANDLED) ++notHandled;
   }
-  EXPECT_EQ(notHandled, 34);
+  EXPECT_EQ(notHandled, 33);
 }
 
 TEST(StatActionTest, ValuesOutsideTheEventTypesAreNotHandled) {

@@ -170,7 +170,7 @@ TEST_F(StatManagerDispatchTest, RecordsTheStatisticsDoNotHandleChangeNoCollector
     if (GetStatAction(static_cast<StatEventType>(value)) == StatAction::ACTION_NOT_HANDLED)
       values.push_back(value);
   }
-  ASSERT_EQ(values.size(), 7u + 34u);
+  ASSERT_EQ(values.size(), 7u + 33u);
   // The lot is under way, so that every kind of record would find something.
   Dispatch(Record(StatEventType::START_TRAVELLING_EVENT, kStart + 60));
   Dispatch(Record(StatEventType::LOT_TO_MACHSET_EVENT, kStart + 120));
