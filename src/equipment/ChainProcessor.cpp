@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& service
       distinct_.push_back(machine);
     }
   }
+  last_wakeups_.assign(distinct_.size(), std::numeric_limits<int64_t>::min());
 }
 
 ChainProcessor::~ChainProcessor() = default;
@@ -224,10 +226,11 @@ void ChainProcessor::DispatchCluster() {
     if (!candidates_.empty()) TryStartLot();
   }
 
-  // Lots of other steps at members: one member's own dispatching is woken,
-  // once per instant for the whole cluster.
-  if (last_wakeup_ >= now) return;
-  for (Machine* machine : distinct_) {
+  // Lots of other steps at members: each idle member's own dispatching is
+  // woken, at most once per instant.
+  for (size_t i = 0; i < distinct_.size(); ++i) {
+    if (last_wakeups_[i] >= now) continue;
+    Machine* machine = distinct_[i];
     Equipment* equipment = machine->GetEquipment();
     const int state = StateOf(equipment);
     if (state != EQUIPMENT_IDLE && state != EQUIPMENT_BUSY) continue;
@@ -245,8 +248,7 @@ void ChainProcessor::DispatchCluster() {
       signal->SetValueData(now);
       schedule(signal);
     }
-    last_wakeup_ = now;
-    return;
+    last_wakeups_[i] = now;
   }
 }
 
@@ -434,8 +436,11 @@ void ChainProcessor::CompleteStepProcessing(SimEvent* ev) {
   machine->ReleaseLotKanbans(lot, false);
   auto holder = reticle_holders_.find(lot->GetId());
   if (holder != reticle_holders_.end() && holder->second == machine) {
+    const Reticle* reticle = model.GetReticle(lot->GetReticleId());
     machine->ReturnReticle(lot);
     reticle_holders_.erase(holder);
+    // Lots elsewhere may wait for this reticle, at groups nothing else wakes.
+    if (reticle != nullptr) machine->SignalDispatch(nullptr, reticle, nullptr, nullptr, now);
     Record(lot, StatEventType::RELEASE_RETICLE_EVENT, equipment);
     lot->SetReticleId(-1);
   } else {
@@ -451,12 +456,28 @@ void ChainProcessor::CompleteStepProcessing(SimEvent* ev) {
   // at the end of the route the lot leaves through the normal onward move.
   const Step* next = ChainSuccessor(model, *lot);
   const int next_place = next != nullptr ? next->GetLithoClusterOrder() : -1;
+  bool leaving = next_place <= place;
 
   machine->CompleteLotProcess(lot);
+  // The end of a step as on any equipment: the saved quantity back (only as
+  // the lot leaves: the chain runs every place with the quantity it started
+  // with), scrap, planned scrap, the unload, then banking and the move.
+  if (leaving) RestoreChainQuantity(lot);
+  const int before_scrap = lot->GetQuantity();
+  machine->DrawStepScrap(lot);
+  machine->ApplyPlannedScrap(lot);
+  if (!leaving) {
+    NoteScrapWhileReduced(lot, before_scrap - lot->GetQuantity());
+    // A lot without wafers in process runs no further place.
+    if (lot->GetQuantity() <= 0) {
+      leaving = true;
+      RestoreChainQuantity(lot);
+    }
+  }
   machine->CompleteLotUnload(lot);
   ReleaseReservation(equipment, place, lot);
 
-  if (next_place > place) {
+  if (!leaving) {
     const int reticle_id = lot->GetReticleId();
     PlaceChainLotOn(*lot, *next);
     lot->SetReticleId(reticle_id);
@@ -481,7 +502,32 @@ void ChainProcessor::CompleteStepProcessing(SimEvent* ev) {
     }
     return;
   }
+  if (next_place > place) {
+    // Leaving before the chain's end: the later places and the reticle are
+    // not needed any more.
+    ReleaseLaterReservations(place, lot);
+    ReturnHeldReticle(lot);
+  }
+  if (machine->BankLot(lot, now)) return;
   if (machine->MoveLotToNextStep(lot, now)) machine->LeaveFactory(lot);
+}
+
+void ChainProcessor::NoteScrapWhileReduced(const Lot* lot, int wafers) {
+  if (wafers <= 0 || lot->GetSavedQuantity() == 0) return;
+  scrapped_while_reduced_[lot->GetId()] += wafers;
+}
+
+void ChainProcessor::RestoreChainQuantity(Lot* lot) {
+  int scrapped = 0;
+  auto entry = scrapped_while_reduced_.find(lot->GetId());
+  if (entry != scrapped_while_reduced_.end()) {
+    scrapped = entry->second;
+    scrapped_while_reduced_.erase(entry);
+  }
+  if (lot->GetSavedQuantity() == 0) return;
+  lot->RestoreQuantity();
+  // The saved quantity still counts the wafers scrapped at earlier places.
+  if (scrapped > 0) lot->SetQuantity(std::max(lot->GetQuantity() - scrapped, 0));
 }
 
 void ChainProcessor::OccupyDownMember(Equipment* equipment, Lot* /*lot*/) {
@@ -531,8 +577,11 @@ void ChainProcessor::AbortLotsOnEquipment(Equipment* equipment) {
 void ChainProcessor::ReturnHeldReticle(Lot* lot) {
   auto holder = reticle_holders_.find(lot->GetId());
   if (holder == reticle_holders_.end()) return;
-  holder->second->ReturnReticle(lot);
+  Machine* machine = holder->second;
+  const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
+  machine->ReturnReticle(lot);
   reticle_holders_.erase(holder);
+  if (reticle != nullptr) machine->SignalDispatch(nullptr, reticle, nullptr, nullptr, GetNow());
   lot->SetReticleId(-1);
 }
 

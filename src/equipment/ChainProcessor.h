@@ -13,7 +13,7 @@
 // shorter of the first process time and the longest interval time over the
 // places (MACH_INTERVAL_COMPLETE_EVENT sets the free mark again). Lots of
 // other steps waiting at members are left to the member's own dispatching,
-// which the chain wakes, at most once per instant for the whole cluster.
+// which the chain wakes, at most once per instant for each member.
 //
 // Places are 0-based positions in the cluster's chain; a member listed twice
 // has two places. Lots, equipment and machines are keyed by id, never by
@@ -65,8 +65,8 @@ class ChainProcessor : public SimObj {
   void print(std::ostream& os) const override;
 
   // The end-of-instant pass: while free, starts at most one lot; then wakes
-  // one idle member without reservation that has a lot of another step
-  // queued. Allocation-free once its scratch lists have grown: the queues
+  // every idle member without reservation that has a lot of another step
+  // queued and was not woken yet in this instant. Allocation-free once its scratch lists have grown: the queues
   // are read in place until a finished lot has to be taken out.
   void DispatchCluster();
 
@@ -124,7 +124,13 @@ class ChainProcessor : public SimObj {
   // The lot's completion events and its reticle holder.
   void FileCompletion(const Lot* lot, SimEvent* ev);
   void DropCompletion(const Lot* lot, const SimEvent* ev);
+  // Gives the held reticle back and wakes the groups that use it.
   void ReturnHeldReticle(Lot* lot);
+  // A sampled or child-reduced lot runs every place with the quantity it
+  // entered with and gets its saved quantity back as it leaves, less the
+  // wafers scrapped at the places before.
+  void NoteScrapWhileReduced(const Lot* lot, int wafers);
+  void RestoreChainQuantity(Lot* lot);
 
   void Record(const Lot* lot, StatEventType type, const Equipment* equipment);
   void RecordInterval();
@@ -140,7 +146,11 @@ class ChainProcessor : public SimObj {
   std::map<int32_t, std::map<int, std::set<int32_t>>> reservations_;
   // Lot id -> the machine that took a reticle for it.
   std::map<int32_t, Machine*> reticle_holders_;
-  int64_t last_wakeup_ = 0;
+  // Lot id -> wafers scrapped inside the chain while its quantity was
+  // reduced.
+  std::map<int32_t, int> scrapped_while_reduced_;
+  // By distinct_ index: the instant the member's dispatching was last woken.
+  std::vector<int64_t> last_wakeups_;
   int64_t last_event_time_;
   uint8_t free_ = 1;
 
