@@ -186,6 +186,13 @@ void LotRelease::StartWipOnHold(WipLot* row, Lot* lot) {
     if (head == nullptr) head = lot;
     ApplySamplingSize(held, step);
     RecordLotEvent(held, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+    // The lot entered its rework before the run, as a waiting or processing
+    // one did: without this record its way back would find no rework open
+    // and the lot would show none. Written once, for the lot itself, as for
+    // a waiting row.
+    if (held == lot && row->IsInRework() && row->GetReworkRoute() != nullptr) {
+      RecordLotEvent(lot, StatEventType::LOT_REWORK_EVENT, arrival);
+    }
     RecordLotEvent(held, StatEventType::START_TRAVELLING_EVENT, arrival);
     MachineSet* set = services_.directory->GetMachineSet(IdOrNone(step->GetEquipmentGroup()));
     if (set == nullptr) failureStop("");

@@ -7,10 +7,12 @@
 
 #include "input/WipTable.h"
 #include "input/TableReader.h"
+#include "kernel/Console.h"
 #include "model/Fab.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
+#include "model/Route.h"
 #include "model/Step.h"
 #include "model/StepFinder.h"
 #include "model/StepNameIndex.h"
@@ -128,6 +130,15 @@ void WipReader::Read(ModelData& model) {
       step = steps_by_name.FindStep(rework_route, row.Text(STEP), kNoSubStep);
       if (step == nullptr) return;
       return_step = steps_by_name.FindStep(route, row.Text(REWORK_RETURN_STEP), kNoSubStep);
+      // The lot then returns to the route's first step and runs all of it
+      // again: most likely a misspelt step, which the user should hear of.
+      if (return_step == nullptr && !row.IsEmpty(REWORK_RETURN_STEP)) {
+        row.Warn(formatText("%s line %d column %s : value %s names no step of route %s, the lot "
+                            "returns to the route's first step after its rework",
+                            row.GetPath().c_str(), row.GetLineNumber(),
+                            row.ColumnName(REWORK_RETURN_STEP),
+                            row.Text(REWORK_RETURN_STEP).c_str(), route->GetName().c_str()));
+      }
     } else {
       step = steps_by_name.FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep));
       if (step == nullptr || step->GetStepType() == Step::kOutsideRoute) return;

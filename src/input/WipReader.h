@@ -10,6 +10,9 @@
 // (looked up among the fab's routes) or its current step cannot be found, or
 // when the current step is a head step outside the route's order. STEP is
 // looked up in the rework route, without its SUB_STEP, for a lot in rework.
+// A REWORK_RETURN_STEP that names no step of the product's route keeps the
+// row, with no return step (the lot returns to the route's first step), and
+// puts a line naming the file, line and column in the table's warning list.
 //
 // State, by the first case that applies:
 //   START_PROCESS_TIME and a known EQPT_ID  InProcess at the first sub-step

@@ -265,7 +265,8 @@ TEST_F(WipReaderTest, ReworkLotStandsInTheReworkRouteAndReturnsToTheMainRoute) {
                                    Row({{"LOT_ID", "RW2"},
                                         {"REWORK_ROUTE", "RW"},
                                         {"STEP", "X"},
-                                        {"REWORK_RETURN_STEP", "NOPE"}}));
+                                        {"REWORK_RETURN_STEP", "NOPE"}}) +
+                                   Row({{"LOT_ID", "RW3"}, {"REWORK_ROUTE", "RW"}, {"STEP", "X"}}));
   ASSERT_EQ(result.code, -1) << result.output;
   Route* rw = RouteNamed("RW");
   const WipLot* lot = Model().FindWipLot("RW1");
@@ -276,6 +277,14 @@ TEST_F(WipReaderTest, ReworkLotStandsInTheReworkRouteAndReturnsToTheMainRoute) {
   EXPECT_EQ(lot->GetReworkReturnStep(), StepOf("C"));
   ASSERT_NE(Model().FindWipLot("RW2"), nullptr);
   EXPECT_EQ(Model().FindWipLot("RW2")->GetReworkReturnStep(), nullptr);
+  ASSERT_NE(Model().FindWipLot("RW3"), nullptr);
+  EXPECT_EQ(Model().FindWipLot("RW3")->GetReworkReturnStep(), nullptr);
+  // A return step that names no step of R1 is kept as none, and said; one
+  // left empty is not.
+  EXPECT_EQ(ReadFile("wip.warning"),
+            "\n" + Folder() +
+                "/wip.csv line 3 column REWORK_RETURN_STEP : value NOPE names no step of route R1, "
+                "the lot returns to the route's first step after its rework\n");
 }
 
 TEST_F(WipReaderTest, RowsThatCannotBePlacedAreDroppedSilently) {
