@@ -1,8 +1,10 @@
 #include "control/EquipmentGrouper.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "control/MachineSet.h"
 #include "equipment/Machine.h"
@@ -216,6 +218,7 @@ void EquipmentGrouper::CheckKanbanWip() {
     if (kanban == nullptr) continue;
     RecordKanban(StatEventType::CHECK_KANBAN_WIP, kanban, wip, now);
     if (kanban->GetWipThresholdUpperKanban() == 0) continue;
+    const int32_t free_before = services_.kanbans->GetKanbanFreeSlots(kanban);
     if (kanban->GetWipThresholdUpperLot() < wip) {
       const int32_t capacity = kanban->GetWipThresholdUpperKanban();
       services_.kanbans->SetKanbanCapacity(kanban, capacity);
@@ -225,8 +228,32 @@ void EquipmentGrouper::CheckKanbanWip() {
       services_.kanbans->SetKanbanCapacity(kanban, capacity);
       RecordKanban(StatEventType::SHIFT_KANBAN_MIN, kanban, capacity, now);
     }
+    // Slots opened by a larger capacity are what lots at the kanban's start
+    // may be waiting for, as after a release: nothing else need wake them.
+    const int32_t free_after = services_.kanbans->GetKanbanFreeSlots(kanban);
+    if (free_after > free_before && free_after > 0) SignalKanbanStartGroups(*kanban, now);
   }
   ScheduleDailyCheck();
+}
+
+void EquipmentGrouper::SignalKanbanStartGroups(const Kanban& kanban, int64_t now) {
+  // Kanbans of one name share one pool of slots: a slot opened for one of
+  // them may be what lots wait for at the start of another.
+  std::vector<int32_t> group_ids;
+  for (const Kanban* same : services_.model->ViewAllKanbans()) {
+    if (same == &kanban || same->GetName() == kanban.GetName()) {
+      Machine::CollectStepGroups(same->GetStartStep(), group_ids);
+    }
+  }
+  std::sort(group_ids.begin(), group_ids.end());
+  group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
+  for (int32_t id : group_ids) {
+    SimObj* set = services_.directory->GetGroupObject(id);
+    if (set == nullptr || !services_.signals->CheckSignal(set->getId(), now)) continue;
+    SimEvent* ev = CreateEvent(SIGNAL_SIMOBJ_EVENT, now, set->getId());
+    ev->SetValueData(now);
+    schedule(ev);
+  }
 }
 
 void EquipmentGrouper::endOfStep() {

@@ -26,6 +26,7 @@
 
 class Equipment;
 class GroupMembership;
+class Kanban;
 
 class EquipmentGrouper : public SimObj {
  public:
@@ -72,8 +73,9 @@ class EquipmentGrouper : public SimObj {
   // record 69 with its WIP; with WIP_THRESHOLD_UPPER_KANBAN not 0, a WIP
   // above WIP_THRESHOLD_UPPER_LOT sets the capacity to
   // WIP_THRESHOLD_UPPER_KANBAN (record 68), one below
-  // WIP_THRESHOLD_LOWER_LOT to WIP_THRESHOLD_LOWER_KANBAN (record 67). Then
-  // the next day's check.
+  // WIP_THRESHOLD_LOWER_LOT to WIP_THRESHOLD_LOWER_KANBAN (record 67). A
+  // resize that frees slots wakes the groups of the start steps of the
+  // kanbans of that name. Then the next day's check.
   void CheckKanbanWip();
 
  private:
@@ -81,6 +83,9 @@ class EquipmentGrouper : public SimObj {
   // One Machine::LoadInitialWip per machine of the model, with its groups now.
   void PlaceInitialWip(int64_t now);
   void RecordMembership(const GroupMembership& membership, bool start, int64_t time) const;
+  // One SIGNAL_SIMOBJ_EVENT at now to each group (by id, once) holding a
+  // start step of a kanban of that name, as the signal guard lets through.
+  void SignalKanbanStartGroups(const Kanban& kanban, int64_t now);
 
   const RunServices& services_;
   EquipmentSet added_equipment_;

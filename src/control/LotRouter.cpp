@@ -155,6 +155,9 @@ void LotRouter::ApplyPlannedScrap(Machine& machine, Lot* lot) {
 bool LotRouter::BankLot(Machine& machine, Lot* lot, int64_t time) {
   ModelData& model = *services_.model;
   if (!model.GetOption(OPTION_BANK_STEP)) return false;
+  // A lot scrapped to no wafers leaves through the onward move: banked, it
+  // would hold its kanban slots and its place in the WIP until the bank end.
+  if (lot->GetQuantity() <= 0) return false;
   if (!lot->GetMergeList().empty()) return false;  // open temporary splits stay in the flow
   const Route* route = model.GetRoute(lot->GetRouteId());
   if (route == nullptr) return false;

@@ -30,7 +30,8 @@ class LotRouter final : public LotMover {
   // The planned scrap (target_lot_scrap) due at or before the lot's step.
   void ApplyPlannedScrap(Machine& machine, Lot* lot) override;
   // Bank steps only: true when the lot waits in the bank until its bank end
-  // (LOT_END_BANK_EVENT to the machine).
+  // (LOT_END_BANK_EVENT to the machine). A lot with no wafers left is never
+  // banked.
   bool BankLot(Machine& machine, Lot* lot, int64_t time) override;
   // Sends the lot to its next step(s) at time plus travel; true when the lot
   // has no further step (or no wafers) and must leave the factory.

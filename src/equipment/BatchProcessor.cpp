@@ -16,6 +16,7 @@
 #include "model/ModelData.h"
 #include "model/OperatorGroup.h"
 #include "model/ProcessTimeQuery.h"
+#include "model/RecordId.h"
 #include "model/Recipe.h"
 #include "model/RuleAttributeStore.h"
 #include "model/Setup.h"
@@ -129,19 +130,22 @@ void BatchProcessor::endOfStep() {
 }
 
 void BatchProcessor::OnOperatorRelease(SimEvent* ev) {
-  const ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
+  ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
   Lot* batch_lot = data.lot;
   if (!ev->isCancelled()) {
     auto* shift = static_cast<Shift*>(data.shiftData);
     services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
-    // A batch that left the tool is known by nothing but its address.
-    const BatchEntry* entry = HeldEntry(batch_lot);
-    Lot* first = entry != nullptr ? entry->batch->GetFirstLot() : nullptr;
-    // A maintenance's booking carries its down id, as its take did (a
-    // batch's booking key is -1).
-    RecordLotEvent(data.bookingKey, entry != nullptr ? batch_lot->GetId() : -1, first, -1,
-                   equipment_, nullptr, kNoChamberMask, shift, data.group, data.operatorCount,
-                   StatEventType::RELEASE_OPERATOR_EVENT, GetSimTime(), nullptr);
+    // The batch's bookings name the batch and its first member, taken when
+    // they were made: the batch may have unloaded and left since. A booking
+    // made again at once by an interruption names only the batch lot, which
+    // the tool still holds then.
+    if (data.recordBatchId < 0) {
+      if (const BatchEntry* entry = HeldEntry(batch_lot)) {
+        data.recordLotId = IdOrNone(entry->batch->GetFirstLot());
+        data.recordBatchId = batch_lot->GetId();
+      }
+    }
+    RecordOperatorRelease(data, GetSimTime());
     WakeOperatorWaiters(data.group, GetSimTime());
   }
   ForgetBatchEvent(batch_lot, ev);
@@ -268,7 +272,10 @@ void BatchProcessor::OnUnloadComplete(SimEvent* ev) {
     DrawStepScrap(member);
     ApplyPlannedScrap(member);
     CompleteLotUnload(member);
-    if (!BankLot(member, now)) SendLotOnward(member, now);
+    if (BankLot(member, now)) continue;
+    // A member leaving loses its rule attributes but keeps the user values
+    // kept under its name: a permanent-split child shares its parent's name.
+    if (MoveLotToNextStep(member, now)) LeaveFactoryRemoving(member, RuleRemoval::kAttributes);
   }
   DeleteBatch(batch_lot);
 }
@@ -293,7 +300,21 @@ void BatchProcessor::OnBatchSizeExpire(SimEvent* ev) {
 void BatchProcessor::OnLotEndBank(SimEvent* ev) {
   if (ev->isCancelled()) return;
   Lot* lot = ev->as<LotHoldData>().lot;
-  if (lot != nullptr) SendLotOnward(lot, GetSimTime());
+  if (lot == nullptr) return;
+  const int64_t now = GetSimTime();
+  RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, kNoChamberMask, nullptr, nullptr, 0,
+                 StatEventType::LOT_END_BANK_EVENT, now, nullptr);
+  // Leaving from a bank keeps the lot's rule attributes and user values.
+  if (MoveLotToNextStep(lot, now)) LeaveFactoryRemoving(lot, RuleRemoval::kNone);
+}
+
+void BatchProcessor::LeaveFactoryRemoving(Lot* lot, RuleRemoval removal) {
+  EndTimeWindows(lot, true);
+  ReleaseLotKanbans(lot, true);
+  if (removal == RuleRemoval::kAttributes) {
+    services_.model->GetRuleAttributeStore().RemoveRuleAttributes(lot->GetName());
+  }
+  RemoveLotFromFactory(lot);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,11 +407,13 @@ void BatchProcessor::CommitBatch(Lot* batch_lot) {
   for (size_t i = 0; i < listed.size(); ++i) {
     Lot* member = runners[i];
     Lot* lot = listed[i];
-    SplitLot(member);
     CompleteLotSchedule(lot);
     // First: leaving the queue may end the lot's family and destroy the lot.
     services_.lot_events->CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT);
+    // A parent standing in for its child takes the child's step here, so
+    // the split that follows is the rule of the step the member runs.
     RemoveLotFromQueue(lot);
+    SplitLot(member);
     RecordLotEvent(-1, batch_lot->GetId(), member, -1, equipment_, nullptr, kNoChamberMask, nullptr,
                    nullptr, 0, StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT, now, nullptr);
     StartTimeWindows(member);
@@ -416,6 +439,12 @@ OperatorGroup* BatchProcessor::FindOperatorGroup(const std::vector<OperatorGroup
     if (services_.operators->GetOperatorAvailable(group) >= count) return group;
   }
   return nullptr;
+}
+
+void BatchProcessor::NameBatchInRelease(SimEvent* release, const Batch& batch,
+                                        const Lot* batch_lot) {
+  if (release == nullptr) return;
+  release->SetReleaseRecordIds(IdOrNone(batch.GetFirstLot()), batch_lot->GetId());
 }
 
 void BatchProcessor::RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group, Shift* shift,
@@ -466,6 +495,7 @@ void BatchProcessor::StartBatchLoad(Lot* batch_lot, OperatorGroup* group, Shift*
   SimEvent* release = ScheduleOperatorRelease(
       -1, batch_lot, group, shift, equipment_,
       now + SecondsOf(need.load_fraction * load_time), need.load_quantity, 0);
+  NameBatchInRelease(release, *batch, batch_lot);
   RecordOperatorBooking(batch_lot, group, shift, need.load_quantity, release);
   AddLotPendingEvent(batch_lot, load);
   if (release != nullptr) AddLotPendingEvent(batch_lot, release);
@@ -586,6 +616,7 @@ void BatchProcessor::StartPendingProcesses() {
 
     SimEvent* release = ScheduleOperatorRelease(-1, batch_lot, group, shift, equipment_,
                                                 operator_end, need.process_quantity, 0);
+    NameBatchInRelease(release, *batch, batch_lot);
     RecordOperatorBooking(batch_lot, group, shift, need.process_quantity, release);
 
     const int64_t interval_end = std::min(process_end, now + passes * SecondsOf(d));
@@ -620,6 +651,7 @@ void BatchProcessor::StartPendingUnloads() {
     SimEvent* release = ScheduleOperatorRelease(
         -1, batch_lot, group, shift, equipment_,
         now + SecondsOf(need.unload_fraction * unload_time), need.unload_quantity, 0);
+    if (const Batch* batch = GetBatch(batch_lot)) NameBatchInRelease(release, *batch, batch_lot);
     RecordOperatorBooking(batch_lot, group, shift, need.unload_quantity, release);
     if (release != nullptr) {
       AddLotPendingEvent(batch_lot, release);

@@ -153,6 +153,8 @@ class BatchProcessor : public Machine {
   // The first operator group of the list that is the no-operator group or
   // has `need` free operators; null when none.
   OperatorGroup* FindOperatorGroup(const std::vector<OperatorGroup*>& groups, int activity) const;
+  // The batch's release record names its first member and the batch.
+  void NameBatchInRelease(SimEvent* release, const Batch& batch, const Lot* batch_lot);
   // Records 35 and, without a release event, 36 for the first member.
   void RecordOperatorBooking(Lot* batch_lot, OperatorGroup* group, Shift* shift, int count,
                              const SimEvent* release);
@@ -178,6 +180,11 @@ class BatchProcessor : public Machine {
   void OnUnloadComplete(SimEvent* ev);
   void OnBatchSizeExpire(SimEvent* ev);
   void OnLotEndBank(SimEvent* ev);
+  // What a lot leaving the factory from this tool loses besides its time
+  // windows and kanbans: rule attributes (a member leaving from its unload)
+  // or nothing (a lot leaving from a bank).
+  enum class RuleRemoval { kNone, kAttributes };
+  void LeaveFactoryRemoving(Lot* lot, RuleRemoval removal);
   void RequestEndOfInstant() {
     if (!inEndOfStep()) requestEndOfStep();
   }

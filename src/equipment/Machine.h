@@ -56,6 +56,7 @@ class RouteStreams;
 class ScheduledDown;
 class Setup;
 class Shift;
+struct ReleaseOperatorData;
 class StatRecord;
 class Step;
 class TimeWindow;
@@ -313,6 +314,11 @@ class Machine : public SimObj {
                            const ModelData& model);
   // A lot's event on an equipment. Operator fields only for an operator
   // group other than "DEFAULT_NO_VALUE"; the extra record is a time window.
+  // The record of operators given back at `time`, written from the ids the
+  // booking took (lot, batch, and the down of a maintenance's booking), never
+  // from the booked lot: operators held past the end of a lot's step come
+  // free after the lot, or the batch standing for it, may have gone.
+  void RecordOperatorRelease(const ReleaseOperatorData& data, int64_t time);
   void RecordLotEvent(int32_t reference_id, int32_t reference_int, const Lot* lot,
                       int32_t parent_lot_id, const Equipment* equipment, const Chamber* chamber,
                       const std::string& mask, const Shift* shift,

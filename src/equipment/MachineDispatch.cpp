@@ -88,22 +88,37 @@ void Machine::MakeDispatchDecision() {
   const int mode = equipment_->GetDispatchMode();
 
   if (mode == kAgentDecides) {
+    // Whether a queued lot holds this tool's decision; false for an empty
+    // queue.
+    const auto any_decided = [&](bool* queue_empty) {
+      factory.SetCurrentLotQueue(equipment_);
+      const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+      *queue_empty = queue == nullptr || queue->empty();
+      if (*queue_empty) return false;
+      const int id = equipment_->GetId();
+      for (const Lot* lot : *queue) {
+        if (lot->HasDecisionFor(id)) return true;
+      }
+      return false;
+    };
+    bool queue_empty = false;
     if (now < decision_deadline_) {
       if (decision_signal_ != 0) {
         SignalSelfAt(decision_deadline_);
         return;
       }
-      factory.SetCurrentLotQueue(equipment_);
-      const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
-      if (queue == nullptr || queue->empty()) return;
-      const int id = equipment_->GetId();
-      for (const Lot* lot : *queue) {
-        if (lot->HasDecisionFor(id)) return;
-      }
+      if (any_decided(&queue_empty) || queue_empty) return;
     }
     services_.agent->WaitIpcDecision(now < decision_deadline_ ? kWaitDispatchDecision
                                                       : kDispatchIntervalExpired,
                             equipment_->GetName());
+    // A decision that leaves this tool nothing to start (an empty list, or
+    // only lots it does not queue) would otherwise leave its lots waiting
+    // for some unrelated event: the tool asks again at the deadline.
+    if (now < decision_deadline_ &&
+        (decision_signal_ != 0 || (!any_decided(&queue_empty) && !queue_empty))) {
+      SignalSelfAt(decision_deadline_);
+    }
     return;
   }
   if (mode == kAgentOnExpiry) {

@@ -21,6 +21,7 @@
 #include "model/OperatorGroup.h"
 #include "model/Product.h"
 #include "model/ProductChain.h"
+#include "model/ProductGroup.h"
 #include "model/Recipe.h"
 #include "model/Reticle.h"
 #include "model/Route.h"
@@ -36,6 +37,7 @@
 #include "stats/TraceManager.h"
 #include "services/OperatorPool.h"
 #include "model/RecordId.h"
+#include "kernel/SimEvent.h"
 
 namespace {
 
@@ -153,21 +155,23 @@ void Machine::FillLotBlock(StatRecord& r, const Lot* lot) {
   r.step_seq_nr_ = step->GetOperationSeqNr();
 
   // The step and the group steps above it: at most three levels, lowest
-  // first. A sub-step names its main step as group step.
+  // first. The lowest is the alternative step (the table's ALTERNATIVE_NO),
+  // the one above it the route step (SUB_STEP), the top the STEP itself, so
+  // that the SubStep and AltStep columns show what the table named.
   const Step* middle = step->GetGroupStep();
   const Step* top = middle != nullptr ? middle->GetGroupStep() : nullptr;
   if (middle == nullptr) {
     r.step_id_ = step->GetId();
   } else if (top == nullptr) {
     if (step->GetStepType() == Step::kSubStep) {
-      r.sub_step_id_ = step->GetId();
-    } else {
       r.alt_step_id_ = step->GetId();
+    } else {
+      r.sub_step_id_ = step->GetId();
     }
     r.step_id_ = middle->GetId();
   } else {
-    r.sub_step_id_ = step->GetId();
-    r.alt_step_id_ = middle->GetId();
+    r.alt_step_id_ = step->GetId();
+    r.sub_step_id_ = middle->GetId();
     r.step_id_ = top->GetId();
   }
 }
@@ -294,6 +298,14 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
     r = NewLotRecord(lot, lot_type, read_part_only);
     r->lot_type_id_ = lot_type;
     r->lot_weight_ = lot->GetStatisticsWeight();
+    // A split-off lot enters the rolling statistics through this record,
+    // which registers it, and so its product, under the groups it carries.
+    if (type == StatEventType::PERMANENT_LOT_SPLIT_EVENT) {
+      if (const Product* product = services_.model->GetProduct(lot->GetProductId())) {
+        r->product_group_id_ = IdOrNone(product->GetProductGroup(0));
+        r->product_group_2_id_ = IdOrNone(product->GetProductGroup(1));
+      }
+    }
   } else {
     r = StatRecord::New(read_part_only);
   }
@@ -324,6 +336,27 @@ void Machine::RecordLotEvent(int32_t reference_id, int32_t reference_int, const 
     if (queue_length >= 0) r->counter_value_ = queue_length;
   }
   FinishRecord(r, type, time, read_part_only);
+}
+
+void Machine::RecordOperatorRelease(const ReleaseOperatorData& data, int64_t time) {
+  constexpr StatEventType kType = StatEventType::RELEASE_OPERATOR_EVENT;
+  const TraceManager& trace = TraceManager::GetInstance();
+  if (trace.RecordNeed(kType) == StatRecordDemand::Need::kNone) return;
+  const bool read_part_only = trace.RecordReadPartOnly(kType);
+  StatRecord* r = StatRecord::New(read_part_only);
+  r->lot_id_ = data.recordLotId;
+  r->batch_id_ = data.recordBatchId;
+  r->down_id_ = data.bookingKey;
+  FillEquipmentFields(*r, equipment_, read_part_only);
+  const OperatorGroup* group = data.group;
+  if (group != nullptr && !group->IsNoOperator()) {
+    r->operator_group_id_ = group->GetId();
+    r->remaining_operator_qty_ = services_.operators->GetOperatorAvailable(group);
+    r->operator_qty_ = data.operatorCount;
+    if (data.shiftData != nullptr && !read_part_only)
+      r->shift_id_ = static_cast<const Shift*>(data.shiftData)->GetId();
+  }
+  FinishRecord(r, kType, time, read_part_only);
 }
 
 void Machine::RecordLotProcessEvent(const Lot* lot, int32_t reference_int, StatEventType type,

@@ -699,14 +699,13 @@ void UnitProcessor::ReleaseOperators(SimEvent* ev) {
     auto* shift = static_cast<Shift*>(data.shiftData);
     const int64_t now = GetSimTime();
     services_.operators->ReleaseOperator(data.group, shift, data.operatorCount);
-    // A maintenance's booking carries its down id, as its take did (a lot's
-    // booking key is -1).
-    RecordLotEvent(data.bookingKey, -1, data.lot, -1, equipment_, nullptr, kNoChamberMask, shift,
-                   data.group, data.operatorCount, StatEventType::RELEASE_OPERATOR_EVENT, now,
-                   nullptr);
+    // The lot may have left the factory since the booking (an unload or
+    // process fraction above 1): the record comes from the booking's ids.
+    RecordOperatorRelease(data, now);
     WakeOperatorWaiters(data.group, now);
   }
-  RemoveLotPendingEvent(data.lot, ev);
+  // Found by the event alone, for the same reason.
+  lot_pending_events_.RemoveEvent(ev);
 }
 
 // ---------------------------------------------------------------------------

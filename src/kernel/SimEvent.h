@@ -78,6 +78,12 @@ struct ReleaseOperatorData {  // 21; key: lot id, -1 when the booking is not for
   void* shiftData;
   int32_t operatorCount;
   int32_t bookingKey;
+  // The lot and batch ids the release record names, taken at the booking:
+  // operators held past the end of a lot's step may come free after the lot
+  // (or the batch standing for it) is gone. By default the booked lot and no
+  // batch.
+  int32_t recordLotId;
+  int32_t recordBatchId;
 };
 struct LotToMachSetData {  // 22; key: lot id
   static constexpr uint32_t kType = LOT_TO_MACHSET_EVENT;
@@ -330,8 +336,17 @@ struct SimEvent {
   }
   template <class L, class G>
   void SetReleaseOperatorData(L* lot, G* group, void* shiftData, int operatorCount, int bookingKey) {
-    as<ReleaseOperatorData>() = {lot, group, shiftData, operatorCount, lot ? -1 : bookingKey};
+    as<ReleaseOperatorData>() = {lot, group, shiftData, operatorCount, lot ? -1 : bookingKey,
+                                 recordKey(lot), -1};
     setKey(recordKey(lot));
+  }
+  // The ids the release record names, when they are not the booked lot's
+  // (a batch's booking names its first member and the batch). The event's
+  // order does not depend on them.
+  void SetReleaseRecordIds(int32_t lotId, int32_t batchId) {
+    ReleaseOperatorData& p = as<ReleaseOperatorData>();
+    p.recordLotId = lotId;
+    p.recordBatchId = batchId;
   }
   template <class L>
   void SetLotToMachSetData(L* lot, int64_t holdDuration) {

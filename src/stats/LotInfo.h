@@ -137,16 +137,16 @@ class LotInfo {
   // ---- Steps: move, arrival, queue, load, process, unload
 
   // The key of a lot's pending and split-off step records: the step the lot
-  // is sent to, the lowest level a record names (its sub-step, else its
-  // alternative step, else its step). Each candidate of a move to one of
+  // is sent to, the lowest level a record names (its alternative step, else
+  // its sub-step, else its step). Each candidate of a move to one of
   // several alternatives has a record of its own under its own step, while
   // the levels above are shared by all of them. The operations below that
   // take a step key file and find the records under it; the overload of
   // SetNextEqptGroupInfo that takes names files its record under the
   // alternative-step id it is given.
   static int32_t StepKey(int32_t stepId, int32_t subStepId, int32_t altStepId) {
-    if (subStepId != -1) return subStepId;
-    return altStepId != -1 ? altStepId : stepId;
+    if (altStepId != -1) return altStepId;
+    return subStepId != -1 ? subStepId : stepId;
   }
   // The key of the step a statistics record names.
   template <class Record>

@@ -322,6 +322,87 @@ TEST_F(EquipmentGrouperTest, DailyCheckResizesKanbansByTheirWip) {
   EXPECT_EQ(next[0]->time, check + kDay);
 }
 
+// Slots that a larger capacity opens are what lots at the kanban's start
+// may wait for: the groups of its start steps (of every record of the name)
+// are woken at the check, as by a release; a smaller or unchanged capacity
+// wakes nobody.
+TEST_F(EquipmentGrouperTest, DailyCheckThatOpensSlotsWakesTheKanbansStartGroups) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> start_groups;  // one kanban record per group
+    int max_lot;
+    int lower_lot, upper_lot, lower_kanban, upper_kanban;
+    bool woken;
+  };
+  // Three lots at each start step.
+  const Case cases[] = {
+      {"K_UP", {"G_UP"}, 1, 0, 2, 0, 5, true},
+      {"K_DOWN", {"G_DOWN"}, 5, 4, 9, 1, 7, false},
+      {"K_SAME", {"G_SAME"}, 1, 0, 9, 0, 7, false},
+      {"K_OFF", {"G_OFF"}, 1, 0, 2, 0, 0, false},
+      {"K_SHARED", {"G_SH1", "G_SH2"}, 1, 0, 2, 0, 5, true},
+  };
+  struct Start {
+    const Case* c;
+    EquipmentGroup* group;
+    Step* step;
+  };
+  std::vector<Start> starts;
+  for (const Case& c : cases) {
+    for (const char* group_name : c.start_groups) {
+      EquipmentGroup* group = AddGroup(group_name);
+      Step* step = AddStep(std::string("S_") + group_name, "STAGE_A");
+      step->SetEquipmentGroup(group);
+      starts.push_back({&c, group, step});
+    }
+  }
+  Step* end = AddStep("S_END", "STAGE_B");
+  for (const Start& start : starts) {
+    auto* kanban = new Kanban(start.c->name, route_, start.step, end, start.c->max_lot);
+    kanban->SetWipThresholds(start.c->lower_lot, start.c->upper_lot, start.c->lower_kanban,
+                             start.c->upper_kanban);
+    Model().AddKanban(kanban);
+    Model().AddKanbanName(start.c->name, kanban);
+    Model().AppendToList(kanban);
+    Model().AddKanbanStartingAt(start.step, kanban);
+  }
+  AddMembership(equipment_, group_, kStart - 1, kStart + 30 * kDay);
+  BuildFromModel();
+  int lot_number = 0;
+  for (const Case& c : cases) {
+    const Start& first = *std::find_if(starts.begin(), starts.end(),
+                                       [&c](const Start& start) { return start.c == &c; });
+    for (int i = 0; i < 3; ++i) {
+      Lot* lot = NewLot("L" + std::to_string(++lot_number), first.step);
+      lot->SetPosition(route_->GetId(), first.step->GetId(), -1, first.group->GetId());
+      FactoryState::Get()->SetLotPosition(lot, false);
+      FactoryState::Get()->EnqueueLot(lot, first.group, nullptr);
+    }
+  }
+  TakeEvents(SIGNAL_SIMOBJ_EVENT);
+  const int64_t check = kStart + kDay + 6 * 3600;
+  EquipmentGrouper& grouper = Grouper();
+  SimEvent* ev = grouper.createEvent("test", KANBAN_CHECK_VALUE_EVENT, check, grouper.getId());
+  ev->SetValueData(check);
+  grouper.setSimTime(check);
+  grouper.handleEvent(ev);
+
+  std::vector<int32_t> woken;
+  for (SimEvent* signal : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
+    EXPECT_EQ(signal->time, check);
+    woken.push_back(signal->targetId);
+  }
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.group->GetName());
+    const int32_t set_id = manager_->GetMachineSet(start.group->GetId())->getId();
+    EXPECT_EQ(std::count(woken.begin(), woken.end(), set_id), start.c->woken ? 1 : 0);
+  }
+  // The queued lots hold no slot yet: every slot of the new capacity is free.
+  EXPECT_EQ(manager_->GetKanbanFree("K_UP"), 5);
+  EXPECT_EQ(manager_->GetKanbanFree("K_SHARED"), 5);
+  EXPECT_EQ(manager_->GetKanbanFree("K_DOWN"), 1);
+}
+
 TEST_F(EquipmentGrouperTest, EventTimeFailuresStopTheRun) {
   // An efficiency period that ends before time 0 asks for an event at a
   // negative time.

@@ -10,6 +10,9 @@
 #include "BatchTestSupport.h"
 #include "model/EquipmentCounter.h"
 #include "model/OperatorGroup.h"
+#include "model/RuleAttribute.h"
+#include "model/RuleAttributeStore.h"
+#include "model/UserDefineValueStore.h"
 
 namespace batch_processor_test {
 
@@ -386,6 +389,63 @@ TEST_F(BatchProcessorTest, UsageCounterRecordsOfOneNameShareOneValue) {
   EXPECT_EQ(Tool().GetCounterValue(&any_recipe), 19.0);
   EXPECT_EQ(Tool().GetCounterValue(&by_recipe), 19.0);
   EXPECT_EQ(Tool().GetCounterValue(&other), 3.0);
+}
+
+// A lot leaving the factory from a batch tool keeps the user values kept
+// under its name (a permanent-split child shares its parent's name): leaving
+// from its unload it loses its rule attributes, leaving from a bank it keeps
+// them too. The bank end is recorded, as on every tool.
+class LeavingLotTest : public BatchProcessorTest {
+ protected:
+  // A lot at the route's last step, with a rule attribute and a user value
+  // under its name, leaves from the batch's unload or from a bank.
+  void LeaveFrom(bool bank) {
+    SetBatchSizes(1, 1, 0, 0);
+    SetStepTimes(step2_, 600, 600);
+    Build();
+    Lot* lot = QueueBatchLot("LEAVER", kStart, 25, step2_);
+    RuleAttribute* rule = Rules().Add(std::make_unique<RuleAttribute>(
+        "G", equipment_, nullptr, nullptr, nullptr, nullptr, nullptr, "LEAVER", 0,
+        kStart + 30 * kDay, 1, -1, 0, false));
+    Rules().FileByLot(rule, false);
+    Values().Set("LEAVER", SCOPE_LOT, "K", "V");
+    if (bank) {
+      SimEvent* bank_end = Tool().createEvent(LOT_END_BANK_EVENT, kStart + 10, &Tool());
+      bank_end->SetLotHoldData(lot);
+      SimObj::schedule(bank_end);
+      RunUntil(kStart + 10);
+      const std::vector<const StatRecord*> ends = RecordsOfType(StatEventType::LOT_END_BANK_EVENT);
+      ASSERT_EQ(ends.size(), 1u);
+      EXPECT_EQ(ends[0]->lot_id_, lot->GetId());
+      EXPECT_EQ(ends[0]->time_, kStart + 10);
+    } else {
+      DispatchAt(kStart + 10);
+      RunUntil(kStart + 1000);
+      ASSERT_EQ(RecordsOfType(StatEventType::LOT_COMPLETE_UNLOAD_EVENT).size(), 1u);
+    }
+    EXPECT_FALSE(FactoryState::Get()->IsLotInFactory(lot));
+  }
+  static RuleAttributeStore& Rules() { return Model().GetRuleAttributeStore(); }
+  static UserDefineValueStore& Values() {
+    UserDefineValueStore* store = Model().GetUserDefineValueStore();
+    return store != nullptr ? *store : *UserDefineValueStore::Instance();
+  }
+  void TearDown() override {
+    Values().Remove("LEAVER", SCOPE_LOT);
+    BatchProcessorTest::TearDown();
+  }
+};
+
+TEST_F(LeavingLotTest, FromTheUnloadItLosesItsRuleAttributesOnly) {
+  LeaveFrom(false);
+  EXPECT_TRUE(Rules().GetRuleAttributesOfLot("LEAVER").empty());
+  EXPECT_EQ(Values().GetValue(SCOPE_LOT, "LEAVER", "K"), "V");
+}
+
+TEST_F(LeavingLotTest, FromABankItKeepsBothAndTheBankEndIsRecorded) {
+  LeaveFrom(true);
+  EXPECT_EQ(Rules().GetRuleAttributesOfLot("LEAVER").size(), 1u);
+  EXPECT_EQ(Values().GetValue(SCOPE_LOT, "LEAVER", "K"), "V");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The dispatch decision: thinning of long queues, the built-in rule codes,
 // the agent modes that leave the queue alone, and the timed dispatch rules.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MachineTestSupport.h"
+#include "ipc/IpcChannel.h"
 
 namespace machine_dispatch_test {
 
@@ -135,6 +137,66 @@ TEST_F(MachineDispatchTest, AgentModesLeaveTheQueueUnranked) {
   machine.MakeDispatchDecision();
   EXPECT_EQ(wake_ups(), std::vector<int64_t>{kStart + 900});
   EXPECT_EQ(CountRankings(), 0);
+}
+
+// An agent that answers each wait of a tool in the agent's mode at once,
+// with what the case's decision does to the tool and its lot.
+class DecidingAgent : public IpcChannel {
+ public:
+  std::function<void()> decide;
+  int waits = 0;
+  bool SendSimuEvent(SimuEventKind, const std::string&) override {
+    ++waits;
+    if (decide) decide();
+    return true;
+  }
+  bool ServeRequest() override { return false; }
+};
+
+// A decision that leaves the tool nothing to start must not leave its
+// queued lots waiting for some unrelated event: the tool asks again at the
+// decision's deadline.
+TEST_F(MachineDispatchTest, AnAgentDecisionLeavingNothingToStartWakesTheToolAtItsDeadline) {
+  struct Case {
+    const char* name;
+    bool empty_list;    // the agent sends no row (the tool's signal flag)
+    bool decides_lot;   // the agent's row names the queued lot
+    std::vector<int64_t> wake_ups;
+  };
+  const Case cases[] = {
+      {"rows naming only lots not queued here", false, false, {kStart + 900}},
+      {"an empty decision list", true, false, {kStart + 900}},
+      {"the queued lot decided", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    DecidingAgent agent;
+    IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
+    ManufManager& manager = Build();
+    manager.SetIpcChannel(&agent);
+    Machine& machine = BuiltMachine();
+    Lot* lot = QueueLot("L1", step1_, kStart);
+    machine.SetSimTime(kStart);
+    LPManager::setEndTime(kStart + kDay);
+    machine.SetDecisionDeadline(kStart + 600);
+    equipment_->SetDispatchMode(0);
+    agent.decide = [&] {
+      machine.SetDecisionDeadline(kStart + 900);
+      if (c.empty_list) machine.SetDecisionSignal(true);
+      if (c.decides_lot) lot->SetDecision(equipment_->GetId(), 0);
+    };
+    TakeEvents(SIGNAL_SIMOBJ_EVENT);
+    machine.MakeDispatchDecision();
+    EXPECT_EQ(agent.waits, 1);
+    std::vector<int64_t> times;
+    for (SimEvent* ev : TakeEvents(SIGNAL_SIMOBJ_EVENT)) {
+      if (ev->targetId == machine.getId()) times.push_back(ev->time);
+    }
+    EXPECT_EQ(times, c.wake_ups);
+    manager.SetIpcChannel(nullptr);
+  }
 }
 
 TEST_F(MachineDispatchTest, TimedRulesApplyFromTheirStartAndLeaveAtTheirEnd) {

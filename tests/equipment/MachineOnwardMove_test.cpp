@@ -9,10 +9,12 @@
 #include "control/MachineSet.h"
 #include "kernel/RunStop.h"
 #include "model/AlternativeOption.h"
+#include "model/BankStepCondition.h"
 #include "model/BranchOption.h"
 #include "model/Distribution.h"
 #include "model/Location.h"
 #include "model/Product.h"
+#include "model/ProductGroup.h"
 #include "model/RandomVariable.h"
 #include "model/SplitRule.h"
 
@@ -248,6 +250,75 @@ TEST_F(OnwardMoveTest, TemporarySplitRunsTheSampleThenTheRestWithoutTravelAndMer
   EXPECT_EQ(lot->GetQuantity(), 25);
   EXPECT_EQ(RecordsOf(StatEventType::LOT_MERGE_EVENT).size(), 1u);
   EXPECT_EQ(lot->GetStepId(), step4->GetId());
+}
+
+// A lot is banked before a bank step only while it has wafers: one scrapped
+// to none leaves through the move instead, or it would hold its kanban slots
+// and its place in the WIP until the bank end.
+TEST_F(OnwardMoveTest, OnlyALotWithWafersIsBankedBeforeABankStep) {
+  Model().SetOption(OPTION_BANK_STEP, true);
+  auto* condition = new BankStepCondition(step2_, kDay, 2 * kDay);
+  Model().AddBankStepCondition(condition);
+  Model().SetBankStepCondition(step2_, condition);
+  Build();
+  Machine& machine = BuiltMachine();
+  struct Case {
+    const char* lot;
+    int scrapped;
+    bool banked;
+  };
+  for (const Case& c : {Case{"WHOLE", 0, true}, Case{"PART", 24, true}, Case{"EMPTY", 25, false}}) {
+    SCOPED_TRACE(c.lot);
+    TraceManager::GetInstance().Reset();
+    Lot* lot = NewLot(c.lot, step1_);
+    lot->TakeWafers(c.scrapped);
+    EXPECT_EQ(machine.BankLot(lot, kStart), c.banked);
+    EXPECT_EQ(RecordsOf(StatEventType::LOT_START_BANK_EVENT).size(), c.banked ? 1u : 0u);
+    const std::vector<SimEvent*> bank_ends = TakeEvents(LOT_END_BANK_EVENT);
+    ASSERT_EQ(bank_ends.size(), c.banked ? 1u : 0u);
+    if (c.banked) {
+      EXPECT_EQ(bank_ends[0]->time, kStart + 10 * kDay - 2 * kDay);
+      continue;
+    }
+    // The move, which consults the bank too, lets the empty lot leave.
+    EXPECT_TRUE(machine.MoveLotToNextStep(lot, kStart));
+    EXPECT_TRUE(RecordsOf(StatEventType::LOT_START_BANK_EVENT).empty());
+    EXPECT_TRUE(TakeEvents(LOT_END_BANK_EVENT).empty());
+  }
+}
+
+// A permanently split-off lot enters the statistics through its split record,
+// which carries its product's groups.
+TEST_F(OnwardMoveTest, PermanentSplitRecordCarriesTheProductsGroups) {
+  auto* logic = new ProductGroup("LOGIC", 0);
+  auto* fast = new ProductGroup("FAST", 1);
+  Model().AddProductGroup(logic);
+  Model().AddProductGroup(fast);
+  auto* product = new Product("PG_PRODUCT", logic, fast, 0);
+  Model().AddProduct(product);
+  auto* rule = new SplitRule(nullptr, 5, step1_, nullptr);
+  Model().AddSplitRule(rule);
+  step1_->SetSplitRule(rule);
+  Build();
+  Machine& machine = BuiltMachine();
+  Lot* lot = NewLot("L", step1_);
+  lot->SetProductId(product->GetId());
+  machine.SetSimTime(kStart + 100);
+  TraceManager::GetInstance().Reset();
+
+  machine.SplitLot(lot);
+  const std::vector<const StatRecord*> splits =
+      RecordsOf(StatEventType::PERMANENT_LOT_SPLIT_EVENT);
+  ASSERT_EQ(splits.size(), 1u);
+  const StatRecord& split = *splits[0];
+  EXPECT_EQ(lot->GetQuantity(), 20);
+  EXPECT_NE(split.lot_id_, lot->GetId());
+  EXPECT_EQ(split.parent_lot_id_, lot->GetId());
+  EXPECT_EQ(split.wafer_qty_, 5);
+  EXPECT_EQ(split.product_id_, product->GetId());
+  EXPECT_EQ(split.product_group_id_, logic->GetId());
+  EXPECT_EQ(split.product_group_2_id_, fast->GetId());
+  EXPECT_EQ(split.time_, kStart + 100);
 }
 
 TEST_F(OnwardMoveTest, BranchOptionDrawAboveItsRateGoesToTheStepAfterTheBranch) {

@@ -217,16 +217,43 @@ TEST_F(MachineRecordsTest, LotFieldsFollowEachLotAcrossItsRecords) {
   EXPECT_EQ(LastRecord().wafer_qty_, 20);
 }
 
-TEST_F(MachineRecordsTest, SubStepIsWrittenBelowItsMainStep) {
-  auto* sub = new Step("S1A", route_);
-  sub->SetStepType(Step::kSubStep);
-  sub->SetEquipmentGroup(group_);
-  Model().AddStep(sub);
-  ASSERT_TRUE(sub->SetGroupStep(step1_));
-  RecordLot(NewLot("L1", sub));
-  EXPECT_EQ(LastRecord().step_id_, step1_->GetId());
-  EXPECT_EQ(LastRecord().sub_step_id_, sub->GetId());
-  EXPECT_EQ(LastRecord().alt_step_id_, -1);
+// The levels of a step go where the table named them: the alternative
+// step (ALTERNATIVE_NO, step kind 2) as AltStep, the route step between it
+// and the STEP (SUB_STEP) as SubStep.
+TEST_F(MachineRecordsTest, StepLevelsAreWrittenAsTheTableNamedThem) {
+  auto* alternative = new Step("A1", route_);
+  alternative->SetStepType(Step::kSubStep);
+  alternative->SetEquipmentGroup(group_);
+  Model().AddStep(alternative);
+  ASSERT_TRUE(alternative->SetGroupStep(step1_));
+  auto* route_step = new Step("SA", route_);
+  route_step->SetEquipmentGroup(group_);
+  Model().AddStep(route_step);
+  ASSERT_TRUE(route_step->SetGroupStep(step2_));
+  auto* lowest = new Step("A2", route_);
+  lowest->SetStepType(Step::kSubStep);
+  lowest->SetEquipmentGroup(group_);
+  Model().AddStep(lowest);
+  ASSERT_TRUE(lowest->SetGroupStep(route_step));
+
+  struct Case {
+    const char* name;
+    Step* step;
+    int32_t step_id, sub_step_id, alt_step_id;
+  };
+  const Case cases[] = {
+      {"alternative step under its step", alternative, step1_->GetId(), -1,
+       alternative->GetId()},
+      {"route step under its step", route_step, step2_->GetId(), route_step->GetId(), -1},
+      {"three levels", lowest, step2_->GetId(), route_step->GetId(), lowest->GetId()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordLot(NewLot(std::string("L") + c.name, c.step));
+    EXPECT_EQ(LastRecord().step_id_, c.step_id);
+    EXPECT_EQ(LastRecord().sub_step_id_, c.sub_step_id);
+    EXPECT_EQ(LastRecord().alt_step_id_, c.alt_step_id);
+  }
 }
 
 TEST_F(MachineRecordsTest, OperatorFieldsOnlyForARealOperatorGroup) {

@@ -272,12 +272,12 @@ TEST_F(LotStepHandlerTest, CandidatesSharingTheirUpperLevelsKeepARecordEach) {
   constexpr int32_t kMiddleStep = 39;
   struct Case {
     const char* name;
-    bool subStep;    // the candidate is named as the sub-step, else as the alternative step
-    int32_t middle;  // the shared level between, -1 for none
+    bool altStep;    // the candidate is named as the alternative step, else as the sub-step
+    int32_t middle;  // the shared level between (the sub-step), -1 for none
   };
   for (const Case& c : {Case{"alternative steps of a route step", true, -1},
                         Case{"three levels", true, kMiddleStep},
-                        Case{"two levels, named as alternative steps", false, -1}}) {
+                        Case{"two levels, named as sub-steps", false, -1}}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -288,8 +288,8 @@ TEST_F(LotStepHandlerTest, CandidatesSharingTheirUpperLevelsKeepARecordEach) {
     auto record = [&c](StatEventType type, int k, int64_t time) {
       StatRecord r = Record(type, k, time);
       r.step_id_ = kRouteStep;
-      r.sub_step_id_ = c.subStep ? AltStepId(k) : -1;
-      r.alt_step_id_ = c.subStep ? c.middle : AltStepId(k);
+      r.alt_step_id_ = c.altStep ? AltStepId(k) : -1;
+      r.sub_step_id_ = c.altStep ? c.middle : AltStepId(k);
       return r;
     };
     LotLifeHandler& life = stats_.GetLotLifeHandler();

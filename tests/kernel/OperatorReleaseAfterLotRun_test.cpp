@@ -1,0 +1,82 @@
+// A whole run of tests/fixtures/operator_release_after_lot_run: one tool E1
+// (load and unload 10 minutes, process 60), a one-step route, two lots of P
+// released at 00:00 and one operator of OPA for the 12-hour run. The
+// operator fractions hold the operator past the end of a lot's step: an
+// unload fraction of 3 keeps it 30 minutes for a 10-minute unload, a process
+// fraction of 2 keeps it 120 minutes for a 60-minute process, while the lot
+// unloads without operators and leaves the factory. The operator comes free
+// after the lot (or its batch) is gone, and the busy time must still be
+// closed for the booking it was opened for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../stats/ScratchFolder.h"
+#include "FixtureRun.h"
+#include "KernelTestSupport.h"
+
+namespace operator_release_after_lot_run_test {
+
+namespace {
+
+constexpr const char* kEquipmentHeader =
+    "FAB,EQPT_ID,LOCATION,CAPACITY,EQPT_TYPE,MAX_WAIT_MAX_BATCH_IN_MINS,"
+    "MAX_WAIT_MIN_BATCH_IN_MINS,MIN_BATCH_SIZE,MAX_BATCH_SIZE,CONCURRENT_WAFERS,MODE_TYPE,"
+    "LOAD_TIME,LOAD_TIME_DIST,UNLOAD_TIME,UNLOAD_TIME_DIST,BATCH_WAIT_BY_EARLIEST_ARRIVAL,"
+    "RESUME_PTIME,BATCH_SIZE_TYPE,BATCH_FORM_MARGIN,BATCH_WAIT_TIMEOUT,PREEMPTION,PRELOAD_TYPE,"
+    "CASCADE_TIME,PARAM_1,PARAM_2,PARAM_3,PARAM_4,PARAM_5,PARAM_6,PARAM_7,PARAM_8,PARAM_9,"
+    "PARAM_10,DISPATCH_MAX_QLOT,DISPATCH_INTERVAL_COUNT,WAIT_FOR_FULL_OP_MODE\n";
+constexpr const char* kOperatorHeader =
+    "EQPT_ID,OP_GROUP,OP_LOAD_FRACTION,OP_LOAD_QTY,OP_UNLOAD_FRACTION,OP_UNLOAD_QTY,"
+    "OPERATOR_PROCESS_FRACTION,OP_PROCESS_QTY,WAITING_TIME,OP_LOAD_TIME\n";
+
+TEST(OperatorReleaseAfterLotRunTest, BusyTimeClosesWhenOperatorsComeFreeAfterTheLotLeft) {
+  struct Case {
+    const char* name;
+    int max_batch;          // 1: a unit tool, 2: both lots in one batch
+    const char* operators;  // the row of E1 in equipment_operator.csv
+    const char* busy;       // stat_optgroup TotalBusyTime, minutes
+  };
+  const Case cases[] = {
+      // Each lot: load 10 + unload 3 x 10.
+      {"unit tool, unload fraction 3", 1, "E1,OPA,1,1,3,1,0,0,,", "80.00"},
+      // The batch: load 10 + unload 3 x 10.
+      {"batch tool, unload fraction 3", 2, "E1,OPA,1,1,3,1,0,0,,", "40.00"},
+      // Each lot: process 2 x 60; the second waits for the first's release.
+      {"unit tool, process fraction 2", 1, "E1,OPA,0,0,0,0,2,1,,", "240.00"},
+      // The batch: process 2 x 60.
+      {"batch tool, process fraction 2", 2, "E1,OPA,0,0,0,0,2,1,,", "120.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    std::filesystem::copy(
+        std::filesystem::path(ZELMORIA_FIXTURES) / "operator_release_after_lot_run",
+        folder.Path(), std::filesystem::copy_options::recursive);
+    std::ofstream(folder.Path() + "/equipment_info.csv", std::ios::trunc)
+        << kEquipmentHeader << "FAB,E1,Fab,1,1,0,0,1," << c.max_batch
+        << ",25,1,10,0,10,0,,0,0,,,,,,,,,,,,,,,,,,\n";
+    std::ofstream(folder.Path() + "/equipment_operator.csv", std::ios::trunc)
+        << kOperatorHeader << c.operators << "\n";
+    resetRunState(folder.Path());
+    const StopResult run = runProgramIn(folder.Path());
+    resetRunState(folder.Path());
+    ASSERT_EQ(run.code, 0) << run.output;
+
+    const std::vector<CsvRow> groups = csvRows(folder.Read("stat_optgroup.csv"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].at("TotalBusyTime"), c.busy);
+    // Both lots completed.
+    for (const char* lot : {"L1", "L2"}) {
+      SCOPED_TRACE(lot);
+      EXPECT_EQ(stepsRunIn(folder, lot), std::vector<std::string>{"10:25"});
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace operator_release_after_lot_run_test
