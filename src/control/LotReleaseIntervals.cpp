@@ -3,15 +3,19 @@
 #include <string>
 
 #include "control/LotRelease.h"
+#include "equipment/Machine.h"
 #include "factory/FactoryState.h"
 #include "ipc/SimuEventKind.h"
 #include "kernel/Console.h"
+#include "model/Equipment.h"
 #include "model/ModelData.h"
 #include "model/RuleAttributeStore.h"
 #include "platform/SystemStatus.h"
 #include "stats/StatRecord.h"
 #include "stats/TraceManager.h"
 #include "services/AgentWait.h"
+#include "services/ObjectDirectory.h"
+#include "services/SignalGuard.h"
 
 void LotRelease::ScheduleIntervalEvent(int64_t time, int64_t interval, int kind) {
   if (!building_) {
@@ -37,8 +41,19 @@ void LotRelease::ProcessIntervalEnd(SimEvent* ev) {
   const int64_t period = static_cast<int64_t>(model.GetReportIntervalHours()) * 3600;
   // Dispatch-rule attributes whose active end has passed leave the store,
   // and with them the batches they planned: a planned batch that must be
-  // followed no longer holds back the ones after it.
-  services_.model->GetRuleAttributeStore().ExpireRuleAttributes(now);
+  // followed no longer holds back the ones after it. Nothing else need
+  // happen on a schedule-driven tool for that, so each looks again now.
+  if (services_.model->GetRuleAttributeStore().ExpireRuleAttributes(now)) {
+    for (const Equipment* equipment : model.ViewAllEquipment()) {
+      if (equipment == nullptr || !equipment->IsSchedulePolicy()) continue;
+      const Machine* machine = services_.directory->GetMachine(equipment->GetId());
+      if (machine == nullptr || !services_.signals->CheckSignal(machine->getId(), now)) continue;
+      SimEvent* wake =
+          createEvent("*DATA_ERROR* LotRelease", SIGNAL_SIMOBJ_EVENT, now, machine->getId());
+      wake->SetValueData(now);
+      schedule(wake);
+    }
+  }
 
   auto* record = new StatRecord();
   record->StampSystemTime();

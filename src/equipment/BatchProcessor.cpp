@@ -88,9 +88,16 @@ Machine::EventFate BatchProcessor::HandleEventType(SimEvent* ev) {
     case LOT_REJOIN_QUEUE_EVENT:
       RejoinBatch(ev);
       return EventFate::kFree;
-    case PLAN_MACH_SCHEDULE_DOWN:
+    case PLAN_MACH_SCHEDULE_DOWN: {
+      const size_t postponed = CountLatestDowns();
       MeetPlannedDown(ev);
+      // A down put off for the queue no longer holds a planned batch back
+      // (IsScheduledBatchReady): the tool looks at its plan again now.
+      if (equipment_->IsSchedulePolicy() && CountLatestDowns() > postponed) {
+        RequestEndOfInstant();
+      }
       return EventFate::kFree;
+    }
     case MACH_UNSCHEDULE_DOWN:
       MeetUnscheduledDown(ev);
       return EventFate::kFree;
@@ -166,8 +173,13 @@ void BatchProcessor::OnIntervalComplete(SimEvent* ev) {
     HookLotCompleteInterval(member);
   }
   if (equipment_->IsSchedulePolicy()) {
+    // What is taken stays with the batch: an interruption before its
+    // processing completes sends it back to the queue to run again.
     RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
-    for (Lot* member : batch->ViewLots()) rules.ApplyRuleAttributes(equipment_, *member, now);
+    std::vector<RuleAttributeStore::TakenBatch>& taken = HeldEntry(batch_lot)->taken_plan;
+    for (Lot* member : batch->ViewLots()) {
+      rules.ApplyRuleAttributes(equipment_, *member, now, &taken);
+    }
   }
 }
 

@@ -26,10 +26,12 @@
 
 #include "equipment/Batch.h"
 #include "equipment/Machine.h"
+#include "model/RuleAttributeStore.h"
 
 class BatchSetup;
 class EquipmentCounter;
 class OperatorGroup;
+class ScheduledDown;
 class Shift;
 
 class BatchProcessor : public Machine {
@@ -101,7 +103,8 @@ class BatchProcessor : public Machine {
   // ---- Downs (BatchProcessorDowns.cpp). A planned down never interrupts
   // processing; an unscheduled one sends every batch not yet processed back
   // to the queue.
-  // LOT_REJOIN_QUEUE_EVENT of an interrupted batch: its unit comes back, its
+  // LOT_REJOIN_QUEUE_EVENT of an interrupted batch: its unit comes back, the
+  // planned batches its interval took return to the tool's plan, its
   // members rejoin their groups' queues and the batch leaves the tool. A
   // batch lot the tool no longer holds, or one done with processing (it
   // unloads instead), ends the handling.
@@ -139,6 +142,9 @@ class BatchProcessor : public Machine {
     std::unique_ptr<Batch> batch;
     bool processed = false;  // its processing completed
     EventRef unload_release;  // the unload operators' release, once booked
+    // The planned batches its interval took from a schedule-driven tool's
+    // plan; given back should the batch rejoin the queue unprocessed.
+    std::vector<RuleAttributeStore::TakenBatch> taken_plan;
   };
   // The entry of the batch lot, found by address alone: events of a batch
   // that left the tool may still carry its (destroyed) batch lot. Null when
@@ -197,6 +203,9 @@ class BatchProcessor : public Machine {
   // Preload and planned-down checks of a schedule-driven batch of m lots;
   // false when it must wait (a preload wait signals the tool itself).
   bool IsScheduledBatchReady(Batch& batch, int lot_count, bool& preload_wait);
+  // Whether the planned down waits in the latest-down list for its latest
+  // start.
+  bool IsPostponedDown(const ScheduledDown* down) const;
 
   // Start-of-run helpers (BatchProcessorInitialWip.cpp).
   // Sends the lot to its step's group at `time` as a requeued start-of-run

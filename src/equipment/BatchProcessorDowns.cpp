@@ -13,6 +13,7 @@
 #include "model/Lot.h"
 #include "model/ModelData.h"
 #include "model/ProcessTimeQuery.h"
+#include "model/RuleAttributeStore.h"
 #include "model/Step.h"
 #include "services/OperatorPool.h"
 
@@ -77,6 +78,12 @@ void BatchProcessor::RejoinBatch(SimEvent* ev) {
   }
   if (entry->processed) return;
   ReleaseCapacity();
+  // The plan gets back what the batch's interval took, so that its members
+  // find their records again and form the batch anew.
+  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
+  for (const RuleAttributeStore::TakenBatch& taken : entry->taken_plan) {
+    rules.RestoreBatch(equipment_, taken);
+  }
   const int passes = GetBatchPasses(batch_lot);
   const int64_t now = GetSimTime();
   const std::vector<Lot*> members = entry->batch->ViewLots();

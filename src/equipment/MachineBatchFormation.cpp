@@ -16,6 +16,7 @@
 #include "equipment/BatchSize.h"
 #include "equipment/Machine.h"
 #include "factory/FactoryState.h"
+#include "kernel/SimEvent.h"
 #include "model/BatchSetup.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
@@ -210,7 +211,9 @@ void BatchProcessor::DispatchBatch() {
   FactoryState& factory = *services_.factory;
   if (factory.CountLotQueue(equipment_) <= 0) return;
   if (!IsUp() || free_capacity_ <= 0 || !idle_ || !IsProductionAllowed()) return;
-  if (!HasStartableBatch()) return;
+  // The size limits and waits of the queue as a whole do not bind a
+  // schedule-driven tool: a planned batch starts once its lots are there.
+  if (!equipment_->IsSchedulePolicy() && !HasStartableBatch()) return;
 
   MakeDispatchDecision();
   const LotList* ranked = factory.GetCurrentQueuePointer(equipment_);
@@ -401,8 +404,10 @@ void BatchProcessor::GroupBySchedule() {
   rules.GetEquipmentRuleAttributes(order, equipment_);
   bool preload_wait = false;
   for (const auto& [batch_id, lots] : groups) {
-    // A batch waits for the batches scheduled before it.
-    const auto position = std::find(order.begin(), order.end(), batch_id);
+    // A batch waits for the batches scheduled before it; one missing from
+    // the order has none.
+    auto position = std::find(order.begin(), order.end(), batch_id);
+    if (position == order.end()) position = order.begin();
     bool earlier_open = false;
     for (auto it = order.begin(); it != position; ++it) {
       if (rules.GetRuleAttributeValue(equipment_, *it)) {
@@ -461,7 +466,9 @@ bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& pr
     }
   }
   // A planned down that begins before the first member would be done keeps
-  // the batch back.
+  // the batch back, unless it already waits for its latest start because of
+  // the queue: held back, the batch would keep that queue long and both
+  // would wait for the latest start on an idle tool.
   const ProcessTimeQuery times(model);
   const int64_t first_end =
       now + static_cast<int64_t>(
@@ -469,9 +476,18 @@ bool BatchProcessor::IsScheduledBatchReady(Batch& batch, int lot_count, bool& pr
   for (const ScheduledDown* down : equipment_->ViewScheduledDowns()) {
     if (down == nullptr) continue;
     const int64_t start = down->GetStart();
-    if (start >= now && start < first_end) return false;
+    if (start >= now && start < first_end && !IsPostponedDown(down)) return false;
   }
   return true;
+}
+
+bool BatchProcessor::IsPostponedDown(const ScheduledDown* down) const {
+  for (const SimEvent* kept : latest_downs_) {
+    if (kept->type == PLAN_MACH_SCHEDULE_DOWN && kept->as<ScheduledDownData>().down == down) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Lot* BatchProcessor::CreateBatchLot(const Batch& batch) {

@@ -133,6 +133,7 @@ void RuleAttributeStore::AddBatchOfEquipment(const Equipment* equipment, int bat
   std::vector<int>& batches = batches_of_equipment_[equipment->GetId()];
   if (std::find(batches.begin(), batches.end(), batch_id) == batches.end()) {
     batches.push_back(batch_id);
+    loaded_batches_of_equipment_[equipment->GetId()].push_back(batch_id);
   }
 }
 
@@ -251,25 +252,31 @@ void RuleAttributeStore::GetLinkedBatches(int batch_id, std::set<int>& batches) 
 
 // --- consuming and removing -------------------------------------------------------
 
-void RuleAttributeStore::ApplyRuleAttributes(const Equipment* equipment, const Lot& lot,
-                                             int64_t time) {
+bool RuleAttributeStore::ApplyRuleAttributes(const Equipment* equipment, const Lot& lot,
+                                             int64_t time, std::vector<TakenBatch>* taken) {
   const RuleAttribute* found = FindRuleAttribute(lot, equipment, time);
-  if (found == nullptr) return;
+  if (found == nullptr) return false;
   const int batch = found->GetBatchId();
   const int equipment_id = EquipmentId(equipment);
 
-  RecordList taken;
+  RecordList records;
   auto by_equipment = batch_attributes_.find(equipment_id);
   if (by_equipment != batch_attributes_.end()) {
     auto by_batch = by_equipment->second.find(batch);
     if (by_batch != by_equipment->second.end()) {
-      taken = std::move(by_batch->second);
+      records = std::move(by_batch->second);
       by_equipment->second.erase(by_batch);
       if (by_equipment->second.empty()) batch_attributes_.erase(by_equipment);
     }
   }
+  if (taken != nullptr) {
+    TakenBatch& kept = taken->emplace_back();
+    kept.batch_id = batch;
+    kept.record_ids.reserve(records.size());
+    for (const RuleAttribute* record : records) kept.record_ids.push_back(record->GetId());
+  }
   auto scheduled = scheduled_of_lot_.find(equipment_id);
-  for (const RuleAttribute* record : taken) {
+  for (const RuleAttribute* record : records) {
     if (scheduled == scheduled_of_lot_.end()) break;
     auto by_lot = scheduled->second.find(record->GetLot());
     if (by_lot == scheduled->second.end()) continue;
@@ -286,10 +293,46 @@ void RuleAttributeStore::ApplyRuleAttributes(const Equipment* equipment, const L
     batches.erase(std::remove(batches.begin(), batches.end(), batch), batches.end());
     if (batches.empty()) batches_of_equipment_.erase(order);
   }
+  return true;
 }
 
-void RuleAttributeStore::DetachFromEquipment(const RuleAttribute* record) {
-  if (record->GetEquipment() == nullptr) return;
+void RuleAttributeStore::RestoreBatch(const Equipment* equipment, const TakenBatch& taken) {
+  if (equipment == nullptr) return;
+  const int equipment_id = equipment->GetId();
+  // Ids follow the table, so a list in table order takes a record by id.
+  auto file_by_id = [](RecordList& records, RuleAttribute* record) {
+    auto at = std::lower_bound(records.begin(), records.end(), record,
+                               [](const RuleAttribute* a, const RuleAttribute* b) {
+                                 return a->GetId() < b->GetId();
+                               });
+    if (at == records.end() || *at != record) records.insert(at, record);
+  };
+  bool restored = false;
+  for (int id : taken.record_ids) {
+    RuleAttribute* record = GetRuleAttribute(id);
+    if (record == nullptr) continue;
+    file_by_id(scheduled_of_lot_[equipment_id][record->GetLot()], record);
+    file_by_id(batch_attributes_[equipment_id][taken.batch_id], record);
+    restored = true;
+  }
+  if (!restored) return;
+  auto loaded = loaded_batches_of_equipment_.find(equipment_id);
+  if (loaded == loaded_batches_of_equipment_.end()) return;
+  const std::vector<int>& as_loaded = loaded->second;
+  const auto own = std::find(as_loaded.begin(), as_loaded.end(), taken.batch_id);
+  if (own == as_loaded.end()) return;  // never ordered: it stays out
+  std::vector<int>& order = batches_of_equipment_[equipment_id];
+  if (std::find(order.begin(), order.end(), taken.batch_id) != order.end()) return;
+  // Before the first batch still ordered that was loaded after it.
+  const auto place = std::find_if(order.begin(), order.end(), [&](int other) {
+    return std::find(own + 1, as_loaded.end(), other) != as_loaded.end();
+  });
+  order.insert(place, taken.batch_id);
+}
+
+bool RuleAttributeStore::DetachFromEquipment(const RuleAttribute* record) {
+  if (record->GetEquipment() == nullptr) return false;
+  bool planned = false;
   const int equipment = record->GetEquipment()->GetId();
   auto listed = of_equipment_.find(equipment);
   if (listed != of_equipment_.end()) {
@@ -311,18 +354,22 @@ void RuleAttributeStore::DetachFromEquipment(const RuleAttribute* record) {
   if (batched != batch_attributes_.end()) {
     auto by_batch = batched->second.find(record->GetBatchId());
     if (by_batch != batched->second.end()) {
+      const size_t before = by_batch->second.size();
       RemoveFrom(by_batch->second, record);
+      planned = by_batch->second.size() != before;
       if (by_batch->second.empty()) batched->second.erase(by_batch);
       if (batched->second.empty()) batch_attributes_.erase(batched);
     }
   }
+  return planned;
 }
 
-void RuleAttributeStore::ExpireRuleAttributes(int64_t time) {
+bool RuleAttributeStore::ExpireRuleAttributes(int64_t time) {
   size_t expired = 0;
+  bool planned = false;
   while (expired < pending_.size() && pending_[expired]->GetActiveEnd() < time) {
     RuleAttribute* record = pending_[expired];
-    DetachFromEquipment(record);
+    if (DetachFromEquipment(record)) planned = true;
     if (!record->GetLot().empty()) {
       auto listed = of_lot_.find(record->GetLot());
       if (listed != of_lot_.end()) {
@@ -340,6 +387,7 @@ void RuleAttributeStore::ExpireRuleAttributes(int64_t time) {
   // Every view has let go of the records; only now are they destroyed.
   for (size_t i = 0; i < expired; ++i) by_id_.erase(pending_[i]->GetId());
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(expired));
+  return planned;
 }
 
 void RuleAttributeStore::RemoveRuleAttributes(const std::string& lot_name) {

@@ -13,8 +13,9 @@
 // batches by id. The lists ordered "by rule order" are sorted stably by
 // priority, then batch id, then active end, all ascending.
 //
-// Simulation thread only; loaded once, then changed only by ApplyRuleAttributes,
-// ExpireRuleAttributes and RemoveRuleAttributes.
+// Simulation thread only; loaded once, then changed only by ApplyRuleAttributes
+// (and RestoreBatch, which undoes it), ExpireRuleAttributes and
+// RemoveRuleAttributes.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,13 @@ class RuleAttribute;
 class RuleAttributeStore {
  public:
   using RecordList = std::vector<RuleAttribute*>;
+  // What ApplyRuleAttributes took out of an equipment's schedule views: the
+  // batch and its records by id (a record may be destroyed while its batch
+  // is away; an id is never reused).
+  struct TakenBatch {
+    int batch_id = -1;
+    std::vector<int> record_ids;  // table order
+  };
 
   explicit RuleAttributeStore(const ModelData& model);
   ~RuleAttributeStore();
@@ -91,11 +99,22 @@ class RuleAttributeStore {
 
   // --- consuming and removing ------------------------------------------------
   // Takes the batch of the record that applies to the lot out of the
-  // equipment's schedule views and batch order. The records stay.
-  void ApplyRuleAttributes(const Equipment* equipment, const Lot& lot, int64_t time);
+  // equipment's schedule views and batch order. The records stay. With
+  // `taken`, what was taken is appended to it; false when nothing applied.
+  bool ApplyRuleAttributes(const Equipment* equipment, const Lot& lot, int64_t time,
+                           std::vector<TakenBatch>* taken = nullptr);
+  // Gives a batch taken by ApplyRuleAttributes back to the equipment, for a
+  // batch that did not run after all: the records still held return to the
+  // schedule views in table order, and the batch, when it had a place in the
+  // equipment's order as loaded, returns to that place among the batches
+  // still there. Records destroyed meanwhile stay gone; a batch none of
+  // whose records is left does not return.
+  void RestoreBatch(const Equipment* equipment, const TakenBatch& taken);
   // Destroys records from the front of the rule-ordered list of every record
   // while their active end is before the time; a live record stops the scan.
-  void ExpireRuleAttributes(int64_t time);
+  // True when one of them was still planned on a schedule equipment (it left
+  // the schedule views, which may free the batches behind it).
+  bool ExpireRuleAttributes(int64_t time);
   // Destroys every record of the lot name.
   void RemoveRuleAttributes(const std::string& lot_name);
   // RemoveRuleAttributes, then the lot's user-defined values (scope LOT).
@@ -113,8 +132,8 @@ class RuleAttributeStore {
   static void SortInRuleOrder(RecordList& records);
   static void RemoveFrom(RecordList& records, const RuleAttribute* record);
   // Takes the record out of the equipment and schedule views (not out of the
-  // lot, unnamed and full lists).
-  void DetachFromEquipment(const RuleAttribute* record);
+  // lot, unnamed and full lists); true when a schedule view held it.
+  bool DetachFromEquipment(const RuleAttribute* record);
   const RecordList* FindScheduledList(const Equipment* equipment, const std::string& lot) const;
 
   const ModelData& model_;
@@ -132,6 +151,8 @@ class RuleAttributeStore {
   std::map<int, std::map<std::string, RecordList>> scheduled_of_lot_;
   std::map<int, std::map<int, RecordList>> batch_attributes_;
   std::map<int, std::vector<int>> batches_of_equipment_;  // by equipment id
+  // The batch order as loaded, where a restored batch finds its place.
+  std::map<int, std::vector<int>> loaded_batches_of_equipment_;
   std::map<int, int64_t> batch_earliest_start_;
   std::map<int, std::set<int>> linked_batches_;
 };

@@ -209,6 +209,94 @@ TEST_F(RuleAttributeStoreTest, DestroyedRecordsLeaveTheScheduleViews) {
   Store().ApplyRuleAttributes(sched_, *lot2, 0);  // nothing left to consume
 }
 
+// A batch taken for a run that was cut off goes back to the plan: to its
+// place in the order as loaded, with the records that still exist.
+TEST_F(RuleAttributeStoreTest, ARestoredBatchReturnsToItsPlaceWithItsLiveRecords) {
+  RuleAttribute* first = Scheduled("L1", 3, 1, s1_);
+  RuleAttribute* l2 = Scheduled("L2", 5, 2, s1_);
+  Scheduled("L3", 5, 2, s1_);
+  Scheduled("L4", 9, 3, s1_);
+  auto lot1 = MakeLot("L1", s1_);
+  auto lot2 = MakeLot("L2", s1_);
+  std::vector<int> order;
+
+  std::vector<RuleAttributeStore::TakenBatch> taken;
+  EXPECT_TRUE(Store().ApplyRuleAttributes(sched_, *lot2, 10, &taken));
+  EXPECT_TRUE(Store().ApplyRuleAttributes(sched_, *lot1, 10, &taken));
+  EXPECT_FALSE(Store().ApplyRuleAttributes(sched_, *lot1, 10, &taken));  // nothing left
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].batch_id, 5);
+  EXPECT_EQ(taken[0].record_ids.size(), 2u);
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, std::vector<int>{9});
+
+  // Batch 5 goes back before 9, then batch 3 before 5, whatever the order
+  // of the returns.
+  Store().RestoreBatch(sched_, taken[0]);
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, (std::vector<int>{5, 9}));
+  EXPECT_EQ(Store().GetBatchLotCount(sched_, 5), 2);
+  EXPECT_EQ(Store().FindRuleAttribute(*lot2, sched_, 10), l2);
+  Store().RestoreBatch(sched_, taken[1]);
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, (std::vector<int>{3, 5, 9}));
+  EXPECT_EQ(Store().FindRuleAttribute(*lot1, sched_, 10), first);
+  // A second return changes nothing.
+  Store().RestoreBatch(sched_, taken[0]);
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, (std::vector<int>{3, 5, 9}));
+  EXPECT_EQ(Store().GetBatchLotCount(sched_, 5), 2);
+
+  // Records destroyed while the batch was away stay gone; a batch with no
+  // record left stays out of the order.
+  taken.clear();
+  Store().ApplyRuleAttributes(sched_, *lot2, 10, &taken);
+  Store().ApplyRuleAttributes(sched_, *lot1, 10, &taken);
+  Store().RemoveRuleAttributes("L3");
+  Store().RemoveRuleAttributes("L1");
+  for (const RuleAttributeStore::TakenBatch& batch : taken) Store().RestoreBatch(sched_, batch);
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, (std::vector<int>{5, 9}));
+  EXPECT_EQ(Store().GetBatchLotCount(sched_, 5), 1);
+  EXPECT_EQ(Store().FindRuleAttribute(*lot2, sched_, 10), l2);
+}
+
+TEST_F(RuleAttributeStoreTest, ARestoredBatchThatWasNeverOrderedStaysOutOfTheOrder) {
+  Scheduled("L1", 3, 1, s1_);
+  // Filed as a row whose priority a later batch took: no place in the order.
+  RuleAttribute* unordered = Store().Add(std::make_unique<RuleAttribute>(
+      "A", sched_, nullptr, nullptr, route_, s1_, nullptr, "L2", 0, 1000, 1, 4, 0, false));
+  Store().FileScheduled(unordered);
+  Store().FileByLot(unordered, false);
+  auto lot2 = MakeLot("L2", s1_);
+
+  std::vector<RuleAttributeStore::TakenBatch> taken;
+  ASSERT_TRUE(Store().ApplyRuleAttributes(sched_, *lot2, 10, &taken));
+  Store().RestoreBatch(sched_, taken.front());
+  std::vector<int> order;
+  Store().GetEquipmentRuleAttributes(order, sched_);
+  EXPECT_EQ(order, std::vector<int>{3});
+  EXPECT_EQ(Store().FindRuleAttribute(*lot2, sched_, 10), unordered);
+}
+
+// The expiry tells whether a planned batch lost a record: only then may a
+// tool's plan have changed.
+TEST_F(RuleAttributeStoreTest, ExpirySaysWhetherAPlannedRecordLeft) {
+  General(e1_, "", 0, 0, 50);
+  Scheduled("L1", 7, 1, s1_, 100);
+  Scheduled("L2", 8, 2, s1_, 200);
+  Scheduled("L3", 9, 3, s1_, 300);
+  Store().SortLists();
+  Store().ApplyRuleAttributes(sched_, *MakeLot("L2", s1_), 0);
+
+  EXPECT_FALSE(Store().ExpireRuleAttributes(60));  // no schedule record
+  EXPECT_EQ(Store().GetCount(), 3u);
+  EXPECT_TRUE(Store().ExpireRuleAttributes(150));   // batch 7 still planned
+  EXPECT_FALSE(Store().ExpireRuleAttributes(250));  // batch 8 was consumed
+  EXPECT_EQ(Store().GetCount(), 1u);
+  EXPECT_TRUE(Store().ExpireRuleAttributes(400));
+}
+
 TEST_F(RuleAttributeStoreTest, MatchSearchesTheLotThenTheEquipmentThenTheRest) {
   auto lot = MakeLot("L1", s1_);
   General(nullptr, "", 30, 0, 1000);
