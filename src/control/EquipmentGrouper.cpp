@@ -237,14 +237,8 @@ void EquipmentGrouper::CheckKanbanWip() {
 }
 
 void EquipmentGrouper::SignalKanbanStartGroups(const Kanban& kanban, int64_t now) {
-  // Kanbans of one name share one pool of slots: a slot opened for one of
-  // them may be what lots wait for at the start of another.
   std::vector<int32_t> group_ids;
-  for (const Kanban* same : services_.model->ViewAllKanbans()) {
-    if (same == &kanban || same->GetName() == kanban.GetName()) {
-      Machine::CollectStepGroups(same->GetStartStep(), group_ids);
-    }
-  }
+  Machine::CollectKanbanStartGroups(*services_.model, kanban, group_ids);
   std::sort(group_ids.begin(), group_ids.end());
   group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
   for (int32_t id : group_ids) {

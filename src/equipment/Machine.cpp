@@ -421,21 +421,24 @@ void Machine::SignalDispatch(const OperatorGroup* operator_group, const Reticle*
       group_ids.push_back(group->GetId());
     }
   }
-  if (kanban != nullptr) {
-    // Kanbans of one name share one pool of slots: a slot freed by one of
-    // them may be what lots wait for at the start of another.
-    for (const Kanban* same : model.ViewAllKanbans()) {
-      if (same == kanban || same->GetName() == kanban->GetName()) {
-        CollectStepGroups(same->GetStartStep(), group_ids);
-      }
-    }
-  }
+  if (kanban != nullptr) CollectKanbanStartGroups(model, *kanban, group_ids);
   if (window != nullptr) {
     for (const Step* step : window->ViewSteps()) CollectStepGroups(step, group_ids);
   }
   std::sort(group_ids.begin(), group_ids.end());
   group_ids.erase(std::unique(group_ids.begin(), group_ids.end()), group_ids.end());
   SignalGroups(group_ids, std::max(now, time));
+}
+
+void Machine::CollectKanbanStartGroups(const ModelData& model, const Kanban& kanban,
+                                       std::vector<int32_t>& group_ids) {
+  // Kanbans of one name share one pool of slots: a slot freed by one of
+  // them may be what lots wait for at the start of another.
+  for (const Kanban* same : model.ViewAllKanbans()) {
+    if (same == &kanban || same->GetName() == kanban.GetName()) {
+      CollectStepGroups(same->GetStartStep(), group_ids);
+    }
+  }
 }
 
 void Machine::WakeOperatorWaiters(OperatorGroup* group, int64_t now) {

@@ -292,6 +292,10 @@ class Machine : public SimObj {
   // group of its first member, else its own.
   // Appends to group_ids, which may then hold an id more than once.
   static void CollectStepGroups(const Step* step, std::vector<int32_t>& group_ids);
+  // Appends the groups of the start steps of the kanban and of every kanban
+  // sharing its name (and so its slots).
+  static void CollectKanbanStartGroups(const ModelData& model, const Kanban& kanban,
+                                       std::vector<int32_t>& group_ids);
   // The lot's own fields every lot record carries: ids, quantities, product,
   // fab, and its step with the group steps above it, lowest first.
   static void FillLotBlock(StatRecord& record, const Lot* lot);

@@ -52,16 +52,9 @@ TEST(ChamberRepairOperatorsRunTest, RepairStartsWhenOperatorsComeFreeOrOnDuty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    std::filesystem::copy(
-        std::filesystem::path(ZELMORIA_FIXTURES) / "chamber_repair_operators_run",
-        folder.Path(), std::filesystem::copy_options::recursive);
-    if (c.shift_info != nullptr) {
-      std::ofstream(folder.Path() + "/shift_info.csv", std::ios::trunc) << c.shift_info;
-      std::ofstream(folder.Path() + "/operator_shift.csv", std::ios::trunc) << c.operator_shift;
-    }
-    resetRunState(folder.Path());
-    const StopResult run = runProgramIn(folder.Path());
-    resetRunState(folder.Path());
+    const FixtureRunResult run =
+        runFixtureModel("chamber_repair_operators_run", folder,
+                        {{"shift_info.csv", c.shift_info}, {"operator_shift.csv", c.operator_shift}});
     ASSERT_EQ(run.code, 0) << run.output;
     // Down from 00:30, repaired from 01:00 to 01:30; before, the chamber
     // stayed down to the end of the day.

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../stats/ScratchFolder.h"
@@ -15,9 +19,16 @@
 
 using FixtureRunResult = StopResult;
 
-inline FixtureRunResult runFixtureModel(const std::string& fixture, const ScratchFolder& folder) {
+// `tables` replaces files of the copy before the run: pairs of file name and
+// text, a null text keeping the fixture's file.
+inline FixtureRunResult runFixtureModel(
+    const std::string& fixture, const ScratchFolder& folder,
+    std::initializer_list<std::pair<const char*, const char*>> tables = {}) {
   std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / fixture, folder.Path(),
                         std::filesystem::copy_options::recursive);
+  for (const auto& [file, text] : tables) {
+    if (text != nullptr) std::ofstream(folder.Path() + "/" + file, std::ios::trunc) << text;
+  }
   resetRunState(folder.Path());
   const FixtureRunResult result = runProgramIn(folder.Path());
   resetRunState(folder.Path());
@@ -31,6 +42,19 @@ inline CsvRow lotRowIn(const ScratchFolder& folder, const std::string& lot) {
   }
   ADD_FAILURE() << "no row for " << lot;
   return {};
+}
+
+// The process start of each lot that started at the step, by lot, from the
+// run's stat_lotevent.csv.
+inline std::map<std::string, std::string> processStartsAt(const ScratchFolder& folder,
+                                                          const std::string& step) {
+  std::map<std::string, std::string> starts;
+  for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) {
+    if (row.at("Step") == step && !row.at("StartProcessTime").empty()) {
+      starts[row.at("LotID")] = row.at("StartProcessTime");
+    }
+  }
+  return starts;
 }
 
 // "step:wafers" of each step the lot finished, in the order of the run's

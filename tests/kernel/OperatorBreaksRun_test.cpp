@@ -46,19 +46,10 @@ TEST(OperatorBreaksRunTest, BreakTimeCountsOnlyTheOperatorsReallyAway) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    std::filesystem::copy(std::filesystem::path(ZELMORIA_FIXTURES) / "operator_breaks_run",
-                          folder.Path(), std::filesystem::copy_options::recursive);
-    const std::pair<const char*, const char*> replaced[] = {
-        {"shift_info.csv", c.shift_info},
-        {"operator_shift.csv", c.operator_shift},
-        {"shift_break.csv", c.shift_break},
-    };
-    for (const auto& [file, text] : replaced) {
-      if (text != nullptr) std::ofstream(folder.Path() + "/" + file, std::ios::trunc) << text;
-    }
-    resetRunState(folder.Path());
-    const StopResult run = runProgramIn(folder.Path());
-    resetRunState(folder.Path());
+    const FixtureRunResult run = runFixtureModel("operator_breaks_run", folder,
+                                                 {{"shift_info.csv", c.shift_info},
+                                                  {"operator_shift.csv", c.operator_shift},
+                                                  {"shift_break.csv", c.shift_break}});
     ASSERT_EQ(run.code, 0) << run.output;
 
     const std::vector<CsvRow> groups = csvRows(folder.Read("stat_optgroup.csv"));

@@ -53,17 +53,14 @@ TEST(OperatorReleaseAfterLotRunTest, BusyTimeClosesWhenOperatorsComeFreeAfterThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    std::filesystem::copy(
-        std::filesystem::path(ZELMORIA_FIXTURES) / "operator_release_after_lot_run",
-        folder.Path(), std::filesystem::copy_options::recursive);
-    std::ofstream(folder.Path() + "/equipment_info.csv", std::ios::trunc)
-        << kEquipmentHeader << "FAB,E1,Fab,1,1,0,0,1," << c.max_batch
-        << ",25,1,10,0,10,0,,0,0,,,,,,,,,,,,,,,,,,\n";
-    std::ofstream(folder.Path() + "/equipment_operator.csv", std::ios::trunc)
-        << kOperatorHeader << c.operators << "\n";
-    resetRunState(folder.Path());
-    const StopResult run = runProgramIn(folder.Path());
-    resetRunState(folder.Path());
+    const std::string equipment = std::string(kEquipmentHeader) + "FAB,E1,Fab,1,1,0,0,1," +
+                                  std::to_string(c.max_batch) +
+                                  ",25,1,10,0,10,0,,0,0,,,,,,,,,,,,,,,,,,\n";
+    const std::string operators = std::string(kOperatorHeader) + c.operators + "\n";
+    const FixtureRunResult run =
+        runFixtureModel("operator_release_after_lot_run", folder,
+                        {{"equipment_info.csv", equipment.c_str()},
+                         {"equipment_operator.csv", operators.c_str()}});
     ASSERT_EQ(run.code, 0) << run.output;
 
     const std::vector<CsvRow> groups = csvRows(folder.Read("stat_optgroup.csv"));
