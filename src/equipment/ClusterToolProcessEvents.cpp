@@ -6,7 +6,9 @@
 // then re-timed to the chambers left to them. On a batch cluster tool the
 // events carry the batch lot, and what is done per lot is done for each
 // member of the batch.
+#include <algorithm>
 #include <cinttypes>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,6 @@ void ClusterTool::ProcessIntervalComplete(SimEvent* ev) {
   const std::string& mask = event_mask_.assign(data.text);
   const int64_t now = GetSimTime();
   const bool rule_attributes = equipment_->IsSchedulePolicy();
-  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
   const OperatorChoice none;
   if (!RunsBatches()) {
     RemoveLotPendingEvent(lot, ev);
@@ -107,7 +108,7 @@ void ClusterTool::ProcessIntervalComplete(SimEvent* ev) {
     SetIdle(true);
     RecordLot(lot, -1, StatEventType::MACH_INTERVAL_COMPLETE_EVENT, mask, none, now);
     OpenChambers(mask);
-    if (rule_attributes) rules.ApplyRuleAttributes(equipment_, *lot, now);
+    if (rule_attributes) TakePlan(lot, std::span<Lot* const>(&lot, 1), now);
     HookLotCompleteInterval(lot);
     if (!equipment_->IsWaitForFullOperatingMode()) RescheduleLotEvents(lot);
     return;
@@ -120,9 +121,7 @@ void ClusterTool::ProcessIntervalComplete(SimEvent* ev) {
                 now);
       HookLotCompleteInterval(member);
     }
-    if (rule_attributes) {
-      for (Lot* member : batch->ViewLots()) rules.ApplyRuleAttributes(equipment_, *member, now);
-    }
+    if (rule_attributes) TakePlan(lot, batch->ViewLots(), now);
     RemoveLotPendingEvent(lot, ev);
   } else {
     consolePrintf("%" PRId64 ",batch lot not found in cluster batch tool,%s,%s\n", now,
@@ -142,6 +141,7 @@ void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
   if (ev->isCancelled() || lot == nullptr) return;
   ReleaseCapacity();
   ReleaseChambers(ChamberMask::FromText(mask));
+  SettleTakenPlan(lot, false);
   const int64_t now = GetSimTime();
   if (RunsBatches()) {
     if (Batch* batch = BatchOf(lot)) {
@@ -173,6 +173,36 @@ void ClusterTool::ProcessLotProcessComplete(SimEvent* ev) {
   if (!equipment_->IsWaitForFullOperatingMode()) RescheduleLotEvents(lot);
 }
 
+void ClusterTool::TakePlan(Lot* lot, std::span<Lot* const> lots, int64_t now) {
+  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
+  // An interval that ends at the instant of the process end may come after
+  // it: nothing is then left to interrupt.
+  bool in_process = false;
+  for (const LotPendingEvents::Entry& entry : lot_pending_events_.Of(lot)) {
+    const SimEvent* pending = entry.ref.get();
+    if (pending != nullptr && pending->type == LOT_COMPLETE_PROCESS_EVENT &&
+        !pending->isCancelled()) {
+      in_process = true;
+    }
+  }
+  taken_scratch_.clear();
+  for (Lot* member : lots) {
+    rules.ApplyRuleAttributes(equipment_, *member, now, in_process ? &taken_scratch_ : nullptr);
+  }
+  for (RuleAttributeStore::TakenBatch& taken : taken_scratch_) {
+    taken_plans_.push_back({lot, std::move(taken)});
+  }
+}
+
+void ClusterTool::SettleTakenPlan(const Lot* lot, bool restore) {
+  if (taken_plans_.empty()) return;
+  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
+  for (const TakenPlan& plan : taken_plans_) {
+    if (restore && plan.lot == lot) rules.RestoreBatch(equipment_, plan.batch);
+  }
+  std::erase_if(taken_plans_, [lot](const TakenPlan& plan) { return plan.lot == lot; });
+}
+
 // ---------------------------------------------------------------------------
 // A lot back to its queue
 // ---------------------------------------------------------------------------
@@ -184,6 +214,8 @@ void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
   ReleaseCapacity();
   ReleaseChambers(ChamberMask::FromText(mask));
   if (lot == nullptr) return;
+  // Before its lots rejoin, so that their groups' queues find their records.
+  SettleTakenPlan(lot, true);
   const int64_t now = GetSimTime();
   const int32_t batch_id = RunsBatches() ? lot->GetId() : -1;
   const auto requeue = [&](Lot* back) {
@@ -219,6 +251,21 @@ void ClusterTool::ProcessLotRejoin(SimEvent* ev) {
 
 void ClusterTool::ProcessOperatorRelease(SimEvent* ev) {
   const ReleaseOperatorData& data = ev->as<ReleaseOperatorData>();
+  if (!RunsBatches()) {
+    // The lot may have left the factory since the booking (an unload or
+    // process fraction above 1): the record comes from the booking's ids,
+    // and the event is found by itself alone.
+    if (!ev->isCancelled()) {
+      const int64_t now = GetSimTime();
+      services_.operators->ReleaseOperator(data.group, static_cast<Shift*>(data.shiftData),
+                                           data.operatorCount);
+      RecordOperatorRelease(data, now);
+      WakeOperatorWaiters(data.group, now);
+    }
+    lot_pending_events_.RemoveEvent(ev);
+    return;
+  }
+  // A batch lot is known by the event's key while the tool holds it.
   Lot* lot = LotOfEvent(*ev, data.lot);
   if (!ev->isCancelled()) {
     const int64_t now = GetSimTime();

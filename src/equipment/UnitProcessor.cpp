@@ -303,6 +303,9 @@ void UnitProcessor::StartLot(Lot* lot) {
   CompleteLotSchedule(lot);
   RemoveLotFromQueue(lot);
   SplitLot(started);
+  // A plan still kept for the lot belongs to an earlier run: an interval
+  // that ended with its process at the same instant.
+  SettleTakenPlan(started, false);
   AddPendingLoadLot(started, kNoChamberMask);
   ConsumeCapacity();
   const int64_t now = GetSimTime();
@@ -575,8 +578,14 @@ void UnitProcessor::CompleteInterval(SimEvent* ev) {
     SetIdle(true);
     Record(lot, StatEventType::MACH_INTERVAL_COMPLETE_EVENT, nullptr, nullptr, 0, GetSimTime());
     if (equipment_->IsSchedulePolicy()) {
-      services_.model->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot,
-                                                                           GetSimTime());
+      // Kept while the lot processes: an interruption sends it back to the
+      // queue, where it needs its planned batch again.
+      taken_scratch_.clear();
+      services_.model->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot, GetSimTime(),
+                                                                   &taken_scratch_);
+      for (RuleAttributeStore::TakenBatch& taken : taken_scratch_) {
+        taken_plans_.push_back({lot, std::move(taken)});
+      }
     }
     HookLotCompleteInterval(lot);
   }
@@ -588,6 +597,7 @@ void UnitProcessor::CompleteProcess(SimEvent* ev) {
   if (!ev->isCancelled()) {
     ReleaseCapacity();
     lot->SetStepDone(true);
+    SettleTakenPlan(lot, false);
     // A litho cluster unloads the lots it chains itself.
     if (equipment_->GetLithoCluster() == nullptr || lot->GetLithoChainMarker() < 0) {
       AddPendingUnloadLot(lot, kNoChamberMask);
@@ -684,6 +694,8 @@ void UnitProcessor::RejoinQueue(SimEvent* ev) {
   Lot* lot = data.lot;
   const int64_t now = GetSimTime();
   ReleaseCapacity();
+  // Before the lot rejoins, so that its group's queue finds its record.
+  SettleTakenPlan(lot, true);
   RecordLotRejoin(lot, data.flag != 0, now);
   ReturnReticle(lot);
   const Reticle* reticle = services_.model->GetReticle(lot->GetReticleId());
@@ -691,6 +703,15 @@ void UnitProcessor::RejoinQueue(SimEvent* ev) {
   Record(lot, StatEventType::RELEASE_RETICLE_EVENT, nullptr, nullptr, 0, now);
   lot->SetReticleId(-1);
   RequeueRejoiningLot(ev, lot);
+}
+
+void UnitProcessor::SettleTakenPlan(const Lot* lot, bool restore) {
+  if (taken_plans_.empty()) return;
+  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
+  for (const TakenPlan& plan : taken_plans_) {
+    if (restore && plan.lot == lot) rules.RestoreBatch(equipment_, plan.batch);
+  }
+  std::erase_if(taken_plans_, [lot](const TakenPlan& plan) { return plan.lot == lot; });
 }
 
 void UnitProcessor::ReleaseOperators(SimEvent* ev) {

@@ -6,7 +6,8 @@
 // fraction of 2 keeps it 120 minutes for a 60-minute process, while the lot
 // unloads without operators and leaves the factory. The operator comes free
 // after the lot (or its batch) is gone, and the busy time must still be
-// closed for the booking it was opened for.
+// closed for the booking it was opened for. E1 is a unit tool, a batch tool
+// or a cluster tool of one chamber.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,34 +34,59 @@ constexpr const char* kOperatorHeader =
     "EQPT_ID,OP_GROUP,OP_LOAD_FRACTION,OP_LOAD_QTY,OP_UNLOAD_FRACTION,OP_UNLOAD_QTY,"
     "OPERATOR_PROCESS_FRACTION,OP_PROCESS_QTY,WAITING_TIME,OP_LOAD_TIME\n";
 
+// The tables a cluster tool of one chamber adds to the fixture.
+constexpr const char* kClusterConfig =
+    "TABLE_NAME,FILE_PATH\n"
+    "model_config,model_config.csv\nsimulator_output,simulator_output.csv\n"
+    "product,product.csv\nwafer_start_schedule,wafer_start_schedule.csv\n"
+    "equipmentgroup_info,equipmentgroup_info.csv\nequipment_info,equipment_info.csv\n"
+    "equipment_equipmentgroup_mapping,equipment_equipmentgroup_mapping.csv\n"
+    "equipment_dispatch,equipment_dispatch.csv\nequipment_time,equipment_time.csv\n"
+    "process_flow,process_flow.csv\nwip,wip.csv\noperator_info,operator_info.csv\n"
+    "shift_info,shift_info.csv\nshift_break,shift_break.csv\n"
+    "operator_shift,operator_shift.csv\nequipment_operator,equipment_operator.csv\n"
+    "equipment_chamber_info,equipment_chamber_info.csv\n"
+    "equipment_chamber_operating_mode,equipment_chamber_operating_mode.csv\n";
+constexpr const char* kClusterChambers = "EQPT_ID,CHAMBER,ORDER_NUMBER\nE1,E1_A,1\n";
+constexpr const char* kClusterModes =
+    "EQPT_ID,OPERATING_MODE,CHAMBER_KEY,THP_FACTOR\nE1,RA,100000000000000000,100\n";
+
 TEST(OperatorReleaseAfterLotRunTest, BusyTimeClosesWhenOperatorsComeFreeAfterTheLotLeft) {
+  enum Tool { kUnit, kBatch, kCluster };
   struct Case {
     const char* name;
-    int max_batch;          // 1: a unit tool, 2: both lots in one batch
+    Tool tool;              // kBatch: both lots in one batch; kCluster: one chamber
     const char* operators;  // the row of E1 in equipment_operator.csv
     const char* busy;       // stat_optgroup TotalBusyTime, minutes
   };
   const Case cases[] = {
       // Each lot: load 10 + unload 3 x 10.
-      {"unit tool, unload fraction 3", 1, "E1,OPA,1,1,3,1,0,0,,", "80.00"},
+      {"unit tool, unload fraction 3", kUnit, "E1,OPA,1,1,3,1,0,0,,", "80.00"},
       // The batch: load 10 + unload 3 x 10.
-      {"batch tool, unload fraction 3", 2, "E1,OPA,1,1,3,1,0,0,,", "40.00"},
+      {"batch tool, unload fraction 3", kBatch, "E1,OPA,1,1,3,1,0,0,,", "40.00"},
+      {"cluster tool, unload fraction 3", kCluster, "E1,OPA,1,1,3,1,0,0,,", "80.00"},
       // Each lot: process 2 x 60; the second waits for the first's release.
-      {"unit tool, process fraction 2", 1, "E1,OPA,0,0,0,0,2,1,,", "240.00"},
+      {"unit tool, process fraction 2", kUnit, "E1,OPA,0,0,0,0,2,1,,", "240.00"},
       // The batch: process 2 x 60.
-      {"batch tool, process fraction 2", 2, "E1,OPA,0,0,0,0,2,1,,", "120.00"},
+      {"batch tool, process fraction 2", kBatch, "E1,OPA,0,0,0,0,2,1,,", "120.00"},
+      {"cluster tool, process fraction 2", kCluster, "E1,OPA,0,0,0,0,2,1,,", "240.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const std::string equipment = std::string(kEquipmentHeader) + "FAB,E1,Fab,1,1,0,0,1," +
-                                  std::to_string(c.max_batch) +
+    const bool cluster = c.tool == kCluster;
+    const std::string equipment = std::string(kEquipmentHeader) + "FAB,E1,Fab,1," +
+                                  (cluster ? "3" : "1") + ",0,0,1," +
+                                  (c.tool == kBatch ? "2" : "1") +
                                   ",25,1,10,0,10,0,,0,0,,,,,,,,,,,,,,,,,,\n";
     const std::string operators = std::string(kOperatorHeader) + c.operators + "\n";
-    const FixtureRunResult run =
-        runFixtureModel("operator_release_after_lot_run", folder,
-                        {{"equipment_info.csv", equipment.c_str()},
-                         {"equipment_operator.csv", operators.c_str()}});
+    const FixtureRunResult run = runFixtureModel(
+        "operator_release_after_lot_run", folder,
+        {{"equipment_info.csv", equipment.c_str()},
+         {"equipment_operator.csv", operators.c_str()},
+         {"VORTELIX.cfg", cluster ? kClusterConfig : nullptr},
+         {"equipment_chamber_info.csv", cluster ? kClusterChambers : nullptr},
+         {"equipment_chamber_operating_mode.csv", cluster ? kClusterModes : nullptr}});
     ASSERT_EQ(run.code, 0) << run.output;
 
     const std::vector<CsvRow> groups = csvRows(folder.Read("stat_optgroup.csv"));
