@@ -1,5 +1,6 @@
 #include "stats/OptGroupStat.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,14 @@ const OptGroupStatRow kOptGroupColumns = {
 double OptMinutes(int64_t seconds) { return static_cast<double>(seconds) / 60.0; }
 
 std::string OptCountText(int64_t value) { return Int64ToString(value); }
+
+// Adds the operator time on break up to the time and restarts the count
+// there.
+void AccrueBreak(OptGroupStatInfo& group, int64_t time) {
+  if (group.break_start_time_ == 0) return;
+  group.break_seconds_ += TimeDiff(time, group.break_start_time_) * group.break_qty_;
+  group.break_start_time_ = time;
+}
 
 }  // namespace
 
@@ -99,12 +108,7 @@ void OptGroupStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
     if (group.shift_start_time_ != 0) {
       SetShiftEndTime(group.GetId(), periodEnd, false);
       SetShiftStartTime(group.GetId(), group.GetName(), periodEnd, group.operator_qty_, false);
-      if (group.break_start_time_ != 0) {
-        const int32_t on_break = group.break_qty_;
-        SetBreakEndTime(group.GetId(), periodEnd);
-        group.break_start_time_ = periodEnd;
-        group.break_qty_ = on_break;
-      }
+      AccrueBreak(group, periodEnd);
       group.end_operator_qty_ = group.operator_qty_;
     }
     FormatRow(MakeRow(group, periodStart, periodEnd, periodLength, periodNumber));
@@ -144,23 +148,22 @@ void OptGroupStat::SetShiftEndTime(int32_t groupId, int64_t time, bool close) {
 
 void OptGroupStat::SetStartBreakTime(int32_t groupId, int64_t time, int32_t operatorQty) {
   OptGroupStatInfo* group = GetOptGroupStatInfo(groupId);
-  // A break start that found no operator free sends nobody away; it must not
-  // replace the break whose operators are still out.
+  // A break start that found no operator free sends nobody away.
   if (group == nullptr || operatorQty <= 0) return;
+  AccrueBreak(*group, time);
   group->break_start_time_ = time;
-  group->break_qty_ = operatorQty;
+  group->break_qty_ += operatorQty;
 }
 
-void OptGroupStat::SetBreakEndTime(int32_t groupId, int64_t time) {
+void OptGroupStat::SetBreakEndTime(int32_t groupId, int64_t time, int32_t operatorQty) {
   OptGroupStatInfo* group = GetOptGroupStatInfo(groupId);
   if (group == nullptr || group->break_start_time_ == 0) return;
-  // A break that ends at its own start (a wave cut at the shift end, or one
-  // restarted by a period end at this instant) adds nothing but is over: left
-  // open, the next period end would count its operators on break from then
-  // on.
-  group->break_seconds_ += TimeDiff(time, group->break_start_time_) * group->break_qty_;
-  group->break_start_time_ = 0;
-  group->break_qty_ = 0;
+  AccrueBreak(*group, time);
+  group->break_qty_ = operatorQty < 0 ? 0 : std::max(group->break_qty_ - operatorQty, 0);
+  // Once the last operator is back nothing is open: a break that ended at
+  // its own start (a wave cut at the shift end, or one restarted by a period
+  // end at this instant) left open would be counted from here on.
+  if (group->break_qty_ == 0) group->break_start_time_ = 0;
 }
 
 void OptGroupStat::SetStartBusyTime(int32_t groupId, int32_t lotId, int32_t batchId,

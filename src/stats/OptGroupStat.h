@@ -59,8 +59,11 @@ class OptGroupStatInfo {
   int32_t start_operator_qty_ = 0;
   int32_t end_operator_qty_ = 0;
   int64_t shift_start_time_ = 0;
-  int64_t break_start_time_ = 0;
-  int32_t break_qty_ = 0;  // operators on the open break
+  // Breaks of a group overlap (a second wave leaves while the first is
+  // still out), so the record keeps how many operators are on break now and
+  // since when that count has held; break_seconds_ is its integral over time.
+  int64_t break_start_time_ = 0;  // 0 while nobody is on break
+  int32_t break_qty_ = 0;         // operators on break now, over all breaks
   std::vector<Busy> busy_;
 
   int64_t shift_seconds_ = 0;
@@ -114,11 +117,13 @@ class OptGroupStat {
   // which also ends the busy intervals and the quantity; otherwise (a period
   // end) the intervals restart at the time.
   void SetShiftEndTime(int32_t groupId, int64_t time, bool close);
-  // Opens a break of the operators; a start with none (parked for want of a
-  // free operator) changes nothing.
+  // The operators leave for a break, joining any still out on another; a
+  // start with none (parked for want of a free operator) changes nothing.
   void SetStartBreakTime(int32_t groupId, int64_t time, int32_t operatorQty);
-  // Closes the open break, also one that ends at its own start (it adds 0).
-  void SetBreakEndTime(int32_t groupId, int64_t time);
+  // The operators of one break come back, also from a break that ends at its
+  // own start (it adds 0); the others stay out. A count below 0 (the
+  // default) brings back every operator on break.
+  void SetBreakEndTime(int32_t groupId, int64_t time, int32_t operatorQty = -1);
   // A second start under the same key replaces the first interval; both
   // count as operators taken.
   void SetStartBusyTime(int32_t groupId, int32_t lotId, int32_t batchId, int32_t downId,

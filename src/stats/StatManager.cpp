@@ -500,7 +500,7 @@ void StatManager::SetBreakStartTime(const StatRecord& r) {
 }
 
 void StatManager::SetBreakEndTime(const StatRecord& r) {
-  opt_group_stat_->SetBreakEndTime(r.operator_group_id_, r.time_);
+  opt_group_stat_->SetBreakEndTime(r.operator_group_id_, r.time_, r.operator_qty_);
 }
 
 void StatManager::SetConsumeOperator(const StatRecord& r) {

@@ -42,6 +42,14 @@ TEST(OperatorBreaksRunTest, BreakTimeCountsOnlyTheOperatorsReallyAway) {
        "SHIFT,BREAK_START_TIME,OP_BREAK_FRACTION,DURATION_IN_MINS,DURATION_DIST\n"
        "S1,01/01/2024 02:00:00,1,30,\nS1,01/01/2024 02:10:00,0.5,30,\n",
        "60.00", "1359.97"},
+      // One operator is away from 02:00 to 02:30 and the other from 02:10 to
+      // 02:40: the second wave must not erase the first.
+      {"two breaks whose operators are out at once",
+       "SHIFT,START_TIME,END_TIME\nS1,01/01/2024 00:00:00,02/01/2024 00:00:00\n",
+       "OP_GROUP,SHIFT,COMPLIANCE_SCORE,NUMBER_OF_OPERATOR,REMARK\nOPA,S1,1,2,x\n",
+       "SHIFT,BREAK_START_TIME,OP_BREAK_FRACTION,DURATION_IN_MINS,DURATION_DIST\n"
+       "S1,01/01/2024 02:00:00,0.5,30,\nS1,01/01/2024 02:10:00,0.5,30,\n",
+       "60.00", "1359.97"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

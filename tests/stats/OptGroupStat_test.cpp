@@ -37,6 +37,44 @@ class OptGroupStatTest : public testing::Test {
     StatManager::ResetForTests("");
     ModelData::ResetForTests();
   }
+  enum class BreakOp { kStart, kEnd, kEndAll, kPeriodEnd, kPeriodEndWithReset };
+  struct BreakStep {
+    BreakOp op;
+    int64_t at;  // seconds after kStart
+    int32_t qty = 0;
+  };
+  struct BreakState {
+    int64_t seconds, start_time;
+    int32_t qty;
+  };
+  // Runs the steps on a fresh collector whose group has 5 operators on
+  // shift, then a period end a day later: the group's break figures then.
+  BreakState RunBreakSteps(const std::vector<BreakStep>& steps) const {
+    OptGroupStat stat(out_.Path());
+    stat.SetShiftStartTime(kOps, "OPS", kStart, 5, true);
+    for (const BreakStep& step : steps) {
+      const int64_t time = kStart + step.at;
+      switch (step.op) {
+        case BreakOp::kStart:
+          stat.SetStartBreakTime(kOps, time, step.qty);
+          break;
+        case BreakOp::kEnd:
+          stat.SetBreakEndTime(kOps, time, step.qty);
+          break;
+        case BreakOp::kEndAll:
+          stat.SetBreakEndTime(kOps, time);
+          break;
+        case BreakOp::kPeriodEnd:
+        case BreakOp::kPeriodEndWithReset:
+          stat.ProcessPeriodEnd(time - kDay, time, kDay, step.op == BreakOp::kPeriodEndWithReset,
+                                0);
+          break;
+      }
+    }
+    stat.ProcessPeriodEnd(kStart + kDay, kStart + 2 * kDay, kDay, false, 1);
+    const OptGroupStatInfo& group = *stat.GetOptGroupStatInfo(kOps);
+    return {group.break_seconds_, group.break_start_time_, group.break_qty_};
+  }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     const std::string text = out_.Read("stat_optgroup.csv");
@@ -105,63 +143,85 @@ TEST_F(OptGroupStatTest, WhatIsOpenAtAPeriodEndIsSplitThere) {
 }
 
 TEST_F(OptGroupStatTest, BreaksOfNoLengthOrNoOperatorsLeaveNothingOpen) {
-  enum class Op { kStart, kEnd, kPeriodEnd };
-  struct Step {
-    Op op;
-    int64_t at;  // seconds after kStart
-    int32_t qty;
-  };
   struct Case {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<BreakStep> steps;
     int64_t break_seconds;  // after a last period end a day later
   };
   const Case cases[] = {
-      {"a plain break", {{Op::kStart, 7200, 2}, {Op::kEnd, 9000, 0}}, 2 * 1800},
+      {"a plain break", {{BreakOp::kStart, 7200, 2}, {BreakOp::kEndAll, 9000, 0}}, 2 * 1800},
       // A wave cut at the shift end, then waves that start and end there.
       {"waves of no length after a cut wave",
-       {{Op::kStart, 13800, 2},
-        {Op::kEnd, 14400, 0},
-        {Op::kStart, 14400, 2},
-        {Op::kEnd, 14400, 0},
-        {Op::kStart, 14400, 1},
-        {Op::kEnd, 14400, 0}},
+       {{BreakOp::kStart, 13800, 2},
+        {BreakOp::kEndAll, 14400, 0},
+        {BreakOp::kStart, 14400, 2},
+        {BreakOp::kEndAll, 14400, 0},
+        {BreakOp::kStart, 14400, 1},
+        {BreakOp::kEndAll, 14400, 0}},
        2 * 600},
-      {"a break of no length alone", {{Op::kStart, 7200, 3}, {Op::kEnd, 7200, 0}}, 0},
+      {"a break of no length alone", {{BreakOp::kStart, 7200, 3}, {BreakOp::kEndAll, 7200, 0}}, 0},
       // A break start that found no operator free names no operators.
       {"a start with no operators during a break",
-       {{Op::kStart, 7200, 2}, {Op::kStart, 7800, 0}, {Op::kEnd, 9000, 0}},
+       {{BreakOp::kStart, 7200, 2}, {BreakOp::kStart, 7800, 0}, {BreakOp::kEndAll, 9000, 0}},
        2 * 1800},
-      {"a start with no operators alone", {{Op::kStart, 7800, 0}}, 0},
+      {"a start with no operators alone", {{BreakOp::kStart, 7800, 0}}, 0},
       // Cut at the period end and restarted there, the break then ends at
       // that same instant.
       {"a break that ends at the period end",
-       {{Op::kStart, kDay - 600, 1}, {Op::kPeriodEnd, kDay, 0}, {Op::kEnd, kDay, 0}},
+       {{BreakOp::kStart, kDay - 600, 1}, {BreakOp::kPeriodEnd, kDay, 0}, {BreakOp::kEndAll, kDay, 0}},
        600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OptGroupStat stat(out_.Path());
-    stat.SetShiftStartTime(kOps, "OPS", kStart, 5, true);
-    for (const Step& step : c.steps) {
-      const int64_t time = kStart + step.at;
-      switch (step.op) {
-        case Op::kStart:
-          stat.SetStartBreakTime(kOps, time, step.qty);
-          break;
-        case Op::kEnd:
-          stat.SetBreakEndTime(kOps, time);
-          break;
-        case Op::kPeriodEnd:
-          stat.ProcessPeriodEnd(time - kDay, time, kDay, false, 0);
-          break;
-      }
-    }
-    stat.ProcessPeriodEnd(kStart + kDay, kStart + 2 * kDay, kDay, false, 1);
-    const OptGroupStatInfo& group = *stat.GetOptGroupStatInfo(kOps);
-    EXPECT_EQ(group.break_seconds_, c.break_seconds);
-    EXPECT_EQ(group.break_start_time_, 0);
-    EXPECT_EQ(group.break_qty_, 0);
+    const BreakState state = RunBreakSteps(c.steps);
+    EXPECT_EQ(state.seconds, c.break_seconds);
+    EXPECT_EQ(state.start_time, 0);
+    EXPECT_EQ(state.qty, 0);
+  }
+}
+
+// Break time is the integral of the operators on break over time: waves of
+// different breaks overlap, each end bringing back only its own operators.
+TEST_F(OptGroupStatTest, OverlappingBreaksCountEveryOperatorAway) {
+  struct Case {
+    const char* name;
+    std::vector<BreakStep> steps;
+    int64_t break_seconds;  // since the last reset, after a last period end a day later
+  };
+  const Case cases[] = {
+      // 1 out from 02:00 to 02:30 and another from 02:10 to 02:40.
+      {"a second wave while the first is out",
+       {{BreakOp::kStart, 7200, 1}, {BreakOp::kStart, 7800, 1}, {BreakOp::kEnd, 9000, 1}, {BreakOp::kEnd, 9600, 1}},
+       2 * 1800},
+      {"the later wave back first",
+       {{BreakOp::kStart, 7200, 2}, {BreakOp::kStart, 7800, 1}, {BreakOp::kEnd, 8400, 1}, {BreakOp::kEnd, 9000, 2}},
+       2 * 1800 + 600},
+      {"a parked start between overlapping waves",
+       {{BreakOp::kStart, 7200, 2},
+        {BreakOp::kStart, 7500, 2},
+        {BreakOp::kStart, 7800, 0},
+        {BreakOp::kEnd, 9000, 2},
+        {BreakOp::kEnd, 9300, 2}},
+       4 * 1800},
+      // Split at the period end: only the part after it is left.
+      {"overlapping waves across a period end",
+       {{BreakOp::kStart, kDay - 1200, 1},
+        {BreakOp::kStart, kDay - 600, 2},
+        {BreakOp::kPeriodEndWithReset, kDay, 0},
+        {BreakOp::kEnd, kDay + 600, 1},
+        {BreakOp::kEnd, kDay + 1200, 2}},
+       3 * 600 + 2 * 600},
+      // An end never brings back more operators than are out.
+      {"an end of more operators than are out",
+       {{BreakOp::kStart, 7200, 1}, {BreakOp::kEnd, 7800, 3}, {BreakOp::kEnd, 8400, 1}},
+       600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BreakState state = RunBreakSteps(c.steps);
+    EXPECT_EQ(state.seconds, c.break_seconds);
+    EXPECT_EQ(state.start_time, 0);
+    EXPECT_EQ(state.qty, 0);
   }
 }
 
