@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "equipment/KeptPlans.h"
 #include "equipment/Machine.h"
 #include "model/ChamberMask.h"
-#include "model/RuleAttributeStore.h"
 
 class Batch;
 
@@ -397,20 +397,12 @@ class ClusterTool : public Machine {
   uint64_t check_stamp_ = 0;
 
   // What the interval of each lot (batch lot) in process took from a
-  // schedule-driven tool's plan, kept until its processing completes: one
-  // sent back to the queue before then gets it back, else its lots would
-  // find no record and never start again.
-  struct TakenPlan {
-    const Lot* lot = nullptr;
-    RuleAttributeStore::TakenBatch batch;
-  };
-  std::vector<TakenPlan> taken_plans_;
-  std::vector<RuleAttributeStore::TakenBatch> taken_scratch_;
+  // schedule-driven tool's plan.
+  KeptPlans kept_plans_;
   // Takes the plan of the lots (the lot alone, or a batch's members) for
   // the lot (batch lot) in process; kept only while its process end is
   // still to come.
   void TakePlan(Lot* lot, std::span<Lot* const> lots, int64_t now);
-  // Gives the lot's kept plan back to the tool's plan (with `restore`) and
-  // forgets it.
+  // Gives the lot's kept plan back (with `restore`) and forgets it.
   void SettleTakenPlan(const Lot* lot, bool restore);
 };

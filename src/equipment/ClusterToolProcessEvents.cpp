@@ -185,22 +185,11 @@ void ClusterTool::TakePlan(Lot* lot, std::span<Lot* const> lots, int64_t now) {
       in_process = true;
     }
   }
-  taken_scratch_.clear();
-  for (Lot* member : lots) {
-    rules.ApplyRuleAttributes(equipment_, *member, now, in_process ? &taken_scratch_ : nullptr);
-  }
-  for (RuleAttributeStore::TakenBatch& taken : taken_scratch_) {
-    taken_plans_.push_back({lot, std::move(taken)});
-  }
+  kept_plans_.Take(rules, equipment_, lot, lots, now, in_process);
 }
 
 void ClusterTool::SettleTakenPlan(const Lot* lot, bool restore) {
-  if (taken_plans_.empty()) return;
-  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
-  for (const TakenPlan& plan : taken_plans_) {
-    if (restore && plan.lot == lot) rules.RestoreBatch(equipment_, plan.batch);
-  }
-  std::erase_if(taken_plans_, [lot](const TakenPlan& plan) { return plan.lot == lot; });
+  kept_plans_.Settle(services_.model->GetRuleAttributeStore(), equipment_, lot, restore);
 }
 
 // ---------------------------------------------------------------------------

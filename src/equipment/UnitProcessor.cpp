@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -580,12 +581,8 @@ void UnitProcessor::CompleteInterval(SimEvent* ev) {
     if (equipment_->IsSchedulePolicy()) {
       // Kept while the lot processes: an interruption sends it back to the
       // queue, where it needs its planned batch again.
-      taken_scratch_.clear();
-      services_.model->GetRuleAttributeStore().ApplyRuleAttributes(equipment_, *lot, GetSimTime(),
-                                                                   &taken_scratch_);
-      for (RuleAttributeStore::TakenBatch& taken : taken_scratch_) {
-        taken_plans_.push_back({lot, std::move(taken)});
-      }
+      kept_plans_.Take(services_.model->GetRuleAttributeStore(), equipment_, lot,
+                       std::span<Lot* const>(&lot, 1), GetSimTime());
     }
     HookLotCompleteInterval(lot);
   }
@@ -706,12 +703,7 @@ void UnitProcessor::RejoinQueue(SimEvent* ev) {
 }
 
 void UnitProcessor::SettleTakenPlan(const Lot* lot, bool restore) {
-  if (taken_plans_.empty()) return;
-  RuleAttributeStore& rules = services_.model->GetRuleAttributeStore();
-  for (const TakenPlan& plan : taken_plans_) {
-    if (restore && plan.lot == lot) rules.RestoreBatch(equipment_, plan.batch);
-  }
-  std::erase_if(taken_plans_, [lot](const TakenPlan& plan) { return plan.lot == lot; });
+  kept_plans_.Settle(services_.model->GetRuleAttributeStore(), equipment_, lot, restore);
 }
 
 void UnitProcessor::ReleaseOperators(SimEvent* ev) {

@@ -18,10 +18,10 @@
 #include <optional>
 #include <vector>
 
+#include "equipment/KeptPlans.h"
 #include "equipment/Machine.h"
 #include "equipment/SetupRecordGate.h"
 #include "model/Equipment.h"
-#include "model/RuleAttributeStore.h"
 
 class EquipmentCounter;
 class OperatorGroup;
@@ -128,17 +128,9 @@ class UnitProcessor : public Machine {
   // that a dispatch allocates nothing once it has grown.
   std::vector<Lot*> walk_;
   std::vector<int> schedule_batches_;
-  // What each lot's interval took from a schedule-driven tool's plan, kept
-  // until its processing completes: a lot sent back to the queue before
-  // then gets it back, else it would find no record and never start again.
-  struct TakenPlan {
-    const Lot* lot = nullptr;
-    RuleAttributeStore::TakenBatch batch;
-  };
-  std::vector<TakenPlan> taken_plans_;
-  std::vector<RuleAttributeStore::TakenBatch> taken_scratch_;
-  // Gives the lot's taken plan back to the tool's plan (with `restore`) and
-  // forgets it.
+  // What each lot's interval took from a schedule-driven tool's plan.
+  KeptPlans kept_plans_;
+  // Gives the lot's kept plan back (with `restore`) and forgets it.
   void SettleTakenPlan(const Lot* lot, bool restore);
   // The lots of the current virtual batch started so far.
   int32_t virtual_batch_started_ = 0;
