@@ -21,6 +21,13 @@ class MachineAccess {
   // it; without a run there is no release to move.
   virtual bool ChangeWaferStart(int32_t /*wafer_start_id*/) { return true; }
 
+  // --- recipe permissions (change_recipe_dedication) ---
+  // Lots were let back into the queue of the group: its idle equipment
+  // looks at them at the end of this instant, as after a lot's arrival,
+  // instead of waiting for some later event at the group. Without a run
+  // there is nothing to wake.
+  virtual void WakeGroup(int32_t /*group_id*/) {}
+
   // --- the agent's dispatch decisions and queue lists ---
   // Whether the agent last answered the equipment with an empty decision
   // while its queue held lots: until the deadline, the equipment waits for

@@ -157,7 +157,13 @@ CommandRefusal change_dedication_request(IpcChannel& channel,
       if (row.dedi_type_ == "W") {
         if (model.GetRouteDedicationFlag(route, recipe, group)) continue;
         model.SetRouteDedicationFlag(route, recipe, group, true);
-        factory.ReleaseHeldLots(route, recipe, group);
+        if (factory.ReleaseHeldLots(route, recipe, group) > 0) {
+          // The lots are queued now; an idle tool of the group would
+          // otherwise leave them there until the next lot arrives.
+          if (MachineAccess* machines = channel.GetMachineAccess()) {
+            machines->WakeGroup(group->GetId());
+          }
+        }
       } else if (row.dedi_type_ == "B") {
         if (!model.GetRouteDedicationFlag(route, recipe, group)) continue;
         model.SetRouteDedicationFlag(route, recipe, group, false);

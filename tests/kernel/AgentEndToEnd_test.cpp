@@ -73,13 +73,16 @@ class AgentEndToEndTest : public ::testing::Test {
                ignored);
   }
 
-  // A copy of the example model, one week long unless `end_time` says
-  // otherwise; with `pipes`, naming sockets of its own (the socket folder
-  // is shared by every run of the user).
+  // A copy of the example model (or of the fixture model `fixture`), one
+  // week long unless `end_time` says otherwise; with `pipes`, naming sockets
+  // of its own (the socket folder is shared by every run of the user).
   fs::path PrepareModel(const std::string& name, bool pipes,
-                        const std::string& end_time = "08/01/2024 00:00:00") {
+                        const std::string& end_time = "08/01/2024 00:00:00",
+                        const std::string& fixture = "") {
     const fs::path folder = fs::path(scratch_.Path()) / name;
-    fs::copy(kProject / "examples" / "minimal", folder, fs::copy_options::recursive);
+    const fs::path source = fixture.empty() ? kProject / "examples" / "minimal"
+                                            : fs::path(ZELMORIA_FIXTURES) / fixture;
+    fs::copy(source, folder, fs::copy_options::recursive);
     const fs::path config = folder / "model_config.csv";
     SetRow(config, "END_TIME", end_time);
     if (pipes) {
@@ -216,6 +219,33 @@ TEST_F(AgentEndToEndTest, AForbiddenRecipeWaitsAtItsGroupAndRunsOnceAllowedAgain
   }
   EXPECT_GT(waited, 0u) << "lots held on the second day ran after the permission";
   EXPECT_GT(others_in_between, 0u) << "every other lot kept moving";
+}
+
+// Lot L1 of the fixture reaches the one-tool group ONE at 02:00 on the first
+// day while the agent forbids its recipe there, so it is held. The agent
+// allows the recipe again at the next day's pause; no other lot ever comes
+// to ONE, so nothing but the permission itself can start the lot on the
+// idle tool.
+TEST_F(AgentEndToEndTest, AnIdleToolStartsALotAllowedAgainAtThePermission) {
+  const fs::path piped =
+      PrepareModel("released", true, "04/01/2024 00:00:00", "dedication_release_run");
+  ASSERT_EQ(Run(piped, true,
+                "--dedicate 2024-01-01T00:00:00,B,ONE,P,R_20 "
+                "--dedicate 2024-01-02T00:00:00,W,ONE,P,R_20"),
+            0)
+      << ReadFile(piped / "run.log") << ReadFile(piped / "agent.log");
+  EXPECT_EQ(Count(ReadFile(piped / "ipc.log"), "===RequestRecevied:change_recipe_dedication\n"),
+            2u);
+  size_t rows = 0;
+  for (const auto& row : ReadTable(piped / "stat_lotevent.csv")) {
+    if (row.at("LotID") != "L1" || row.at("Step") != "20") continue;
+    ++rows;
+    EXPECT_EQ(row.at("ArrivalTime"), "01/01/2024 02:00:00");
+    EXPECT_EQ(row.at("Equipment"), "ONE_1");
+    EXPECT_EQ(row.at("StartProcessTime"), "02/01/2024 00:00:00");
+    EXPECT_EQ(row.at("CompletedProcessTime"), "02/01/2024 01:00:00");
+  }
+  EXPECT_EQ(rows, 1u);
 }
 
 TEST_F(AgentEndToEndTest, AnAgentDecidingEveryToolsDispatchRunsToTheEnd) {

@@ -91,6 +91,7 @@ class ManufManager : public MachineAccess {
   // For the agent's commands (MachineAccess).
   void SetDecisionDeadline(int32_t equipment_id, int64_t time) override;
   bool ChangeWaferStart(int32_t wafer_start_id) override;
+  void WakeGroup(int32_t group_id) override;
   // The agent's decisions and queue lists (ManufManagerAgentAccess.cpp).
   void SetEmptyDecision(int32_t equipment_id, bool on) override;
   ChamberMask GetGroupChamberMask(int32_t equipment_id,
