@@ -509,13 +509,20 @@ class FactoryState : public EquipmentStateView {
   const LotList& ViewPushPullWaitList(int32_t pull_index) const;
   // After a group or dedication change: a shared-queue equipment is left
   // alone; any other loses the lots it may no longer run
-  // (RemoveUndedicatedLots), takes the lots of each of its groups it may
+  // (RemoveUndedicatedLots) and those of groups it is no longer in
+  // (RemoveLotsOfLeftGroups), takes the lots of each of its groups it may
   // now run (ComputePushPullSignalSet) and is marked for re-ranking.
   void RefreshEquipment(Equipment* equipment);
   // The lots of the equipment's own queue that the dedication no longer
   // allows leave it (and their push-pull wait); they stay in their group's
   // queue.
   void RemoveUndedicatedLots(Equipment* equipment);
+  // The lots of the equipment's own queue that wait at none of its groups
+  // leave it; a lot counts as waiting at its step's group and at each group
+  // whose queue holds it. They stay in their group's queue, and in its
+  // push-pull wait, and their fast equipment is chosen again. A lot that
+  // some equipment holds already is left where it is.
+  void RemoveLotsOfLeftGroups(Equipment* equipment);
   // Registers the push-pull waits of the group's queued lots and brings
   // into the equipment's own queue those it may run and does not hold yet:
   // dedication allows them, a schedule equipment only with a rule attribute

@@ -98,6 +98,7 @@ void FactoryState::RemovePushPullWait(Lot* lot) {
 void FactoryState::RefreshEquipment(Equipment* equipment) {
   if (equipment == nullptr || equipment->IsHomogeneous()) return;
   RemoveUndedicatedLots(equipment);
+  RemoveLotsOfLeftGroups(equipment);
   // A copy: the walk must not depend on the membership staying put.
   for (EquipmentGroup* group : GetEquipmentGroups(equipment)) {
     ComputePushPullSignalSet(equipment, group);
@@ -120,6 +121,44 @@ void FactoryState::RemoveUndedicatedLots(Equipment* equipment) {
       places->fast = nullptr;
     }
     RemovePushPullWait(lot);
+  }
+}
+
+void FactoryState::RemoveLotsOfLeftGroups(Equipment* equipment) {
+  LotList* queue = SlotOf(equipment_queuelot_, equipment);
+  if (queue == nullptr || queue->empty()) return;
+  // The dedication check alone does not do: with no dedication data it
+  // accepts any lot whose recipe the lot's own group runs, whichever
+  // equipment asks, so a lot the equipment took while it was in that group
+  // would stay in its queue, and be started there, after it left the group.
+  const GroupSet& groups = ViewEquipmentGroups(equipment);
+  const auto is_member = [&groups](int32_t group_id) {
+    for (const EquipmentGroup* group : groups) {
+      if (group->GetId() == group_id) return true;
+    }
+    return false;
+  };
+  for (auto it = queue->begin(); it != queue->end();) {
+    Lot* lot = *it;
+    ++it;
+    if (is_member(lot->GetGroupId()) || GetLotEquipment(lot) != nullptr) continue;
+    LotPlaces* places = FindPlaces(lot);
+    if (places != nullptr &&
+        std::any_of(places->slots.begin(), places->slots.end(), [&](const ListSlot& slot) {
+          return slot.kind == ListKind::kGroupQueue && is_member(slot.index);
+        })) {
+      continue;
+    }
+    // Every earlier occurrence of the lot is gone already, so the first one
+    // is the node just passed.
+    EraseFirstFromList(ListKind::kEquipmentQueue, equipment->GetId(), lot);
+    if (places != nullptr) {
+      EraseFromEquipmentList(places->queueing, equipment);
+      // The equipment may have been the lot's fast one; with no queueing
+      // equipment left the choice would keep it.
+      places->fast = nullptr;
+    }
+    UpdateLotFastEquipment(lot);
   }
 }
 

@@ -1132,6 +1132,42 @@ TEST_F(FactoryStateQueuesTest, AnUndedicatedLotLeavesTheEquipmentAndItsWaitButNo
   EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "A B ");
 }
 
+// E0 runs G0 and, for a while, G1 too. When it leaves G1 the refresh takes
+// the G1 lots out of its queue, though the dedication (a recipe the lots'
+// own group runs) would still allow them; they keep waiting at G1 for E3,
+// in their push-pull wait. A lot E0 holds already is not touched.
+TEST_F(FactoryStateQueuesTest, LeavingAGroupDropsItsLotsFromTheEquipmentQueue) {
+  const int pull = AddPushPull(s2_);
+  SwitchesWithTrace(false);
+  state_.AddEquipmentToGroup(nullptr, e_[0], g1_);
+  Lot* a = NewLot("A");
+  Lot* b = NewLot("B", s2_);
+  Lot* c = NewLot("C", s3_);  // an alternative step's lot waits at its own group
+  Lot* held = NewLot("H", s2_);
+  for (Lot* lot : {a, b, c, held}) {
+    state_.EnqueueLot(lot, lot == a ? g0_ : g1_, nullptr);
+  }
+  state_.AddLotToEquipment(held, e_[0]);
+  ASSERT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A B C H ");
+
+  ASSERT_TRUE(state_.RemoveEquipmentFromGroup(nullptr, e_[0], g1_));
+  state_.SetRerankFlag(e_[0], false);
+  state_.RefreshEquipment(e_[0]);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A H ");
+  EXPECT_TRUE(state_.IsRerankFlagSet(e_[0]));
+  EXPECT_EQ(Names(state_.ViewGroupQueue(g1_)), "B C H ");
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[3])), "B C H ");
+  EXPECT_EQ(state_.GetLotRankedCount(b), 1);
+  EXPECT_EQ(Names(state_.ViewPushPullWaitList(pull)), "B C H ");
+  // E0's other group keeps its lot on every equipment that runs it.
+  EXPECT_EQ(state_.GetLotRankedCount(a), 3);
+
+  // Back in G1, E0 takes the waiting lots again, behind what it has.
+  state_.AddEquipmentToGroup(nullptr, e_[0], g1_);
+  state_.RefreshEquipment(e_[0]);
+  EXPECT_EQ(Names(state_.ViewEquipmentQueue(e_[0])), "A H B C ");
+}
+
 TEST_F(FactoryStateQueuesTest, RefreshLeavesSharedQueueEquipmentAndScheduleGroupsAlone) {
   e_[1]->SetHomogeneous(true);
   Lot* a = NewLot("A");
