@@ -159,8 +159,9 @@ class SimulatorModelAPI {
   // `lots` becomes a copy of the queue the equipment dispatches from.
   void GetLotQueue(Equipment* equipment, LotList& lots);
   // The queue itself, set before each of the equipment's dispatch policies
-  // runs; the policy may reorder it (sort, splice within it), never add or
-  // remove lots. Null when there is none.
+  // runs; the policy may put it in any order, by any list operation, but
+  // the lots must stay the same: a policy that adds or removes a lot stops
+  // the run. Null when there is none.
   void GetEquipmentQueue(Equipment* equipment, LotList*& queue);
   // `lots` becomes a copy of the group's queue.
   void GetGroupQueue(int group_id, LotList& lots);

@@ -168,7 +168,16 @@ void Machine::RankQueue() {
         LoadDispatchPolicy();
       }
     }
+    // The policy is handed the queue itself. Whatever order it leaves,
+    // the lots must be those it was given: the factory state finds their
+    // nodes again, and refuses a queue that lost, gained or doubled a lot.
+    FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+    const size_t length = queue != nullptr ? queue->size() : 0;
     CallDispatchPolicy();
+    if (!factory.AdoptReorderedQueue(queue, length)) {
+      failureStop(formatText("%lld : %s dispatch policy changed the lots of its queue\n",
+                             static_cast<long long>(GetSimTime()), equipment_->GetName().c_str()));
+    }
     code = kPolicyOrder;
   } else {
     code = CurrentDispatchRuleCode();

@@ -474,6 +474,14 @@ class FactoryState : public EquipmentStateView {
   // list itself for the plug-in policies (reorder only).
   LotList GetCurrentLotQueue(const Equipment* equipment) const;
   LotList* GetCurrentQueuePointer(const Equipment* equipment) const;
+  // A dispatch policy may put that list in any order, also by rebuilding it
+  // (assign, clear and refill), which replaces the nodes the lots know.
+  // After the policy: when the list holds exactly the `length_before` lots
+  // that waited in it, each lot's node is found again, in two walks of the
+  // list, and the answer is true. Otherwise (a lot gone, added, doubled or
+  // null) the answer is false, and the list's nodes are not known any more:
+  // the caller stops the run. (FactoryStateQueueSync.cpp)
+  bool AdoptReorderedQueue(LotList* queue, size_t length_before);
   // The lots of that queue that the last ranking marked as mismatched now.
   LotList GetLotsRankedNow(const Equipment* equipment) const;
   // Whether the equipment must pass the lot over at `now`: a ranking marked

@@ -3,7 +3,8 @@
 // every question of SimulatorModelAPI: both bind against the executable's
 // exported symbols, so a missing one fails the load. The example's order
 // must differ from the built-in first-in-first-out order, and two runs must
-// write the same bytes.
+// write the same bytes. A policy may put its queue in any order by any
+// means, but may not change which lots wait in it.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "../stats/ScratchFolder.h"
+#include "kernel/RunStop.h"
 
 namespace example_dispatch_plugin_test {
 
@@ -50,12 +53,14 @@ void PrepareModel(const fs::path& folder, const std::string& plugin) {
 }
 
 // The executable's exit code on the folder; its output goes to run.log
-// there.
-int RunSimulator(const fs::path& folder) {
+// there. `queue_change` is handed to the probe plug-in (see
+// ApiProbePlugin.cpp).
+int RunSimulator(const fs::path& folder, const std::string& queue_change = "") {
   // Table paths are read relative to the working directory: the model's.
   const std::string quoted = "'" + folder.string() + "'";
-  const std::string command = "cd " + quoted + " && '" + ZELMORIA_EXECUTABLE + "' " + quoted +
-                              " > run.log 2>&1";
+  const std::string env = queue_change.empty() ? "" : "ZM_PROBE_QUEUE=" + queue_change + " ";
+  const std::string command = "cd " + quoted + " && " + env + "'" + ZELMORIA_EXECUTABLE + "' " +
+                              quoted + " > run.log 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -65,6 +70,18 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The statistics files of a run folder, by name.
+std::map<std::string, std::string> StatFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".csv" && name.rfind("stat_", 0) == 0) {
+      files[name] = ReadFile(entry.path());
+    }
+  }
+  return files;
 }
 
 // Per equipment, the lots it started, in start order ("dd/mm/yyyy hh:mm:ss"
@@ -132,6 +149,58 @@ TEST(ExampleDispatchPluginTest, ProbePlugInReachesEveryOperationThroughTheExecut
   ASSERT_EQ(RunSimulator(folder), 0) << ReadFile(folder / "run.log");
   const std::string log = ReadFile(folder / "run.log");
   EXPECT_NE(log.find("api probe: every operation answered"), std::string::npos) << log;
+}
+
+TEST(ExampleDispatchPluginTest, QueueRebuiltInAnotherOrderRunsAsIfReorderedInPlace) {
+  ScratchFolder scratch;
+  const fs::path kept = fs::path(scratch.Path()) / "kept";
+  const fs::path reversed = fs::path(scratch.Path()) / "reverse";
+  PrepareModel(kept, ZELMORIA_PROBE_PLUGIN);
+  PrepareModel(reversed, ZELMORIA_PROBE_PLUGIN);
+  ASSERT_EQ(RunSimulator(kept), 0) << ReadFile(kept / "run.log");
+  ASSERT_EQ(RunSimulator(reversed, "reverse"), 0) << ReadFile(reversed / "run.log");
+  // The reversal must change which lot starts when, or the runs below
+  // would show nothing.
+  EXPECT_NE(StartOrder(kept / "stat_lotevent.csv"), StartOrder(reversed / "stat_lotevent.csv"));
+  const auto expected = StatFiles(reversed);
+  ASSERT_FALSE(expected.empty());
+
+  // The same lots in the same order, written back through new or reused
+  // nodes of the list.
+  for (const std::string change : {"assign", "rebuild"}) {
+    SCOPED_TRACE(change);
+    const fs::path folder = fs::path(scratch.Path()) / change;
+    PrepareModel(folder, ZELMORIA_PROBE_PLUGIN);
+    ASSERT_EQ(RunSimulator(folder, change), 0) << ReadFile(folder / "run.log");
+    const auto files = StatFiles(folder);
+    EXPECT_EQ(files.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      const auto other = files.find(name);
+      EXPECT_TRUE(other != files.end() && other->second == bytes) << name;
+    }
+  }
+}
+
+TEST(ExampleDispatchPluginTest, PolicyThatChangesTheLotsOfItsQueueStopsTheRun) {
+  ScratchFolder scratch;
+  for (const std::string change : {"clear", "foreign"}) {
+    SCOPED_TRACE(change);
+    const fs::path folder = fs::path(scratch.Path()) / change;
+    PrepareModel(folder, ZELMORIA_PROBE_PLUGIN);
+    const int code = RunSimulator(folder, change);
+    const std::string log = ReadFile(folder / "run.log");
+    EXPECT_EQ(code, EXIT_CODE_FAILURE) << log;
+    const std::string said = "api probe: changed the queue of ";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t name_at = at + said.size();
+    const std::string tool = log.substr(name_at, log.find('\n', name_at) - name_at);
+    // The refusal names the time and the equipment whose policy it was.
+    const std::regex refusal("(^|\n)[0-9]+ : " + tool +
+                             " dispatch policy changed the lots of its queue\n");
+    EXPECT_TRUE(std::regex_search(log, refusal)) << log;
+    EXPECT_EQ(log.find("exception occurred"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,25 @@
 // leaves the queue as it is. Loaded with every symbol bound at once, it
 // shows that the executable exports each operation; run under the
 // sanitizers, that none reads outside a table on real model data.
+//
+// With ZM_PROBE_QUEUE set it then changes the queue it was handed:
+//   reverse  list::reverse, which keeps the list's nodes;
+//   assign   the same lots written back reversed with assign;
+//   rebuild  cleared and refilled with the same lots, reversed;
+//   clear    emptied, at the first dispatch;
+//   foreign  given a lot that waits in another queue, at the first dispatch
+//            that finds one.
+// The last two print "api probe: changed the queue of <tool>" first.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "DispatchPolicy.h"
+#include "Equipment.h"
 #include "Lot.h"
 #include "SimulatorEventHook.h"
 #include "SimulatorModelAPI.h"
@@ -137,10 +150,68 @@ void AskEverything(SimulatorModelAPI* api, Equipment* tool) {
   ++calls;
 }
 
+const std::string& QueueChange() {
+  static const std::string change = [] {
+    const char* text = std::getenv("ZM_PROBE_QUEUE");
+    return std::string(text != nullptr ? text : "");
+  }();
+  return change;
+}
+
+void SayChanged(Equipment* tool) {
+  std::printf("api probe: changed the queue of %s\n", tool->GetName().c_str());
+  std::fflush(stdout);
+}
+
+// The first lot of another queue that is not in `queue`; null when none.
+Lot* LotWaitingElsewhere(SimulatorModelAPI* api, const SimulatorModelAPI::LotList& queue) {
+  SimulatorModelAPI::LotList lots;
+  for (int group = 0; group < 64; ++group) {
+    api->GetGroupQueue(group, lots);
+    for (Lot* lot : lots) {
+      if (std::find(queue.begin(), queue.end(), lot) == queue.end()) return lot;
+    }
+  }
+  return nullptr;
+}
+
+void ChangeQueue(SimulatorModelAPI* api, Equipment* tool) {
+  static bool changed = false;
+  const std::string& change = QueueChange();
+  SimulatorModelAPI::LotList* queue = nullptr;
+  api->GetEquipmentQueue(tool, queue);
+  if (change.empty() || queue == nullptr || changed) return;
+  std::vector<Lot*> reversed(queue->rbegin(), queue->rend());
+  if (change == "reverse") {
+    queue->reverse();
+  } else if (change == "assign") {
+    queue->assign(reversed.begin(), reversed.end());
+  } else if (change == "rebuild") {
+    queue->clear();
+    for (Lot* lot : reversed) queue->push_back(lot);
+  } else if (change == "clear") {
+    SayChanged(tool);
+    queue->clear();
+    changed = true;
+  } else if (change == "foreign") {
+    if (Lot* lot = LotWaitingElsewhere(api, *queue)) {
+      SayChanged(tool);
+      queue->push_front(lot);
+      changed = true;
+    }
+  }
+}
+
 }  // namespace
 
-void DispatchPolicy::FIFODispatch(SimulatorModelAPI* api, Equipment* tool) { AskEverything(api, tool); }
-void DispatchPolicy::Start(SimulatorModelAPI* api, Equipment* tool) { AskEverything(api, tool); }
+void DispatchPolicy::FIFODispatch(SimulatorModelAPI* api, Equipment* tool) {
+  AskEverything(api, tool);
+  ChangeQueue(api, tool);
+}
+void DispatchPolicy::Start(SimulatorModelAPI* api, Equipment* tool) {
+  AskEverything(api, tool);
+  ChangeQueue(api, tool);
+}
 
 void SimulatorEventHook::HookCompleteSimulation(SimulatorModelAPI* api) {
   api->LogNowLine("api probe");
