@@ -119,6 +119,7 @@ void LotLifeHandler::SetLotCompleteInfo(const StatRecord& r, bool productChain) 
     lots.ResetLotStatInfo(r.lot_id_);
   } else {
     lots.RemoveLot(r.lot_id_);
+    ForgetSplitPlaces(r.lot_id_);
   }
 }
 
@@ -197,18 +198,36 @@ void LotLifeHandler::SetSplitLotInfo(const StatRecord& r) {
     if (values[i] != -1 && stats_.IsVariableStatOn(i))
       stats_.GetVariableStat(i)->SetPartialLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
   }
+  RememberSplitPlace(r.lot_id_, {r.recipe_id_, r.fab_id_, r.work_center_id_, -1});
 }
 
 void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   if (stats_.IsEqptOutputOn())
     stats_.GetEqptGroupStat()->SetMergeLot(r.eqpt_group_id_, r.lot_id_, r.time_);
+  // The part waits where it was split off; without a remembered place, where
+  // the record is.
+  SplitPlace parked{r.recipe_id_, r.fab_id_, r.work_center_id_, -1};
+  TakeSplitPlace(r.lot_id_, &parked);
   if (stats_.IsRecipeOutputOn()) {
-    stats_.GetRecipeStat()->UpdateTriggerParentLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_,
-                                                       r.time_);
+    RecipeStat& recipes = *stats_.GetRecipeStat();
+    if (parked.recipe_id == r.recipe_id_ && parked.fab_id == r.fab_id_) {
+      recipes.UpdateTriggerParentLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_, r.time_);
+    } else {
+      recipes.SendSplitPart(parked.recipe_id, parked.fab_id, r.recipe_id_, r.fab_id_,
+                            stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_),
+                            stats_.GetName(STAT_NAME_FAB, r.fab_id_),
+                            stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_), r.lot_id_,
+                            r.time_);
+    }
   }
   if (stats_.IsWorkcenterOutputOn()) {
-    stats_.GetWorkcenterStat()->SetMergeLot(r.work_center_id_, r.lot_id_, r.wafer_qty_,
-                                            r.time_);
+    WorkcenterStat& centers = *stats_.GetWorkcenterStat();
+    if (parked.work_center_id == r.work_center_id_) {
+      centers.SetMergeLot(r.work_center_id_, r.lot_id_, r.wafer_qty_, r.time_);
+    } else {
+      centers.SendSplitPart(parked.work_center_id, r.work_center_id_, r.lot_id_, r.wafer_qty_,
+                            r.time_, stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_));
+    }
   }
   LotInfo& lots = *stats_.GetLotInfo();
   if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
@@ -235,6 +254,40 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   lots.SetArrivalInfo(r.lot_id_, -1, key, stats_.GetName(STAT_NAME_STEP, r.step_id_),
                       stats_.GetName(STAT_NAME_STEP, r.sub_step_id_),
                       stats_.GetName(STAT_NAME_STEP, r.alt_step_id_), clamped);
+}
+
+void LotLifeHandler::RememberSplitPlace(int32_t lotId, const SplitPlace& place) {
+  int32_t at;
+  if (free_split_places_.empty()) {
+    at = static_cast<int32_t>(split_places_.size());
+    split_places_.push_back(place);
+  } else {
+    at = free_split_places_.back();
+    free_split_places_.pop_back();
+    split_places_[static_cast<size_t>(at)] = place;
+  }
+  const int32_t* newest = newest_split_places_.Find(lotId);
+  split_places_[static_cast<size_t>(at)].older = newest != nullptr ? *newest : -1;
+  newest_split_places_.Put(lotId, at);
+}
+
+bool LotLifeHandler::TakeSplitPlace(int32_t lotId, SplitPlace* place) {
+  const int32_t* newest = newest_split_places_.Find(lotId);
+  if (newest == nullptr) return false;
+  const int32_t at = *newest;
+  *place = split_places_[static_cast<size_t>(at)];
+  if (place->older != -1)
+    newest_split_places_.Put(lotId, place->older);
+  else
+    newest_split_places_.Erase(lotId);
+  free_split_places_.push_back(at);
+  return true;
+}
+
+void LotLifeHandler::ForgetSplitPlaces(int32_t lotId) {
+  SplitPlace place;
+  while (TakeSplitPlace(lotId, &place)) {
+  }
 }
 
 void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {

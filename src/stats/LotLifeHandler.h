@@ -14,8 +14,13 @@
 // scrap and completion pass the record's own lot.
 //
 // Owned by the statistics manager; statistics thread only, one record at a
-// time. It keeps no state of its own.
+// time. Of its own it keeps only where each lot's split-off parts wait: the
+// recipe, fab and work centre of the step that split them off, which the
+// record sending a part on (written at the merge step) does not carry.
 #include <cstdint>
+#include <vector>
+
+#include "stats/LotIdTable.h"
 
 class StatManager;
 class StatRecord;
@@ -55,6 +60,8 @@ class LotLifeHandler {
   // the merge step the record names, where the lot's other wafers wait for
   // them. No move or arrival record of its own follows: the lot is sent
   // there and arrives at the record's time, and its split-off part is gone.
+  // The newest part comes back first; at the recipes and work centres it
+  // leaves where it was split off and arrives at the merge step's.
   void SetMergeLotInfo(const StatRecord& record);
   // PERMANENT_LOT_SPLIT_EVENT: lot_id_ is split for good from parent_lot_id_
   // and gets a record of its own.
@@ -82,5 +89,25 @@ class LotLifeHandler {
   // The registry's handles of the names of the step the record is at.
   StepTargetNames TargetNamesOf(const StatRecord& record) const;
 
+  // Where a split-off part waits, and the index of the lot's part split off
+  // before it (-1: none).
+  struct SplitPlace {
+    int32_t recipe_id = -1;
+    int32_t fab_id = -1;
+    int32_t work_center_id = -1;
+    int32_t older = -1;
+  };
+  void RememberSplitPlace(int32_t lotId, const SplitPlace& place);
+  // The place of the lot's newest part, forgotten now; false (and place
+  // unchanged) when none is remembered.
+  bool TakeSplitPlace(int32_t lotId, SplitPlace* place);
+  void ForgetSplitPlaces(int32_t lotId);
+
   StatManager& stats_;
+  // Every remembered place, and the free ones for reuse: once the most
+  // parts ever waiting at once are remembered, a split allocates nothing.
+  std::vector<SplitPlace> split_places_;
+  std::vector<int32_t> free_split_places_;
+  // By lot id, the index of the lot's newest part.
+  LotIdTable<int32_t> newest_split_places_;
 };

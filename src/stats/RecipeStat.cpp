@@ -355,6 +355,19 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
   entry.wafers = keptQty;
 }
 
+RecipeLotEntry* RecipeStat::TakeSplitPart(RecipeFabStatInfo& fab, int32_t lotId, int64_t time) {
+  RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
+  if (newest == nullptr) return nullptr;
+  RecipeLotEntry* part = *newest;  // the newest comes back first
+  if (part->older_part != nullptr)
+    *newest = part->older_part;
+  else
+    fab.split_parts_.Erase(lotId);
+  part->older_part = nullptr;
+  fab.Book(*part, time);
+  return part;
+}
+
 void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
                                             int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
@@ -365,15 +378,8 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
     return;
   }
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
-  RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
-  if (newest == nullptr) return;
-  RecipeLotEntry* part = *newest;  // the newest comes back first
-  if (part->older_part != nullptr)
-    *newest = part->older_part;
-  else
-    fab.split_parts_.Erase(lotId);
-  part->older_part = nullptr;
-  fab.Book(*part, time);
+  RecipeLotEntry* part = TakeSplitPart(fab, lotId, time);
+  if (part == nullptr) return;
   if (RecipeLotEntry* found = lot_places_.Find(fab, lotId)) {
     // The lot books its own time before it takes the wafers back.
     RecipeLotEntry& entry = *found;
@@ -382,6 +388,54 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
     ReleaseLotEntry(part);
   } else {
     lot_places_.Put(fab, lotId, part);
+  }
+}
+
+void RecipeStat::SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_t recipeId,
+                               int32_t fabId, const std::string& recipeName,
+                               const std::string& fabName, const std::string& workCenterName,
+                               int32_t lotId, int64_t time) {
+  if (splitRecipeId == recipeId && splitFabId == fabId) {
+    UpdateTriggerParentLotInfo(recipeId, fabId, lotId, time);
+    return;
+  }
+  RecipeStatInfo* parked = FindRecipe(splitRecipeId);
+  if (parked == nullptr) {
+    consoleWrite(std::string(kRecipeTrace) +
+                 "UpdateTriggerParentLotInfo: Recipe id cannot be found: " +
+                 std::to_string(splitRecipeId) + "\n");
+    return;
+  }
+  RecipeFabStatInfo& from = parked->FabFigures(splitFabId);
+  RecipeLotEntry* part = TakeSplitPart(from, lotId, time);
+  if (part == nullptr) return;
+  // The split counted the part as one more lot here; it leaves as a lot
+  // taken elsewhere does.
+  ++from.withdrawn_lots_;
+  from.withdrawn_wafers_ += part->wafers;
+
+  bool created = false;
+  RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
+  if (created) recipe.work_center_ = workCenterName;
+  RecipeFabStatInfo& to = recipe.FabFigures(fabId);
+  to.arrival_wafers_ += part->wafers;
+  if (RecipeLotEntry* found = lot_places_.Find(to, lotId)) {
+    // The lot is counted here already: it books its own time and takes the
+    // wafers.
+    RecipeLotEntry& entry = *found;
+    to.Book(entry, time);
+    entry.wafers += part->wafers;
+    ReleaseLotEntry(part);
+  } else {
+    // An arrival: kept in the lot's place when that is free.
+    ++to.arrival_lots_;
+    if (RecipeLotEntry* entry = lot_places_.Claim(to, lotId)) {
+      entry->clock_start = time;
+      entry->wafers = part->wafers;
+      ReleaseLotEntry(part);
+    } else {
+      lot_places_.Put(to, lotId, part);
+    }
   }
 }
 

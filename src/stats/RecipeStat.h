@@ -121,8 +121,17 @@ class RecipeStat {
   // keptQty: the wafers that stay with the lot.
   void UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int32_t keptQty,
                           int64_t time);
-  // The newest split part of the lot rejoins it.
+  // The newest split part of the lot, waiting under the recipe and fab, is
+  // sent on from a step of the same recipe and fab: it rejoins the lot there.
   void UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
+  // The newest split part of the lot, waiting under splitRecipeId at
+  // splitFabId, is sent on from a step of recipeId at fabId: it is withdrawn
+  // from the one and arrives under the other (the names make its record if
+  // none is kept yet), where it joins the lot if the lot is there. With the
+  // same recipe and fab, UpdateTriggerParentLotInfo.
+  void SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_t recipeId, int32_t fabId,
+                     const std::string& recipeName, const std::string& fabName,
+                     const std::string& workCenterName, int32_t lotId, int64_t time);
   // Withdraws the lot from a recipe of an alternative it did not take.
   void RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
 
@@ -285,6 +294,9 @@ class RecipeStat {
     return *found;
   }
   RecipeStatInfo& CreateRecipe(int32_t recipeId, int32_t fabId, const std::string& recipeName);
+  // The newest split part of the lot waiting at the fab, taken off its list
+  // and booked up to time; null when there is none.
+  RecipeLotEntry* TakeSplitPart(RecipeFabStatInfo& fab, int32_t lotId, int64_t time);
   // The unload's messages for the records it did not find.
   [[gnu::cold, gnu::noinline]] static void ReportUnloadMisses(const RecipeStatInfo& recipe,
                                                             bool eqptFound, int32_t eqptId,

@@ -145,19 +145,29 @@ void WorkcenterStat::BookLotsToPeriodEnd(int64_t periodEnd) {
   }
 }
 
+WorkcenterStatInfo& WorkcenterStat::CreateCenter(int32_t workCenterId,
+                                                const std::string& workCenterName) {
+  std::unique_ptr<WorkcenterStatInfo>& slot = workcenters_[workCenterId];
+  slot = std::make_unique<WorkcenterStatInfo>(workCenterName);
+  workcenters_by_id_.Set(workCenterId, slot.get());
+  return *slot;
+}
+
+WorkcenterLotEntry* WorkcenterStat::TakeSplitPart(WorkcenterStatInfo& center, int32_t lotId) {
+  const auto parts = center.split_parts_.find(lotId);
+  if (parts == center.split_parts_.end()) return nullptr;
+  WorkcenterLotEntry* part = parts->second.back();
+  parts->second.pop_back();
+  if (parts->second.empty()) center.split_parts_.erase(parts);
+  return part;
+}
+
 // ---- Lot events
 
 void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t waferQty,
                                int64_t clockStart, int64_t arrivalTime, bool beforeStart,
                                const std::string& workCenterName) {
-  WorkcenterStatInfo* found = GetWorkcenterStatInfo(workCenterId);
-  if (found == nullptr) {
-    std::unique_ptr<WorkcenterStatInfo>& slot = workcenters_[workCenterId];
-    slot = std::make_unique<WorkcenterStatInfo>(workCenterName);
-    found = slot.get();
-    workcenters_by_id_.Set(workCenterId, found);
-  }
-  WorkcenterStatInfo& center = *found;
+  WorkcenterStatInfo& center = CenterOf(workCenterId, workCenterName);
   if (FindAt(center, lotId) != nullptr) return;  // a lot still in WIP counts once
   WorkcenterLotEntry* entry = NewLotAt(center, lotId);
   entry->wafers = waferQty;
@@ -253,11 +263,8 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
                                  int64_t time) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
-  const auto parts = center->split_parts_.find(lotId);
-  if (parts == center->split_parts_.end()) return;
-  WorkcenterLotEntry* part = parts->second.back();
-  parts->second.pop_back();
-  if (parts->second.empty()) center->split_parts_.erase(parts);
+  WorkcenterLotEntry* part = TakeSplitPart(*center, lotId);
+  if (part == nullptr) return;
   if (WorkcenterLotEntry* found = FindAt(*center, lotId)) {
     // The lot takes the part's wafers and, as the part may be older than
     // the lot's own stay, its arrival.
@@ -276,6 +283,43 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
     entry->arrival_time = part->arrival_time;
     entry_pool_.Release(part);
   }
+}
+
+void WorkcenterStat::SendSplitPart(int32_t splitWorkCenterId, int32_t workCenterId,
+                                   int32_t lotId, int32_t mergedWafers, int64_t time,
+                                   const std::string& workCenterName) {
+  if (splitWorkCenterId == workCenterId) {
+    SetMergeLot(workCenterId, lotId, mergedWafers, time);
+    return;
+  }
+  WorkcenterStatInfo* from = GetWorkcenterStatInfo(splitWorkCenterId);
+  if (from == nullptr) return;
+  WorkcenterLotEntry* part = TakeSplitPart(*from, lotId);
+  if (part == nullptr) return;
+  // The split counted the part as one more lot here; it leaves with its
+  // stay so far, as a lot taken elsewhere does.
+  from->Book(*part, time, true);
+  ++from->withdrawn_lots_;
+  from->withdrawn_wafers_ += part->wafers;
+
+  WorkcenterStatInfo& center = CenterOf(workCenterId, workCenterName);
+  center.arrival_wafers_ += part->wafers;
+  if (WorkcenterLotEntry* found = FindAt(center, lotId)) {
+    // The lot is counted here already: it books its stay so far and takes
+    // the wafers.
+    WorkcenterLotEntry& entry = *found;
+    center.Book(entry, time);
+    entry.wafers += part->wafers;
+    entry.clock_start = time;
+  } else {
+    // An arrival here: its cycle time runs from now.
+    ++center.arrival_lots_;
+    WorkcenterLotEntry* entry = NewLotAt(center, lotId);
+    entry->wafers = part->wafers;
+    entry->clock_start = time;
+    entry->arrival_time = time;
+  }
+  entry_pool_.Release(part);
 }
 
 void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers,

@@ -215,8 +215,16 @@ class WorkcenterStat {
                            bool mainProcess, bool optionalStep);
   // keptWafers: what stays with the lot; the rest waits as a split part.
   void SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers, int64_t time);
-  // The newest split part of the lot comes back with mergedWafers.
+  // The newest split part of the lot, waiting at the work centre, comes back
+  // with mergedWafers from a step of the same work centre.
   void SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t mergedWafers, int64_t time);
+  // The newest split part of the lot, waiting at splitWorkCenterId, is sent
+  // on from a step of workCenterId: it is withdrawn from the one and arrives
+  // at the other (the name makes its record if none is kept yet), where it
+  // joins the lot if the lot is there. With the same work centre,
+  // SetMergeLot.
+  void SendSplitPart(int32_t splitWorkCenterId, int32_t workCenterId, int32_t lotId,
+                     int32_t mergedWafers, int64_t time, const std::string& workCenterName);
   void SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers, int64_t time);
   // The lot was taken at another alternative: it leaves this work centre.
   void RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time);
@@ -247,6 +255,15 @@ class WorkcenterStat {
   // An id outside the index (steps without a work centre ask with -1).
   WorkcenterStatInfo* FindUnindexed(int32_t workCenterId) const;
   WorkcenterLotEntry* AcquireLotEntry(int32_t wafers, int64_t clockStart, int64_t arrivalTime);
+  // The work centre's record, made under the name when there is none.
+  WorkcenterStatInfo& CenterOf(int32_t workCenterId, const std::string& workCenterName) {
+    WorkcenterStatInfo* found = GetWorkcenterStatInfo(workCenterId);
+    return found != nullptr ? *found : CreateCenter(workCenterId, workCenterName);
+  }
+  WorkcenterStatInfo& CreateCenter(int32_t workCenterId, const std::string& workCenterName);
+  // The newest split part of the lot waiting at the centre, taken off its
+  // list; null when there is none.
+  static WorkcenterLotEntry* TakeSplitPart(WorkcenterStatInfo& center, int32_t lotId);
   WorkcenterLotEntry* FindAt(const WorkcenterStatInfo& center, int32_t lotId) const {
     return places_.Find(center, lotId);
   }

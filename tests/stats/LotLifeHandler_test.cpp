@@ -16,6 +16,7 @@
 #include "stats/KanbanStat.h"
 #include "stats/LotInfo.h"
 #include "stats/ProductInfo.h"
+#include "stats/RecipeStat.h"
 #include "stats/StatManager.h"
 #include "stats/StatNameKind.h"
 #include "stats/TimeWindowStat.h"
@@ -367,6 +368,75 @@ TEST_F(LotLifeHandlerTest, HeldAsideWafersOfATemporarySplitRunTheMergeStepAsASte
   ASSERT_NE(mergeRow, std::string::npos) << rows;
   EXPECT_EQ(rows.substr(rows.rfind('\n', mergeRow) + 1, 2), "0,");  // the lot's Id is back to 0
   EXPECT_NE(rows.find(",EG18,EQ7,", mergeRow), std::string::npos) << rows;
+}
+
+// Two temporary splits of the lot, at steps of different recipes and work
+// centres, and their parts sent on from a merge step of a third: each part
+// leaves where it was split off, the newer first, and arrives at the merge
+// step's recipe and work centre.
+TEST_F(LotLifeHandlerTest, EachPartSentOnLeavesTheRecipeAndWorkCentreWhereItWasSplitOff) {
+  stats_.EnableOutput(SWITCH_STAT_RECIPE);
+  struct Place {
+    int32_t recipe;
+    int32_t center;
+  };
+  const Place first{41, 51};
+  const Place second{42, 52};
+  const Place merge{43, 53};
+  for (const Place& p : {first, second, merge}) {
+    stats_.SetName(STAT_NAME_RECIPE, p.recipe, "RC" + std::to_string(p.recipe));
+    stats_.SetName(STAT_NAME_WORK_CENTER, p.center, "WC" + std::to_string(p.center));
+  }
+  RecipeStat& recipes = *stats_.GetRecipeStat();
+  WorkcenterStat& centers = *stats_.GetWorkcenterStat();
+  auto at = [](const Place& p, StatEventType type, int64_t time, int32_t wafers) {
+    StatRecord r = Record(type, time);
+    r.recipe_id_ = p.recipe;
+    r.work_center_id_ = p.center;
+    r.wafer_qty_ = wafers;
+    return r;
+  };
+  auto arrive = [&](const Place& p, int64_t time, int32_t wafers) {
+    recipes.InsertLot(p.recipe, kFab, "RC", "FAB1", "WC", kLot, time, wafers, false);
+    centers.InsertLot(p.center, kLot, wafers, time, time, false, "WC");
+  };
+  // "recipe arrived withdrawn | centre arrived withdrawn", lots/wafers.
+  auto flow = [&](const Place& p) {
+    const RecipeStatInfo* recipe = recipes.GetRecipeStatInfo(p.recipe);
+    const WorkcenterStatInfo* center = centers.GetWorkcenterStatInfo(p.center);
+    if (recipe == nullptr || center == nullptr) return std::string("none");
+    const RecipeFabStatInfo& f = *recipe->FindFab(kFab);
+    const WorkcenterStatInfo& c = *center;
+    return std::to_string(f.arrival_lots_) + "/" + std::to_string(f.arrival_wafers_) + " " +
+           std::to_string(f.withdrawn_lots_) + "/" + std::to_string(f.withdrawn_wafers_) +
+           " | " + std::to_string(c.arrival_lots_) + "/" + std::to_string(c.arrival_wafers_) +
+           " " + std::to_string(c.withdrawn_lots_) + "/" + std::to_string(c.withdrawn_wafers_);
+  };
+
+  arrive(first, kStart, 25);
+  Handler().SetSplitLotInfo(at(first, StatEventType::LOT_SPLIT_EVENT, kStart + 10, 20));
+  arrive(second, kStart + 100, 20);
+  Handler().SetSplitLotInfo(at(second, StatEventType::LOT_SPLIT_EVENT, kStart + 110, 17));
+
+  Handler().SetMergeLotInfo(at(merge, StatEventType::LOT_TRIGGER_EVENT, kStart + 200, 3));
+  EXPECT_EQ(flow(second), "1/20 1/3 | 1/20 1/3");
+  EXPECT_EQ(flow(first), "1/25 0/0 | 1/25 0/0");
+  ASSERT_EQ(flow(merge), "1/3 0/0 | 1/3 0/0");
+  EXPECT_EQ(centers.GetWorkcenterStatInfo(merge.center)->GetName(), "WC53");
+  EXPECT_EQ(recipes.GetRecipeStatInfo(merge.recipe)->work_center_, "WC53");
+
+  // The older part joins the lot, which waits at the merge step.
+  Handler().SetMergeLotInfo(at(merge, StatEventType::LOT_TRIGGER_EVENT, kStart + 300, 5));
+  EXPECT_EQ(flow(first), "1/25 1/5 | 1/25 1/5");
+  EXPECT_EQ(flow(second), "1/20 1/3 | 1/20 1/3");
+  EXPECT_EQ(flow(merge), "1/8 0/0 | 1/8 0/0");
+  const WorkcenterLotEntry* joined = centers.FindLotEntry(merge.center, kLot);
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->wafers, 8);
+
+  // Nothing is left to send on.
+  Handler().SetMergeLotInfo(at(merge, StatEventType::LOT_TRIGGER_EVENT, kStart + 400, 5));
+  EXPECT_EQ(flow(merge), "1/8 0/0 | 1/8 0/0");
 }
 
 // ---- Time windows

@@ -51,8 +51,8 @@ std::string Completions(const RecipeEqptStatInfo& r) {
 // The recipe's figures in fab 1: its flow, the seconds booked so far, each
 // lot entry and split part (lot:wafers@clock in seconds after kT0), the
 // completions of equipment 5 and group 3, and the entries in use.
-std::string Figures(const RecipeStat& stat) {
-  const RecipeStatInfo* recipe = stat.GetRecipeStatInfo(kRecipe);
+std::string Figures(const RecipeStat& stat, int32_t recipeId = kRecipe) {
+  const RecipeStatInfo* recipe = stat.GetRecipeStatInfo(recipeId);
   if (recipe == nullptr) return "none";
   std::ostringstream text;
   text << "wc '" << recipe->work_center_ << "'";
@@ -266,6 +266,83 @@ TEST(RecipeStatTest, LotEventSequences) {
     c.run(stat);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(Figures(stat), c.figures);
+  }
+}
+
+// A lot split at a step of recipe 7 merges at a step of recipe 8: the part
+// sent on there leaves recipe 7 as a withdrawal and arrives under recipe 8.
+TEST(RecipeStatTest, APartSentOnUnderAnotherRecipeLeavesItsRecipeAndArrivesThere) {
+  constexpr int32_t kMergeRecipe = 8;
+  // The lot arrives with 25 wafers, keeps 20 at 100 s and unloads them at
+  // 200 s.
+  auto splitAndUnload = [](RecipeStat& s) {
+    Arrive(s, 1, 25, 0);
+    Start(s);
+    s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
+    Unload(s, 1, 20, 200);
+  };
+  auto send = [](RecipeStat& s, int32_t from, int32_t to, int64_t seconds) {
+    s.SendSplitPart(from, kFab, to, kFab, "RC8", "FAB1", "WC2", 1, At(seconds));
+  };
+  // 25 x 100 and 20 x 100 for the lot, 5 x 300 for the part.
+  const std::string left =
+      "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 1/5 splits 1 booked 500/6000 lots parts "
+      "eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 1";
+  struct Case {
+    const char* name;
+    std::function<void(RecipeStat&)> run;
+    std::string split;
+    std::string merge;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"the lot has left both: the part arrives as the lot, clocked from the merge",
+       [&](RecipeStat& s) {
+         splitAndUnload(s);
+         send(s, kRecipe, kMergeRecipe, 400);
+       },
+       left,
+       "wc 'WC2' arrived 1/5 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:5@400 parts "
+       "inuse 1",
+       ""},
+      {"the lot waits under the merge recipe: it books its stay and takes the wafers",
+       [&](RecipeStat& s) {
+         splitAndUnload(s);
+         s.InsertLot(kMergeRecipe, kFab, "RC8", "FAB1", "WC2", 1, At(300), 20, false);
+         send(s, kRecipe, kMergeRecipe, 400);
+       },
+       left,
+       "wc 'WC2' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 100/2000 lots 1:25@400 "
+       "parts inuse 1",
+       ""},
+      {"the same recipe and fab: the part rejoins there",
+       [&](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
+         send(s, kRecipe, kRecipe, 400);
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 700/10000 "
+       "lots 1:25@400 parts inuse 1",
+       "none", ""},
+      {"no part waits: nothing moves and no record is made",
+       [&](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         send(s, kRecipe, kMergeRecipe, 400);
+         send(s, 99, kMergeRecipe, 400);
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@0 parts "
+       "inuse 1",
+       "none", "Trace Management [RecipeStat]: UpdateTriggerParentLotInfo: Recipe id cannot be "
+       "found: 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecipeStat stat("");
+    testing::internal::CaptureStdout();
+    c.run(stat);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(Figures(stat), c.split);
+    EXPECT_EQ(Figures(stat, kMergeRecipe), c.merge);
   }
 }
 

@@ -29,8 +29,8 @@ void Arrive(WorkcenterStat& s, int32_t lot, int32_t wafers, int64_t seconds) {
 
 // The work centre's figures after the period end at kClose, its equipment
 // records, lot 1's entry and split parts (times as seconds after kT0).
-std::string Figures(WorkcenterStat& stat) {
-  WorkcenterStatInfo* found = stat.GetWorkcenterStatInfo(kCenter);
+std::string Figures(WorkcenterStat& stat, int32_t centerId = kCenter) {
+  WorkcenterStatInfo* found = stat.GetWorkcenterStatInfo(centerId);
   if (found == nullptr) return "none";
   WorkcenterStatInfo& c = *found;
   int32_t completedLots = 0;
@@ -60,7 +60,7 @@ std::string Figures(WorkcenterStat& stat) {
     samples("queue", e->QueueTimes());
     samples("process", e->ProcessTimes());
   }
-  if (const WorkcenterLotEntry* lot = stat.FindLotEntry(kCenter, 1)) {
+  if (const WorkcenterLotEntry* lot = stat.FindLotEntry(centerId, 1)) {
     text << " | lot1 " << lot->wafers << ' ' << lot->clock_start - kT0 << ' '
          << lot->arrival_time - kT0;
   }
@@ -289,6 +289,83 @@ TEST(WorkcenterStatTest, LotEventSequences) {
     const std::string figures = Figures(stat);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(figures, c.figures);
+  }
+}
+
+// A lot split at a step of work centre 4 merges at a step of work centre 5:
+// the part sent on there leaves centre 4 as a withdrawal and arrives at 5.
+TEST(WorkcenterStatTest, APartSentOnToAnotherCentreLeavesItsCentreAndArrivesThere) {
+  constexpr int32_t kMergeCenter = kCenter + 1;
+  // The lot arrives with 25 wafers, keeps 20 at 100 s and completes them at
+  // 300 s.
+  auto splitAndComplete = [](WorkcenterStat& s) {
+    Arrive(s, 1, 25, 0);
+    s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+    s.SetSplitLot(kCenter, 1, 20, At(100));
+    s.SetCompletedLotInfo(kCenter, 7, 1, At(300), 0, 0, 20, true, false);
+  };
+  auto send = [](WorkcenterStat& s, int32_t to, int64_t seconds) {
+    s.SendSplitPart(kCenter, to, 1, 5, At(seconds), "Litho");
+  };
+  // 25 x 100 and 20 x 200 for the lot, 5 x 300 for the part; nothing left.
+  const std::string left =
+      "startwip 0/0 arrived 1/25 withdrawn 1/5 scrapped 0/0/0 split 1 merge 0 main 20/20 "
+      "hold 0/0 lotsec 600 wafersec 8000 end 0/0 inuse 1 | E7 1/25 1/20 cycle 1/300 "
+      "queue 1/0 process 1/0";
+  struct Case {
+    const char* name;
+    std::function<void(WorkcenterStat&)> run;
+    std::string split;
+    std::string merge;
+  };
+  const std::vector<Case> cases = {
+      {"the lot has left both: the part arrives as the lot, its cycle from the merge",
+       [&](WorkcenterStat& s) {
+         splitAndComplete(s);
+         send(s, kMergeCenter, 400);
+       },
+       left,
+       "startwip 0/0 arrived 1/5 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 600 wafersec 3000 end 1/5 inuse 1 | lot1 5 1000 400"},
+      {"the lot waits at the merge centre: it books its stay and takes the wafers",
+       [&](WorkcenterStat& s) {
+         splitAndComplete(s);
+         s.InsertLot(kMergeCenter, 1, 20, At(300), At(300), false, "Litho");
+         send(s, kMergeCenter, 400);
+       },
+       left,
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 700 wafersec 17000 end 1/25 inuse 1 | lot1 25 1000 300"},
+      {"the same centre: the part comes back there",
+       [&](WorkcenterStat& s) {
+         splitAndComplete(s);
+         send(s, kCenter, 400);
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 1 merge 0 main 20/20 "
+       "hold 0/0 lotsec 1200 wafersec 11000 end 1/5 inuse 1 | E7 1/25 1/20 cycle 1/300 "
+       "queue 1/0 process 1/0 | lot1 5 1000 0",
+       "none"},
+      {"no part waits: nothing moves and no record is made",
+       [&](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         send(s, kMergeCenter, 400);
+         s.SendSplitPart(kCenter + 9, kMergeCenter, 1, 5, At(400), "Litho");
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 1000 wafersec 25000 end 1/25 inuse 1 | lot1 25 1000 0",
+       "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkcenterStat stat("");
+    testing::internal::CaptureStdout();
+    c.run(stat);
+    EXPECT_EQ(Figures(stat), c.split);
+    EXPECT_EQ(Figures(stat, kMergeCenter), c.merge);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    if (const WorkcenterStatInfo* merge = stat.GetWorkcenterStatInfo(kMergeCenter)) {
+      EXPECT_EQ(merge->GetName(), "Litho");
+    }
   }
 }
 
