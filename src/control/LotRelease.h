@@ -33,6 +33,7 @@
 
 class Kanban;
 class Lot;
+class Machine;
 class Product;
 class RandomVariable;
 class Route;
@@ -64,7 +65,11 @@ class LotRelease : public SimObj {
   int64_t GetSimTime() const { return getSimTime() > last_event_time_ ? getSimTime() : last_event_time_; }
 
   // ---- Build time, in this order (ManufManager::Build).
+  // A wip row whose lot id is also in snapshot_wip makes no lot: the
+  // snapshot restores that lot.
   void CreateWipLots();
+  // Lots in process are handed to their machines in process-start order
+  // (WipLotBefore), whatever the order of the table.
   void CreateSnapshotWipLots();
   // One RELEASE_LOT_EVENT per entry at its start time (and REPEAT_NO - 1
   // more for a rate-based entry). An entry that starts before START_TIME or
@@ -168,7 +173,19 @@ class LotRelease : public SimObj {
   // Record 44 at now, and the lot leaves the factory (rule attributes and
   // user values dropped, release on exit, its events cancelled).
   void CompleteRoute(Lot* lot);
-  void StartSnapshotLot(SnapshotLot* row, Lot* lot);
+  // A snapshot lot in process, and the machine it goes to once every
+  // snapshot row is placed.
+  struct InProcessHandOver {
+    WipLot* row;
+    Lot* lot;
+    Machine* machine;
+  };
+  // StartWipInProcess short of the hand-over: the lot's records and kanbans,
+  // and the machine that runs the row's equipment; null when there is none
+  // and the lot waits at its step instead.
+  Machine* PrepareWipInProcess(WipLot* row, Lot* lot);
+  // In-process lots are appended to in_process rather than handed over.
+  void StartSnapshotLot(SnapshotLot* row, Lot* lot, std::vector<InProcessHandOver>& in_process);
 
   // ---- Shared helpers (LotRelease.cpp)
   // The factory clock: the time of the event being handled, whoever calls.

@@ -74,6 +74,9 @@ void LotRelease::CreateWipLots() {
   ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   for (WipLot* row : model.ViewAllWipLots()) {
+    // The snapshot's row tells where this lot is now; the wip row is older
+    // and would put the lot into the factory twice.
+    if (model.HasSnapshotLot(row->GetName())) continue;
     Product* product = row->GetProduct();
     Step* step = row->GetStep();
     Route* route = product != nullptr ? product->GetRoute(row->GetFab()) : nullptr;
@@ -131,6 +134,11 @@ void LotRelease::CreateWipLots() {
 }
 
 void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
+  Machine* machine = PrepareWipInProcess(row, lot);
+  if (machine != nullptr) machine->AddInitialWip(row, lot);
+}
+
+Machine* LotRelease::PrepareWipInProcess(WipLot* row, Lot* lot) {
   Machine* machine = row->GetEquipment() != nullptr
                          ? services_.directory->GetMachine(row->GetEquipment()->GetId())
                          : nullptr;
@@ -140,12 +148,12 @@ void LotRelease::StartWipInProcess(WipLot* row, Lot* lot) {
     consolePrintf("WIP lot %s has no equipment to process on, it waits at its step\n",
                   lot->GetName().c_str());
     StartWipWaiting(row, lot);
-    return;
+    return nullptr;
   }
   RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
   RecordLotEvent(lot, StatEventType::START_TRAVELLING_EVENT, row->GetArrivalTime());
   EnterKanbans(lot, true);
-  machine->AddInitialWip(row, lot);
+  return machine;
 }
 
 std::vector<Lot*> LotRelease::StartWipWaiting(WipLot* row, Lot* lot) {
@@ -344,6 +352,7 @@ void LotRelease::CompleteRoute(Lot* lot) {
 void LotRelease::CreateSnapshotWipLots() {
   const ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
+  std::vector<InProcessHandOver> in_process;
   for (SnapshotLot* row : model.ViewAllSnapshotLots()) {
     Product* product = row->GetProduct();
     Route* route = row->GetRoute();
@@ -358,11 +367,22 @@ void LotRelease::CreateSnapshotWipLots() {
     factory.SetLotPosition(lot, false);
     PlaceLot(lot, step, row->GetStepEntryTime());
     factory.CountLotAtStage(lot->GetStageId());
-    StartSnapshotLot(row, lot);
+    StartSnapshotLot(row, lot, in_process);
+  }
+  // The table lists lots by id, but a machine takes its lots in process in
+  // the order they started, as the wip table lists them: a batch tool opens
+  // its batches in that order and stops the run on an earlier start.
+  std::stable_sort(in_process.begin(), in_process.end(),
+                   [](const InProcessHandOver& a, const InProcessHandOver& b) {
+                     return WipLotBefore(a.row, b.row);
+                   });
+  for (const InProcessHandOver& entry : in_process) {
+    entry.machine->AddInitialWip(entry.row, entry.lot);
   }
 }
 
-void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
+void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
+                                  std::vector<InProcessHandOver>& in_process) {
   const ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   Step* step = row->GetStep();
@@ -418,7 +438,9 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot) {
                                           WipLotState::InProcess);
       wip->SetLotType(row->GetLotType());
       wip->SetPriority(row->GetPriority());
-      StartWipInProcess(wip.get(), lot);
+      if (Machine* machine = PrepareWipInProcess(wip.get(), lot)) {
+        in_process.push_back({wip.get(), lot, machine});
+      }
       snapshot_rows_.push_back(std::move(wip));
       break;
     }
