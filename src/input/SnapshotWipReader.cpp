@@ -6,9 +6,11 @@
 
 #include "input/SnapshotWipTable.h"
 #include "input/TableReader.h"
+#include "kernel/Console.h"
 #include "model/Fab.h"
 #include "model/ModelData.h"
 #include "model/Product.h"
+#include "model/Route.h"
 #include "model/SnapshotEvent.h"
 #include "model/SnapshotLot.h"
 #include "model/Step.h"
@@ -61,8 +63,20 @@ void SnapshotWipReader::Read(ModelData& model) {
     if (route == nullptr) return;
     // Empty SUB_STEP and ALTERNATIVE_NO cells stand for the placeholder
     // name, as in process_flow: the snapshot writer writes it so.
-    Step* step = FindStep(route, row.Text(STEP), row.TextOr(SUB_STEP, kNoSubStep));
-    if (step == nullptr) return;
+    const std::string sub_step = row.TextOr(SUB_STEP, kNoSubStep);
+    Step* step = FindStep(route, row.Text(STEP), sub_step);
+    if (step == nullptr) {
+      // A lot missing from the restarted run: said on the console, not in
+      // the warning file, which is often switched off.
+      const std::string named_sub_step =
+          sub_step == kNoSubStep ? std::string() : " with SUB_STEP " + sub_step;
+      consolePrintf("%s line %d column %s : value %s%s names no step of route %s, lot %s is "
+                    "left out of the run\n",
+                    row.GetPath().c_str(), row.GetLineNumber(), row.ColumnName(STEP),
+                    row.Text(STEP).c_str(), named_sub_step.c_str(), route->GetName().c_str(),
+                    row.Text(LOT_ID).c_str());
+      return;
+    }
     step = MemberNamed(step, row.TextOr(ALTERNATIVE_NO, kNoSubStep));
 
     auto* lot = new SnapshotLot(row.Text(LOT_ID), product, route, step, fab_start_date,

@@ -16,8 +16,12 @@
 // are the run's start, ENTER_STEP_TIME and FAB_DUE_DATE its end, LOT_SIZE and
 // PRIORITY 0. An unknown EQPT_ID leaves the lot without equipment.
 //
-// A row is dropped silently when its fab or product is unknown, when the
-// product has no route in the fab, or when the step cannot be found. Every
+// A row is dropped silently when its fab or product is unknown, or when the
+// product has no route in the fab. A row whose step cannot be found is
+// dropped with a console line naming the file, line, step, route and lot
+// ("<file> line <n> column STEP : value <step>[ with SUB_STEP <sub-step>]
+// names no step of route <route>, lot <lot> is left out of the run", the
+// SUB_STEP part only for a sub-step other than the placeholder). Every
 // column is mandatory ("<COLUMN> not found : error" ends the run).
 class ModelData;
 

@@ -25,7 +25,8 @@ FlowStepCells FlowStepCellsOf(const Step* step) {
 }
 
 bool WriteWipSnapshot(const std::string& folder, const SnapshotLotMap& lots) {
-  if (lots.empty()) return true;
+  // Written even without lots: an older file left in a reused folder would
+  // bring its lots back beside this snapshot's tools and downs.
   SnapshotFile file(folder, SnapshotFile::kSnapshotWip);
   file.WriteHeader(snapshot_wip_table::kColumns);
   for (const auto& [lot_id, rows] : lots) {

@@ -4,8 +4,8 @@
 // snapshot has every lot where it was and every tool in its setup.
 //
 // snapshot_wip.csv: one row per lot, lot ids ascending and the lots of one
-// id in list order. A factory without lots writes nothing at all: an older
-// file in the folder stays. The step is written as the three process_flow
+// id in list order. A factory without lots writes the header alone, so that
+// an older file in the folder never outlives the snapshot. The step is written as the three process_flow
 // names that define it; the placeholder "DEFAULT_NO_VALUE" (of the step
 // names and the lot type) as an empty cell, which the reader takes back as
 // the placeholder. A row without route has empty FAB and ROUTE cells.
@@ -15,7 +15,7 @@
 // never recorded (0), which the reader takes as the run's start.
 //
 // Both return false when the folder or the file cannot be made or written
-// (nothing to write is no failure).
+// (snapshot_eq with nothing to write is no failure: it writes no file).
 #include <cstdint>
 #include <map>
 #include <string>

@@ -211,10 +211,12 @@ TEST_F(FactoryStateSnapshotsTest, DownsAndToolsAreWrittenAndNothingChanges) {
   EXPECT_FALSE(state_.GetEquipmentDownStart(tools_[0], DOWN_UD).has_value());
 }
 
-TEST_F(FactoryStateSnapshotsTest, AFactoryWithoutLotsLeavesAnOlderLotFile) {
+TEST_F(FactoryStateSnapshotsTest, AFactoryWithoutLotsReplacesAnOlderLotFile) {
   std::ofstream(folder_ / "snapshot_wip.csv") << "older\n";
   EXPECT_TRUE(state_.SnapshotWip(Folder()));
-  EXPECT_EQ(Read("snapshot_wip.csv"), "older\n");
+  EXPECT_EQ(Read("snapshot_wip.csv"),
+            "FAB,LOT_ID,FAB_START_DATE,PRODUCT,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,EVENT_TIME,EVENT,"
+            "ENTER_STEP_TIME,EQPT_ID,FAB_DUE_DATE,LOT_SIZE,LOT_TYPE,PRIORITY\n");
 }
 
 }  // namespace

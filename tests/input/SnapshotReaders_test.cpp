@@ -132,13 +132,19 @@ TEST_F(SnapshotReadersTest, LotsKeepTableOrderAndUnplaceableRowsAreDropped) {
       "FAB,NO_PRODUCT,,Z,,A,DEFAULT_NO_VALUE\n"
       "FAB,NO_ROUTE,,Q,,A,DEFAULT_NO_VALUE\n"  // Q is made only in F2
       "FAB,NO_STEP,,P,,Y,DEFAULT_NO_VALUE\n"
+      "FAB,NO_SUB_STEP,,P,,B,c\n"
       // An empty SUB_STEP stands for "DEFAULT_NO_VALUE", as the snapshot
       // writer writes it: the lot stands at A.
       "FAB,EMPTY_SUB_STEP,,P,,A,\n"
       "FAB,L1,,P,,A,DEFAULT_NO_VALUE\n"
       "FAB,L2,,P,,B,b,S1\n");
   ASSERT_EQ(result.code, -1) << result.output;
-  EXPECT_EQ(result.output, "");
+  // Only a step the route lacks is told: the lot would vanish from the run.
+  EXPECT_EQ(result.output,
+            InFolder("$FOLDER/snapshot_wip.csv line 6 column STEP : value Y names no step of "
+                     "route R1, lot NO_STEP is left out of the run\n"
+                     "$FOLDER/snapshot_wip.csv line 7 column STEP : value B with SUB_STEP c names "
+                     "no step of route R1, lot NO_SUB_STEP is left out of the run\n"));
   std::vector<std::string> names;
   for (const SnapshotLot* lot : Model().ViewAllSnapshotLots()) names.push_back(lot->GetName());
   EXPECT_EQ(names, (std::vector<std::string>{"L2", "EMPTY_SUB_STEP", "L1", "L2"}));

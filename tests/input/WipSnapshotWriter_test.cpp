@@ -98,9 +98,11 @@ TEST_F(WipSnapshotWriterTest, LotsAreWrittenWithTheirStepMoveAndTimes) {
                 "10/03/2025 08:00:00,,20/03/2025 00:00:00,25,Prod,3\n");
 
   // Read back, every lot with a route stands where it stood, empty
-  // SUB_STEP and ALTERNATIVE_NO included.
+  // SUB_STEP and ALTERNATIVE_NO included; the lot without one is told.
   Model().AddTableFile(TABLE_SNAPSHOT_WIP, Snapshot() + "/snapshot_wip.csv");
-  ASSERT_EQ(Run([] { SnapshotWipReader::Read(Model()); }).output, "");
+  ASSERT_EQ(Run([] { SnapshotWipReader::Read(Model()); }).output,
+            Snapshot() + "/snapshot_wip.csv line 5 column STEP : value  names no step of route "
+                         "R1, lot NO_ROUTE is left out of the run\n");
   using Place = std::tuple<std::string, Step*, SnapshotEvent, int64_t, Equipment*, int64_t>;
   std::vector<Place> places;
   for (const SnapshotLot* lot : Model().ViewAllSnapshotLots()) {
@@ -117,11 +119,20 @@ TEST_F(WipSnapshotWriterTest, LotsAreWrittenWithTheirStepMoveAndTimes) {
                     }));
 }
 
-TEST_F(WipSnapshotWriterTest, NoLotsLeaveAnOlderFileAsItWas) {
+// A folder used for an earlier snapshot: without lots the file is the
+// header alone, so the earlier lots do not come back with this snapshot's
+// tools and downs; it reads back as no lots.
+TEST_F(WipSnapshotWriterTest, NoLotsReplaceAnOlderFileWithTheHeaderAlone) {
   std::filesystem::create_directories(Snapshot());
-  WriteFile("snap/snapshot_wip.csv", "older\n");
+  WriteFile("snap/snapshot_wip.csv",
+            kWipHeader + "FAB,OLD,,P,R1,A,,,,ARRIVAL,,,,25,,0\n");
   EXPECT_TRUE(WriteWipSnapshot(Snapshot(), {}));
-  EXPECT_EQ(ReadFile("snap/snapshot_wip.csv"), "older\n");
+  EXPECT_EQ(ReadFile("snap/snapshot_wip.csv"), kWipHeader);
+  Model().AddTableFile(TABLE_SNAPSHOT_WIP, Snapshot() + "/snapshot_wip.csv");
+  ASSERT_EQ(Run([] { SnapshotWipReader::Read(Model()); }).output, "");
+  EXPECT_TRUE(Model().ViewAllSnapshotLots().empty());
+  EXPECT_FALSE(Model().HasSnapshotLot("OLD"));
+  // No tools: no equipment file, and no folder made for it.
   EXPECT_TRUE(WriteEqSnapshot(Folder() + "/none", {}));
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/none"));
 }
