@@ -184,8 +184,12 @@ class LotRelease : public SimObj {
   // and the machine that runs the row's equipment; null when there is none
   // and the lot waits at its step instead.
   Machine* PrepareWipInProcess(WipLot* row, Lot* lot);
+  // The load time drawn for each batch being loaded at the snapshot, by
+  // (equipment id, load start): the rows of one batch share one draw.
+  using BatchLoadDraws = std::map<std::pair<int, int64_t>, double>;
   // In-process lots are appended to in_process rather than handed over.
-  void StartSnapshotLot(SnapshotLot* row, Lot* lot, std::vector<InProcessHandOver>& in_process);
+  void StartSnapshotLot(SnapshotLot* row, Lot* lot, std::vector<InProcessHandOver>& in_process,
+                        BatchLoadDraws& batch_loads);
 
   // ---- Shared helpers (LotRelease.cpp)
   // The factory clock: the time of the event being handled, whoever calls.

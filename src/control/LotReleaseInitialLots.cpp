@@ -56,6 +56,13 @@ int64_t TravelSeconds(const Location* from, const Location* to) {
   return seconds > 0.0 && seconds < 1.0e9 ? static_cast<int64_t>(seconds) : 0;
 }
 
+// Whether the equipment loads its lots as batches (a batch tool or a batch
+// cluster tool).
+bool LoadsBatches(const Equipment& equipment) {
+  const int type = equipment.GetProcessorType();
+  return type == 3 || type == 5;
+}
+
 // The step a kanban or window is filed under: a sub-step's main step.
 const Step* RouteStep(const Step* step) {
   if (step != nullptr && step->IsSubStep() && step->GetGroupStep() != nullptr) {
@@ -353,6 +360,7 @@ void LotRelease::CreateSnapshotWipLots() {
   const ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   std::vector<InProcessHandOver> in_process;
+  BatchLoadDraws batch_loads;
   for (SnapshotLot* row : model.ViewAllSnapshotLots()) {
     Product* product = row->GetProduct();
     Route* route = row->GetRoute();
@@ -367,7 +375,7 @@ void LotRelease::CreateSnapshotWipLots() {
     factory.SetLotPosition(lot, false);
     PlaceLot(lot, step, row->GetStepEntryTime());
     factory.CountLotAtStage(lot->GetStageId());
-    StartSnapshotLot(row, lot, in_process);
+    StartSnapshotLot(row, lot, in_process, batch_loads);
   }
   // The table lists lots by id, but a machine takes its lots in process in
   // the order they started, as the wip table lists them: a batch tool opens
@@ -382,7 +390,8 @@ void LotRelease::CreateSnapshotWipLots() {
 }
 
 void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
-                                  std::vector<InProcessHandOver>& in_process) {
+                                  std::vector<InProcessHandOver>& in_process,
+                                  BatchLoadDraws& batch_loads) {
   const ModelData& model = *services_.model;
   FactoryState& factory = *services_.factory;
   Step* step = row->GetStep();
@@ -409,6 +418,9 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
         }
       }
       RecordLotEvent(lot, StatEventType::START_LOT_EVENT, row->GetFabStartDate());
+      // A lot inside a kanban holds its slot while it waits or travels, as
+      // a waiting lot of the wip table does.
+      EnterKanbans(lot, false);
       for (Step* member : members) {
         Lot* moving = member == step ? lot : services_.lot_events->CreateChildLot(lot, member);
         int64_t arrival = event_time;
@@ -426,7 +438,18 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
     case SnapshotEvent::START_PROCESS: {
       int64_t start = event_time;
       if (event == SnapshotEvent::START_LOAD) {
-        const double load = equipment->SampleLoadTime();
+        // The lots a batch tool was loading at one instant are one batch,
+        // loaded once: every member gets the first row's draw, so that the
+        // batch starts to process as one.
+        double load = 0.0;
+        if (LoadsBatches(*equipment)) {
+          const auto [entry, first] =
+              batch_loads.try_emplace({equipment->GetId(), event_time}, 0.0);
+          if (first) entry->second = equipment->SampleLoadTime();
+          load = entry->second;
+        } else {
+          load = equipment->SampleLoadTime();
+        }
         const double setup = LotStepQuery(model).GetSetupTime(
             equipment, model.GetSetup(factory.GetEquipmentSetupId(equipment)), step->GetSetup());
         start += ToSeconds(std::max(load, setup));

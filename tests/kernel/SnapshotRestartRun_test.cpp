@@ -70,6 +70,75 @@ TEST(SnapshotRestartRunTest, WipRowsOfSnapshotLotsMakeNoSecondLot) {
   EXPECT_EQ(stepsRunIn(folder, "W1"), (std::vector<std::string>{"30:25"}));
 }
 
+// LA and LB were being loaded onto B1 together at 23:55 when the snapshot
+// was taken, with a load time drawn from an exponential of 20 min: they
+// are one batch, loaded once, and finish step 20 together, 600 min after
+// their one process start.
+TEST(SnapshotRestartRunTest, ABatchBeingLoadedResumesAsOneBatch) {
+  ScratchFolder folder;
+  const FixtureRunResult run = runFixtureModel(
+      "snapshot_restart_run", folder,
+      {{"equipment_info.csv",
+        "FAB,EQPT_ID,LOCATION,CAPACITY,EQPT_TYPE,MAX_WAIT_MAX_BATCH_IN_MINS,"
+        "MAX_WAIT_MIN_BATCH_IN_MINS,MIN_BATCH_SIZE,MAX_BATCH_SIZE,CONCURRENT_WAFERS,MODE_TYPE,"
+        "LOAD_TIME,LOAD_TIME_DIST,UNLOAD_TIME,UNLOAD_TIME_DIST,BATCH_WAIT_BY_EARLIEST_ARRIVAL,"
+        "RESUME_PTIME,BATCH_SIZE_TYPE\n"
+        "FAB,A1,Fab,1,1,,,1,1,25,1,0,0,0,0,,1,0\n"
+        "FAB,B1,Fab,2,1,0,0,25,50,25,1,20,2,0,0,,1,1\n"
+        "FAB,C1,Fab,1,1,,,1,1,25,1,0,0,0,0,,1,0\n"},
+       {"snapshot_wip.csv",
+        "FAB,LOT_ID,FAB_START_DATE,PRODUCT,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,EVENT_TIME,EVENT,"
+        "ENTER_STEP_TIME,EQPT_ID,FAB_DUE_DATE,LOT_SIZE,LOT_TYPE,PRIORITY\n"
+        "FAB,LA,01/01/2024 21:00:00,P,R,20,,,01/01/2024 23:55:00,START_LOAD,"
+        "01/01/2024 22:00:00,B1,10/01/2024 00:00:00,25,Production,9999\n"
+        "FAB,LB,01/01/2024 20:00:00,P,R,20,,,01/01/2024 23:55:00,START_LOAD,"
+        "01/01/2024 21:00:00,B1,10/01/2024 00:00:00,25,Production,9999\n"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("requeue wip"), std::string::npos) << run.output;
+  const std::map<std::string, std::string> ends = BatchEnds(folder);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends.at("LA"), ends.at("LB"));
+  // 23:55 + 600 min at the least.
+  EXPECT_GE(ends.at("LA"), "02/01/2024 09:55:00");
+  EXPECT_EQ(stepsRunIn(folder, "LA"), (std::vector<std::string>{"20:25", "30:25"}));
+  EXPECT_EQ(stepsRunIn(folder, "LB"), (std::vector<std::string>{"20:25", "30:25"}));
+}
+
+// A kanban of one lot over step 20. LA waits at 20, inside it, and holds
+// its slot until it finishes there at 10:00 (600 min from the run's start
+// on B1); LB, waiting at 10 for a slot, starts only then.
+TEST(SnapshotRestartRunTest, AWaitingLotKeepsItsKanbanSlot) {
+  ScratchFolder folder;
+  const FixtureRunResult run = runFixtureModel(
+      "snapshot_restart_run", folder,
+      {{"VORTELIX.cfg",
+        "TABLE_NAME,FILE_PATH\nmodel_config,model_config.csv\n"
+        "simulator_output,simulator_output.csv\nproduct,product.csv\n"
+        "wafer_start_schedule,wafer_start_schedule.csv\n"
+        "equipmentgroup_info,equipmentgroup_info.csv\nequipment_info,equipment_info.csv\n"
+        "equipment_equipmentgroup_mapping,equipment_equipmentgroup_mapping.csv\n"
+        "equipment_dispatch,equipment_dispatch.csv\nequipment_time,equipment_time.csv\n"
+        "process_flow,process_flow.csv\nwip,wip.csv\nsnapshot_wip,snapshot_wip.csv\n"
+        "snapshot_eq,snapshot_eq.csv\nkanban_info,kanban_info.csv\n"},
+       {"kanban_info.csv",
+        "FAB,KANBAN_NAME,ROUTE,START_STEP,START_SUB_STEP,END_STEP,END_SUB_STEP,MAX_LOT,"
+        "WIP_THRESHOLD_LOWER_LOT,WIP_THRESHOLD_LOWER_KANBAN,WIP_THRESHOLD_UPPER_LOT,"
+        "WIP_THRESHOLD_UPPER_KANBAN\n"
+        "FAB,K,R,10,,20,,1,,,,\n"},
+       {"snapshot_wip.csv",
+        "FAB,LOT_ID,FAB_START_DATE,PRODUCT,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,EVENT_TIME,EVENT,"
+        "ENTER_STEP_TIME,EQPT_ID,FAB_DUE_DATE,LOT_SIZE,LOT_TYPE,PRIORITY\n"
+        "FAB,LA,01/01/2024 21:00:00,P,R,20,,,01/01/2024 23:00:00,ARRIVAL,"
+        "01/01/2024 23:00:00,,10/01/2024 00:00:00,25,Production,9999\n"
+        "FAB,LB,01/01/2024 20:00:00,P,R,10,,,01/01/2024 23:00:00,ARRIVAL,"
+        "01/01/2024 23:00:00,,10/01/2024 00:00:00,25,Production,9999\n"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(BatchEnds(folder), (std::map<std::string, std::string>{
+                                   {"LA", "02/01/2024 10:00:00"}, {"LB", "02/01/2024 21:00:00"}}));
+  EXPECT_EQ(processStartsAt(folder, "10"),
+            (std::map<std::string, std::string>{{"LB", "02/01/2024 10:00:00"}}));
+}
+
 // Rows whose step route R lacks: each lot left out is named on the console
 // with its file, line and step; the other lots run as before.
 TEST(SnapshotRestartRunTest, ARowOnAStepTheRouteLacksIsNamed) {
