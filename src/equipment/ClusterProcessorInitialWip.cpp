@@ -111,7 +111,9 @@ void ClusterProcessor::PlaceOrSendBack(WipLot* row, Lot* lot,
                         equipment_->GetChamberModeFactor(model.GetDefaultRecipe(), occupied),
                         lot->GetRemainingFraction(), started, 0);
   lot->SetEquipmentState(Lot::STATE_PROCESSING);
-  lot->SetProcessStartTime(now);
+  // Its real start, as on the other tools: a snapshot writes it back, and
+  // the run's start there would make a restart finish the lot late.
+  lot->SetProcessStartTime(started);
   lot->SetStateEquipmentId(equipment_->GetId());
   SimEvent* interval_done =
       ScheduleIntervalEnd(lot, std::min(interval_end, process_end), factor, chambers);

@@ -110,6 +110,8 @@ TEST_F(ClusterInitialWipTest, ALotRunsOnItsModesChambersTimedByTheModesFactor) {
     EXPECT_EQ(tool.GetOccupiedChamberMask().ToText(), c.occupied);
     EXPECT_FALSE(tool.HasFreeCapacity());
     EXPECT_EQ(lot->GetEquipmentState(), Lot::STATE_PROCESSING);
+    // The lot keeps its own process start, which a snapshot writes back.
+    EXPECT_EQ(lot->GetProcessStartTime(), kStart + c.started);
     EXPECT_EQ(FactoryState::Get()->ViewProcessingLots(equipment_).size(), 1u);
   }
 }
