@@ -396,6 +396,20 @@ void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
   }
 }
 
+void EqptGroupStat::SplitOffWafers(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time,
+                                   bool beforeStart) {
+  EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
+  if (group == nullptr) return;
+  EqptGroupLotRecord* record = FindLot(*group, lotId);
+  if (record == nullptr || wafers <= 0 || wafers > record->wafers) return;
+  group->BookInterval(*record, time);
+  record->wafers -= wafers;
+  if (beforeStart)
+    group->start_wafers_ -= wafers;
+  else
+    group->arrived_wafers_ -= wafers;
+}
+
 void EqptGroupStat::SetScrappedLot(int32_t groupId, int32_t wafers) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) return;

@@ -261,6 +261,15 @@ class EqptGroupStat {
   void SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainingWafers, int64_t time);
   // The most recent part split off from the lot joins it again.
   void SetMergeLot(int32_t groupId, int32_t lotId, int64_t time);
+  // A permanent split: wafers of the lot become a lot of their own, which
+  // arrives at the group by itself. The lot books its time so far and gives
+  // them up, and the flow it came in with (start WIP with beforeStart, else
+  // the arrivals) loses them, so that the new lot's arrival does not count
+  // them twice.
+  void SplitOffWafers(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time,
+                      bool beforeStart);
+  // Counts the scrap only: it follows the lot's unload, which took the
+  // wafers out of the group's WIP.
   void SetScrappedLot(int32_t groupId, int32_t wafers);
 
   // The state minutes of one equipment of the group, with the batches it

@@ -168,8 +168,10 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
     }
   }
   if (stats_.IsWorkcenterOutputOn()) {
-    stats_.GetWorkcenterStat()->SetScrappedLot(r.work_center_id_, r.lot_id_, scrapped,
-                                               r.time_);
+    const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
+    const bool emptied = scrapped > 0 && lot != nullptr && lot->curr_wafer_qty_ == 0;
+    stats_.GetWorkcenterStat()->SetScrappedLot(r.work_center_id_, r.lot_id_, scrapped, r.time_,
+                                               emptied);
   }
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < kVariables; ++i) {
@@ -198,7 +200,7 @@ void LotLifeHandler::SetSplitLotInfo(const StatRecord& r) {
     if (values[i] != -1 && stats_.IsVariableStatOn(i))
       stats_.GetVariableStat(i)->SetPartialLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
   }
-  RememberSplitPlace(r.lot_id_, {r.recipe_id_, r.fab_id_, r.work_center_id_, -1});
+  RememberSplitPlace(r.lot_id_, {r.recipe_id_, r.fab_id_, r.work_center_id_, -1, values});
 }
 
 void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
@@ -206,7 +208,8 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
     stats_.GetEqptGroupStat()->SetMergeLot(r.eqpt_group_id_, r.lot_id_, r.time_);
   // The part waits where it was split off; without a remembered place, where
   // the record is.
-  SplitPlace parked{r.recipe_id_, r.fab_id_, r.work_center_id_, -1};
+  const std::array<int32_t, 4> values = r.GetStatVarValueIds();
+  SplitPlace parked{r.recipe_id_, r.fab_id_, r.work_center_id_, -1, values};
   TakeSplitPlace(r.lot_id_, &parked);
   if (stats_.IsRecipeOutputOn()) {
     RecipeStat& recipes = *stats_.GetRecipeStat();
@@ -231,14 +234,14 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   }
   LotInfo& lots = *stats_.GetLotInfo();
   if (const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_)) {
-    const std::array<int32_t, 4> values = r.GetStatVarValueIds();
     for (int i = 0; i < kVariables; ++i) {
       if (!stats_.IsVariableStatOn(i)) continue;
       VariableStat& variable = *stats_.GetVariableStat(i);
       const int32_t current = lot->stat_var_value_ids_[i];
       if (current != -1 && current != values[i])
         variable.SetCompletedLot(current, r.lot_id_, r.time_);
-      if (values[i] != -1) variable.SetMergeLot(values[i], r.lot_id_, r.wafer_qty_, r.time_);
+      variable.SendSplitPart(parked.stat_var_value_ids[static_cast<size_t>(i)], values[i],
+                             r.lot_id_, r.wafer_qty_, r.time_);
     }
   }
   if (lots.GetLotStatInfo(r.lot_id_) == nullptr) return;
@@ -248,7 +251,7 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   // arrival record follows.
   const int64_t clamped = stats_.ClampedTime(r);
   lots.SetNextEqptGroupInfo(r.lot_id_, -1, r.eqpt_group_id_, r.step_id_, r.sub_step_id_, key,
-                            r.recipe_id_, r.GetStatVarValueIds(), r.work_center_id_,
+                            r.recipe_id_, values, r.work_center_id_,
                             r.mask_layer_, TargetNamesOf(r), r.wafer_qty_, clamped,
                             r.step_seq_nr_);
   lots.SetArrivalInfo(r.lot_id_, -1, key, stats_.GetName(STAT_NAME_STEP, r.step_id_),
@@ -318,6 +321,21 @@ void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {
       stats_.GetVariableStat(i)->SetSplitLot(values[i], r.lot_id_, r.parent_lot_id_, r.wafer_qty_,
                                              r.time_);
     }
+  }
+  // The new lot arrives at the step as a lot of its own: its wafers leave
+  // the parent at the group, the recipe and the work centre first.
+  const bool beforeStart = stats_.IsBeforeStart(r);
+  if (stats_.IsEqptOutputOn()) {
+    stats_.GetEqptGroupStat()->SplitOffWafers(r.eqpt_group_id_, r.parent_lot_id_, r.wafer_qty_,
+                                              r.time_, beforeStart);
+  }
+  if (stats_.IsRecipeOutputOn()) {
+    stats_.GetRecipeStat()->SplitOffWafers(r.recipe_id_, r.fab_id_, r.parent_lot_id_,
+                                           r.wafer_qty_, r.time_, beforeStart);
+  }
+  if (stats_.IsWorkcenterOutputOn()) {
+    stats_.GetWorkcenterStat()->SplitOffWafers(r.work_center_id_, r.parent_lot_id_, r.wafer_qty_,
+                                               r.time_, beforeStart);
   }
 }
 

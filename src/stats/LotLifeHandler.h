@@ -15,8 +15,10 @@
 //
 // Owned by the statistics manager; statistics thread only, one record at a
 // time. Of its own it keeps only where each lot's split-off parts wait: the
-// recipe, fab and work centre of the step that split them off, which the
-// record sending a part on (written at the merge step) does not carry.
+// recipe, fab, work centre and statistic-variable values of the step that
+// split them off, which the record sending a part on (written at the merge
+// step) does not carry.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +52,11 @@ class LotLifeHandler {
   void SetStartHoldInfo(const StatRecord& record);
   void SetEndHoldInfo(const StatRecord& record);
   // LOT_SCRAP_EVENT: wafer_qty_ wafers of the lot; a negative count changes
-  // nothing. A work centre counts the scrap only when it holds at least that
-  // many wafers of the lot, and a scrapped lot when none are left.
+  // nothing. A work centre holding the lot counts the scrap only when it
+  // holds at least that many wafers of it, and a scrapped lot when none are
+  // left. A step's scrap follows the lot's unload: it counts at the work
+  // centre of that unload, outside the WIP, and a scrapped lot when the lot
+  // has no wafer left.
   void SetScrappedLotInfo(const StatRecord& record);
   // LOT_SPLIT_EVENT: part of the parent's wafers goes on as lot_id_ until it
   // merges back.
@@ -60,11 +65,13 @@ class LotLifeHandler {
   // the merge step the record names, where the lot's other wafers wait for
   // them. No move or arrival record of its own follows: the lot is sent
   // there and arrives at the record's time, and its split-off part is gone.
-  // The newest part comes back first; at the recipes and work centres it
-  // leaves where it was split off and arrives at the merge step's.
+  // The newest part comes back first; at the recipes, work centres and
+  // statistic-variable values it leaves where it was split off and arrives
+  // at the merge step's.
   void SetMergeLotInfo(const StatRecord& record);
   // PERMANENT_LOT_SPLIT_EVENT: lot_id_ is split for good from parent_lot_id_
-  // and gets a record of its own.
+  // and gets a record of its own. Its wafers leave the parent at the step's
+  // group, recipe and work centre, where the new lot's own arrival follows.
   void SetPermanentSplitInfo(const StatRecord& record);
 
   // The time-window records; each does nothing without a window id.
@@ -96,6 +103,8 @@ class LotLifeHandler {
     int32_t fab_id = -1;
     int32_t work_center_id = -1;
     int32_t older = -1;
+    // The split step's value of each statistic variable (-1: none).
+    std::array<int32_t, 4> stat_var_value_ids = {-1, -1, -1, -1};
   };
   void RememberSplitPlace(int32_t lotId, const SplitPlace& place);
   // The place of the lot's newest part, forgotten now; false (and place

@@ -355,6 +355,22 @@ void RecipeStat::UpdateSplitLotInfo(int32_t recipeId, int32_t fabId, int32_t lot
   entry.wafers = keptQty;
 }
 
+void RecipeStat::SplitOffWafers(int32_t recipeId, int32_t fabId, int32_t lotId, int32_t wafers,
+                                int64_t time, bool beforeStart) {
+  RecipeStatInfo* recipe = FindRecipe(recipeId);
+  if (recipe == nullptr) return;
+  RecipeFabStatInfo* fab = recipe->FindFab(fabId);
+  if (fab == nullptr) return;
+  RecipeLotEntry* entry = lot_places_.Find(*fab, lotId);
+  if (entry == nullptr || wafers <= 0 || wafers > entry->wafers) return;
+  fab->Book(*entry, time);  // with the wafers it had until now
+  entry->wafers -= wafers;
+  if (beforeStart)
+    fab->start_wip_wafers_ -= wafers;
+  else
+    fab->arrival_wafers_ -= wafers;
+}
+
 RecipeLotEntry* RecipeStat::TakeSplitPart(RecipeFabStatInfo& fab, int32_t lotId, int64_t time) {
   RecipeLotEntry** newest = fab.split_parts_.Find(lotId);
   if (newest == nullptr) return nullptr;

@@ -132,6 +132,13 @@ class RecipeStat {
   void SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_t recipeId, int32_t fabId,
                      const std::string& recipeName, const std::string& fabName,
                      const std::string& workCenterName, int32_t lotId, int64_t time);
+  // A permanent split: wafers of the lot become a lot of their own, which
+  // arrives under the recipe by itself. The lot books its time so far and
+  // gives them up, and the flow it came in with (start WIP with
+  // beforeStart, else the arrivals) loses them, so that the new lot's
+  // arrival does not count them twice.
+  void SplitOffWafers(int32_t recipeId, int32_t fabId, int32_t lotId, int32_t wafers,
+                      int64_t time, bool beforeStart);
   // Withdraws the lot from a recipe of an alternative it did not take.
   void RemoveAltLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
 

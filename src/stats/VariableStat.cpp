@@ -194,16 +194,23 @@ void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWaf
   ++value->partial_count_;
 }
 
+VariableLotInfo* VariableStat::TakePendingPart(VariableStatInfo& value, int32_t lotId) {
+  if (value.pending_parts_ == 0) return nullptr;
+  const auto pending = value.Pending().find(lotId);
+  if (pending == value.Pending().end()) return nullptr;
+  VariableLotInfo* part = pending->second.back();
+  pending->second.pop_back();
+  --value.pending_parts_;
+  if (pending->second.empty()) value.Pending().erase(pending);
+  return part;
+}
+
 void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers,
                                int64_t time) {
   VariableStatInfo* value = GetVariableStatInfo(valueId);
-  if (value == nullptr || value->pending_parts_ == 0) return;
-  const auto pending = value->Pending().find(lotId);
-  if (pending == value->Pending().end()) return;
-  VariableLotInfo* part = pending->second.back();
-  pending->second.pop_back();
-  --value->pending_parts_;
-  if (pending->second.empty()) value->Pending().erase(pending);
+  if (value == nullptr) return;
+  VariableLotInfo* part = TakePendingPart(*value, lotId);
+  if (part == nullptr) return;
   VariableLotInfo* found = FindAt(*value, lotId);
   if (found == nullptr) {
     // The lot left meanwhile: the returning wafers go on as the lot.
@@ -221,6 +228,43 @@ void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWaf
   lot.entry_time = part->entry_time;
   lot.last_update_time = time;
   ++value->merge_count_;
+  lot_pool_.Release(part);
+}
+
+void VariableStat::SendSplitPart(int32_t splitValueId, int32_t valueId, int32_t lotId,
+                                 int32_t mergedWafers, int64_t time) {
+  if (splitValueId == valueId) {
+    if (valueId != -1) SetMergeLot(valueId, lotId, mergedWafers, time);
+    return;
+  }
+  VariableStatInfo* from = splitValueId != -1 ? GetVariableStatInfo(splitValueId) : nullptr;
+  if (from == nullptr) return;
+  VariableLotInfo* part = TakePendingPart(*from, lotId);
+  if (part == nullptr) return;
+  // The split counted the wafers as one more lot here; they leave with
+  // their stay so far, as a lot taken elsewhere does.
+  from->Book(*part, time, true);
+  ++from->left_lots_;
+  from->left_wafers_ += part->wafers;
+  from->touched_ = true;
+  List(*from);
+
+  VariableStatInfo* value = valueId != -1 ? GetVariableStatInfo(valueId) : nullptr;
+  if (value != nullptr) {
+    if (VariableLotInfo* found = FindAt(*value, lotId)) {
+      // The lot is counted here already: it books its stay so far and takes
+      // the wafers, which arrive.
+      VariableLotInfo& lot = *found;
+      value->Book(lot, time, false);
+      lot.wafers += part->wafers;
+      lot.last_update_time = time;
+      value->arrival_wafers_ += part->wafers;
+    } else {
+      // An arrival here: its cycle time runs from now.
+      MarkArrival(*NewLotAt(*value, lotId, part->wafers, time, time), part->wafers, time, time,
+                  false);
+    }
+  }
   lot_pool_.Release(part);
 }
 

@@ -255,8 +255,15 @@ class VariableStat {
                int32_t wafers, int64_t lastUpdateTime, int64_t entryTime, bool startedBefore);
   // A temporary split: the lot keeps keptWafers, the rest waits for a merge.
   void SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers, int64_t time);
-  // The newest wafers split off the lot come back with mergedWafers.
+  // The newest wafers split off the lot, waiting at the value, come back
+  // with mergedWafers from a step of the same value.
   void SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers, int64_t time);
+  // The newest wafers split off the lot, waiting at splitValueId, are sent
+  // on from a step of valueId (either may be -1, none): they leave the one
+  // as a lot taken elsewhere does and arrive at the other, where they join
+  // the lot if the lot is there. With the same value, SetMergeLot.
+  void SendSplitPart(int32_t splitValueId, int32_t valueId, int32_t lotId, int32_t mergedWafers,
+                     int64_t time);
   // A permanent split: childWafers of the parent become a lot of their own.
   void SetSplitLot(int32_t valueId, int32_t childLotId, int32_t parentLotId, int32_t childWafers,
                    int64_t time);
@@ -309,6 +316,9 @@ class VariableStat {
  private:
   VariableStatInfo* FindUnindexed(int32_t valueId) const;
   VariableLotInfo* AcquireLot(int32_t wafers, int64_t lastUpdateTime, int64_t entryTime);
+  // The newest wafers split off the lot and waiting at the value, taken off
+  // its list; null when none wait.
+  static VariableLotInfo* TakePendingPart(VariableStatInfo& value, int32_t lotId);
   // The value's record of the lot, or null.
   VariableLotInfo* FindLot(int32_t valueId, int32_t lotId, VariableStatInfo*& value) const {
     value = GetVariableStatInfo(valueId);

@@ -73,8 +73,10 @@ void WorkcenterStatInfo::AddPeriodEndTime(int64_t periodEnd, int32_t completedLo
     for (WorkcenterLotEntry* part : parts) close(*part);
   }
   end_wip_lots_ = start_wip_lots_ + arrival_lots_ + split_count_ + split_wo_merge_lots_ -
-                  merge_count_ - scrapped_lots_ - withdrawn_lots_ - completedLots;
-  end_wip_wafers_ = start_wip_wafers_ + arrival_wafers_ - scrapped_wafers_ - withdrawn_wafers_ -
+                  merge_count_ - (scrapped_lots_ - scrapped_lots_unloaded_) - withdrawn_lots_ -
+                  completedLots;
+  end_wip_wafers_ = start_wip_wafers_ + arrival_wafers_ -
+                    (scrapped_wafers_ - scrapped_wafers_unloaded_) - withdrawn_wafers_ -
                     completedWafers;
 }
 
@@ -83,6 +85,7 @@ void WorkcenterStatInfo::ResetPeriod() {
   start_wip_wafers_ = end_wip_wafers_;
   end_wip_lots_ = end_wip_wafers_ = withdrawn_lots_ = withdrawn_wafers_ = 0;
   scrapped_lots_ = scrapped_wafers_ = scrapped_count_ = 0;
+  scrapped_lots_unloaded_ = scrapped_wafers_unloaded_ = 0;
   skipped_lots_ = skipped_wafers_ = arrival_lots_ = arrival_wafers_ = 0;
   split_wo_merge_lots_ = split_count_ = merge_count_ = 0;
   main_process_wafers_ = main_process_wafers_non_opt_ = hold_count_ = 0;
@@ -216,6 +219,7 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                                          int64_t time, int64_t queueTime, int64_t processTime,
                                          int32_t waferQty, bool mainProcess, bool optionalStep) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  last_unload_ = {lotId, time, center};
   if (center == nullptr) return;
   // The place and the equipment record were asked for by the caller
   // (PrefetchCompletion), before its other lookups.
@@ -322,12 +326,42 @@ void WorkcenterStat::SendSplitPart(int32_t splitWorkCenterId, int32_t workCenter
   entry_pool_.Release(part);
 }
 
-void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers,
-                                    int64_t time) {
+void WorkcenterStat::SplitOffWafers(int32_t workCenterId, int32_t lotId, int32_t wafers,
+                                    int64_t time, bool beforeStart) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
   WorkcenterLotEntry* found = FindAt(*center, lotId);
-  if (found == nullptr) return;
+  if (found == nullptr || wafers <= 0 || wafers > found->wafers) return;
+  WorkcenterLotEntry& entry = *found;
+  if (time != entry.clock_start) center->Book(entry, time);
+  entry.clock_start = time;
+  entry.wafers -= wafers;
+  if (beforeStart)
+    center->start_wip_wafers_ -= wafers;
+  else
+    center->arrival_wafers_ -= wafers;
+}
+
+void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers,
+                                    int64_t time, bool lotEmptied) {
+  WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
+  WorkcenterLotEntry* found = center != nullptr ? FindAt(*center, lotId) : nullptr;
+  if (found == nullptr) {
+    // The scrap of the step the lot was just unloaded from: the completion
+    // took the wafers out of the WIP there, so it is counted there and kept
+    // out of the WIP balance.
+    if (last_unload_.lot_id != lotId || last_unload_.time != time) return;
+    WorkcenterStatInfo* unloadedAt = last_unload_.center;
+    if (unloadedAt == nullptr) return;
+    unloadedAt->scrapped_wafers_ += scrappedWafers;
+    unloadedAt->scrapped_wafers_unloaded_ += scrappedWafers;
+    ++unloadedAt->scrapped_count_;
+    if (lotEmptied) {
+      ++unloadedAt->scrapped_lots_;
+      ++unloadedAt->scrapped_lots_unloaded_;
+    }
+    return;
+  }
   WorkcenterLotEntry& entry = *found;
   const int32_t remaining = entry.wafers - scrappedWafers;
   if (remaining < 0) return;

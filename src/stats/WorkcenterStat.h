@@ -121,6 +121,10 @@ class WorkcenterStatInfo {
   int32_t scrapped_lots_ = 0;  // scraps that left no wafer
   int32_t scrapped_wafers_ = 0;
   int32_t scrapped_count_ = 0;
+  // The part of the two above that came after the lot's unload here: shown,
+  // but out of the WIP already.
+  int32_t scrapped_lots_unloaded_ = 0;
+  int32_t scrapped_wafers_unloaded_ = 0;
   int32_t skipped_lots_ = 0;  // no event moves the three below
   int32_t skipped_wafers_ = 0;
   int32_t split_wo_merge_lots_ = 0;
@@ -225,7 +229,21 @@ class WorkcenterStat {
   // SetMergeLot.
   void SendSplitPart(int32_t splitWorkCenterId, int32_t workCenterId, int32_t lotId,
                      int32_t mergedWafers, int64_t time, const std::string& workCenterName);
-  void SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers, int64_t time);
+  // A permanent split: wafers of the lot become a lot of their own, which
+  // arrives here by itself. The lot books its stay so far and gives them
+  // up, and the flow it came in with (start WIP with beforeStart, else the
+  // arrivals) loses them, so that the new lot's arrival does not count them
+  // twice.
+  void SplitOffWafers(int32_t workCenterId, int32_t lotId, int32_t wafers, int64_t time,
+                      bool beforeStart);
+  // A scrap of the lot while it is in WIP at the work centre counts against
+  // its entry. A step's scrap comes right after the lot's unload, whose
+  // completion took the lot out of the WIP, and its record names no work
+  // centre: it counts at the centre of that unload (the lot's last one, at
+  // the same time) and stays out of the WIP balance. lotEmptied: the lot
+  // has no wafer left.
+  void SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers, int64_t time,
+                      bool lotEmptied);
   // The lot was taken at another alternative: it leaves this work centre.
   void RemoveLot(int32_t workCenterId, int32_t lotId, int64_t time);
 
@@ -314,6 +332,14 @@ class WorkcenterStat {
     const WorkcenterStatInfo* center = nullptr;  // null: no record yet
   };
   std::vector<FirstEqptRecord> first_eqpt_records_;
+  // The last unload's lot, time and work centre (null: none), for the scrap
+  // that follows it.
+  struct LastUnload {
+    int32_t lot_id = -1;
+    int64_t time = 0;
+    WorkcenterStatInfo* center = nullptr;
+  };
+  LastUnload last_unload_;
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;

@@ -206,6 +206,40 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "end 1/20 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/700 "
        "wafersec 1/14000 inuse 1 lot1 300 -1 20",
        ""},
+      {"a permanent split takes the wafers off the lot and its arrival; the new lot brings them",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.SplitOffWafers(kGroup, 1, 5, At(100), false);
+         s.AddLot(kGroup, 2, 5, At(100), At(100), false);
+         s.SetStartLoadedTime(kGroup, 1, At(200), 0);
+         s.SetCompletedLot(kGroup, 1, At(400));
+       },
+       // 25 x 100 and 20 x 300 for lot 1, 5 x 900 for lot 2.
+       "started 1/20 completed 1/20 arrived 2/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/5 queue 1/200 cycle 1/400 process 0/0 interval 0/0 travel 1/0 lotsec 3/1300 "
+       "wafersec 3/13000 inuse 1",
+       ""},
+      {"a permanent split of a lot present at the start lowers the start WIP",
+       [](EqptGroupStat& s) {
+         s.SetCompletedLoadTime(kGroup, 1, 25, At(0), false, true);
+         s.SplitOffWafers(kGroup, 1, 5, At(0), true);
+         s.AddLot(kGroup, 2, 5, At(0), At(0), true);
+       },
+       "started 0/0 completed 0/0 arrived 0/0 startwip 2/25 removed 0/0 partial 0/0 split 0 "
+       "end 2/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 2/2000 "
+       "wafersec 2/25000 inuse 2 lot1 0 0 20",
+       ""},
+      {"a split-off of a lot not here, or of all its wafers or more, changes nothing",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.SplitOffWafers(kGroup, 9, 5, At(100), false);
+         s.SplitOffWafers(kGroup, 1, 26, At(100), false);
+         s.SplitOffWafers(kOther, 1, 5, At(100), false);
+       },
+       "started 0/0 completed 0/0 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/1000 "
+       "wafersec 1/25000 inuse 1 lot1 0 -1 25",
+       ""},
       {"a queue of 40 lots, every third withdrawn: each lot keeps its own record",
        [](EqptGroupStat& s) {
          for (int32_t lot = 1; lot <= 40; ++lot) s.AddLot(kGroup, lot, 2, At(lot), At(lot), false);

@@ -187,6 +187,30 @@ TEST(RecipeStatTest, LotEventSequences) {
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 100/2500 lots 1:20@100 "
        "parts 1:5@100 inuse 2",
        ""},
+      {"a permanent split takes the wafers off the lot and its arrival; the new lot brings them",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SplitOffWafers(kRecipe, kFab, 1, 5, At(100), false);
+         Arrive(s, 2, 5, 100);
+         Start(s);
+         Unload(s, 1, 20, 400);
+       },
+       // 25 x 100 and 20 x 300 for lot 1.
+       "wc 'WC1' arrived 2/25 startwip 0/0 withdrawn 0/0 splits 0 booked 400/8500 lots 2:5@100 "
+       "parts eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 1",
+       ""},
+      {"a permanent split before the start lowers the start WIP; a misfit changes nothing",
+       [](RecipeStat& s) {
+         s.InsertLot(kRecipe, kFab, "RC7", "FAB1", "WC1", 1, kT0, 25, true);
+         s.SplitOffWafers(kRecipe, kFab, 1, 5, kT0, true);
+         s.SplitOffWafers(kRecipe, kFab, 1, 21, kT0, true);  // more than it has left
+         s.SplitOffWafers(kRecipe, kFab, 9, 5, kT0, true);
+         s.SplitOffWafers(kRecipe, kFab + 1, 1, 5, kT0, true);
+         s.SplitOffWafers(99, kFab, 1, 5, kT0, true);
+       },
+       "wc 'WC1' arrived 0/0 startwip 1/20 withdrawn 0/0 splits 0 booked 0/0 lots 1:20@0 parts "
+       "inuse 1",
+       ""},
       {"a split keeping all the lot's wafers is refused; a lot not here is ignored",
        [](RecipeStat& s) {
          Arrive(s, 1, 25, 0);

@@ -102,6 +102,77 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepAndArriveAtTheMergeS
   }
 }
 
+// The same run with statistic variable 1 on and a value per step: VA at
+// step 10, VB at steps 20 and 30, VD at step 40. The lot's 5 move on from VB
+// to VD at 02:25; the 20 held aside wait under VB until they are sent to
+// step 40 at 02:35, where they join the lot, which leaves at 02:45.
+TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepsValueForTheMergeStepsValue) {
+  const char* flow =
+      "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,SETUP,"
+      "BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,REWORK_RATE_DIST,"
+      "REWORK_ROUTE,REWORK_STEP,REWORK_RETURN_ROUTE,REWORK_RETURN_STEP,SPLIT_RATE,"
+      "SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,HOLD_DURATION,SCRAP_RATE,"
+      "SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,MASK_LAYER,RTD_VAR,STATS_VAR_1,"
+      "WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
+      "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,,,,50,50.0,,0,,VA,WA,1,0\n"
+      "FAB,R,20,,,,G2,RB,,,1,0,,,,,,,,1,0,5,40,,,,,,,25,75.0,,0,,VB,WB,2,0\n"
+      "FAB,R,30,,,,G3,RC,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VB,WB,3,0\n"
+      "FAB,R,40,,,,G1,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VD,WD,4,0\n";
+  const char* outputs =
+      "PARAMETER,VALUE\n"
+      "STAT_LOTEVENT,0\n"
+      "STAT_LOT,0\n"
+      "STAT_FAB,0\n"
+      "STAT_EQPTGROUP,0\n"
+      "STAT_EQPT,0\n"
+      "STAT_PRODUCT,0\n"
+      "STAT_VARIABLE_1,1\n"
+      "WARNING_FILE,0\n"
+      "STAT_SIMULATOR,0\n";
+  struct Case {
+    const char* name;
+    const char* resetValue;
+  };
+  for (const Case& c : {Case{"reset at every report", "1"}, Case{"no reset", "0"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string config = std::string(
+                                   "PARAMETER,VALUE\n"
+                                   "START_PRINT_TRACE,01/01/2024 00:00:00\n"
+                                   "END_PRINT_TRACE,01/01/2024 00:00:00\n"
+                                   "DISPATCH_DLL,\"\"\n"
+                                   "START_TIME,01/01/2024 00:00:00\n"
+                                   "END_TIME,01/01/2024 04:00:00\n"
+                                   "REPORT_INTERVAL_HOUR,1\n"
+                                   "RANDOM_SEED,7\n"
+                                   "REPORT_START_TIME,01/01/2024 00:00:00\n"
+                                   "STATISTICS_RESET,") +
+                               c.resetValue + "\n";
+    ScratchFolder folder;
+    const FixtureRunResult run = runFixtureModel(
+        "temporary_split_run", folder,
+        {{"process_flow.csv", flow}, {"simulator_output.csv", outputs},
+         {"model_config.csv", config.c_str()}});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
+    const std::vector<CsvRow> values = csvRows(folder.Read("stat_variable_1_0.csv"));
+
+    // Period 2, in which everything moved: VB let the 20 go and holds
+    // nothing; VD took them into the lot, one arrival of 25 wafers that
+    // left complete.
+    const CsvRow vb = RowOf(values, "2", "VariableName", "VB");
+    const CsvRow vd = RowOf(values, "2", "VariableName", "VD");
+    if (!vb.empty()) {
+      EXPECT_EQ(vb.at("EndWIPLots") + "/" + vb.at("EndWIPWafers"), "0/0");
+    }
+    if (!vd.empty()) {
+      EXPECT_EQ("arrived " + vd.at("ArrivalLots") + "/" + vd.at("ArrivalWafers") +
+                    " completed " + CompletedOf(vd) + " end " + vd.at("EndWIPLots") + "/" +
+                    vd.at("EndWIPWafers"),
+                "arrived 1/25 completed 1/25 end 0/0");
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace temporary_split_run_test

@@ -306,6 +306,86 @@ TEST_F(VariableStatTest, ATemporarySplitAndItsMergeLeaveTheEndWipAndReturnTheRec
   EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
 }
 
+// A lot splits at a step of kValue and is merged at a step of kOther: the
+// wafers held aside leave kValue as a lot taken elsewhere and arrive at
+// kOther, into the lot when it is there.
+TEST_F(VariableStatTest, WafersSentOnToAnotherValueLeaveTheirValueAndArriveThere) {
+  struct Case {
+    const char* name;
+    bool lotAtMergeValue;
+    std::string merged;  // the lot at kOther: wafers, clocks, how its coming counts
+  };
+  const std::vector<Case> cases = {
+      {"the lot waits at the merge value: it books its stay and takes the wafers", true,
+       "25 @1800 entry 600 arrivals 1/25 wip 1/25"},
+      {"the lot is not there: the wafers arrive as the lot", false,
+       "20 @1800 entry 1800 arrivals 1/20 wip 1/20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.AddVariableValue(kOther, "Litho", "");
+    // Split at its load start, on arrival: 20 held aside; the step of the
+    // other 5 ends at 600.
+    stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
+    stat.SetPartialLot(kValue, 1, 5, At(0));
+    stat.SetCompleteProcessInfo(kValue, 1, At(600), 0, 600, true);
+    if (c.lotAtMergeValue) {
+      stat.MoveLot(kValue, kOther, 1, At(600), 5, At(600), At(600), false);
+    } else {
+      stat.SetCompletedLot(kValue, 1, At(600));
+    }
+    stat.SendSplitPart(kValue, kOther, 1, 20, At(1800));
+    stat.SendSplitPart(kValue, kOther, 1, 20, At(1900));  // none left: nothing
+    stat.SendSplitPart(kValue, kOther, 2, 20, At(1900));
+
+    const VariableLotInfo* lot = stat.FindLotRecord(kOther, 1);
+    ASSERT_NE(lot, nullptr);
+    const std::string clocks = std::to_string(lot->wafers) + " @" +
+                               std::to_string(lot->last_update_time - kT0) + " entry " +
+                               std::to_string(lot->entry_time - kT0);
+    stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+    const VariableStatInfo& split = *stat.GetVariableStatInfo(kValue);
+    const VariableStatInfo& merge = *stat.GetVariableStatInfo(kOther);
+    EXPECT_FALSE(stat.HoldsLot(kValue, 1));
+    EXPECT_EQ(split.pending_parts_, 0);
+    // 5 x 600 for the lot, 20 x 1800 for the wafers held aside until they
+    // left.
+    EXPECT_EQ(std::to_string(split.left_lots_) + "/" + std::to_string(split.left_wafers_) +
+                  " end " + std::to_string(split.end_wip_lots_) + "/" +
+                  std::to_string(split.end_wip_wafers_) + " wafersec " +
+                  std::to_string(split.wip_wafer_seconds_),
+              "1/20 end 0/0 wafersec 39000");
+    EXPECT_EQ(clocks + " arrivals " + std::to_string(merge.arrival_lots_) + "/" +
+                  std::to_string(merge.arrival_wafers_) + " wip " +
+                  std::to_string(merge.end_wip_lots_) + "/" +
+                  std::to_string(merge.end_wip_wafers_),
+              c.merged);
+  }
+}
+
+// Without a value at either end only the other end moves; the same value
+// is a merge there.
+TEST_F(VariableStatTest, WafersSentOnWithoutAValueAtOneEnd) {
+  Insert(1, 0);
+  stat_.SetPartialLot(kValue, 1, 5, At(300));
+  stat_.SendSplitPart(kValue, -1, 1, 20, At(600));
+  EXPECT_EQ(Value().pending_parts_, 0);
+  EXPECT_EQ(Value().left_wafers_, 20);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->wafers, 5);
+
+  stat_.SendSplitPart(-1, kOther, 2, 20, At(600));  // nothing waits nowhere
+  EXPECT_FALSE(stat_.HoldsLot(kOther, 2));
+
+  stat_.SetPartialLot(kValue, 1, 2, At(700));
+  stat_.SendSplitPart(kValue, kValue, 1, 3, At(800));
+  EXPECT_EQ(Value().merge_count_, 1);
+  EXPECT_EQ(stat_.FindLotRecord(kValue, 1)->wafers, 5);
+  EXPECT_EQ(stat_.GetRecordsInUse(), 1u);
+}
+
 TEST_F(VariableStatTest, APermanentSplitGivesTheChildARecordOfItsOwn) {
   Insert(1, 0);
   stat_.SetSplitLot(kValue, 2, 1, 5, At(600));

@@ -127,7 +127,7 @@ TEST(WorkcenterStatTest, LotEventSequences) {
        [](WorkcenterStat& s) {
          Arrive(s, 1, 25, 0);
          s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
-         s.SetScrappedLot(kCenter, 1, 5, At(200));
+         s.SetScrappedLot(kCenter, 1, 5, At(200), false);
          s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 40, 500, 20, true, false);
        },
        "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/5/1 split 0 merge 0 main 20/20 "
@@ -191,7 +191,7 @@ TEST(WorkcenterStatTest, LotEventSequences) {
        [](WorkcenterStat& s) {
          Arrive(s, 1, 20, 0);
          s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
-         s.SetScrappedLot(kCenter, 1, 20, At(200));
+         s.SetScrappedLot(kCenter, 1, 20, At(200), false);
          s.SetCompletedLotInfo(kCenter, 7, 1, At(500), 0, 0, 0, true, false);
        },
        "startwip 0/0 arrived 1/20 withdrawn 0/0 scrapped 1/20/1 split 0 merge 0 main 0/0 "
@@ -201,7 +201,7 @@ TEST(WorkcenterStatTest, LotEventSequences) {
       {"a full scrap keeps the empty entry among the lots",
        [](WorkcenterStat& s) {
          Arrive(s, 1, 20, 0);
-         s.SetScrappedLot(kCenter, 1, 20, At(200));
+         s.SetScrappedLot(kCenter, 1, 20, At(200), false);
        },
        "startwip 0/0 arrived 1/20 withdrawn 0/0 scrapped 1/20/1 split 0 merge 0 main 0/0 "
        "hold 0/0 lotsec 1000 wafersec 4000 end 0/0 inuse 1 | lot1 0 1000 0",
@@ -209,10 +209,64 @@ TEST(WorkcenterStatTest, LotEventSequences) {
       {"a scrap of more wafers than the lot holds changes nothing",
        [](WorkcenterStat& s) {
          Arrive(s, 1, 20, 0);
-         s.SetScrappedLot(kCenter, 1, 21, At(200));
+         s.SetScrappedLot(kCenter, 1, 21, At(200), false);
        },
        "startwip 0/0 arrived 1/20 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
        "hold 0/0 lotsec 1000 wafersec 20000 end 1/20 inuse 1 | lot1 20 1000 0",
+       ""},
+      {"a permanent split takes the wafers off the lot and its arrival; the new lot brings them",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SplitOffWafers(kCenter, 1, 5, At(100), false);
+         Arrive(s, 2, 5, 100);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(400), 0, 300, 20, true, false);
+       },
+       // 25 x 100 and 20 x 300 for lot 1, 5 x 900 for lot 2.
+       "startwip 0/0 arrived 2/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 20/20 "
+       "hold 0/0 lotsec 1300 wafersec 13000 end 1/5 inuse 1 | E7 1/20 1/20 cycle 1/400 "
+       "queue 1/0 process 1/300",
+       ""},
+      {"a permanent split before the start lowers the start WIP; a misfit changes nothing",
+       [](WorkcenterStat& s) {
+         s.InsertLot(kCenter, 1, 25, At(0), At(-300), true, "Etch");
+         s.SplitOffWafers(kCenter, 1, 5, At(0), true);
+         s.SplitOffWafers(kCenter, 1, 21, At(0), true);
+         s.SplitOffWafers(kCenter, 9, 5, At(0), true);
+         s.SplitOffWafers(kCenter + 1, 1, 5, At(0), true);
+       },
+       "startwip 1/20 arrived 0/0 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 1000 wafersec 20000 end 1/20 inuse 1 | lot1 20 1000 -300",
+       ""},
+      {"a scrap right after the unload counts where the lot was unloaded, outside the WIP",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         Arrive(s, 2, 5, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 0, 600, 25, true, false);
+         // The record of a step's scrap names no work centre.
+         s.SetScrappedLot(-1, 1, 5, At(600), false);
+         s.SetStartLoadTime(kCenter, 7, 2, "E7", 0);
+         s.SetCompletedLotInfo(kCenter, 7, 2, At(900), 0, 300, 5, true, false);
+         s.SetScrappedLot(-1, 2, 5, At(900), true);  // the whole lot
+       },
+       "startwip 0/0 arrived 2/30 withdrawn 0/0 scrapped 1/10/2 split 0 merge 0 main 30/30 "
+       "hold 0/0 lotsec 1500 wafersec 19500 end 0/0 inuse 0 | E7 2/30 2/30 cycle 2/1500 "
+       "queue 2/0 process 2/900",
+       ""},
+      {"a scrap of another lot than the last unloaded, or at another time, counts nowhere",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 25, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 0, 600, 25, true, false);
+         s.SetScrappedLot(-1, 2, 5, At(600), false);
+         s.SetScrappedLot(-1, 1, 5, At(601), false);
+         s.SetCompletedLotInfo(kCenter + 1, 7, 3, At(700), 0, 0, 25, true, false);
+         s.SetScrappedLot(-1, 3, 5, At(700), false);  // unloaded at no centre kept
+       },
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 25/25 "
+       "hold 0/0 lotsec 600 wafersec 15000 end 0/0 inuse 0 | E7 1/25 1/25 cycle 1/600 "
+       "queue 1/0 process 1/600",
        ""},
       {"a split of 25 keeping 20 parks a part of 5, both clocked from the split",
        [](WorkcenterStat& s) {
@@ -276,7 +330,7 @@ TEST(WorkcenterStatTest, LotEventSequences) {
          s.SetCompletedLotInfo(kCenter, 7, 1, At(10), 0, 0, 25, true, false);
          s.SetSplitLot(kCenter, 1, 20, At(10));
          s.SetMergeLot(kCenter, 1, 5, At(10));
-         s.SetScrappedLot(kCenter, 1, 5, At(10));
+         s.SetScrappedLot(kCenter, 1, 5, At(10), false);
          s.RemoveLot(kCenter, 1, At(10));
        },
        "none", ""},
