@@ -143,7 +143,10 @@ void LotRouter::ApplyPlannedScrap(Machine& machine, Lot* lot) {
     if (step->GetPosition() >= limit) continue;
     const int wanted = std::max(lot->GetTargetScrap(step_id), 0);
     const int scrapped = lot->TakeWafers(wanted);
-    machine.RecordScrap(lot, scrapped);
+    // A planned scrap that takes nothing (a row of 0, or a lot the step's
+    // own scrap already emptied) is no scrap: its record would count a
+    // scrapped lot at the equipment and its group.
+    if (scrapped > 0) machine.RecordScrap(lot, scrapped);
     if (wanted - scrapped > 0) {
       lot->UpdateTargetScrap(step_id, wanted - scrapped);
     } else {

@@ -141,6 +141,29 @@ TEST(RollingRunTest, ScrappedWafersLeaveTheRollingCompletionsAndWip) {
   }
 }
 
+// The same line with a planned scrap of no wafers for L3 at step 10: it
+// takes nothing, so the tool counts only L2's scrap there.
+TEST(RollingRunTest, APlannedScrapOfNoWafersCountsNoScrapAtTheTool) {
+  ScratchFolder folder;
+  std::string output;
+  const int code = example_run::RunExampleCopy(
+      folder, {{"STAT_EQPT", "1"}}, {{"END_TIME", "01/01/2024 23:59:59"}}, output,
+      [](const std::string& path) {
+        WriteScrapLine(path);
+        std::ofstream(path + "/target_lot_scrap.csv", std::ios::app) << "FAB,L3,R,10,,0\n";
+      });
+  ASSERT_EQ(code, 0) << output;
+  const CsvFile eqpt(folder.Read("stat_eqpt.csv"));
+  std::map<std::string, std::pair<std::string, std::string>> scraps;  // count, wafers
+  for (size_t row = 0; row < eqpt.Rows(); ++row) {
+    scraps[eqpt.Cell(row, "Equipment")] = {eqpt.Cell(row, "ScrappedCount"),
+                                          eqpt.Cell(row, "ScrappedWafers")};
+  }
+  EXPECT_EQ(scraps["E1"], std::make_pair(std::string("1"), std::string("4")));
+  EXPECT_EQ(scraps["E2"], std::make_pair(std::string("1"), std::string("10")));
+  EXPECT_EQ(scraps["E3"], std::make_pair(std::string("2"), std::string("6")));
+}
+
 }  // namespace
 
 }  // namespace rolling_run_test
