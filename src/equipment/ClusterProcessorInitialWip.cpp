@@ -88,10 +88,8 @@ void ClusterProcessor::PlaceOrSendBack(WipLot* row, Lot* lot,
 
   const int64_t run_start = model.GetStartTime();
   const int64_t started = row->GetStartProcessTime();
-  const int64_t process_end =
-      std::max(run_start, started + static_cast<int64_t>(process / factor));
-  const int64_t interval_end =
-      std::max(run_start, started + static_cast<int64_t>(interval / factor));
+  const int64_t process_end = std::max(run_start, started + SecondsOf(process / factor));
+  const int64_t interval_end = std::max(run_start, started + SecondsOf(interval / factor));
   const auto record = [&](StatEventType type, int64_t time, const std::string& mask) {
     RecordLotEvent(-1, -1, lot, -1, equipment_, nullptr, mask, nullptr, nullptr, 0, type, time,
                    nullptr);

@@ -137,10 +137,11 @@ void Machine::StartLotProcess(Lot* lot, int64_t start_time) {
     factory->TimeWindowLotStarted(lot, EntryStepOf(current), start_time);
     const int64_t now = GetSimTime();
     const ProcessTimeQuery times = ProcessTimes();
-    int64_t end = start_time + static_cast<int64_t>(times.GetProcessTime(*lot, *equipment_,
-                                                                         *factory, true));
+    int64_t end = start_time + SecondsOf(times.GetProcessTime(*lot, *equipment_, *factory, true));
     if (end < now) end = now;
-    // The hourly ticks of a lot in process.
+    // The hourly ticks of a lot in process. None after the run's end would
+    // ever be handled, and a process of years would make millions of them.
+    end = std::min(end, model->GetEndTime() + 1);
     for (int64_t tick = now + kSecondsPerHour; tick < end; tick += kSecondsPerHour) {
       SimEvent* ev = createEvent(TIME_WINDOW_EXPIRE_EVENT, tick, this);
       ev->SetTimeWindowData(static_cast<TimeWindow*>(nullptr), lot, 3);
