@@ -250,6 +250,10 @@ class alignas(64) EqptStatInfo {
 
   // Start of the equipment's current shift in each group, by group id.
   SmallIdMap<int64_t> shift_start_times_;
+  // The memberships holding each of those shifts open, by group id: a group
+  // can hold several chambers of the equipment, and its shift lasts from the
+  // first of them to join to the last to leave.
+  SmallIdMap<int32_t> shift_memberships_;
 
  private:
   friend class EqptStat;
@@ -422,9 +426,14 @@ class EqptStat {
                             const std::string& downText);
   void SetEndMachDownTime(int32_t eqptId, int32_t chamberId, int32_t downId, int64_t time,
                           const std::string& downKindName, double thp);
-  // The equipment's shift in the group starts, or ends; the end hands the
-  // state minutes since the last utilisation point to that group.
-  void SetEqptShiftTime(int32_t eqptId, int32_t eqptGroupId, int64_t time);
+  // A membership of the equipment, or of one of its chambers, in the group
+  // starts, or ends. The first to start opens the equipment's shift in the
+  // group and the last to end closes it, handing the state minutes since the
+  // last utilisation point to that group. A chamber membership that opens a
+  // shift first hands the minutes so far to the groups already open, so the
+  // new group's share starts with it.
+  void SetEqptShiftTime(int32_t eqptId, int32_t eqptGroupId, int64_t time,
+                        EqptGroupStat* groupStat = nullptr, bool chamberMembership = false);
   void SetEqptShiftEndTime(int32_t eqptId, int32_t eqptGroupId, int64_t time,
                            EqptGroupStat* groupStat);
 

@@ -176,12 +176,27 @@ void EqptStat::SetEndMachDownTime(int32_t eqptId, int32_t chamberId, int32_t dow
   eqpt->open_downs_.Erase(downId);
 }
 
-void EqptStat::SetEqptShiftTime(int32_t eqptId, int32_t eqptGroupId, int64_t time) {
+void EqptStat::SetEqptShiftTime(int32_t eqptId, int32_t eqptGroupId, int64_t time,
+                                EqptGroupStat* groupStat, bool chamberMembership) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) {
     consolePrintf("[SetEqptShiftTime]. Equipment ID cannot be found%d\n", eqptId);
     return;
   }
+  if (int32_t* open = eqpt->shift_memberships_.Find(eqptGroupId); open != nullptr && *open > 0) {
+    ++*open;  // the shift is already open: another chamber joins it
+    return;
+  }
+  if (chamberMembership && groupStat != nullptr && time > eqpt->last_utilisation_point_) {
+    AddEqptEndShiftTime(*eqpt, time);
+    const Utilisation u = GetUtilisation(*eqpt, time);
+    for (const auto& [groupId, shiftStart] : eqpt->shift_start_times_) {
+      groupStat->AddEqptStateTime(groupId, u.production, u.sd, u.ud, u.eng, u.idle, u.nst,
+                                  u.handling, u.prod_loss, u.cr, u.batch_sizes,
+                                  u.batch_efficiencies);
+    }
+  }
+  eqpt->shift_memberships_.Put(eqptGroupId, 1);
   eqpt->shift_start_times_.Put(eqptGroupId, time);
 }
 
@@ -192,6 +207,10 @@ void EqptStat::SetEqptShiftEndTime(int32_t eqptId, int32_t eqptGroupId, int64_t 
     consolePrintf("[SetEqptShiftEndTime]. Equipment ID cannot be found%d\n", eqptId);
     return;
   }
+  if (int32_t* open = eqpt->shift_memberships_.Find(eqptGroupId); open != nullptr && *open > 1) {
+    --*open;  // another chamber keeps the shift open
+    return;
+  }
   AddEqptEndShiftTime(*eqpt, time);
   const Utilisation u = GetUtilisation(*eqpt, time);
   if (groupStat != nullptr) {
@@ -200,6 +219,7 @@ void EqptStat::SetEqptShiftEndTime(int32_t eqptId, int32_t eqptGroupId, int64_t 
                                 u.batch_efficiencies);
   }
   eqpt->shift_start_times_.Erase(eqptGroupId);
+  eqpt->shift_memberships_.Erase(eqptGroupId);
 }
 
 void EqptStat::AddEqptEndShiftTime(EqptStatInfo& eqpt, int64_t time) {

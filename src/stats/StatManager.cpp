@@ -453,7 +453,8 @@ void StatManager::HandleConsumeExtraChamberRecord(const StatRecord& r) {
 
 void StatManager::SetEqptShiftTime(const StatRecord& r) {
   if (!eqpt_output_on_) return;
-  eqpt_stat_->SetEqptShiftTime(r.eqpt_id_, r.eqpt_group_id_, r.time_);
+  eqpt_stat_->SetEqptShiftTime(r.eqpt_id_, r.eqpt_group_id_, r.time_, eqpt_group_stat_.get(),
+                               !r.GetChambers().empty());
 }
 
 void StatManager::SetEqptShiftEndTime(const StatRecord& r) {

@@ -372,6 +372,45 @@ TEST_F(EqptStatDownsTest, AShiftEndHandsTheMinutesToItsGroupOnly) {
   EXPECT_DOUBLE_EQ(b.production_minutes_ + b.sd_minutes_ + b.idle_minutes_, 0.0);
 }
 
+TEST_F(EqptStatDownsTest, AGroupsShiftLastsFromItsFirstMembershipToItsLast) {
+  // Two chambers join group A at the start; one leaves at 00:30 and joins
+  // group B, the other stays in A. The tool is down from 00:00 to 01:00.
+  stat_->SetEqptShiftTime(kEqpt, kGroupA, kT0, &groups_, true);
+  stat_->SetEqptShiftTime(kEqpt, kGroupA, kT0, &groups_, true);
+  Run({{Op::DOWN, 0, 1, "SD", 0.0}});
+  stat_->SetEqptShiftEndTime(kEqpt, kGroupA, kT0 + 1800, &groups_);
+  const EqptGroupStatInfo& a = *groups_.GetEqptGroupStatInfo(kGroupA);
+  const EqptGroupStatInfo& b = *groups_.GetEqptGroupStatInfo(kGroupB);
+  EXPECT_DOUBLE_EQ(a.sd_minutes_, 0.0);  // still open: nothing handed over yet
+  ASSERT_TRUE(Eqpt().shift_start_times_.Contains(kGroupA));
+  EXPECT_EQ(*Eqpt().shift_start_times_.Find(kGroupA), kT0);
+
+  // B's share starts with its chamber: A gets the first half hour alone.
+  stat_->SetEqptShiftTime(kEqpt, kGroupB, kT0 + 1800, &groups_, true);
+  EXPECT_DOUBLE_EQ(a.sd_minutes_, 30.0);
+  EXPECT_DOUBLE_EQ(b.sd_minutes_, 0.0);
+
+  // The last chamber of A leaves at 01:00; B holds on.
+  stat_->SetEqptShiftEndTime(kEqpt, kGroupA, kT0 + 3600, &groups_);
+  EXPECT_DOUBLE_EQ(a.sd_minutes_, 60.0);
+  EXPECT_FALSE(Eqpt().shift_start_times_.Contains(kGroupA));
+  EXPECT_TRUE(Eqpt().shift_start_times_.Contains(kGroupB));
+  // Open again, A's shift counts its memberships afresh.
+  stat_->SetEqptShiftTime(kEqpt, kGroupA, kT0 + 3600, &groups_, true);
+  stat_->SetEqptShiftEndTime(kEqpt, kGroupA, kT0 + 3600, &groups_);
+  EXPECT_FALSE(Eqpt().shift_start_times_.Contains(kGroupA));
+}
+
+TEST_F(EqptStatDownsTest, AWholeToolMembershipStartHandsNothingOver) {
+  stat_->SetEqptShiftTime(kEqpt, kGroupA, kT0, &groups_);
+  Run({{Op::DOWN, 0, 1, "SD", 0.0}});
+  // The new group's shift opens without splitting the minutes so far.
+  stat_->SetEqptShiftTime(kEqpt, kGroupB, kT0 + 1800, &groups_);
+  EXPECT_EQ(Eqpt().last_utilisation_point_, kT0);
+  EXPECT_DOUBLE_EQ(groups_.GetEqptGroupStatInfo(kGroupA)->sd_minutes_, 0.0);
+  EXPECT_EQ(Eqpt().shift_start_times_.Size(), 2u);
+}
+
 TEST_F(EqptStatDownsTest, AShiftEndSplitsAnOpenSetupWithoutEndingIt) {
   Eqpt().OpenWaitInterval(kT0 + 600);
   Run({{Op::SHIFT_END, 1800}});
