@@ -455,8 +455,13 @@ void Machine::RecordKanbanEvent(const Lot* lot, StatEventType type, const Kanban
 
 void Machine::RecordScrap(const Lot* lot, int32_t wafers) {
   if (!TraceManager::GetInstance().WantsRecord(StatEventType::LOT_SCRAP_EVENT)) return;
-  auto* r = new StatRecord();
-  if (lot != nullptr) FillLotBlock(*r, lot);
+  // The lot is still at the step it was unloaded from: the record carries
+  // that step's part (statistic-variable values and work centre with it),
+  // as the unload record just before it did, so that every collector of
+  // the step sees the scrap.
+  StatRecord* r = lot != nullptr
+                      ? NewLotRecord(lot, services_.model->GetLotNumber(*lot, LOT_TYPE_NAME), false)
+                      : new StatRecord();
   FillEquipmentFields(*r, equipment_);
   r->wafer_qty_ = wafers;
   r->total_wafer_qty_ = -1;

@@ -296,6 +296,8 @@ void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
 
 void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers,
                                       int64_t time) {
+  // A step end with nothing scrapped writes its scrap record too.
+  if (scrappedWafers <= 0) return;
   VariableStatInfo* value = nullptr;
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
   if (lot == nullptr) return;
@@ -306,7 +308,14 @@ void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t sc
   lot->wafers = remaining;
   lot->last_update_time = time;
   ++value->scrap_count_;
-  if (remaining == 0) ++value->scrapped_lots_;  // the record stays, with no wafer
+  // The value shows the scrap in its period's row even once it holds no lot.
+  value->touched_ = true;
+  List(*value);
+  if (remaining > 0) return;
+  // A lot scrapped whole never moves on: kept, it would count as a lot in
+  // the WIP for ever.
+  ++value->scrapped_lots_;
+  RemoveLotAt(*value, lotId, lot);
 }
 
 void VariableStat::AddUnindexedSkip(int32_t valueId, int32_t wafers) {

@@ -269,8 +269,9 @@ class VariableStat {
                    int64_t time);
   // The lot was taken at another alternative and leaves the value.
   void RemoveLot(int32_t valueId, int32_t lotId, int64_t time);
-  // A scrap of more wafers than the lot holds changes nothing; a lot left
-  // without wafers stays at the value.
+  // A scrap of no wafer, or of more wafers than the lot holds, changes
+  // nothing; a lot left without wafers is counted as scrapped and leaves
+  // the value.
   void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers, int64_t time);
   // Counted by id until the period end adds the counts to the value: a
   // skip reads no line of the value's record.

@@ -72,6 +72,85 @@ TEST(StepScrapRunTest, TheWorkCentreCountsTheScrapOfItsStepOutsideItsWip) {
   }
 }
 
+// The same run with statistic variable 1 on (V10 at step 10, V20 at step
+// 20) and an hour more: the scrap leaves the value of the step it happened
+// at, as it leaves the work centre. L1 completes there with the 20 wafers it
+// kept, and L2, scrapped whole, leaves the value's WIP for good.
+TEST(StepScrapRunTest, TheStatisticVariableOfTheStepCountsItsScrap) {
+  ScratchFolder folder;
+  const FixtureRunResult run = runFixtureModel(
+      "step_scrap_stats_run", folder,
+      {{"model_config.csv",
+        "PARAMETER,VALUE\n"
+        "START_TIME,01/01/2024 00:00:00\n"
+        "END_TIME,01/01/2024 04:00:00\n"
+        "REPORT_INTERVAL_HOUR,1\n"
+        "RANDOM_SEED,7\n"
+        "START_PRINT_TRACE,01/01/2024 00:00:00\n"
+        "END_PRINT_TRACE,01/01/2024 00:00:00\n"
+        "REPORT_START_TIME,01/01/2024 00:00:00\n"
+        "STATISTICS_RESET,1\n"
+        "DISPATCH_DLL,\"\"\n"},
+       {"simulator_output.csv",
+        "PARAMETER,VALUE\n"
+        "STAT_LOTEVENT,0\nSTAT_LOT,0\nSTAT_FAB,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT,0\n"
+        "STAT_PRODUCT,0\nSTAT_RECIPE,0\nSTAT_WORKCENTER,1\nSTAT_VARIABLE_1,1\n"
+        "WARNING_FILE,0\nSTAT_SIMULATOR,0\n"},
+       {"process_flow.csv",
+        "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,"
+        "SETUP,BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,"
+        "REWORK_RATE_DIST,REWORK_ROUTE,REWORK_STEP,REWORK_RETURN_ROUTE,REWORK_RETURN_STEP,"
+        "SPLIT_RATE,SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,"
+        "HOLD_DURATION,SCRAP_RATE,SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,"
+        "MASK_LAYER,RTD_VAR,STATS_VAR_1,WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
+        "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,1,0,5,50,50.0,,0,,V10,WA,1,0\n"
+        "FAB,R,20,,,,G2,RB,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,V20,WB,2,0\n"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
+  const std::vector<CsvRow> values = csvRows(folder.Read("stat_variable_1_0.csv"));
+  const std::vector<CsvRow> centres = csvRows(folder.Read("stat_workcenter_0.csv"));
+
+  struct Case {
+    const char* period;
+    // CompletedWafers, ScrappedLots/ScrappedWafers/ScrappedCount, then
+    // EndWIPLots/EndWIPWafers and AvgWIPLots/AvgWIPWafers of V10.
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"1", "done 20 scrap 0/5/1 end 1/5 avg 1.50/17.51"},
+      {"2", "done 0 scrap 1/5/1 end 0/0 avg 0.33/1.67"},
+      {"3", "done 0 scrap 0/0/0 end 0/0 avg 0.00/0.00"},
+  };
+  auto number = [](const CsvRow& row, const char* column) {
+    const std::string cell = row.count(column) != 0 ? row.at(column) : "";
+    return cell.empty() ? std::string("0") : cell;
+  };
+  auto average = [](const CsvRow& row, const char* column) {
+    const std::string cell = row.count(column) != 0 ? row.at(column) : "";
+    return cell.empty() ? std::string("0.00") : cell;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("period ") + c.period);
+    // A value with nothing to show in a period writes no row then.
+    CsvRow v10;
+    for (const CsvRow& row : values) {
+      if (row.at("PeriodNumber") == c.period && row.at("VariableName") == "V10") v10 = row;
+    }
+    EXPECT_EQ("done " + number(v10, "CompletedWafers") + " scrap " +
+                  number(v10, "ScrappedLots") + "/" + number(v10, "ScrappedWafers") + "/" +
+                  number(v10, "ScrappedCount") + " end " + number(v10, "EndWIPLots") + "/" +
+                  number(v10, "EndWIPWafers") + " avg " + average(v10, "AvgWIPLots") + "/" +
+                  average(v10, "AvgWIPWafers"),
+              c.value);
+  }
+  // Naming its work centre, the scrap record is still counted once there.
+  int32_t centreScraps = 0;
+  for (const CsvRow& row : centres) {
+    if (row.at("VariableName") == "WA") centreScraps += std::stoi(number(row, "ScrappedCount"));
+  }
+  EXPECT_EQ(centreScraps, 2);
+}
+
 }  // namespace
 
 }  // namespace step_scrap_run_test

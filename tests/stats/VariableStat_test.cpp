@@ -447,7 +447,9 @@ TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
     int32_t lots;
     int32_t left;
   };
-  const Case cases[] = {{10, 1, 0, 15}, {kWafers, 1, 1, 0}, {30, 0, 0, kWafers}};
+  // A record of no wafer (every step end writes one) changes nothing.
+  const Case cases[] = {
+      {10, 1, 0, 15}, {kWafers, 1, 1, 0}, {30, 0, 0, kWafers}, {0, 0, 0, kWafers}};
   for (const Case& c : cases) {
     VariableStat stat(out_.Path(), 1, false);
     stat.AddVariableValue(kValue, "Etch", "");
@@ -457,7 +459,14 @@ TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
     EXPECT_EQ(v.scrap_count_, c.count) << c.scrapped;
     EXPECT_EQ(v.scrapped_lots_, c.lots) << c.scrapped;
     EXPECT_EQ(v.scrapped_wafers_, c.count == 0 ? 0 : c.scrapped) << c.scrapped;
-    EXPECT_EQ(stat.FindLotRecord(kValue, 1)->wafers, c.left) << c.scrapped;  // a scrapped lot stays
+    // A lot scrapped whole leaves the value; any other stays with what is left.
+    const VariableLotInfo* lot = stat.FindLotRecord(kValue, 1);
+    if (c.left == 0) {
+      EXPECT_EQ(lot, nullptr) << c.scrapped;
+    } else {
+      ASSERT_NE(lot, nullptr) << c.scrapped;
+      EXPECT_EQ(lot->wafers, c.left) << c.scrapped;
+    }
   }
 }
 
