@@ -964,14 +964,19 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
     case LotStatInfo::STEP_WAITING:
       if (StepStatInfo* pending = lot.pending_steps_.First()) {
         bool travelled = true;
+        // A hold still going on runs to the end, as the queue time that
+        // holds it does: the lot's hold time and its step's row show it.
+        const bool holdOpen = pending->hold_start_time_ != 0 && pending->hold_end_time_ == 0;
+        if (holdOpen) {
+          pending->hold_time_ += TimeDiff(time, pending->hold_start_time_);
+          lot.hold_samples_.Add(pending->hold_time_);
+        }
         if (pending->arrival_time_ != 0) {
           pending->queue_time_ += TimeDiff(time, pending->arrival_time_);
           lot.queue_samples_.Add(pending->queue_time_);
         } else if (pending->hold_end_time_ != 0) {
           lot.hold_samples_.Add(pending->hold_time_);
-        } else if (pending->hold_start_time_ != 0) {
-          lot.hold_samples_.Add(TimeDiff(time, pending->hold_start_time_));
-        } else {
+        } else if (!holdOpen) {
           travelled = false;
           // Still on its way from the previous step.
           if (pending->moveoutpreoptime_ != 0) {

@@ -1,0 +1,53 @@
+// A whole run of tests/fixtures/step_scrap_stats_run with step 10 scrapping
+// nothing and step 20 holding every lot that arrives there for 4 hours: L1
+// arrives at step 20 at 01:30 and is still held when the run ends at 03:00.
+// The hold that is still going on counts in the lot's hold time up to the
+// end, as its queue time (which holds it) does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../kernel/FixtureRun.h"
+#include "ScratchFolder.h"
+
+namespace hold_open_at_end_run_test {
+
+TEST(HoldOpenAtEndRunTest, AHoldStillOpenAtTheEndCountsAsHoldTime) {
+  ScratchFolder folder;
+  const FixtureRunResult run = runFixtureModel(
+      "step_scrap_stats_run", folder,
+      {{"simulator_output.csv",
+        "PARAMETER,VALUE\n"
+        "STAT_LOTEVENT,1\nSTAT_LOT,1\nSTAT_FAB,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT,0\n"
+        "STAT_PRODUCT,0\nSTAT_RECIPE,0\nSTAT_WORKCENTER,0\nWARNING_FILE,0\n"
+        "STAT_SIMULATOR,0\n"},
+       {"process_flow.csv",
+        "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,"
+        "SETUP,BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,"
+        "REWORK_RATE_DIST,REWORK_ROUTE,REWORK_STEP,REWORK_RETURN_ROUTE,REWORK_RETURN_STEP,"
+        "SPLIT_RATE,SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,"
+        "HOLD_DURATION,SCRAP_RATE,SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,"
+        "MASK_LAYER,RTD_VAR,STATS_VAR_1,WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
+        "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,,,,50,50.0,,0,,,WA,1,0\n"
+        "FAB,R,20,,,,G2,RB,,,1,0,,,,,,,,,,,,1,0,240,,,,25,75.0,,0,,,WB,2,0\n"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+
+  // Held from its arrival on, the lot queued exactly as long as it was held.
+  const CsvRow lot = lotRowIn(folder, "L1");
+  ASSERT_FALSE(lot.empty());
+  EXPECT_NE(lot.at("TotalQueueTime"), "0.00");
+  EXPECT_EQ(lot.at("TotalHoldTime"), lot.at("TotalQueueTime"));
+
+  // The lot's end-of-run row of the step it is held at shows the hold too.
+  int rows = 0;
+  for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) {
+    if (row.at("LotID") != "L1" || row.at("Step") != "20") continue;
+    ++rows;
+    EXPECT_EQ(row.at("Hold"), "Y");
+    EXPECT_EQ(row.at("TotalHoldTime"), lot.at("TotalHoldTime"));
+  }
+  EXPECT_EQ(rows, 1);
+}
+
+}  // namespace hold_open_at_end_run_test
