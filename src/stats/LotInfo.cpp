@@ -967,16 +967,18 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
         // A hold still going on runs to the end, as the queue time that
         // holds it does: the lot's hold time and its step's row show it.
         const bool holdOpen = pending->hold_start_time_ != 0 && pending->hold_end_time_ == 0;
+        // A hold that ended while the lot still waits at the step counts
+        // as well.
         if (holdOpen) {
           pending->hold_time_ += TimeDiff(time, pending->hold_start_time_);
+          lot.hold_samples_.Add(pending->hold_time_);
+        } else if (pending->hold_end_time_ != 0) {
           lot.hold_samples_.Add(pending->hold_time_);
         }
         if (pending->arrival_time_ != 0) {
           pending->queue_time_ += TimeDiff(time, pending->arrival_time_);
           lot.queue_samples_.Add(pending->queue_time_);
-        } else if (pending->hold_end_time_ != 0) {
-          lot.hold_samples_.Add(pending->hold_time_);
-        } else if (!holdOpen) {
+        } else if (!holdOpen && pending->hold_end_time_ == 0) {
           travelled = false;
           // Still on its way from the previous step.
           if (pending->moveoutpreoptime_ != 0) {
