@@ -66,3 +66,14 @@ inline std::vector<std::string> stepsRunIn(const ScratchFolder& folder, const st
   }
   return steps;
 }
+
+// The row of a period file whose period is `period` and whose name column
+// holds `name`; an empty row and a test failure when there is none.
+inline CsvRow periodRowIn(const std::vector<CsvRow>& rows, const std::string& period,
+                          const std::string& nameColumn, const std::string& name) {
+  for (const CsvRow& row : rows) {
+    if (row.at("PeriodNumber") == period && row.at(nameColumn) == name) return row;
+  }
+  ADD_FAILURE() << "no row of " << name << " in period " << period;
+  return {};
+}

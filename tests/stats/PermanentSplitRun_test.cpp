@@ -17,17 +17,6 @@ namespace permanent_split_run_test {
 
 namespace {
 
-// The row of the period whose name column holds name; an empty row and a
-// test failure when there is none.
-CsvRow RowOf(const std::vector<CsvRow>& rows, const std::string& period,
-             const std::string& nameColumn, const std::string& name) {
-  for (const CsvRow& row : rows) {
-    if (row.at("PeriodNumber") == period && row.at(nameColumn) == name) return row;
-  }
-  ADD_FAILURE() << "no row of " << name << " in period " << period;
-  return {};
-}
-
 // "arrived a, started s, completed c, end WIP lots/wafers, avg WIP wafers".
 std::string FlowOf(const CsvRow& row) {
   if (row.empty()) return "";
@@ -65,8 +54,8 @@ TEST(PermanentSplitRunTest, SplitOffWafersLeaveTheParentAtTheGroupRecipeAndWorkC
   };
   for (const Case& c : centreAndGroup) {
     SCOPED_TRACE(std::string("period ") + c.period);
-    EXPECT_EQ(FlowOf(RowOf(centres, c.period, "VariableName", "WA")), c.flow);
-    EXPECT_EQ(FlowOf(RowOf(groups, c.period, "EquipmentGroup", "G1")), c.flow);
+    EXPECT_EQ(FlowOf(periodRowIn(centres, c.period, "VariableName", "WA")), c.flow);
+    EXPECT_EQ(FlowOf(periodRowIn(groups, c.period, "EquipmentGroup", "G1")), c.flow);
   }
   // The recipe file has no start columns.
   const std::vector<Case> recipe = {
@@ -78,7 +67,7 @@ TEST(PermanentSplitRunTest, SplitOffWafersLeaveTheParentAtTheGroupRecipeAndWorkC
   };
   for (const Case& c : recipe) {
     SCOPED_TRACE(std::string("period ") + c.period);
-    EXPECT_EQ(FlowOf(RowOf(recipes, c.period, "RecipeName", "RA")), c.flow);
+    EXPECT_EQ(FlowOf(periodRowIn(recipes, c.period, "RecipeName", "RA")), c.flow);
   }
 }
 

@@ -17,15 +17,6 @@ namespace step_scrap_run_test {
 
 namespace {
 
-CsvRow RowOf(const std::vector<CsvRow>& rows, const std::string& period,
-             const std::string& nameColumn, const std::string& name) {
-  for (const CsvRow& row : rows) {
-    if (row.at("PeriodNumber") == period && row.at(nameColumn) == name) return row;
-  }
-  ADD_FAILURE() << "no row of " << name << " in period " << period;
-  return {};
-}
-
 TEST(StepScrapRunTest, TheWorkCentreCountsTheScrapOfItsStepOutsideItsWip) {
   ScratchFolder folder;
   const FixtureRunResult run = runFixtureModel("step_scrap_stats_run", folder);
@@ -49,15 +40,15 @@ TEST(StepScrapRunTest, TheWorkCentreCountsTheScrapOfItsStepOutsideItsWip) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("period ") + c.period);
-    const CsvRow wa = RowOf(centres, c.period, "VariableName", "WA");
+    const CsvRow wa = periodRowIn(centres, c.period, "VariableName", "WA");
     if (!wa.empty()) {
       EXPECT_EQ(wa.at("ScrappedLots") + "/" + wa.at("ScrappedWafers") + "/" +
                     wa.at("ScrappedCount") + " end " + wa.at("EndWIPLots") + "/" +
                     wa.at("EndWIPWafers") + " avg " + wa.at("AvgWIPWafers"),
                 c.centre);
     }
-    for (const CsvRow& row : {RowOf(groups, c.period, "EquipmentGroup", "G1"),
-                              RowOf(tools, c.period, "Equipment", "T1")}) {
+    for (const CsvRow& row : {periodRowIn(groups, c.period, "EquipmentGroup", "G1"),
+                              periodRowIn(tools, c.period, "Equipment", "T1")}) {
       if (row.empty()) continue;
       EXPECT_EQ(row.at("ScrappedCount") + "/" + row.at("ScrappedWafers"), c.scrapCount);
     }

@@ -17,17 +17,6 @@ namespace temporary_split_run_test {
 
 namespace {
 
-// The row of the period whose name column holds name; an empty row and a
-// test failure when there is none.
-CsvRow RowOf(const std::vector<CsvRow>& rows, const std::string& period,
-             const std::string& nameColumn, const std::string& name) {
-  for (const CsvRow& row : rows) {
-    if (row.at("PeriodNumber") == period && row.at(nameColumn) == name) return row;
-  }
-  ADD_FAILURE() << "no row of " << name << " in period " << period;
-  return {};
-}
-
 // "start lots/wafers end lots/wafers avg lots/wafers" of a recipe or work
 // centre row.
 std::string WipOf(const CsvRow& row) {
@@ -76,8 +65,8 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepAndArriveAtTheMergeS
     const std::vector<CsvRow> recipes = csvRows(folder.Read("stat_recipe.csv"));
     const std::vector<CsvRow> centres = csvRows(folder.Read("stat_workcenter_0.csv"));
 
-    const CsvRow rb = RowOf(recipes, "3", "RecipeName", "RB");
-    const CsvRow wb = RowOf(centres, "3", "VariableName", "WB");
+    const CsvRow rb = periodRowIn(recipes, "3", "RecipeName", "RB");
+    const CsvRow wb = periodRowIn(centres, "3", "VariableName", "WB");
     if (!c.splitStepWip.empty()) {
       EXPECT_EQ(WipOf(rb), c.splitStepWip);
       EXPECT_EQ(WipOf(wb), c.splitStepWip);
@@ -90,8 +79,8 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepAndArriveAtTheMergeS
     // Both parts ran step 40 in period 2: the 5 from 02:25, the 20 from
     // 02:35, each arriving there.
     const std::string mergePeriod = c.modelConfig == nullptr ? "2" : "3";
-    const CsvRow rd = RowOf(recipes, mergePeriod, "RecipeName", "RD");
-    const CsvRow wd = RowOf(centres, mergePeriod, "VariableName", "WD");
+    const CsvRow rd = periodRowIn(recipes, mergePeriod, "RecipeName", "RD");
+    const CsvRow wd = periodRowIn(centres, mergePeriod, "VariableName", "WD");
     EXPECT_EQ(CompletedOf(wd), "2/25");
     EXPECT_EQ(CompletedOf(rd), "2/25");
     for (const CsvRow* row : {&rd, &wd}) {
@@ -159,8 +148,8 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepsValueForTheMergeSte
     // Period 2, in which everything moved: VB let the 20 go and holds
     // nothing; VD took them into the lot, one arrival of 25 wafers that
     // left complete.
-    const CsvRow vb = RowOf(values, "2", "VariableName", "VB");
-    const CsvRow vd = RowOf(values, "2", "VariableName", "VD");
+    const CsvRow vb = periodRowIn(values, "2", "VariableName", "VB");
+    const CsvRow vd = periodRowIn(values, "2", "VariableName", "VD");
     if (!vb.empty()) {
       EXPECT_EQ(vb.at("EndWIPLots") + "/" + vb.at("EndWIPWafers"), "0/0");
     }
