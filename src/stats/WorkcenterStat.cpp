@@ -219,7 +219,6 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
                                          int64_t time, int64_t queueTime, int64_t processTime,
                                          int32_t waferQty, bool mainProcess, bool optionalStep) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
-  last_unload_ = {lotId, time, center};
   if (center == nullptr) return;
   // The place and the equipment record were asked for by the caller
   // (PrefetchCompletion), before its other lookups.
@@ -345,20 +344,18 @@ void WorkcenterStat::SplitOffWafers(int32_t workCenterId, int32_t lotId, int32_t
 void WorkcenterStat::SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers,
                                     int64_t time, bool lotEmptied) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
-  WorkcenterLotEntry* found = center != nullptr ? FindAt(*center, lotId) : nullptr;
+  if (center == nullptr) return;
+  WorkcenterLotEntry* found = FindAt(*center, lotId);
   if (found == nullptr) {
     // The scrap of the step the lot was just unloaded from: the completion
-    // took the wafers out of the WIP there, so it is counted there and kept
+    // took the wafers out of the WIP here, so it is counted here and kept
     // out of the WIP balance.
-    if (last_unload_.lot_id != lotId || last_unload_.time != time) return;
-    WorkcenterStatInfo* unloadedAt = last_unload_.center;
-    if (unloadedAt == nullptr) return;
-    unloadedAt->scrapped_wafers_ += scrappedWafers;
-    unloadedAt->scrapped_wafers_unloaded_ += scrappedWafers;
-    ++unloadedAt->scrapped_count_;
+    center->scrapped_wafers_ += scrappedWafers;
+    center->scrapped_wafers_unloaded_ += scrappedWafers;
+    ++center->scrapped_count_;
     if (lotEmptied) {
-      ++unloadedAt->scrapped_lots_;
-      ++unloadedAt->scrapped_lots_unloaded_;
+      ++center->scrapped_lots_;
+      ++center->scrapped_lots_unloaded_;
     }
     return;
   }

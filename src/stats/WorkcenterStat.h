@@ -238,10 +238,9 @@ class WorkcenterStat {
                       bool beforeStart);
   // A scrap of the lot while it is in WIP at the work centre counts against
   // its entry. A step's scrap comes right after the lot's unload, whose
-  // completion took the lot out of the WIP, and its record names no work
-  // centre: it counts at the centre of that unload (the lot's last one, at
-  // the same time) and stays out of the WIP balance. lotEmptied: the lot
-  // has no wafer left.
+  // completion took the lot out of the WIP: it counts at the work centre
+  // and stays out of the WIP balance. lotEmptied: the lot has no wafer
+  // left.
   void SetScrappedLot(int32_t workCenterId, int32_t lotId, int32_t scrappedWafers, int64_t time,
                       bool lotEmptied);
   // The lot was taken at another alternative: it leaves this work centre.
@@ -332,14 +331,6 @@ class WorkcenterStat {
     const WorkcenterStatInfo* center = nullptr;  // null: no record yet
   };
   std::vector<FirstEqptRecord> first_eqpt_records_;
-  // The last unload's lot, time and work centre (null: none), for the scrap
-  // that follows it.
-  struct LastUnload {
-    int32_t lot_id = -1;
-    int64_t time = 0;
-    WorkcenterStatInfo* center = nullptr;
-  };
-  LastUnload last_unload_;
   std::vector<WorkcenterKpi> kpis_;
   std::string row_;  // reused for every row
   int32_t period_end_count_ = 0;

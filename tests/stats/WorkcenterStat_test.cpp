@@ -244,25 +244,23 @@ TEST(WorkcenterStatTest, LotEventSequences) {
          Arrive(s, 2, 5, 0);
          s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
          s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 0, 600, 25, true, false);
-         // The record of a step's scrap names no work centre.
-         s.SetScrappedLot(-1, 1, 5, At(600), false);
+         s.SetScrappedLot(kCenter, 1, 5, At(600), false);
          s.SetStartLoadTime(kCenter, 7, 2, "E7", 0);
          s.SetCompletedLotInfo(kCenter, 7, 2, At(900), 0, 300, 5, true, false);
-         s.SetScrappedLot(-1, 2, 5, At(900), true);  // the whole lot
+         s.SetScrappedLot(kCenter, 2, 5, At(900), true);  // the whole lot
        },
        "startwip 0/0 arrived 2/30 withdrawn 0/0 scrapped 1/10/2 split 0 merge 0 main 30/30 "
        "hold 0/0 lotsec 1500 wafersec 19500 end 0/0 inuse 0 | E7 2/30 2/30 cycle 2/1500 "
        "queue 2/0 process 2/900",
        ""},
-      {"a scrap of another lot than the last unloaded, or at another time, counts nowhere",
+      {"a scrap at a step without a work centre, or at a centre not kept, counts nowhere",
        [](WorkcenterStat& s) {
          Arrive(s, 1, 25, 0);
          s.SetStartLoadTime(kCenter, 7, 1, "E7", 0);
          s.SetCompletedLotInfo(kCenter, 7, 1, At(600), 0, 600, 25, true, false);
-         s.SetScrappedLot(-1, 2, 5, At(600), false);
-         s.SetScrappedLot(-1, 1, 5, At(601), false);
+         s.SetScrappedLot(-1, 1, 5, At(600), false);
          s.SetCompletedLotInfo(kCenter + 1, 7, 3, At(700), 0, 0, 25, true, false);
-         s.SetScrappedLot(-1, 3, 5, At(700), false);  // unloaded at no centre kept
+         s.SetScrappedLot(kCenter + 1, 3, 5, At(700), false);
        },
        "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 25/25 "
        "hold 0/0 lotsec 600 wafersec 15000 end 0/0 inuse 0 | E7 1/25 1/25 cycle 1/600 "
