@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "kernel/Console.h"
+#include "kernel/LostOutput.h"
 #include "kernel/RunStop.h"
 #include "model/Lot.h"
 #include "model/ModelData.h"
@@ -318,13 +319,13 @@ void FactoryState::WriteMemProfile() {
                                                 : std::ios::binary | std::ios::trunc);
   if (!file) {
     // The header stays due, so the next call that can open the file starts it.
-    consolePrintf("Cannot write file: %s\n", path.c_str());
+    reportLostOutput("", path);
     return;
   }
   file << rows;
   file.flush();
   if (!file) {
-    consolePrintf("Cannot write file: %s\n", path.c_str());
+    reportLostOutput("", path);
     return;
   }
   mem_profile_started_ = true;

@@ -7,6 +7,7 @@
 
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
+#include "kernel/LostOutput.h"
 #include "model/Equipment.h"
 #include "model/EquipmentGroup.h"
 #include "model/Lot.h"
@@ -36,10 +37,14 @@ std::vector<Lot*> LotsInIdOrder(const FactoryState::IdHashSet<Lot>& lots) {
 }
 
 // Writes the text to the file, truncating or appending; a file that cannot
-// be opened gets nothing.
+// be written is reported as lost output.
 void WriteText(const std::string& path, const std::string& text, bool truncate) {
   std::ofstream file(path, std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
-  if (file) file << text;
+  if (file) {
+    file << text;
+    file.close();
+  }
+  if (!file) reportLostOutput("", path);
 }
 
 }  // namespace
@@ -160,9 +165,12 @@ void FactoryState::WriteAllLots(const std::string& folder) const {
                      std::ios::binary | std::ios::trunc);
   if (!file) {
     std::fputs("failed to create file!\n", stderr);
+    markLostOutput();
     return;
   }
   std::string text = "Lot_Name\n";
   for (const Lot* lot : LotsInIdOrder(current_lot_position_)) text += lot->GetName() + "\n";
   file << text;
+  file.close();
+  if (!file) reportLostOutput("", platform::joinPath(folder, "dump_all_lot_in_factory.csv"));
 }

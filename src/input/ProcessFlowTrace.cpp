@@ -7,6 +7,7 @@
 
 #include "input/VisitedSteps.h"
 #include "kernel/Console.h"
+#include "kernel/LostOutput.h"
 #include "model/BranchOption.h"
 #include "model/EquipmentGroup.h"
 #include "model/ModelData.h"
@@ -155,12 +156,17 @@ const ProcessFlowTrace::SiteList& ProcessFlowTrace::DefaultSites() {
 
 void ProcessFlowTrace::Write(const ModelData& model, const SiteList& sites) {
   if (!model.IsTraceOutputOn(SWITCH_TRACE_PROCESS_FLOW)) return;
-  std::ofstream out(platform::joinPath(model.GetModelFolder(), kFileName),
-                    std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out) return;
+  const std::string path = platform::joinPath(model.GetModelFolder(), kFileName);
+  std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out) {
+    reportLostOutput("", path);
+    return;
+  }
   out << kHeader;
   VisitedSteps visited;
   for (const Route* route : model.ViewAllRoutes()) {
     PathWalk(route, sites, visited, out).Run();
   }
+  out.close();
+  if (!out) reportLostOutput("", path);
 }

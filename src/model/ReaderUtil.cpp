@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "kernel/LostOutput.h"
 #include "kernel/RunStop.h"
 #include "platform/FilePath.h"
 #include "platform/TimeZone.h"
@@ -389,11 +390,17 @@ bool WriteWarningFile(const std::string& folder, const std::string& table,
                       bool runStart) {
   if (!switchOn) return false;
   if (lines.size() < (append ? 1u : 2u)) return false;
+  const std::string path = platform::joinPath(folder, table + ".warning");
   const bool adds = append && !runStart;
-  std::ofstream out(platform::joinPath(folder, table + ".warning"),
-                    adds ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-  if (!out) return false;
-  for (const std::string& line : lines) out << line << '\n';
+  std::ofstream out(path, adds ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+  if (out) {
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+  }
+  if (!out) {
+    reportLostOutput("", path);
+    return false;
+  }
   return true;
 }
 

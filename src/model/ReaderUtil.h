@@ -134,7 +134,8 @@ std::string IntToBitString(int32_t number);
 // empty line in front of a table's first warning list; appending needs one.
 // runStart: an append that is the run's first write of the file empties it
 // first, so that a run never adds to what an earlier run left. A file that
-// cannot be opened is silently not written. True when the file was written.
+// cannot be opened or written is reported as lost output
+// (kernel/LostOutput.h). True when the file was written.
 bool WriteWarningFile(const std::string& folder, const std::string& table,
                       const std::vector<std::string>& lines, bool append, bool switchOn,
                       bool runStart = false);

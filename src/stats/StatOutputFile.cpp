@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "kernel/Console.h"
+#include "kernel/LostOutput.h"
 #include "platform/FilePath.h"
 
 StatOutputFile::StatOutputFile(const std::string& folder, const std::string& fileName,
@@ -82,7 +82,7 @@ void StatOutputFile::Flush() {
   if (output_on_ && size_ != 0 && !part_failed_ && !Append(GetBuffer())) part_failed_ = true;
   part_end_ = PartEnd(file_bytes_);
   // The next write opens the file again.
-  if (part_failed_) consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
+  if (part_failed_) reportLostOutput("Trace Management: ", path_);
   size_ = 0;
   parts_bytes_ = 0;
   part_failed_ = false;
@@ -93,8 +93,7 @@ void StatOutputFile::FlushCreating() {
   // A write with rows has tried the file already (and said so if it failed).
   const bool had_rows = size_ != 0;
   Flush();
-  if (output_on_ && !had_rows && !started_ && !Open())
-    consolePrintf("Trace Management: Cannot write file: %s\n", path_.c_str());
+  if (output_on_ && !had_rows && !started_ && !Open()) reportLostOutput("Trace Management: ", path_);
 }
 
 bool StatOutputFile::Open() {
@@ -130,6 +129,6 @@ bool StatOutputFile::WriteText(const std::string& path, std::string_view text, b
     written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fclose(file) == 0 && written;
   }
-  if (!written) consolePrintf("Trace Management: Cannot write file: %s\n", path.c_str());
+  if (!written) reportLostOutput("Trace Management: ", path);
   return written;
 }

@@ -24,6 +24,7 @@
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
+#include "kernel/LostOutput.h"
 #include "kernel/LPManager.h"
 #include "kernel/RunStop.h"
 #include "model/AlternativeOption.h"
@@ -352,9 +353,12 @@ SimObj* ManufManager::GetSimObject(int32_t object_id) const {
 void ManufManager::WriteEventCounts() const {
   const ModelData& model = *ModelData::GetInstance();
   if (!model.IsTraceOutputOn(SWITCH_STAT_SIMULATOR)) return;
-  std::ofstream out(platform::joinPath(model.GetModelFolder(), "stat_simulator_event.csv"),
-                    std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  const std::string path = platform::joinPath(model.GetModelFolder(), "stat_simulator_event.csv");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    reportLostOutput("", path);
+    return;
+  }
   out << "ENTITY,ENTITY_NAME,EVENT_NAME,SIM_NUM_EVENT\n";
 
   std::string rows;
@@ -385,6 +389,8 @@ void ManufManager::WriteEventCounts() const {
     out << rows;
     rows.clear();
   }
+  out.close();
+  if (!out) reportLostOutput("", path);
 }
 
 void ManufManager::TraceGroupQueues() const {

@@ -8,6 +8,7 @@
 #include "ipc/IpcChannel.h"
 #include "kernel/Console.h"
 #include "kernel/LPManager.h"
+#include "kernel/LostOutput.h"
 #include "kernel/RunStop.h"
 #include "kernel/SimEventType.h"
 #include "kernel/run/LogLine.h"
@@ -108,7 +109,8 @@ int runModel(const std::string& outputFolder) {
   }
   IpcChannel::Instance().CloseServer();
   logLine("Exit Zelmoria");
-  return EXIT_CODE_NORMAL;
+  // The run went on past a file it could not write; it did not succeed.
+  return outputWasLost() ? EXIT_CODE_FAILURE : EXIT_CODE_NORMAL;
 }
 
 }  // namespace
@@ -121,6 +123,7 @@ int program_main(int argc, char** argv) {
     return EXIT_CODE_NORMAL;
   }
   StatRecord::SetProgramStartTime(platform::wallClockSeconds());
+  clearLostOutput();
   try {
     return runModel(argv[1]);
   } catch (const RunStop& stop) {
