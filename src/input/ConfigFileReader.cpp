@@ -34,16 +34,25 @@ void ConfigFileReader::Read(ModelData& model) {
   // A configuration file that cannot be opened names no table, so the
   // mandatory check below reports model_config; the line in front of that
   // message says which file was missing.
-  const std::string path = platform::joinPath(model.GetModelFolder(), kFileName);
+  // An empty folder (an unset variable in a script) names no folder: it
+  // must not run whatever model lies in the working directory.
+  const std::string& folder = model.GetModelFolder();
+  const std::string path = platform::joinPath(folder, kFileName);
   std::error_code error;
   std::ifstream in;
-  if (!std::filesystem::is_directory(path, error)) in.open(path, std::ios::in | std::ios::binary);
+  if (!folder.empty() && !std::filesystem::is_directory(path, error))
+    in.open(path, std::ios::in | std::ios::binary);
   std::string missing;
   if (!in.is_open()) {
-    missing = std::filesystem::is_directory(model.GetModelFolder(), error)
-                  ? formatText("Cannot open configuration file \"%s\"\n", path.c_str())
-                  : formatText("Model folder \"%s\" not found, no configuration file \"%s\"\n",
-                               model.GetModelFolder().c_str(), path.c_str());
+    if (!folder.empty() && std::filesystem::is_directory(folder, error)) {
+      missing = formatText("Cannot open configuration file \"%s\"\n", path.c_str());
+    } else if (!folder.empty() && std::filesystem::exists(folder, error)) {
+      missing = formatText("Model folder \"%s\" is not a folder, no configuration file \"%s\"\n",
+                           folder.c_str(), path.c_str());
+    } else {
+      missing = formatText("Model folder \"%s\" not found, no configuration file \"%s\"\n",
+                           folder.c_str(), path.c_str());
+    }
   }
   std::string line;
   bool header = true;

@@ -27,28 +27,31 @@ class ConfigFileReaderTest : public ReaderTest {
 
 TEST_F(ConfigFileReaderTest, MissingMandatoryTableStops) {
   struct Case {
-    const char* folder;
+    std::string folder;
     std::string expected;
   };
   const std::string relative = FixturePath("config_relative/tables");
   const std::string nowhere = FixturePath("no_such_model");
+  const std::string file = FixturePath("config_header_only/VORTELIX.cfg");
   const Case cases[] = {
-      {"config_header_only", "model_config not found : error\n"},
+      {FixturePath("config_header_only"), "model_config not found : error\n"},
       // The first missing one in checking order, though others are missing too.
-      {"config_missing_wafer_start", "wafer_start_schedule not found : error\n"},
+      {FixturePath("config_missing_wafer_start"), "wafer_start_schedule not found : error\n"},
       // A folder without a configuration file names no table; the line in
       // front says which file was missing, or that the folder was.
-      {"config_relative/tables", "Cannot open configuration file \"" + relative +
-                                     "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
-      {"no_such_model", "Model folder \"" + nowhere + "\" not found, no configuration file \"" +
-                            nowhere + "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
+      {relative, "Cannot open configuration file \"" + relative +
+                     "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
+      {nowhere, "Model folder \"" + nowhere + "\" not found, no configuration file \"" + nowhere +
+                    "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
+      {file, "Model folder \"" + file + "\" is not a folder, no configuration file \"" + file +
+                 "/VORTELIX.cfg\"\nmodel_config not found : error\n"},
       // A byte-order mark on the header does not hide the table lines.
-      {"byte_order_mark", "model_config not found : error\n"},
+      {FixturePath("byte_order_mark"), "model_config not found : error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     ModelData::ResetForTests();
-    const RunResult result = ReadConfigOf(FixturePath(c.folder));
+    const RunResult result = ReadConfigOf(c.folder);
     EXPECT_EQ(result.output, c.expected);
     EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
   }
@@ -98,6 +101,20 @@ TEST_F(ConfigFileReaderTest, RelativePathsAreReadFromTheWorkingDirectory) {
   EXPECT_EQ(result.code, -1);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(Model().GetModelConfig()->GetRandomSeed(), 7);
+}
+
+// An empty folder argument (an unset variable in a script) names no folder,
+// even where the working directory holds a model: that model is not run.
+TEST_F(ConfigFileReaderTest, EmptyFolderIsNoFolder) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(FixturePath("config_relative").c_str()), 0);
+  const RunResult result = ReadConfigOf("");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(result.code, EXIT_CODE_FAILURE);
+  EXPECT_EQ(result.output,
+            "Model folder \"\" not found, no configuration file \"VORTELIX.cfg\"\n"
+            "model_config not found : error\n");
 }
 
 }  // namespace
