@@ -7,6 +7,7 @@
 // by id only, so that an attempt allocates nothing once the lists have grown.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <utility>
 #include <vector>
@@ -35,7 +36,9 @@ namespace {
 
 using LotList = std::list<Lot*>;
 
-constexpr int64_t kNoArrival = 2147483647;
+// Later than any arrival: a sentinel inside the range of times (such as
+// 2^31 - 1) would stand in for every real arrival after it.
+constexpr int64_t kNoArrival = std::numeric_limits<int64_t>::max();
 
 const LotList& NoLots() {
   static const LotList none;

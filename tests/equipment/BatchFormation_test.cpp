@@ -236,6 +236,22 @@ TEST_F(BatchFormationTest, PrecheckLeavesOutLotsThatCannotRunNow) {
   EXPECT_FALSE(Tool().HasStartableBatch());
 }
 
+// A batch below its minimum waits from its lot's arrival, whatever the date:
+// far in the future (past 2^31 seconds) just as now.
+TEST_F(BatchFormationTest, PrecheckWaitsFromTheArrivalAtAnyDate) {
+  SetBatchSizes(3, 5, kDay, kDay);
+  Build();
+  for (const int64_t arrival : {kStart, int64_t{1} << 32}) {
+    SCOPED_TRACE(arrival);
+    Lot* lot = QueueBatchLot("A" + std::to_string(arrival), arrival);
+    Tool().SetSimTime(arrival + 100);
+    EXPECT_FALSE(Tool().HasStartableBatch());
+    Tool().SetSimTime(arrival + kDay);
+    EXPECT_TRUE(Tool().HasStartableBatch());
+    lot->SetFinished(true);  // out of the next round's tally
+  }
+}
+
 TEST_F(BatchFormationTest, TheAgentsBatchOfSmallestNumberRunsWhole) {
   SetBatchSizes(3, 5, 0, 0);
   equipment_->SetDispatchMode(1);
