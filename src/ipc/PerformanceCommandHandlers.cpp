@@ -79,6 +79,19 @@ CommandRefusal change_eq_efficiency_request(IpcChannel& channel,
 
 CommandRefusal change_eq_uptime_ratio_request(IpcChannel& channel,
                                               change_eq_uptime_ratio_request_Schema request) {
+  // Draws are whole seconds: with both means below one second a down would
+  // fail and be repaired again and again at the same instant, and the clock
+  // would stand still. Such a row refuses the whole request before anything
+  // is applied. Means of zero or less keep their warning below.
+  for (const EqUptimeRatio& row : request.rows_) {
+    const double mttf = static_cast<double>(row.mttf_);
+    const double mttr = static_cast<double>(row.mttr_);
+    if (!(mttf > 0) || !(mttr > 0) || mttf * 60.0 >= 1.0 || mttr * 60.0 >= 1.0) continue;
+    return formatText(
+        "change_eq_uptime_ratio: mttf %g and mttr %g minutes of down \"%s\" of \"%s\" are both "
+        "below one second",
+        mttf, mttr, row.id_.c_str(), row.eq_name_.c_str());
+  }
   const ModelData& model = *channel.GetModelData();
   for (const EqUptimeRatio& row : request.rows_) {
     const Equipment* equipment = model.FindEquipment(row.eq_name_);

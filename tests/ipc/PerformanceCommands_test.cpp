@@ -214,6 +214,57 @@ TEST_F(PerformanceCommandsTest, ANonPositiveMeanIsLoggedAndChangesNothing) {
   EXPECT_DOUBLE_EQ(Mean(down->GetTimeToRepair()), 10);
 }
 
+// Draws are whole seconds: a down whose failure and repair both draw 0 s
+// would fail and be repaired forever at one instant.
+TEST_F(PerformanceCommandsTest, MeansBothBelowOneSecondRefuseTheWholeRequest) {
+  struct Case {
+    double mttf;
+    double mttr;
+    const char* refused;  // what the refusal shows of the values; nullptr: "00"
+  };
+  const Case cases[] = {
+      {1e-6, 1e-6, "mttf 1e-06 and mttr 1e-06"},
+      {0.01, 0.01, "mttf 0.01 and mttr 0.01"},  // 0.6 s each
+      {0.02, 0.01, nullptr},  // a failure 1.2 s on moves the clock
+      {1e-6, 30, nullptr},    // so does the repair
+      {30, 1e-6, nullptr},
+      {0, 1e-6, nullptr},     // zero keeps its warning
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mttf << " " << c.mttr);
+    UnscheduledDown* other = AddDown(e2_, Variable(std::make_shared<ConstantVariable>(100)),
+                                     Variable(std::make_shared<ConstantVariable>(10)));
+    UnscheduledDown* down = AddDown(e1_, Variable(std::make_shared<ConstantVariable>(100)),
+                                    Variable(std::make_shared<ConstantVariable>(10)));
+    const std::string id = std::to_string(down->GetId());
+    const json rows = json::array({{{"id", std::to_string(other->GetId())},
+                                    {"eq_name", "E2"},
+                                    {"mttf", 200.0},
+                                    {"mttr", 20.0},
+                                    {"down_type", "UD"}},
+                                   {{"id", id},
+                                    {"eq_name", "E1"},
+                                    {"mttf", c.mttf},
+                                    {"mttr", c.mttr},
+                                    {"down_type", "UD"}}});
+    const json reply = Ask("change_eq_uptime_ratio", {}, {{"change_eq_uptime_ratio", rows}});
+    if (c.refused == nullptr) {
+      EXPECT_EQ(Status(reply), "00");
+      EXPECT_DOUBLE_EQ(Mean(other->GetTimeToFailure()), 200);
+      continue;
+    }
+    EXPECT_EQ(Status(reply), "01");
+    const std::string message = Message(reply);
+    for (const std::string& part :
+         {std::string(c.refused), "\"" + id + "\"", std::string("\"E1\"")}) {
+      EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+    }
+    EXPECT_DOUBLE_EQ(Mean(other->GetTimeToFailure()), 100) << "no row of the request applies";
+    EXPECT_DOUBLE_EQ(Mean(down->GetTimeToFailure()), 100);
+    EXPECT_DOUBLE_EQ(Mean(down->GetTimeToRepair()), 10);
+  }
+}
+
 }  // namespace
 
 }  // namespace performance_commands_test
