@@ -107,8 +107,8 @@ class IpcChannel {
   virtual bool SendSimuEvent(SimuEventKind kind, const std::string& parameter);
   // Waits for one client on the server socket (server_wait_count_ waits of
   // one second at most), serves its request and answers it; false after
-  // "run_next_step" or "stop_simulation", when no client came, or when the
-  // server socket is closed.
+  // "run_next_step" or "stop_simulation" carried out, when no client came,
+  // or when the server socket is closed.
   virtual bool ServeRequest();
   // Appends the line to "ipc.log" in the model folder. Thread-safe; the
   // file stays open between lines, and lines are buffered: they reach the
@@ -161,8 +161,11 @@ class IpcChannel {
   // The answer to one whole request text, and whether the caller should
   // serve again after it. An unreadable request, a command its handler
   // refused, or a query whose reply would be longer than a message may be,
-  // is answered with status "01" and the reason; everything else with
-  // "00". The entry point of ServeRequest once a request is read.
+  // is answered with status "01" and the reason, which is also logged in
+  // "ipc.log" (once, by the server: handlers do not log their refusals);
+  // everything else with "00". Serving goes on after a "01", also after a
+  // refused run_next_step. The entry point of ServeRequest once a request
+  // is read.
   struct RequestAnswer {
     std::string reply;
     bool keep_serving = true;
@@ -195,6 +198,10 @@ class IpcChannel {
   void SetRetryPauseMs(int ms) { retry_pause_ms_ = ms; }
   void SetIoTimeoutMs(int ms) { io_timeout_ms_ = ms; }
   void SetServerWaitCount(int32_t count) { server_wait_count_ = count; }
+  // The room of the request text kept between requests; one request that
+  // grows it beyond kKeptRequestBytes has it given back after it.
+  static constexpr size_t kKeptRequestBytes = 1024 * 1024;
+  size_t GetRequestRoom() const { return request_text_.capacity(); }
   // The longest reply sent (platform::kMaxMessageBytes), for tests.
   void SetMaxReplyBytes(size_t bytes) { max_reply_bytes_ = bytes; }
   size_t GetMaxReplyBytes() const { return max_reply_bytes_; }

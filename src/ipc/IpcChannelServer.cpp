@@ -30,10 +30,28 @@ Answer ReplyAnswer(const Reply& reply) {
   return Answer{Reply::ToText(reply), true};
 }
 
-std::string HeaderText(const CommandRefusal& refusal) {
-  if (!refusal) return ResponseHeader::ToText(MakeResponseHeader(""));
+// The log line of a request that could not be read, and of a command its
+// handler refused.
+constexpr std::string_view kUnreadableLine = "===Unreadable Request:";
+// The log line of a query whose reply is too long to be sent.
+constexpr std::string_view kReplyRefusedLine = "===Reply refused:";
+
+// Every "01" answer of the server is made here and logged here, once: the
+// log shows each request the agent was refused, whatever refused it.
+// `context` goes to the log line only, before the reason.
+std::string RefusedHeader(IpcChannel& channel, std::string_view line, const std::string& context,
+                          const std::string& reason) {
+  std::string logged(line);
+  logged += context;
+  logged += reason;
+  channel.WriteLog(logged);
   return ResponseHeader::ToText(
-      ResponseHeader{"01", FormatTimeLocal(platform::wallClockSeconds()), *refusal});
+      ResponseHeader{"01", FormatTimeLocal(platform::wallClockSeconds()), reason});
+}
+
+std::string HeaderText(IpcChannel& channel, const CommandRefusal& refusal) {
+  if (!refusal) return ResponseHeader::ToText(MakeResponseHeader(""));
+  return RefusedHeader(channel, kUnreadableLine, "", *refusal);
 }
 
 // The names move into the handler: the request is not read again, and a
@@ -58,30 +76,35 @@ Answer QueryWithRecord(IpcChannel& channel, IpcRequest& request, nlohmann::json&
 template <class Record, auto Handler>
 Answer CommandWithRecord(IpcChannel& channel, IpcRequest& request, nlohmann::json& message) {
   Record record = Record::FromJson(std::move(request), message);
-  return Answer{HeaderText(Handler(channel, std::move(record))), true};
+  CommandRefusal refusal = Handler(channel, std::move(record));
+  return Answer{HeaderText(channel, refusal), true};
 }
 
 Answer RunNextStep(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
-  // Either way the wait ends: the agent let the run go on.
-  if (request.parameters_.empty()) return Answer{HeaderText(std::nullopt), false};
+  // Without a step the run goes on with the step in force.
+  if (request.parameters_.empty()) return Answer{HeaderText(channel, std::nullopt), false};
   const std::string& text = request.parameters_.front();
   const std::optional<int64_t> step = LeadingInteger(text);
   if (!step || *step <= 0) {
-    return Answer{HeaderText("run_next_step: \"" + text + "\" is not a positive number of seconds"),
-                  false};
+    // Not carried out: the run stays paused, as the agent was told, and
+    // serving goes on so that it can send a step that can be taken.
+    return Answer{HeaderText(channel, "run_next_step: \"" + text +
+                                          "\" is not a positive number of seconds"),
+                  true};
   }
   channel.SetRunStep(*step);
-  return Answer{HeaderText(std::nullopt), false};
+  return Answer{HeaderText(channel, std::nullopt), false};
 }
 
 Answer StopSimulation(IpcChannel& channel, IpcRequest&, nlohmann::json&) {
   channel.SetStopRequested();
   channel.SetRunStep(60);
-  return Answer{HeaderText(std::nullopt), false};
+  return Answer{HeaderText(channel, std::nullopt), false};
 }
 
 Answer TakeSnapshot(IpcChannel& channel, IpcRequest& request, nlohmann::json&) {
-  return Answer{HeaderText(take_snapshot_request(channel, request.parameters_)), true};
+  CommandRefusal refusal = take_snapshot_request(channel, request.parameters_);
+  return Answer{HeaderText(channel, refusal), true};
 }
 
 struct Command {
@@ -155,8 +178,8 @@ constexpr Command kCommands[] = {
 
 IpcChannel::RequestAnswer IpcChannel::Unreadable(const std::string& command,
                                                   const std::string& error) {
-  WriteLog("===Unreadable Request:" + (command.empty() ? "" : command + ": ") + error);
-  return RequestAnswer{HeaderText(error), true};
+  return RequestAnswer{
+      RefusedHeader(*this, kUnreadableLine, command.empty() ? "" : command + ": ", error), true};
 }
 
 IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
@@ -183,17 +206,15 @@ IpcChannel::RequestAnswer IpcChannel::AnswerRequest(const std::string& text) {
         const std::string error = command + ": reply of " + std::to_string(answer.reply.size()) +
                                   " bytes is above the limit of " +
                                   std::to_string(max_reply_bytes_);
-        WriteLog("===Reply refused:" + error);
-        answer.reply = HeaderText(error);
+        answer.reply = RefusedHeader(*this, kReplyRefusedLine, "", error);
       }
       return answer;
     }
     WriteLog("===Unknow Request:" + command);
-    return RequestAnswer{HeaderText(std::nullopt), true};
+    return RequestAnswer{HeaderText(*this, std::nullopt), true};
   } catch (const ReplyTooLarge& e) {
-    const std::string error = command + ": " + e.what();
-    WriteLog("===Reply refused:" + error);
-    return RequestAnswer{HeaderText(error), true};
+    return RequestAnswer{RefusedHeader(*this, kReplyRefusedLine, "", command + ": " + e.what()),
+                         true};
   } catch (const MessageReadError& e) {
     return Unreadable(command, e.what());
   } catch (const nlohmann::json::exception& e) {
@@ -229,16 +250,20 @@ bool IpcChannel::ServeRequest() {
   }
   if (!connected) return false;
 
-  // The request's buffer is kept from one request to the next.
+  // The request's buffer is kept from one request to the next, unless one
+  // request grew it large: that room is given back after it.
   std::string& text = request_text_;
+  bool keep_serving = true;
   if (client.ReadMessage(text, io_timeout_ms_, &error) != platform::LocalSocket::ReadResult::kMessage) {
     // Nothing is answered on a connection whose message cannot be framed.
     WriteLog("===Request not read: " + error);
-    return true;
+  } else {
+    RequestAnswer answer = AnswerRequest(text);
+    if (!client.WriteMessage(answer.reply, io_timeout_ms_, &error)) {
+      WriteLog("===Reply not sent: " + error);
+    }
+    keep_serving = answer.keep_serving;
   }
-  RequestAnswer answer = AnswerRequest(text);
-  if (!client.WriteMessage(answer.reply, io_timeout_ms_, &error)) {
-    WriteLog("===Reply not sent: " + error);
-  }
-  return answer.keep_serving;
+  if (text.capacity() > kKeptRequestBytes) std::string().swap(text);
+  return keep_serving;
 }

@@ -7,7 +7,8 @@
 // header comes from MakeResponseHeader. A command handler is given the
 // channel and its parsed record and returns its refusal: nothing when it
 // was carried out, else the reason, which the agent receives with status
-// "01".
+// "01" and the server logs in "ipc.log" (a handler does not log its own
+// refusal, or it would be there twice).
 //
 // RequestHandlers.cpp holds the server's own handlers
 // (get_current_simulation_time_request, register_simu_pause_event_request,

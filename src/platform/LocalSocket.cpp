@@ -251,14 +251,20 @@ LocalSocket::ReadResult LocalSocket::ReadFramed(std::string& text, uint32_t max_
   }
   // Bytes beyond this message belong to none (a connection carries one
   // message each way): they are dropped.
-  const size_t have = std::min<size_t>(got - 4, length);
+  size_t have = std::min<size_t>(got - 4, length);
   text.assign(first + 4, have);
-  text.resize(length);
-  size_t rest = 0;
-  result = ReadSome(text.data() + have, length - have, length - have, deadline, rest, error);
-  if (result != ReadResult::kMessage) {
-    text.clear();
-    return result == ReadResult::kClosed ? ReadResult::kTruncated : result;
+  // The text grows with the bytes that arrive, a step at a time: four bytes
+  // of length alone do not make the reader hold the whole size.
+  while (have < length) {
+    const size_t step = std::min<size_t>(length - have, kReadStepBytes);
+    text.resize(have + step);
+    size_t done = 0;
+    result = ReadSome(text.data() + have, step, step, deadline, done, error);
+    if (result != ReadResult::kMessage) {
+      text.clear();
+      return result == ReadResult::kClosed ? ReadResult::kTruncated : result;
+    }
+    have += step;
   }
   return ReadResult::kMessage;
 }

@@ -15,6 +15,9 @@ namespace platform {
 
 // A message longer than this is refused before anything is allocated.
 inline constexpr uint32_t kMaxMessageBytes = 64u * 1024 * 1024;
+// A message's text grows by at most this much per read: the room held
+// follows the bytes received, not the length the peer announced.
+inline constexpr size_t kReadStepBytes = 1024 * 1024;
 
 // The effective user id of the process, read once: every peer is compared
 // with it.
@@ -64,7 +67,8 @@ class LocalSocket {
   // Writes one message whole; false on a time-out, a closed peer or a text
   // above the limit.
   bool WriteMessage(std::string_view text, int timeout_ms, std::string* error);
-  // Reads one message into text (replacing it).
+  // Reads one message into text (replacing it; its room is kept, and grows
+  // with the bytes received).
   ReadResult ReadMessage(std::string& text, int timeout_ms, std::string* error);
   // Reads one message of at most max_bytes; a longer length is kTooLong.
   ReadResult ReadMessage(std::string& text, uint32_t max_bytes, int timeout_ms,

@@ -269,7 +269,9 @@ TEST_F(IpcChannelTest, EveryKindOfCommandIsAnsweredOnItsOwnConnection) {
   EXPECT_EQ(channel_->GetRunStep(), 60);
 }
 
-TEST_F(IpcChannelTest, RunNextStepTakesOnlyAPositiveStepButAlwaysEndsTheWait) {
+// A refused step is not carried out: the agent, told so, stays at the pause
+// and sends a corrected one, so the server must still be serving.
+TEST_F(IpcChannelTest, RunNextStepTakesOnlyAPositiveStepAndARefusedOneKeepsThePause) {
   const int64_t initial = kEnd - kStart + 1;
   struct Case {
     const char* parameters;
@@ -289,11 +291,93 @@ TEST_F(IpcChannelTest, RunNextStepTakesOnlyAPositiveStepButAlwaysEndsTheWait) {
   for (const Case& c : cases) {
     const Served served = Serve(Request("run_next_step", c.parameters));
     SCOPED_TRACE(c.parameters);
-    EXPECT_FALSE(served.keep_serving);
+    const bool refused = std::string(c.status) == "01";
+    EXPECT_EQ(served.keep_serving, refused);
     EXPECT_EQ(nlohmann::json::parse(served.reply)["status_code"], c.status);
     EXPECT_EQ(channel_->GetRunStep(), c.step);
   }
   EXPECT_FALSE(channel_->IsStopRequested());
+}
+
+// Whatever refuses a request (its reader, its handler, the size of its
+// reply), the "01" leaves exactly one line in the log, holding the reason
+// the agent was given.
+TEST_F(IpcChannelTest, EveryRefusalIsLoggedOnceWithItsReason) {
+  const std::string bad_start =
+      R"(,"change_wafer_start":[{"id":"1","product":"P","start_time":"soon",)"
+      R"("due_date":"2024-01-09T00:00:00"}])";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* received;  // the command of the "===RequestRecevied:" line; nullptr: none
+    const char* line;      // the refusal's line up to its reason; nullptr: "00", no line
+    size_t max_reply = platform::kMaxMessageBytes;
+  };
+  const Case cases[] = {
+      {"not json", "not json", nullptr, "===Unreadable Request:"},
+      {"unreadable payload",
+       Request("change_eq_efficiency", "[]",
+               R"(,"change_eq_efficiency":[{"name":"E1","eq_id":"1","efficiency":"x"}])"),
+       "change_eq_efficiency", "===Unreadable Request:change_eq_efficiency: "},
+      {"step refused", Request("run_next_step", R"(["abc"])"), "run_next_step",
+       "===Unreadable Request:"},
+      {"interval refused",
+       Request("register_simu_pause_event", "[]",
+               R"(,"events":[{"simu_event_name":"fixed_interval_event",)"
+               R"("params":["99999999999999999999999"]}])"),
+       "register_simu_pause_event", "===Unreadable Request:"},
+      {"wafer start time refused", Request("change_wafer_start", "[]", bad_start),
+       "change_wafer_start", "===Unreadable Request:"},
+      {"efficiency refused",
+       Request("change_eq_efficiency", "[]",
+               R"(,"change_eq_efficiency":[{"name":"E1","eq_id":"1","efficiency":0}])"),
+       "change_eq_efficiency", "===Unreadable Request:"},
+      {"snapshot refused", Request("take_snapshot"), "take_snapshot", "===Unreadable Request:"},
+      {"reply too long", Request("get_all_eg_list"), "get_all_eg_list", "===Reply refused:", 10},
+      {"carried out", Request("run_next_step", R"(["60"])"), "run_next_step", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel_->SetMaxReplyBytes(c.max_reply);
+    const std::string before = Log();
+    testing::internal::CaptureStdout();  // an unreadable time also has its line there
+    const Served served = Serve(c.request);
+    testing::internal::GetCapturedStdout();
+    const nlohmann::json header = HeaderOf(nlohmann::json::parse(served.reply));
+    EXPECT_EQ(header["status_code"], c.line != nullptr ? "01" : "00");
+    std::string expected;
+    if (c.received != nullptr) expected = "===RequestRecevied:" + std::string(c.received) + "\n";
+    if (c.line != nullptr) {
+      expected += c.line + header["response_message"].get<std::string>() + "\n";
+    }
+    const std::string log = Log();
+    ASSERT_EQ(log.rfind(before, 0), 0u);
+    EXPECT_EQ(log.substr(before.size()), expected);
+  }
+}
+
+// The request text is kept from one request to the next, but neither a
+// length the peer never sends nor one large request leaves its room held.
+TEST_F(IpcChannelTest, ALargeOrAnnouncedRequestDoesNotKeepItsRoom) {
+  struct Case {
+    const char* name;
+    std::string raw;
+  };
+  const std::string names = "[\"" + std::string(3 * 1024 * 1024, 'E') + "\"]";
+  const Case cases[] = {
+      {"a request of 3 MiB", Framed(Request("get_eq_list", names))},
+      {"64 MiB announced, 10 bytes sent",
+       std::string("\x04\x00\x00\x00", 4) + std::string(10, '{')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ServeRaw(c.raw).keep_serving);
+    EXPECT_LE(channel_->GetRequestRoom(), IpcChannel::kKeptRequestBytes);
+  }
+  // A small request keeps its room for the next.
+  const std::string small = Request("get_all_eg_list");
+  ASSERT_EQ(HeaderOf(nlohmann::json::parse(Serve(small).reply))["status_code"], "00");
+  EXPECT_GE(channel_->GetRequestRoom(), small.size());
 }
 
 TEST_F(IpcChannelTest, APauseSubscriptionIsAppliedWholeOrNotAtAll) {

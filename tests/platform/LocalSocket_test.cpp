@@ -142,6 +142,34 @@ TEST(LocalSocketTest, AReplyIsReadLikeAnyMessageAndMayComeLate) {
   }
 }
 
+// The room of the text follows the bytes that arrive: a peer that announces
+// the largest message and sends a few bytes makes the reader hold little.
+TEST(LocalSocketTest, AnAnnouncedLengthIsNotHeldBeforeItsBytesArrive) {
+  using R = LocalSocket::ReadResult;
+  struct Case {
+    const char* name;
+    bool close_after;
+    R expected;
+  };
+  const Case cases[] = {
+      {"peer closes", true, R::kTruncated},
+      {"peer stalls", false, R::kTimedOut},
+  };
+  const std::string bytes = Framed(platform::kMaxMessageBytes, std::string(10, '{'));
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    LocalSocket reader(fds[0]);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (c.close_after) ::close(fds[1]);
+    std::string text;
+    EXPECT_EQ(reader.ReadMessage(text, 100, nullptr), c.expected) << c.name;
+    EXPECT_EQ(text, "") << c.name;
+    EXPECT_LE(text.capacity(), 2 * platform::kReadStepBytes) << c.name;
+    if (!c.close_after) ::close(fds[1]);
+  }
+}
+
 TEST(LocalSocketTest, ALargeMessageCrossesWhole) {
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
