@@ -51,7 +51,6 @@ enum ReportIntervalKind : int {
   REPORT_INTERVAL_AGENT_FIXED = 4,   // 'S', the agent's fixed interval
   REPORT_INTERVAL_AGENT_PERIOD = 5,  // 'S', the agent's report-period end
   REPORT_INTERVAL_HOURLY = 6,        // 'W', every hour
-  REPORT_INTERVAL_DAY = REPORT_INTERVAL_HOURLY,  // the build's older name of kind 6
 };
 
 class LotRelease : public SimObj {
@@ -77,9 +76,11 @@ class LotRelease : public SimObj {
   void ScheduleWaferStarts();
   // Schedules a REPORT_INTERVAL_END_EVENT of the kind to this object: at
   // time while the simulation is being built, at time + interval once it
-  // runs (the next tick of a running interval). Nothing is scheduled after
-  // END_TIME, and during the run nothing for an interval of 0 or less, which
-  // would tick forever within one instant.
+  // runs (the next tick of a running interval). A time before START_TIME
+  // moves on by whole intervals to the first one not before it, so that the
+  // interval is the grid's step also at build time. Nothing is scheduled
+  // after END_TIME, and during the run nothing for an interval of 0 or less,
+  // which would tick forever within one instant.
   void ScheduleIntervalEvent(int64_t time, int64_t interval, int kind);
   // True from construction until the first event this object handles.
   bool IsBuilding() const { return building_; }

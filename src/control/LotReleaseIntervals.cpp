@@ -28,6 +28,20 @@ void LotRelease::ScheduleIntervalEvent(int64_t time, int64_t interval, int kind)
     }
     if (__builtin_add_overflow(time, interval, &time)) return;
   }
+  // A grid laid from a REPORT_START_TIME before the run starts first ticks at
+  // its first point not before START_TIME: an earlier tick would close a
+  // period or a rolling window that ends before the run began.
+  const int64_t start = services_.model->GetStartTime();
+  if (time < start && interval > 0) {
+    int64_t behind = 0;
+    int64_t ahead = 0;
+    if (__builtin_sub_overflow(start, time, &behind)) return;
+    const int64_t steps = behind / interval + (behind % interval != 0 ? 1 : 0);
+    if (__builtin_mul_overflow(steps, interval, &ahead) ||
+        __builtin_add_overflow(time, ahead, &time)) {
+      return;
+    }
+  }
   if (time > services_.model->GetEndTime()) return;
   SimEvent* ev = CreateEvent(REPORT_INTERVAL_END_EVENT, time, getId());
   ev->SetReportIntervalData(time, kind);

@@ -197,13 +197,6 @@ void CheckKeys(const bool (&given)[KEY_COUNT], ModelConfig& config) {
   }
 }
 
-// Where the REPORT_START_TIME in force was read.
-struct SettingPlace {
-  std::string path;
-  int line = 0;
-  std::string text;
-};
-
 void CheckValues(const ModelConfig& config) {
   // The report periods are REPORT_INTERVAL_HOUR long; zero or less would
   // never end a period.
@@ -247,7 +240,6 @@ void ModelConfigReader::Read(ModelData& model) {
   model.SetModelConfig(std::make_unique<ModelConfig>());
   ModelConfig& config = *model.GetModelConfig();
   bool given[KEY_COUNT] = {};
-  SettingPlace report_start;
 
   TableReader reader(model, TABLE_MODEL_CONFIG);
   reader.FirstFileOnly().SkipHeader().Read([&](const TableRow& row) {
@@ -260,21 +252,10 @@ void ModelConfigReader::Read(ModelData& model) {
     }
     for (const Value& value : values) Apply(key, value, config, model);
     given[key] = true;
-    if (key == REPORT_START_TIME && !values.empty()) {
-      report_start = {row.GetPath(), row.GetLineNumber(), values.back().text};
-    }
   });
 
   config.SetRunLengthMinutes(
       (static_cast<double>(config.GetEndTime()) - static_cast<double>(config.GetStartTime())) / 60);
   CheckKeys(given, config);
   CheckValues(config);
-  // The first report period ends at an event time computed from this
-  // setting; a time before 1970 is below zero and ends the run with the
-  // event list's "Invalid timestamp", which cannot say where it came from.
-  if (config.GetReportStartTime() < 0 || config.GetFirstReportEnd() < 0) {
-    consolePrintf("%s line %d setting REPORT_START_TIME : value %s lies before 01/01/1970 "
-                  "00:00:00, where event times begin\n",
-                  report_start.path.c_str(), report_start.line, report_start.text.c_str());
-  }
 }

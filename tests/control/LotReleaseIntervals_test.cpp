@@ -1,4 +1,5 @@
 // Report-interval ticks: their records, their rhythm, and the agent's pauses.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +34,14 @@ class QuietAgent : public IpcChannel {
 
 class LotReleaseIntervalTest : public LotReleaseTest {
  protected:
-  // START_TIME = REPORT_START_TIME = start, an interval of `hours`.
-  static void SetWindow(int64_t start, int hours, bool pipe, int64_t end = 0) {
+  // START_TIME = start, REPORT_START_TIME = report_start (0: start), an
+  // interval of `hours`.
+  static void SetWindow(int64_t start, int hours, bool pipe, int64_t end = 0,
+                        int64_t report_start = 0) {
     auto config = std::make_unique<ModelConfig>();
     config->SetStartTime(start);
     config->SetEndTime(end != 0 ? end : start + 3 * kDay);
-    config->SetReportStartTime(start);
+    config->SetReportStartTime(report_start != 0 ? report_start : start);
     config->SetReportIntervalHours(hours);
     Model().SetModelConfig(std::move(config));
     Model().SetOption(OPTION_PIPE, pipe);
@@ -156,6 +159,29 @@ TEST_F(LotReleaseIntervalTest, AgentTicksFromTheEpochFollowTheirIntervals) {
                                                      SIMU_EVENT_COMPLETE_RUN_STEP,
                                                      SIMU_EVENT_FIXED_INTERVAL}));
   EXPECT_EQ(agent.eg_state_sent, 1);
+}
+
+// A report start before the run: the agent's report-period ticks, laid
+// from it once the run starts, begin at the grid's first point after the
+// start, never in the past.
+TEST_F(LotReleaseIntervalTest, AgentPeriodTicksFromAnEarlierReportStartFollowTheRun) {
+  SetWindow(kStart, 24, true, 0, kStart - 30 * kHour);
+  QuietAgent agent;
+  IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
+  Build();
+  manager_->SetIpcChannel(&agent);
+  agent.SetRunStep(2 * kHour);
+  agent.SetFixedInterval(3 * kHour);
+  agent.SetEndReportPeriodOn();
+  RunRelease(kStart);
+  EXPECT_EQ(Ticks(), (std::vector<std::pair<int64_t, int>>{
+                         {kStart + kHour - 1, REPORT_INTERVAL_HOURLY},
+                         {kStart + 2 * kHour, REPORT_INTERVAL_AGENT_STEP},
+                         {kStart + 3 * kHour, REPORT_INTERVAL_AGENT_FIXED},
+                         {kStart + 18 * kHour - 1, REPORT_INTERVAL_PERIOD},
+                         {kStart + 18 * kHour, REPORT_INTERVAL_AGENT_PERIOD}}));
+  RunRelease(kStart + kDay);
+  EXPECT_EQ(std::count(agent.kinds.begin(), agent.kinds.end(), SIMU_EVENT_END_REPORT_PERIOD), 1);
 }
 
 TEST_F(LotReleaseIntervalTest, AnAgentStepOfZeroEndsItsTicksInsteadOfLooping) {

@@ -259,31 +259,13 @@ TEST_F(ModelConfigReaderTest, MalformedDateStopsNamingTheSetting) {
   }
 }
 
-TEST_F(ModelConfigReaderTest, ReportStartBefore1970IsNamedAtLoad) {
-  struct Case {
-    const char* report_start;
-    bool named;
-  };
-  const Case cases[] = {
-      {"01/01/1900 00:00:00", true},
-      // The first period ends a second before the report start.
-      {"01/01/1970 00:00:00", true},
-      {"01/01/1970 00:00:01", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.report_start);
-    ModelData::ResetForTests();
-    Model().SetModelFolder(Folder());
-    const RunResult result =
-        ReadLines(kMandatory + "REPORT_START_TIME," + c.report_start + "\n");
-    // The run goes on: the event list stops it when it schedules the period end.
-    EXPECT_EQ(result.code, -1);
-    EXPECT_EQ(result.output, c.named ? Folder() + "/model_config.csv line 11 setting "
-                                           "REPORT_START_TIME : value " + c.report_start +
-                                           " lies before 01/01/1970 00:00:00, where event "
-                                           "times begin\n"
-                                     : std::string());
-  }
+// A report start before 1970 (or before the run) is a grid the ticks are
+// laid on; the first tick comes at the run's start, so nothing is said.
+TEST_F(ModelConfigReaderTest, ReportStartBefore1970IsReadAsItIs) {
+  const RunResult result = ReadLines(kMandatory + "REPORT_START_TIME,01/01/1900 00:00:00\n");
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_LT(Model().GetModelConfig()->GetReportStartTime(), 0);
 }
 
 }  // namespace

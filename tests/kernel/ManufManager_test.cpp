@@ -393,6 +393,18 @@ TEST_F(ManufManagerTest, ReportIntervalEventsByReportStartAndLength) {
        24,
        true,
        {{kStart, 3}, {kStart + kDay - 1, 2}, {kStart + kDay - 1, 6}}},
+      // A report start before the run: every kind keeps the grid laid from
+      // it but first ticks at its first point not before the start.
+      {"8-hour report from 30 hours before the start",
+       kStart - 30 * 3600,
+       8,
+       false,
+       {{kStart + 3600 - 1, 6}, {kStart + 2 * 3600 - 1, 2}, {kStart + 18 * 3600 - 1, 1}}},
+      {"daily report whose grid meets the start",
+       kStart - kDay + 1,
+       24,
+       false,
+       {{kStart, 2}, {kStart, 6}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

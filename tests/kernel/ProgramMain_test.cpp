@@ -190,23 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                         2,
                         "Cannot load dispatch library \"$FOLDER/missing.so\": $FOLDER/missing.so: "
                         "cannot open shared object file: No such file or directory",
-                        "\\w+ not able to load (Start|FIFODispatch)"},
-        LocatedStopCase{"ReportStartBefore1970",
-                        [](const std::string& folder) {
-                          SetParameterIn(folder, "REPORT_START_TIME", "01/01/1900 00:00:00");
-                          // Without initial lots: the stop comes while they
-                          // would be waiting for release, and nothing frees them.
-                          std::ifstream wip(folder + "/wip.csv");
-                          std::string header;
-                          std::getline(wip, header);
-                          wip.close();
-                          std::ofstream(folder + "/wip.csv") << header << "\n";
-                          return folder;
-                        },
-                        9,
-                        "model_config.csv line 8 setting REPORT_START_TIME : value 01/01/1900 "
-                        "00:00:00 lies before 01/01/1970 00:00:00, where event times begin",
-                        ".*\\w+::createEvent -> Invalid timestamp: .*"}),
+                        "\\w+ not able to load (Start|FIFODispatch)"}),
     [](const testing::TestParamInfo<LocatedStopCase>& info) {
       return std::string(info.param.name);
     });

@@ -309,6 +309,8 @@ void ManufManager::SetDecisionDeadline(int32_t equipment_id, int64_t time) {
   if (Machine* machine = GetMachine(equipment_id)) machine->SetDecisionDeadline(time);
 }
 
+// Each kind's interval is also the step by which a first tick before
+// START_TIME (a REPORT_START_TIME before it) moves on to the run.
 void ManufManager::ScheduleReportIntervals() {
   const ModelData& model = *ModelData::GetInstance();
   const int64_t start = model.GetStartTime();
@@ -320,7 +322,7 @@ void ManufManager::ScheduleReportIntervals() {
                                         kSecondsPerDay, REPORT_INTERVAL_DAILY);
   }
   lot_release_->ScheduleIntervalEvent(first_end, hours * 3600, REPORT_INTERVAL_PERIOD);
-  lot_release_->ScheduleIntervalEvent(first_end, kSecondsPerDay, REPORT_INTERVAL_DAY);
+  lot_release_->ScheduleIntervalEvent(first_end, kSecondsPerHour, REPORT_INTERVAL_HOURLY);
   if (model.GetOption(OPTION_PIPE)) {
     lot_release_->ScheduleIntervalEvent(start, hours * 3600, REPORT_INTERVAL_AGENT_STEP);
   }
