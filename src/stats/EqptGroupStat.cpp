@@ -90,6 +90,9 @@ bool EqptGroupLots::Erase(int32_t lotId) {
 
 void EqptGroupStatInfo::BookInterval(EqptGroupLotRecord& record, int64_t time) {
   const int64_t d = TimeDiff(time, record.interval_start);
+  // A lot booked ahead of its arrival (a start-of-run lot arriving after the
+  // run started) books nothing and keeps its arrival.
+  if (d < 0) return;
   if (d > 0) {
     lot_seconds_.Add(d);
     wafer_seconds_.Add(d * record.wafers);

@@ -93,7 +93,8 @@ class alignas(64) EqptGroupStatInfo {
   const std::string& GetFabName() const { return fab_name_; }
 
   // Books the time since the record's interval start (when positive) as
-  // lot- and wafer-seconds and restarts the interval at time.
+  // lot- and wafer-seconds and restarts the interval at time; an interval
+  // start after time is kept.
   void BookInterval(EqptGroupLotRecord& record, int64_t time);
   // The lots the group keeps in its own map and its split-off parts book
   // their time up to the period end (EqptGroupStat::CloseWipIntervals books

@@ -16,6 +16,23 @@ namespace {
 
 using Cell = ProductRow::Cell;
 
+// Closes the open interval from start to time and returns its seconds; the
+// interval then runs on from time. A start after time adds nothing and is
+// kept: a start-of-run lot released after the statistics start counts from
+// its release only, not at the period ends before it.
+inline int64_t CloseInterval(int64_t& start, int64_t time) {
+  const int64_t seconds = TimeDiff(time, start);
+  if (seconds < 0) return 0;
+  start = time;
+  return seconds;
+}
+
+// The seconds from start to time, none when time lies before start.
+inline int64_t SecondsSince(int64_t start, int64_t time) {
+  const int64_t seconds = TimeDiff(time, start);
+  return seconds > 0 ? seconds : 0;
+}
+
 // Column names, in record order.
 constexpr std::array<const char*, ProductRow::CELL_COUNT> CELL_NAMES = {
     "PeriodNumber",
@@ -600,7 +617,7 @@ void ProductInfo::InsertLotCompletedInfo(int32_t fabId, int32_t productId, int32
   // open WIP interval to close.
   const auto inWip = stat.lots_.find(lot.lot_id_);
   if (inWip != stat.lots_.end()) {
-    const int64_t seconds = TimeDiff(time, inWip->second->wip_start_);
+    const int64_t seconds = SecondsSince(inWip->second->wip_start_, time);
     period.wip_lot_seconds_ += seconds;
     period.wip_wafer_seconds_ += seconds * wafers;
   }
@@ -637,8 +654,10 @@ void ProductInfo::InsertLotParmanentSplitInfo(int32_t productId, int32_t fabId, 
     return;
   }
   ProductLotRecord& parent = *parentAt->second;
+  // The child is in WIP no earlier than its parent.
+  if (parent.wip_start_ > time) child->wip_start_ = parent.wip_start_;
   // The parent's interval so far counts with its wafers before the split.
-  const int64_t seconds = TimeDiff(time, parent.wip_start_);
+  const int64_t seconds = CloseInterval(parent.wip_start_, time);
   period.wip_lot_seconds_ += seconds;
   period.wip_wafer_seconds_ += seconds * parent.wafers_;
   const int32_t remaining = parent.wafers_ - childWafers;
@@ -650,7 +669,6 @@ void ProductInfo::InsertLotParmanentSplitInfo(int32_t productId, int32_t fabId, 
   } else {
     parent.wafers_ = remaining;
   }
-  parent.wip_start_ = time;
 }
 
 void ProductInfo::InsertLotCompletedStep(int32_t fabId, int32_t productId, int32_t lotTypeId,
@@ -695,7 +713,7 @@ void ProductInfo::InsertEndHoldInfo(int32_t fabId, int32_t productId, int32_t lo
   ProductLotRecord& lot = *at->second;
   if (lot.hold_start_ != 0) {
     ProductPeriodInfo& period = stat->period_;
-    const int64_t seconds = TimeDiff(time, lot.hold_start_);
+    const int64_t seconds = SecondsSince(lot.hold_start_, time);
     period.hold_lot_seconds_ += seconds;
     period.hold_wafer_seconds_ += seconds * lot.wafers_;
   }
@@ -722,7 +740,7 @@ void ProductInfo::SetScrappedLotInfo(int32_t fabId, int32_t productId, int32_t l
     return;
   }
   ProductPeriodInfo& period = stat.period_;
-  const int64_t seconds = TimeDiff(time, lot.wip_start_);
+  const int64_t seconds = CloseInterval(lot.wip_start_, time);
   period.wip_lot_seconds_ += seconds;
   period.wip_wafer_seconds_ += seconds * lot.wafers_;
   period.scrapped_wafers_ += scrappedWafers;
@@ -731,7 +749,6 @@ void ProductInfo::SetScrappedLotInfo(int32_t fabId, int32_t productId, int32_t l
     RemoveLot(stat, lotId);
   } else {
     lot.wafers_ -= scrappedWafers;
-    lot.wip_start_ = time;
   }
 }
 
@@ -740,15 +757,13 @@ void ProductInfo::SetScrappedLotInfo(int32_t fabId, int32_t productId, int32_t l
 void ProductInfo::AccumulateWipTime(ProductStatInfo& record, int64_t time) {
   ProductPeriodInfo& period = record.period_;
   for (auto& [lotId, lot] : record.lots_) {
-    const int64_t seconds = TimeDiff(time, lot->wip_start_);
+    const int64_t seconds = CloseInterval(lot->wip_start_, time);
     period.wip_lot_seconds_ += seconds;
     period.wip_wafer_seconds_ += seconds * lot->wafers_;
-    lot->wip_start_ = time;
     if (lot->hold_start_ != 0) {
-      const int64_t held = TimeDiff(time, lot->hold_start_);
+      const int64_t held = CloseInterval(lot->hold_start_, time);
       period.hold_lot_seconds_ += held;
       period.hold_wafer_seconds_ += held * lot->wafers_;
-      lot->hold_start_ = time;
     }
   }
 }

@@ -38,10 +38,11 @@ void RecipeEqptStatInfo::Reset() {
 
 void RecipeFabStatInfo::Book(RecipeLotEntry& entry, int64_t time) {
   const int64_t d = TimeDiff(time, entry.clock_start);
-  if (d > 0) {
-    lot_seconds_ += d;
-    wafer_seconds_ += d * entry.wafers;
-  }
+  // An entry booked ahead of its arrival (a start-of-run lot arriving after
+  // the run started) books nothing and keeps its arrival.
+  if (d < 0) return;
+  lot_seconds_ += d;
+  wafer_seconds_ += d * entry.wafers;
   entry.clock_start = time;
 }
 

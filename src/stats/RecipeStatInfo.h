@@ -173,7 +173,8 @@ struct RecipeFabStatInfo {
   explicit RecipeFabStatInfo(int32_t fabId) : fab_id_(fabId) {}
 
   // Books the entry's time since its clock start (when positive) as lot- and
-  // wafer-seconds and restarts its clock at time.
+  // wafer-seconds and restarts its clock at time; a clock start after time
+  // is kept.
   void Book(RecipeLotEntry& entry, int64_t time);
   // Books the lots of lots_ and every split part here up to time; the
   // collector books the lots it keeps the places of.

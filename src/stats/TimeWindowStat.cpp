@@ -1,5 +1,6 @@
 #include "stats/TimeWindowStat.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -113,7 +114,8 @@ void TimeWindowStat::SetEndTimeWindowLot(int32_t windowId, int32_t lotId, int64_
   TimeWindowLotInfo* const* found = window->lots_.Find(lotId);
   if (found == nullptr) return;
   TimeWindowLotInfo* entry = *found;
-  const int64_t inWindow = TimeDiff(time, entry->accounting_start);
+  // Nothing before the lot's window opened.
+  const int64_t inWindow = std::max<int64_t>(TimeDiff(time, entry->accounting_start), 0);
   window->wip_lot_seconds_ += inWindow;
   window->wip_wafer_seconds_ += inWindow * entry->wafers;
   window->cycle_times_.Add(TimeDiff(time, entry->entry_time));
@@ -170,8 +172,10 @@ void TimeWindowStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd,
         window.wip_lot_seconds_ += inWindow;
         window.wip_wafer_seconds_ += inWindow * entry->wafers;
       }
-      entry->accounting_start = periodEnd;
-      waitingSeconds += TimeDiff(periodEnd, entry->entry_time);
+      // A lot whose window opens after the period end (a start-of-run lot
+      // arriving after the run started) keeps its start and has not waited.
+      entry->accounting_start = std::max(entry->accounting_start, periodEnd);
+      waitingSeconds += std::max<int64_t>(TimeDiff(periodEnd, entry->entry_time), 0);
       ++waitingLots;
     }
     window.end_wip_lots_ = window.start_wip_lots_ + window.started_lots_ - window.completed_lots_;

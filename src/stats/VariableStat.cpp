@@ -351,9 +351,11 @@ void VariableStat::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int6
   const int64_t shownEnd = periodEnd == simEnd ? periodEnd : periodEnd + 1;
   kpis_.clear();
   CountSkips();
+  // A lot booked ahead of its arrival (a start-of-run lot arriving after
+  // the run started) books nothing and keeps its arrival.
   auto close = [periodEnd](VariableStatInfo& value, VariableLotInfo& lot) {
     value.Book(lot, periodEnd, true);
-    lot.last_update_time = periodEnd;
+    lot.last_update_time = std::max(lot.last_update_time, periodEnd);
   };
   // Every value that holds a lot writes a row: the lots found by lot id
   // are closed first, each at its value (whole seconds: the order cannot

@@ -1,5 +1,6 @@
 #include "stats/WorkcenterStat.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <initializer_list>
@@ -64,9 +65,11 @@ void WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time, boo
 
 void WorkcenterStatInfo::AddPeriodEndTime(int64_t periodEnd, int32_t completedLots,
                                           int32_t completedWafers) {
+  // An entry booked ahead of its arrival (a start-of-run lot arriving after
+  // the run started) books nothing and keeps its arrival.
   auto close = [this, periodEnd](WorkcenterLotEntry& entry) {
     Book(entry, periodEnd, true);
-    entry.clock_start = periodEnd;
+    entry.clock_start = std::max(entry.clock_start, periodEnd);
   };
   for (const auto& [lotId, entry] : lots_) close(*entry);
   for (auto& [lotId, parts] : split_parts_) {
@@ -139,7 +142,7 @@ void WorkcenterStat::BookLotsToPeriodEnd(int64_t periodEnd) {
   places_.ForEachFirstPlace([periodEnd](WorkcenterStatInfo& center, WorkcenterLotEntry& entry) {
     WorkcenterEqptStatInfo::CountStart(entry);
     center.Book(entry, periodEnd, true);
-    entry.clock_start = periodEnd;
+    entry.clock_start = std::max(entry.clock_start, periodEnd);
   });
   // Lots a centre keeps in its own map are booked with its row; only their
   // starts are counted here, before any centre's equipment rows.

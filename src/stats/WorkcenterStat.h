@@ -104,9 +104,9 @@ class WorkcenterStatInfo {
   // negative or 0; with forwardOnly, only a positive one).
   void Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly = false);
   // Every entry of lots_ and every split part books up to the period end
-  // (only forward) and restarts there; the end WIP follows from the
-  // period's flow. The lots the collector keeps by lot id are booked by
-  // WorkcenterStat::BookLotsToPeriodEnd.
+  // (only forward) and restarts there, or keeps a later start; the end WIP
+  // follows from the period's flow. The lots the collector keeps by lot id
+  // are booked by WorkcenterStat::BookLotsToPeriodEnd.
   void AddPeriodEndTime(int64_t periodEnd, int32_t completedLots, int32_t completedWafers);
   // The end WIP becomes the start WIP and the period's counters start again;
   // lots, split parts and equipment records stay.
