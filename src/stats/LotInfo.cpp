@@ -253,6 +253,19 @@ void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
   to.step_seq_nr_ = from.step_seq_nr_;
 }
 
+// What a lot sent back to its queue at time spent at its step since the
+// last span its record counted: from the end of its finished load, else
+// from the start of the load cut short, else (never loaded) from its
+// arrival; never from before the arrival, which the statistics start may
+// have raised past the load.
+int64_t LostQueueSpan(const StepStatInfo& step, int64_t time) {
+  int64_t from = step.complete_load_time_ != 0 ? step.complete_load_time_ : step.startloadtime_;
+  if (from == 0 || from < step.arrival_time_) from = step.arrival_time_;
+  if (from == 0) return 0;
+  const int64_t span = TimeDiff(time, from);
+  return span > 0 ? span : 0;
+}
+
 }  // namespace
 
 LotInfo::LotInfo(const std::string& outputFolder)
@@ -465,7 +478,19 @@ void LotInfo::SetRejoinQueueInfo(int32_t lotId, int32_t stepKey, int64_t time) {
   CopyStepTarget(*current, *step);
   step->stage_name_ = current->stage_name_;
   step->wafer_qty_ = current->wafer_qty_;
-  step->arrival_time_ = time;
+  // The step goes on, so what the lot spent at it so far stays with it: the
+  // spans are sampled only when it unloads, and a lot's totals must still
+  // add up to its cycle time. The travel, the finished holds and loads keep
+  // their own kinds; the work the interruption undid (a load cut short, the
+  // processing) only kept the lot waiting, as the equipment group counts it
+  // too, and joins its queue time up to the rejoin. The queue runs on from
+  // the rejoin, which is never earlier than the arrival it replaces (that
+  // one may have been raised to the statistics start).
+  step->travel_time_ = current->travel_time_;
+  step->hold_time_ = current->hold_time_;
+  step->load_time_ = current->load_time_;
+  step->queue_time_ = current->queue_time_ + LostQueueSpan(*current, time);
+  step->arrival_time_ = std::max(time, current->arrival_time_);
 
   if (lot->pending_steps_.Size() >= 2) {
     for (const StepStatMap::Entry& entry : lot->pending_steps_) ReleaseStepStatInfo(entry.second);
@@ -968,13 +993,15 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
         // holds it does: the lot's hold time and its step's row show it.
         const bool holdOpen = pending->hold_start_time_ != 0 && pending->hold_end_time_ == 0;
         // A hold that ended while the lot still waits at the step counts
-        // as well.
+        // as well, and so do the holds a lot sent back to its queue had.
         if (holdOpen) {
           pending->hold_time_ += TimeDiff(time, pending->hold_start_time_);
           lot.hold_samples_.Add(pending->hold_time_);
-        } else if (pending->hold_end_time_ != 0) {
+        } else if (pending->hold_end_time_ != 0 || pending->hold_time_ > 0) {
           lot.hold_samples_.Add(pending->hold_time_);
         }
+        // Only a lot sent back to its queue has loaded at the step already.
+        if (pending->load_time_ > 0) lot.load_samples_.Add(pending->load_time_);
         if (pending->arrival_time_ != 0) {
           pending->queue_time_ += TimeDiff(time, pending->arrival_time_);
           lot.queue_samples_.Add(pending->queue_time_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -458,6 +459,81 @@ TEST_F(LotInfoTest, RejoinKeepsASinglePendingRecordAndReleasesMore) {
     EXPECT_EQ(back.arrival_time_, T0 + 50);
     EXPECT_EQ(back.start_wait_operator_time_, 0);
     EXPECT_EQ(info.GetStepRecordsInUse(), lot.pending_steps_.Size());
+  }
+}
+
+// The statistics start at T0. A lot sent back to its queue keeps its travel,
+// queue, finished load and holds; the work undone and the time since its
+// last counted span up to the rejoin join its queue, never from before the
+// start. Worked to its unload afterwards, its samples add up to the step.
+TEST_F(LotInfoTest, RejoinKeepsTheStepsTimesAndCountsUndoneWorkAsQueue) {
+  struct Case {
+    const char* name;
+    int64_t move_out, arrival;  // the arrival as raised to the start
+    int64_t start_load, complete_load, start_process;  // 0: never reached
+    int64_t rejoin;
+    int64_t travel, queue, load, arrival_after;
+    bool window_only;  // everything inside the window: the samples add up
+  };
+  const Case cases[] = {
+      {"processing interrupted", T0, T0 + 300, T0 + 400, T0 + 430, T0 + 430, T0 + 700, 300,
+       100 + 270, 30, T0 + 700, true},
+      {"load cut short", T0, T0 + 300, T0 + 400, 0, 0, T0 + 420, 300, 100 + 20, 0, T0 + 420, true},
+      {"chosen, not loaded yet", T0, T0 + 300, 0, 0, 0, T0 + 350, 300, 50, 0, T0 + 350, true},
+      {"loaded before the start", T0 - 1000, T0, T0 - 300, T0 - 270, T0 - 270, T0 + 100, 1000, 100,
+       30, T0 + 100, false},
+      {"sent back before the start", T0 - 1000, T0, T0 - 300, T0 - 270, T0 - 270, T0 - 100, 1000,
+       0, 30, T0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LotInfo info(folder_.Path());
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0 - 2000, T0,
+                       T0 + DAY, 25, true, 4, 1.0);
+    info.SetNextEqptGroupInfo(1, 1, -1, 5, 5, 0, 5, 5, NO_VALUES, 5, 4, "EG", "R", "S5", "SS", "A",
+                              "RC", "V1", "V2", "V3", "", "WC", "ST", 25, c.move_out, 3);
+    // Not the lot's first step: its move-out stays.
+    info.SetSkipStepInfo(1);
+    info.SetArrivalInfo(1, -1, 5, "S5", "SS", "A", c.arrival);
+    info.SetStartHoldInfo(1, -1, 5, c.arrival);
+    info.SetEndHoldInfo(1, -1, 5, c.arrival + 40);
+    const int64_t chosen =
+        c.start_load != 0 ? std::min(c.arrival + 50, c.start_load) : c.arrival + 50;
+    info.SetAltStepArrivalInfo(1, -1, 5, 5, 5, NO_VALUES, 5, 25, chosen);
+    if (c.start_load != 0) info.SetStartLoadTime(1, c.start_load);
+    if (c.complete_load != 0) info.SetCompleteLoadTime(1, c.complete_load);
+    if (c.start_process != 0) info.SetStartProcessInfo(1, "EQ1", "NULL", c.start_process, 0);
+    info.SetRejoinQueueInfo(1, 5, c.rejoin);
+
+    const LotStatInfo& lot = *info.GetLotStatInfo(1);
+    const StepStatInfo& back = *lot.pending_steps_.Find(5);
+    EXPECT_EQ(back.travel_time_, c.travel);
+    EXPECT_EQ(back.queue_time_, c.queue);
+    EXPECT_EQ(back.load_time_, c.load);
+    EXPECT_EQ(back.hold_time_, 40);
+    EXPECT_EQ(back.process_time_, 0);
+    EXPECT_EQ(back.arrival_time_, c.arrival_after);
+    EXPECT_EQ(back.moveoutpreoptime_, c.move_out);
+    EXPECT_EQ(back.hold_end_time_, 0);  // a queue after the rejoin starts there
+
+    const int64_t again = std::max(c.rejoin, T0) + 10;
+    info.SetAltStepArrivalInfo(1, -1, 5, 5, 5, NO_VALUES, 5, 25, again);
+    info.SetStartLoadTime(1, again + 10);
+    info.SetCompleteLoadTime(1, again + 40);
+    info.SetStartProcessInfo(1, "EQ1", "NULL", again + 40, 0);
+    info.SetCompleteProcessTime(1, again + 640);
+    info.SetStartUnloadTime(1, again + 640);
+    info.SetCompleteUnLoadTime(1, "S5", again + 640, 4);
+    EXPECT_EQ(lot.travel_samples_.Sum(), c.travel);
+    EXPECT_EQ(lot.queue_samples_.Sum(), c.queue + 20);  // from the rejoin to the new load
+    EXPECT_EQ(lot.load_samples_.Sum(), c.load + 30);
+    EXPECT_EQ(lot.process_samples_.Sum(), 600);
+    EXPECT_EQ(lot.hold_samples_.Sum(), 40);
+    if (c.window_only) {
+      EXPECT_EQ(lot.travel_samples_.Sum() + lot.queue_samples_.Sum() + lot.load_samples_.Sum() +
+                    lot.process_samples_.Sum(),
+                again + 640 - c.move_out);
+    }
   }
 }
 
