@@ -217,7 +217,11 @@ void EqptGroupStat::SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t t
                  std::to_string(groupId) + "\n");
     return;
   }
+  int64_t travel = travelTime;
   if (EqptGroupLotRecord* record = FindLot(*group, lotId)) {
+    // A lot loading again after an interruption travelled to the step once.
+    if (record->loaded) travel = 0;
+    record->loaded = true;
     const int64_t queueTime = TimeDiff(time, record->queue_start);
     if (queueTime < 0) {
       consoleWrite(std::string(kEqptGroupTrace) + "Set Start Loaded Time, QT < 0 for lot id: " +
@@ -233,7 +237,7 @@ void EqptGroupStat::SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t t
                  std::to_string(lotId) + "," + group->GetName() + "," + TimeToString(time) +
                  "\n");
   }
-  group->travel_times_.Add(travelTime);
+  group->travel_times_.Add(travel);
 }
 
 void EqptGroupStat::SetCompletedLoadTime(int32_t groupId, int32_t lotId, int32_t wafers,

@@ -37,6 +37,9 @@ struct EqptGroupLotRecord {
   int64_t process_start = 0;   // 0: none yet
   int32_t wafers = 0;
   bool in_use = false;  // taken from the pool and not given back
+  // The lot has loaded at this step before (its load was cut short and it
+  // went back to the queue): its travel was counted then.
+  bool loaded = false;
 };
 
 class EqptGroupStatInfo;

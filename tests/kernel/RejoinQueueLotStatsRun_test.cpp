@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FixtureRun.h"
 
@@ -79,6 +80,10 @@ TEST(RejoinQueueLotStatsRunTest, InterruptedStepKeepsItsTimesInTheLotTotals) {
     EXPECT_DOUBLE_EQ(minutes(lot, "TotalProcTime"), c.process);
     EXPECT_DOUBLE_EQ(minutes(lot, "TotalHoldTime"), 0);
     EXPECT_DOUBLE_EQ(minutes(lot, "TotalCycleTime"), c.cycle);
+    // The group counts the travel once, though the lot loaded twice.
+    const std::vector<CsvRow> groups = csvRows(folder.Read("stat_eqptgroup.csv"));
+    ASSERT_FALSE(groups.empty());
+    EXPECT_DOUBLE_EQ(minutes(groups.back(), "TotalTravelTime"), 30);
     EXPECT_DOUBLE_EQ(minutes(lot, "TotalTravelTime") + minutes(lot, "TotalQueueTime") +
                          minutes(lot, "TotalLoad/UnloadTime") + minutes(lot, "TotalProcTime") +
                          minutes(lot, "TotalHoldTime"),
