@@ -9,6 +9,10 @@
 // equipment that has dispatch rules and "FIFODispatch" for the others; a
 // configured plug-in without the policy an equipment needs ends the run.
 //
+// Pointers: a queue pointer (SimulatorModelAPI::GetEquipmentQueue) may be
+// used and changed only during the call that asked for it; a Lot* only
+// until the lot leaves the factory (see Lot.h).
+//
 // The class, its members and the parameter types stay as they are, in the
 // global namespace: their mangled names are the interface.
 class SimulatorModelAPI;
@@ -21,7 +25,8 @@ class DispatchPolicy {
   static void FIFODispatch(SimulatorModelAPI* api, Equipment* equipment);
   // Bound with the hooks; the simulator does not call it.
   static int GetBatchId(Lot* lot, Equipment* equipment);
-  // A lot that was never split leaves the factory.
+  // A lot that was never split leaves the factory; the pointer is valid
+  // until this returns. A split or merged lot leaves without this call.
   static void ClearValue(Lot* lot);
   // A lot arrives at its equipment group.
   static void ClearBatchValue(Lot* lot);

@@ -159,13 +159,22 @@ class SimulatorModelAPI {
   // `lots` becomes a copy of the queue the equipment dispatches from.
   void GetLotQueue(Equipment* equipment, LotList& lots);
   // The queue itself, set before each of the equipment's dispatch policies
-  // runs; the policy may put it in any order, by any list operation, but
-  // the lots must stay the same: a policy that adds or removes a lot stops
-  // the run. Null when there is none.
+  // runs; null when there is none. The caller (a policy or a hook, for this
+  // equipment or any other) may put it in any order, by any list operation,
+  // but the lots must stay the same: when the call into the plug-in
+  // returns, every queue it asked for is taken back, and one that gained,
+  // lost or doubled a lot stops the run, naming the equipment whose queue it
+  // is. The pointer is valid, and the list may be changed, only during the
+  // call that asked for it: a plug-in that keeps it and changes the list in
+  // a later call without asking again corrupts the factory state.
   void GetEquipmentQueue(Equipment* equipment, LotList*& queue);
   // `lots` becomes a copy of the group's queue.
   void GetGroupQueue(int group_id, LotList& lots);
-  // The waiting list of the pull index, as GetEquipmentQueue; null when none.
+  // The waiting list of the pull index itself; null when none. Only the
+  // plug-in reads it. It may put it in any order but not change which lots
+  // it holds: nothing checks that, and a lot it added waits in the list, as
+  // one it took out is missing from it, until the lot leaves the factory.
+  // The pointer is valid only during the call that asked for it.
   void GetPushPullWaitList(int index, LotList*& wait_list);
   int CountLotQueue(Equipment* equipment);
   bool IsLotFastEquipment(Lot* lot, Equipment* equipment);
@@ -173,6 +182,8 @@ class SimulatorModelAPI {
   int GetEquipmentSetupId(Equipment* equipment);  // -1 when none
   // True for a reticle id the model does not know.
   bool IsReticleAtEquipment(Equipment* equipment, int reticle_id);
+  // The next-free time the factory state keeps, as stored: for an idle
+  // equipment a time already past (since when it is free).
   int64_t GetEquipmentNextFreeTime(Equipment* equipment);
   double GetLotDispatchScore(Lot* lot);
   // The equipment's time-window load, seconds.

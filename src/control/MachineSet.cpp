@@ -175,8 +175,12 @@ void MachineSet::ProcessLotArrival(SimEvent* ev) {
     if (!model.IsTimeWindowStart(main)) factory.TimeWindowLotArrived(lot, step);
   }
   services_.states->SetGroupFlag(group_->GetId(), false);
+  if (clear_batch_value_ == nullptr && hook_to_group_ == nullptr) return;
+  // The plug-in may reorder the queues it asks for here, as in a policy.
+  DispatchPlugin::OpenCall(factory);
   if (clear_batch_value_ != nullptr) clear_batch_value_(lot);
   if (hook_to_group_ != nullptr) hook_to_group_(SimulatorModelAPI::GetInstance(), lot);
+  DispatchPlugin::CloseCall(factory, GetSimTime());
 }
 
 void MachineSet::ScheduleEquipmentEvents(Lot* lot) {

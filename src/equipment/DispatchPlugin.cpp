@@ -3,7 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "factory/FactoryState.h"
 #include "kernel/Console.h"
+#include "kernel/RunStop.h"
+#include "model/Equipment.h"
 #include "model/ModelData.h"
 
 namespace {
@@ -92,4 +95,13 @@ void DispatchPlugin::Bind() {
   e.get_batch_id = reinterpret_cast<BatchIdFunction>(library_.Find(kGetBatchIdSymbol));
   e.clear_value = reinterpret_cast<LotFunction>(library_.Find(kClearValueSymbol));
   e.clear_batch_value = reinterpret_cast<LotFunction>(library_.Find(kClearBatchValueSymbol));
+}
+
+void DispatchPlugin::OpenCall(FactoryState& factory) { factory.OpenPluginCall(); }
+
+void DispatchPlugin::CloseCall(FactoryState& factory, int64_t time) {
+  if (const Equipment* changed = factory.TakeBackHandedQueues()) {
+    failureStop(formatText("%lld : %s dispatch policy changed the lots of its queue\n",
+                           static_cast<long long>(time), changed->GetName().c_str()));
+  }
 }

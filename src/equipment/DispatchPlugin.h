@@ -9,6 +9,7 @@
 // routine keep its function pointers until the process ends. An entry point
 // the library does not export stays null, and its callers skip the call.
 // Only the simulation thread loads libraries.
+#include <cstdint>
 #include <string>
 
 #include "platform/DynamicLibrary.h"
@@ -16,6 +17,7 @@
 class SimulatorModelAPI;
 class Lot;
 class Equipment;
+class FactoryState;
 
 class DispatchPlugin {
  public:
@@ -57,6 +59,15 @@ class DispatchPlugin {
   // The dispatch policy of that name (DispatchPolicy::<name>); null when the
   // library does not export it.
   Policy FindPolicy(const std::string& name) const;
+
+  // Around a call into the plug-in (a policy or a lot hook): the plug-in
+  // may reorder any queue it asks for during the call. OpenCall forgets
+  // what an earlier call left noted; CloseCall takes back every queue
+  // handed out since and stops the run ("<time> : <equipment> dispatch
+  // policy changed the lots of its queue", the equipment whose queue it
+  // was) when one lost, gained or doubled a lot.
+  static void OpenCall(FactoryState& factory);
+  static void CloseCall(FactoryState& factory, int64_t time);
 
   // The mangled names: a hook of SimulatorEventHook taking (API, lot,
   // equipment), a policy of DispatchPolicy taking (API, equipment).

@@ -521,7 +521,18 @@ void Machine::CallDispatchPolicy() {
 }
 
 void Machine::CallLotHook(DispatchPlugin::LotHook hook, Lot* lot) {
-  if (hook != nullptr) hook(SimulatorModelAPI::GetInstance(), lot, equipment_);
+  if (hook == nullptr) return;
+  // A hook may reorder the queues it asks for, as a policy may.
+  DispatchPlugin::OpenCall(*services_.factory);
+  hook(SimulatorModelAPI::GetInstance(), lot, equipment_);
+  DispatchPlugin::CloseCall(*services_.factory, GetSimTime());
+}
+
+void Machine::ClearLotValue(Lot* lot) {
+  if (clear_value_ == nullptr) return;
+  DispatchPlugin::OpenCall(*services_.factory);
+  clear_value_(lot);
+  DispatchPlugin::CloseCall(*services_.factory, GetSimTime());
 }
 
 void Machine::TakeCapacityUnit(bool may_overdraw) {

@@ -280,9 +280,7 @@ class Machine : public SimObj {
   void HookLotStartTimeWindow(Lot* lot) { CallLotHook(hook_start_time_window_, lot); }
   void HookLotEndTimeWindow(Lot* lot) { CallLotHook(hook_end_time_window_, lot); }
   void HookLotCompleteSchedule(Lot* lot) { CallLotHook(hook_complete_schedule_, lot); }
-  void ClearLotValue(Lot* lot) {
-    if (clear_value_ != nullptr) clear_value_(lot);
-  }
+  void ClearLotValue(Lot* lot);
   bool HasBatchIdFunction() const { return get_batch_id_ != nullptr; }
 
   // ---- Statistics records. Each builds one record at now (unless a time

@@ -168,16 +168,16 @@ void Machine::RankQueue() {
         LoadDispatchPolicy();
       }
     }
-    // The policy is handed the queue itself. Whatever order it leaves,
-    // the lots must be those it was given: the factory state finds their
-    // nodes again, and refuses a queue that lost, gained or doubled a lot.
-    FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
-    const size_t length = queue != nullptr ? queue->size() : 0;
+    // The policy is handed the queue itself, and any other tool's it asks
+    // for. Whatever order it leaves, the lots must be those it was given:
+    // the factory state finds their nodes again, and refuses a queue that
+    // lost, gained or doubled a lot. The own queue is noted first, so that
+    // a refusal of it names this tool, and is taken back whether or not the
+    // policy asked for it.
+    DispatchPlugin::OpenCall(factory);
+    factory.NoteHandedQueue(equipment_, factory.GetCurrentQueuePointer(equipment_));
     CallDispatchPolicy();
-    if (!factory.AdoptReorderedQueue(queue, length)) {
-      failureStop(formatText("%lld : %s dispatch policy changed the lots of its queue\n",
-                             static_cast<long long>(GetSimTime()), equipment_->GetName().c_str()));
-    }
+    DispatchPlugin::CloseCall(factory, GetSimTime());
     code = kPolicyOrder;
   } else {
     code = CurrentDispatchRuleCode();

@@ -482,6 +482,17 @@ class FactoryState : public EquipmentStateView {
   // null) the answer is false, and the list's nodes are not known any more:
   // the caller stops the run. (FactoryStateQueueSync.cpp)
   bool AdoptReorderedQueue(LotList* queue, size_t length_before);
+  // The queues a plug-in was handed during one call into it, taken back
+  // when the call returns: a policy may reorder any queue it asks for, not
+  // only its own. OpenPluginCall forgets what a call made without a
+  // take-back noted; NoteHandedQueue keeps the list once, with the
+  // equipment asked for and its length then (null is ignored);
+  // TakeBackHandedQueues adopts each noted list and clears the note, and
+  // answers the equipment of the first list refused, null when none was.
+  // The note keeps its capacity, so a call costs no allocation.
+  void OpenPluginCall() { handed_queues_.clear(); }
+  void NoteHandedQueue(const Equipment* equipment, LotList* queue);
+  const Equipment* TakeBackHandedQueues();
   // The lots of that queue that the last ranking marked as mismatched now.
   LotList GetLotsRankedNow(const Equipment* equipment) const;
   // Whether the equipment must pass the lot over at `now`: a ranking marked
@@ -514,6 +525,10 @@ class FactoryState : public EquipmentStateView {
   int32_t CountPushPullWaitLists() const;
   // A pull index's wait list; null outside the table. Read or reorder only.
   LotList* GetPushPullWaitList(int32_t pull_index);
+  // The same list for the plug-in, which may reorder it but not change it:
+  // no node of it is kept, and a lot leaving the factory is then taken out
+  // of every wait list, wherever the plug-in may have put it.
+  LotList* HandOutPushPullWaitList(int32_t pull_index);
   const LotList& ViewPushPullWaitList(int32_t pull_index) const;
   // After a group or dedication change: a shared-queue equipment is left
   // alone; any other loses the lots it may no longer run
@@ -1149,6 +1164,17 @@ class FactoryState : public EquipmentStateView {
   LotList spare_nodes_;
   // Lot id -> the pull indices of the wait lists it was put into.
   LotIdMap<std::vector<int32_t>> lot_pushpull_index_;
+  // Set once a wait list was handed to the plug-in: from then on a lot that
+  // leaves the factory is looked for in every wait list, not only in those
+  // it was put into.
+  bool wait_lists_handed_out_ = false;
+  // The queues handed to the plug-in in the current call (NoteHandedQueue).
+  struct HandedQueue {
+    const Equipment* equipment;
+    LotList* queue;
+    size_t length;
+  };
+  std::vector<HandedQueue> handed_queues_;
   // The group's equipment during EnqueueLot; kept to spare an allocation
   // per arrival.
   std::vector<Equipment*> enqueue_equipment_;

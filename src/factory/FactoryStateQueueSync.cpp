@@ -8,6 +8,8 @@
 // or a freed one. So after a policy the nodes are found again from the list
 // as it now is, and the same walk proves that the list still holds the
 // lots it held: no lot may join, leave or appear twice through a policy.
+// Any queue the plug-in asked for during a call is taken back so, the
+// calling tool's and any other tool's alike.
 #include <functional>
 #include <vector>
 
@@ -67,4 +69,27 @@ bool FactoryState::AdoptReorderedQueue(LotList* queue, size_t length_before) {
   // without asking for it again: no ranking may trust a remembered order.
   ForgetQueueOrders();
   return true;
+}
+
+void FactoryState::NoteHandedQueue(const Equipment* equipment, LotList* queue) {
+  if (queue == nullptr) return;
+  // A policy asks for its own queue at every call, and may ask again after
+  // reordering: the length it had when first handed out is the one to keep.
+  for (const HandedQueue& handed : handed_queues_) {
+    if (handed.queue == queue) return;
+  }
+  handed_queues_.push_back(HandedQueue{equipment, queue, queue->size()});
+}
+
+const Equipment* FactoryState::TakeBackHandedQueues() {
+  // Every list is adopted, also after a refusal, so that the lists that
+  // kept their lots have their nodes known again whatever comes next.
+  const Equipment* refused = nullptr;
+  for (const HandedQueue& handed : handed_queues_) {
+    if (!AdoptReorderedQueue(handed.queue, handed.length) && refused == nullptr) {
+      refused = handed.equipment;
+    }
+  }
+  handed_queues_.clear();
+  return refused;
 }

@@ -503,14 +503,18 @@ void FactoryState::DestroyLot(Lot* lot) {
     product_set = places->product_set;
     lot_places_.Release(id);
   }
-  // The push-pull wait lists it was put into (every occurrence).
+  // The push-pull wait lists it was put into (every occurrence); every
+  // list once the plug-in was handed one, as it may have put the lot into
+  // another.
   auto waits = lot_pushpull_index_.find(id);
-  if (waits != lot_pushpull_index_.end()) {
+  if (wait_lists_handed_out_) {
+    for (LotList& list : pushpull_wait_signal_lot_) list.remove(lot);
+  } else if (waits != lot_pushpull_index_.end()) {
     for (int32_t pull : waits->second) {
       if (LotList* list = GetPushPullWaitList(pull)) list->remove(lot);
     }
-    lot_pushpull_index_.erase(waits);
   }
+  if (waits != lot_pushpull_index_.end()) lot_pushpull_index_.erase(waits);
   current_lot_inequipment_.erase(id);
   const bool in_factory = current_lot_position_.erase(id) != 0;
 

@@ -1,11 +1,14 @@
 // Queue refresh after a group or dedication change, and the push-pull wait
 // lists.
 //
-// The wait lists are handed out for writing (the plug-in reads them by
-// index), so nothing here keeps a node of them: a lot's membership is known
-// from the pull indices it was put under (lot_pushpull_index_), and a lot
-// leaves a list by value. A user that takes a lot out of a list itself does
-// no harm; the lot is then only taken to be there still.
+// The wait lists are handed to the plug-in (which reads them by index and
+// may reorder them), so nothing here keeps a node of them: a lot's
+// membership is known from the pull indices it was put under
+// (lot_pushpull_index_), and a lot leaves a list by value. A user that takes
+// a lot out of a list itself does no harm; the lot is then only taken to be
+// there still. One that puts a lot into another list would leave a pointer
+// behind when the lot is destroyed, so once a list was handed out a lot
+// leaving the factory is looked for in all of them.
 #include <algorithm>
 
 #include "factory/FactoryState.h"
@@ -55,6 +58,12 @@ FactoryState::LotList* FactoryState::GetPushPullWaitList(int32_t pull_index) {
     return nullptr;
   }
   return &pushpull_wait_signal_lot_[static_cast<size_t>(pull_index)];
+}
+
+FactoryState::LotList* FactoryState::HandOutPushPullWaitList(int32_t pull_index) {
+  LotList* list = GetPushPullWaitList(pull_index);
+  if (list != nullptr) wait_lists_handed_out_ = true;
+  return list;
 }
 
 const FactoryState::LotList& FactoryState::ViewPushPullWaitList(int32_t pull_index) const {

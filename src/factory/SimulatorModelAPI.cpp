@@ -373,9 +373,15 @@ void SimulatorModelAPI::GetLotQueue(Equipment* equipment, LotList& lots) {
 }
 
 void SimulatorModelAPI::GetEquipmentQueue(Equipment* equipment, LotList*& queue) {
-  queue = factory_state_ != nullptr ? factory_state_->GetCurrentQueuePointer(equipment) : nullptr;
-  // The policy may reorder it.
-  if (factory_state_ != nullptr) factory_state_->ForgetQueueOrders();
+  if (factory_state_ == nullptr) {
+    queue = nullptr;
+    return;
+  }
+  queue = factory_state_->GetCurrentQueuePointer(equipment);
+  // The plug-in may reorder it, by any means: the list is taken back (its
+  // lots' nodes found again) when the plug-in's call returns.
+  factory_state_->NoteHandedQueue(equipment, queue);
+  factory_state_->ForgetQueueOrders();
 }
 
 void SimulatorModelAPI::GetGroupQueue(int group_id, LotList& lots) {
@@ -389,7 +395,7 @@ void SimulatorModelAPI::GetGroupQueue(int group_id, LotList& lots) {
 }
 
 void SimulatorModelAPI::GetPushPullWaitList(int index, LotList*& wait_list) {
-  wait_list = factory_state_ != nullptr ? factory_state_->GetPushPullWaitList(index) : nullptr;
+  wait_list = factory_state_ != nullptr ? factory_state_->HandOutPushPullWaitList(index) : nullptr;
 }
 
 int SimulatorModelAPI::CountLotQueue(Equipment* equipment) {
@@ -415,7 +421,9 @@ bool SimulatorModelAPI::IsReticleAtEquipment(Equipment* equipment, int reticle_i
 }
 
 int64_t SimulatorModelAPI::GetEquipmentNextFreeTime(Equipment* equipment) {
-  return factory_state_ != nullptr ? factory_state_->GetEquipmentFreeTime(equipment) : 0;
+  // As stored: for an idle tool a time already past, which tells since when
+  // it has been free.
+  return factory_state_ != nullptr ? factory_state_->GetStoredEquipmentFreeTime(equipment) : 0;
 }
 
 double SimulatorModelAPI::GetLotDispatchScore(Lot* lot) {

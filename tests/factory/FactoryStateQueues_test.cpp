@@ -12,6 +12,7 @@
 
 #include "../support/FreshModelStore.h"
 #include "FactoryStateTestAccess.h"
+#include "SimulatorModelAPI.h"
 #include "factory/FactoryState.h"
 #include "factory/QueueLot.h"
 #include "kernel/Console.h"
@@ -1220,6 +1221,40 @@ TEST_F(FactoryStateQueuesTest, WaitListsAreInsertedAtTheFront) {
   live_.erase(a);
   state_.DequeueLot(a);  // the lot is found under its moved index
   EXPECT_TRUE(state_.ViewPushPullWaitList(pull + 2).empty());
+}
+
+TEST_F(FactoryStateQueuesTest, ALotThePlugInPutIntoAnotherWaitListLeavesItWithTheFactory) {
+  const int own = AddPushPull(s1_);
+  const int other = AddPushPull(s2_);
+  SwitchesWithTrace(false);
+  for (bool by_remove : {true, false}) {
+    SCOPED_TRACE(by_remove ? "removed" : "dequeued");
+    Lot* a = NewLot("A");
+    Lot* b = NewLot("B");
+    for (Lot* lot : {a, b}) {
+      state_.SetLotPosition(lot, true);
+      state_.EnqueueLot(lot, g0_, nullptr);
+    }
+    ASSERT_EQ(Names(state_.ViewPushPullWaitList(own)), "A B ");
+    // The plug-in copies both lots into the other list and B a second time.
+    SimulatorModelAPI api;
+    api.factory_state_ = &state_;
+    SimulatorModelAPI::LotList* list = nullptr;
+    api.GetPushPullWaitList(other, list);
+    ASSERT_EQ(list, state_.GetPushPullWaitList(other));
+    list->assign({a, b, b});
+    if (by_remove) {
+      Remove(a);
+    } else {
+      Dequeue(a);
+    }
+    // Counted, not named: a pointer left behind is to a destroyed lot.
+    EXPECT_EQ(state_.ViewPushPullWaitList(other).size(), 2u);
+    EXPECT_EQ(Names(state_.ViewPushPullWaitList(own)), "B ");
+    Dequeue(b);
+    EXPECT_TRUE(state_.ViewPushPullWaitList(other).empty());
+    EXPECT_TRUE(state_.ViewPushPullWaitList(own).empty());
+  }
 }
 
 // --- speed

@@ -159,6 +159,22 @@ TEST_F(SimulatorModelAPITest, QueuesAreTheStatesOwnListsOrCopiesOfThem) {
   state_.DequeueLot(&second);
 }
 
+TEST_F(SimulatorModelAPITest, NextFreeTimeIsTheStoredTimeAlsoWhenItIsPast) {
+  state_.SetEquipmentFreeTime(tools_[0], 5000, true);
+  state_.SetEquipmentFreeTime(tools_[1], 1000, true);
+  state_.AdvanceTime(3000, "test");
+  struct Case {
+    Equipment* tool;
+    int64_t answer;
+  };
+  // A busy tool's time ahead, an idle tool's time behind now (since when it
+  // is free), and 0 for no tool.
+  for (const Case& c : {Case{tools_[0], 5000}, Case{tools_[1], 1000}, Case{nullptr, 0}}) {
+    EXPECT_EQ(api_.GetEquipmentNextFreeTime(c.tool), c.answer)
+        << (c.tool != nullptr ? c.tool->GetName() : "null");
+  }
+}
+
 // Every operation with a null record and an id of -1, then with records and
 // ids beyond their tables: the wrapped question's no-answer value and its
 // message, never a read outside a table (the sanitizers watch for that).

@@ -38,7 +38,12 @@ void callCompleteSimulationHook() {
   const DispatchPlugin* plugin = DispatchPlugin::LoadConfigured();
   if (plugin == nullptr) return;
   if (auto hook = plugin->GetEntryPoints().complete_simulation) {
+    // The lots are destroyed after the hook: a queue it reordered is taken
+    // back first, as after a policy.
+    FactoryState& factory = *FactoryState::Get();
+    DispatchPlugin::OpenCall(factory);
     hook(SimulatorModelAPI::GetInstance());
+    DispatchPlugin::CloseCall(factory, factory.GetNow());
   }
 }
 
