@@ -5,8 +5,6 @@
 // must differ from the built-in first-in-first-out order, and two runs must
 // write the same bytes. A policy may put its queue in any order by any
 // means, but may not change which lots wait in it.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "../stats/ScratchFolder.h"
+#include "ExecutableRun.h"
 #include "kernel/RunStop.h"
 
 namespace example_dispatch_plugin_test {
@@ -56,32 +55,7 @@ void PrepareModel(const fs::path& folder, const std::string& plugin) {
 // there. `queue_change` is handed to the probe plug-in (see
 // ApiProbePlugin.cpp).
 int RunSimulator(const fs::path& folder, const std::string& queue_change = "") {
-  // Table paths are read relative to the working directory: the model's.
-  const std::string quoted = "'" + folder.string() + "'";
-  const std::string env = queue_change.empty() ? "" : "ZM_PROBE_QUEUE=" + queue_change + " ";
-  const std::string command = "cd " + quoted + " && " + env + "'" + ZELMORIA_EXECUTABLE + "' " +
-                              quoted + " > run.log 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The statistics files of a run folder, by name.
-std::map<std::string, std::string> StatFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".csv" && name.rfind("stat_", 0) == 0) {
-      files[name] = ReadFile(entry.path());
-    }
-  }
-  return files;
+  return runExecutableIn(folder, queue_change.empty() ? "" : "ZM_PROBE_QUEUE=" + queue_change);
 }
 
 // Per equipment, the lots it started, in start order ("dd/mm/yyyy hh:mm:ss"
@@ -89,7 +63,7 @@ std::map<std::string, std::string> StatFiles(const fs::path& folder) {
 std::map<std::string, std::vector<std::string>> StartOrder(const fs::path& lot_events) {
   constexpr size_t kLot = 1, kEquipment = 8, kStartProcess = 20;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> starts;
-  std::istringstream rows(ReadFile(lot_events));
+  std::istringstream rows(readWholeFile(lot_events));
   std::string row;
   std::getline(rows, row);  // header
   while (std::getline(rows, row)) {
@@ -117,9 +91,9 @@ TEST(ExampleDispatchPluginTest, ReordersQueuesByRemainingStepsAndRepeatsByteForB
   PrepareModel(fifo, "");
   PrepareModel(first, ZELMORIA_EXAMPLE_PLUGIN);
   PrepareModel(second, ZELMORIA_EXAMPLE_PLUGIN);
-  ASSERT_EQ(RunSimulator(fifo), 0) << ReadFile(fifo / "run.log");
-  ASSERT_EQ(RunSimulator(first), 0) << ReadFile(first / "run.log");
-  ASSERT_EQ(RunSimulator(second), 0) << ReadFile(second / "run.log");
+  ASSERT_EQ(RunSimulator(fifo), 0) << readWholeFile(fifo / "run.log");
+  ASSERT_EQ(RunSimulator(first), 0) << readWholeFile(first / "run.log");
+  ASSERT_EQ(RunSimulator(second), 0) << readWholeFile(second / "run.log");
 
   const auto by_fifo = StartOrder(fifo / "stat_lotevent.csv");
   const auto by_plugin = StartOrder(first / "stat_lotevent.csv");
@@ -136,7 +110,7 @@ TEST(ExampleDispatchPluginTest, ReordersQueuesByRemainingStepsAndRepeatsByteForB
   for (const auto& entry : fs::directory_iterator(first)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".csv" || name.rfind("stat_", 0) != 0) continue;
-    EXPECT_EQ(ReadFile(entry.path()), ReadFile(second / name)) << name;
+    EXPECT_EQ(readWholeFile(entry.path()), readWholeFile(second / name)) << name;
     ++compared;
   }
   EXPECT_GT(compared, 0);
@@ -146,8 +120,8 @@ TEST(ExampleDispatchPluginTest, ProbePlugInReachesEveryOperationThroughTheExecut
   ScratchFolder scratch;
   const fs::path folder = fs::path(scratch.Path()) / "probe";
   PrepareModel(folder, ZELMORIA_PROBE_PLUGIN);
-  ASSERT_EQ(RunSimulator(folder), 0) << ReadFile(folder / "run.log");
-  const std::string log = ReadFile(folder / "run.log");
+  ASSERT_EQ(RunSimulator(folder), 0) << readWholeFile(folder / "run.log");
+  const std::string log = readWholeFile(folder / "run.log");
   EXPECT_NE(log.find("api probe: every operation answered"), std::string::npos) << log;
 }
 
@@ -157,12 +131,12 @@ TEST(ExampleDispatchPluginTest, QueueRebuiltInAnotherOrderRunsAsIfReorderedInPla
   const fs::path reversed = fs::path(scratch.Path()) / "reverse";
   PrepareModel(kept, ZELMORIA_PROBE_PLUGIN);
   PrepareModel(reversed, ZELMORIA_PROBE_PLUGIN);
-  ASSERT_EQ(RunSimulator(kept), 0) << ReadFile(kept / "run.log");
-  ASSERT_EQ(RunSimulator(reversed, "reverse"), 0) << ReadFile(reversed / "run.log");
+  ASSERT_EQ(RunSimulator(kept), 0) << readWholeFile(kept / "run.log");
+  ASSERT_EQ(RunSimulator(reversed, "reverse"), 0) << readWholeFile(reversed / "run.log");
   // The reversal must change which lot starts when, or the runs below
   // would show nothing.
   EXPECT_NE(StartOrder(kept / "stat_lotevent.csv"), StartOrder(reversed / "stat_lotevent.csv"));
-  const auto expected = StatFiles(reversed);
+  const auto expected = statFilesIn(reversed);
   ASSERT_FALSE(expected.empty());
 
   // The same lots in the same order, written back through new or reused
@@ -171,8 +145,8 @@ TEST(ExampleDispatchPluginTest, QueueRebuiltInAnotherOrderRunsAsIfReorderedInPla
     SCOPED_TRACE(change);
     const fs::path folder = fs::path(scratch.Path()) / change;
     PrepareModel(folder, ZELMORIA_PROBE_PLUGIN);
-    ASSERT_EQ(RunSimulator(folder, change), 0) << ReadFile(folder / "run.log");
-    const auto files = StatFiles(folder);
+    ASSERT_EQ(RunSimulator(folder, change), 0) << readWholeFile(folder / "run.log");
+    const auto files = statFilesIn(folder);
     EXPECT_EQ(files.size(), expected.size());
     for (const auto& [name, bytes] : expected) {
       const auto other = files.find(name);
@@ -188,7 +162,7 @@ TEST(ExampleDispatchPluginTest, PolicyThatChangesTheLotsOfItsQueueStopsTheRun) {
     const fs::path folder = fs::path(scratch.Path()) / change;
     PrepareModel(folder, ZELMORIA_PROBE_PLUGIN);
     const int code = RunSimulator(folder, change);
-    const std::string log = ReadFile(folder / "run.log");
+    const std::string log = readWholeFile(folder / "run.log");
     EXPECT_EQ(code, EXIT_CODE_FAILURE) << log;
     const std::string said = "api probe: changed the queue of ";
     const size_t at = log.find(said);

@@ -8,8 +8,6 @@
 // in-place reversal (under the test build's sanitizers, without touching a
 // freed node). A plug-in that takes a lot out of another tool's queue stops
 // the run naming that tool.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "../stats/ScratchFolder.h"
+#include "ExecutableRun.h"
 #include "kernel/RunStop.h"
 
 namespace other_queue_plugin_run_test {
@@ -29,44 +28,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A copy of the fixture with the plug-in configured and the lot events on.
 void PrepareModel(const fs::path& folder) {
   fs::copy(fs::path(ZELMORIA_FIXTURES) / "tools_in_two_groups_run", folder,
            fs::copy_options::recursive);
   const fs::path config = folder / "model_config.csv";
-  std::string text = std::regex_replace(ReadFile(config), std::regex("DISPATCH_DLL,[^\n]*"),
+  std::string text = std::regex_replace(readWholeFile(config), std::regex("DISPATCH_DLL,[^\n]*"),
                                         std::string("DISPATCH_DLL,") + ZELMORIA_OTHER_QUEUE_PLUGIN);
   std::ofstream(config, std::ios::trunc) << text;
   const fs::path output = folder / "simulator_output.csv";
-  text = std::regex_replace(ReadFile(output), std::regex("STAT_LOTEVENT,[^\n]*"), "STAT_LOTEVENT,1");
+  text = std::regex_replace(readWholeFile(output), std::regex("STAT_LOTEVENT,[^\n]*"), "STAT_LOTEVENT,1");
   std::ofstream(output, std::ios::trunc) << text;
 }
 
 // The executable's exit code with the plug-in's mode; output in run.log.
 int RunSimulator(const fs::path& folder, const std::string& mode) {
-  const std::string quoted = "'" + folder.string() + "'";
-  const std::string command = "cd " + quoted + " && ZM_OTHER_QUEUE=" + mode + " '" +
-                              ZELMORIA_EXECUTABLE + "' " + quoted + " > run.log 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::map<std::string, std::string> StatFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".csv" && name.rfind("stat_", 0) == 0) {
-      files[name] = ReadFile(entry.path());
-    }
-  }
-  return files;
+  return runExecutableIn(folder, "ZM_OTHER_QUEUE=" + mode);
 }
 
 TEST(OtherQueuePluginRunTest, AnotherToolsQueueMayBeReorderedButNotChanged) {
@@ -74,8 +51,8 @@ TEST(OtherQueuePluginRunTest, AnotherToolsQueueMayBeReorderedButNotChanged) {
   // The baseline: other tools' queues reversed in place, nodes kept.
   const fs::path baseline = fs::path(scratch.Path()) / "reverse";
   PrepareModel(baseline);
-  ASSERT_EQ(RunSimulator(baseline, "reverse"), 0) << ReadFile(baseline / "run.log");
-  const auto expected = StatFiles(baseline);
+  ASSERT_EQ(RunSimulator(baseline, "reverse"), 0) << readWholeFile(baseline / "run.log");
+  const auto expected = statFilesIn(baseline);
   ASSERT_FALSE(expected.empty());
 
   struct Case {
@@ -88,14 +65,14 @@ TEST(OtherQueuePluginRunTest, AnotherToolsQueueMayBeReorderedButNotChanged) {
     const fs::path folder = fs::path(scratch.Path()) / c.mode;
     PrepareModel(folder);
     const int code = RunSimulator(folder, c.mode);
-    const std::string log = ReadFile(folder / "run.log");
+    const std::string log = readWholeFile(folder / "run.log");
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("exception occurred"), std::string::npos) << log;
     if (!c.stops) {
       EXPECT_EQ(code, 0) << log;
       EXPECT_EQ(log.find("changed the lots of its queue"), std::string::npos) << log;
       if (std::string(c.mode) == "rebuild") {
-        const auto files = StatFiles(folder);
+        const auto files = statFilesIn(folder);
         EXPECT_EQ(files.size(), expected.size());
         for (const auto& [name, bytes] : expected) {
           const auto other = files.find(name);
