@@ -6,6 +6,7 @@
 #include "ipc/IpcChannel.h"
 #include "kernel/Console.h"
 #include "platform/TimeText.h"
+#include "stats/SplitPartLists.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -35,17 +36,6 @@ constexpr std::array<std::string_view, EqptGroupStat::COLUMN_COUNT> kEqptGroupCo
     "TotalProcTime"};
 
 constexpr std::string_view kEqptGroupTrace = "Trace Management [EqptGroupStat]: ";
-
-// The last part split off from the lot at the group, taken out of its list;
-// null when the group holds none.
-EqptGroupLotRecord* TakeSplitOff(EqptGroupStatInfo& group, int32_t lotId) {
-  const auto list = group.split_offs_.find(lotId);
-  if (list == group.split_offs_.end()) return nullptr;
-  EqptGroupLotRecord* part = list->second.back();
-  list->second.pop_back();
-  if (list->second.empty()) group.split_offs_.erase(list);
-  return part;
-}
 
 }  // namespace
 
@@ -371,10 +361,10 @@ void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
   // the merge step's: then they leave the one and arrive at the other.
   // Merges are rare, so the groups are searched.
   EqptGroupStatInfo* source = group;
-  EqptGroupLotRecord* part = TakeSplitOff(*group, lotId);
+  EqptGroupLotRecord* part = TakeLastSplitPart(group->split_offs_, lotId);
   for (auto it = groups_.begin(); part == nullptr && it != groups_.end(); ++it) {
     if (it->second.get() == group) continue;
-    part = TakeSplitOff(*it->second, lotId);
+    part = TakeLastSplitPart(it->second->split_offs_, lotId);
     if (part != nullptr) source = it->second.get();
   }
   if (part == nullptr) return;

@@ -8,6 +8,7 @@
 #include "ipc/IpcChannel.h"
 #include "platform/TimeText.h"
 #include "stats/FlowRowCells.h"
+#include "stats/SplitPartLists.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatUtil.h"
 
@@ -196,12 +197,8 @@ void VariableStat::SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWaf
 
 VariableLotInfo* VariableStat::TakePendingPart(VariableStatInfo& value, int32_t lotId) {
   if (value.pending_parts_ == 0) return nullptr;
-  const auto pending = value.Pending().find(lotId);
-  if (pending == value.Pending().end()) return nullptr;
-  VariableLotInfo* part = pending->second.back();
-  pending->second.pop_back();
-  --value.pending_parts_;
-  if (pending->second.empty()) value.Pending().erase(pending);
+  VariableLotInfo* part = TakeLastSplitPart(value.Pending(), lotId);
+  if (part != nullptr) --value.pending_parts_;
   return part;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/TimeText.h"
 #include "stats/FlowRowCells.h"
 #include "stats/PrefetchLines.h"
+#include "stats/SplitPartLists.h"
 #include "stats/StatUtil.h"
 
 namespace {
@@ -160,12 +161,7 @@ WorkcenterStatInfo& WorkcenterStat::CreateCenter(int32_t workCenterId,
 }
 
 WorkcenterLotEntry* WorkcenterStat::TakeSplitPart(WorkcenterStatInfo& center, int32_t lotId) {
-  const auto parts = center.split_parts_.find(lotId);
-  if (parts == center.split_parts_.end()) return nullptr;
-  WorkcenterLotEntry* part = parts->second.back();
-  parts->second.pop_back();
-  if (parts->second.empty()) center.split_parts_.erase(parts);
-  return part;
+  return TakeLastSplitPart(center.split_parts_, lotId);
 }
 
 // ---- Lot events
