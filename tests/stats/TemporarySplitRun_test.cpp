@@ -26,6 +26,22 @@ std::string WipOf(const CsvRow& row) {
          "/" + row.at("AvgWIPWafers");
 }
 
+// The fixture's model configuration with the reset on ("1") or off ("0").
+std::string ConfigWithReset(const char* reset) {
+  return std::string(
+             "PARAMETER,VALUE\n"
+             "START_PRINT_TRACE,01/01/2024 00:00:00\n"
+             "END_PRINT_TRACE,01/01/2024 00:00:00\n"
+             "DISPATCH_DLL,\"\"\n"
+             "START_TIME,01/01/2024 00:00:00\n"
+             "END_TIME,01/01/2024 04:00:00\n"
+             "REPORT_INTERVAL_HOUR,1\n"
+             "RANDOM_SEED,7\n"
+             "REPORT_START_TIME,01/01/2024 00:00:00\n"
+             "STATISTICS_RESET,") +
+         reset + "\n";
+}
+
 std::string CompletedOf(const CsvRow& row) {
   if (row.empty()) return "";
   return row.at("CompletedLots") + "/" + row.at("CompletedWafers");
@@ -34,31 +50,22 @@ std::string CompletedOf(const CsvRow& row) {
 TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepAndArriveAtTheMergeStep) {
   struct Case {
     const char* name;
-    const char* modelConfig;  // null: the fixture's, with the reset on
+    const char* reset;  // STATISTICS_RESET; null: the fixture's configuration, with the reset on
     // Period 3, the first report after the lot left: RB and WB.
     std::string splitStepWip;
   };
   const std::vector<Case> cases = {
       {"reset at every report", nullptr, "start 0/0 end 0/0 avg 0.00/0.00"},
       // The period runs from the start: the averages keep the whole run.
-      {"no reset",
-       "PARAMETER,VALUE\n"
-       "START_PRINT_TRACE,01/01/2024 00:00:00\n"
-       "END_PRINT_TRACE,01/01/2024 00:00:00\n"
-       "DISPATCH_DLL,\"\"\n"
-       "START_TIME,01/01/2024 00:00:00\n"
-       "END_TIME,01/01/2024 04:00:00\n"
-       "REPORT_INTERVAL_HOUR,1\n"
-       "RANDOM_SEED,7\n"
-       "REPORT_START_TIME,01/01/2024 00:00:00\n"
-       "STATISTICS_RESET,0\n",
-       ""},
+      {"no reset", "0", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const FixtureRunResult run =
-        runFixtureModel("temporary_split_run", folder, {{"model_config.csv", c.modelConfig}});
+    const std::string config = c.reset != nullptr ? ConfigWithReset(c.reset) : std::string();
+    const FixtureRunResult run = runFixtureModel(
+        "temporary_split_run", folder,
+        {{"model_config.csv", c.reset != nullptr ? config.c_str() : nullptr}});
     ASSERT_EQ(run.code, 0) << run.output;
     // No figure went below zero on the way.
     EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
@@ -78,7 +85,7 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepAndArriveAtTheMergeS
 
     // Both parts ran step 40 in period 2: the 5 from 02:25, the 20 from
     // 02:35, each arriving there.
-    const std::string mergePeriod = c.modelConfig == nullptr ? "2" : "3";
+    const std::string mergePeriod = c.reset == nullptr ? "2" : "3";
     const CsvRow rd = periodRowIn(recipes, mergePeriod, "RecipeName", "RD");
     const CsvRow wd = periodRowIn(centres, mergePeriod, "VariableName", "WD");
     EXPECT_EQ(CompletedOf(wd), "2/25");
@@ -124,18 +131,7 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepsValueForTheMergeSte
   };
   for (const Case& c : {Case{"reset at every report", "1"}, Case{"no reset", "0"}}) {
     SCOPED_TRACE(c.name);
-    const std::string config = std::string(
-                                   "PARAMETER,VALUE\n"
-                                   "START_PRINT_TRACE,01/01/2024 00:00:00\n"
-                                   "END_PRINT_TRACE,01/01/2024 00:00:00\n"
-                                   "DISPATCH_DLL,\"\"\n"
-                                   "START_TIME,01/01/2024 00:00:00\n"
-                                   "END_TIME,01/01/2024 04:00:00\n"
-                                   "REPORT_INTERVAL_HOUR,1\n"
-                                   "RANDOM_SEED,7\n"
-                                   "REPORT_START_TIME,01/01/2024 00:00:00\n"
-                                   "STATISTICS_RESET,") +
-                               c.resetValue + "\n";
+    const std::string config = ConfigWithReset(c.resetValue);
     ScratchFolder folder;
     const FixtureRunResult run = runFixtureModel(
         "temporary_split_run", folder,
