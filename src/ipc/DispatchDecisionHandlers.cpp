@@ -165,6 +165,10 @@ CommandRefusal set_eq_dispatch_decision_request(IpcChannel& channel,
       }
       return a->GetId() < b->GetId();
     });
+    // The ranking of a tool on a built-in rule would otherwise take the
+    // agent's order for the one it left, and sort only the lots that joined
+    // since.
+    factory.ForgetQueueOrders();
   }
   if (MachineAccess* machines = channel.GetMachineAccess()) {
     machines->SetDecisionDeadline(id, deadline);

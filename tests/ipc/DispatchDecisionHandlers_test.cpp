@@ -90,6 +90,25 @@ TEST_F(DispatchDecisionHandlersTest, DecidedLotsComeFirstInTheirPlacesAndTheRest
   EXPECT_EQ(a->GetAgentSequence(), INT_MAX);
 }
 
+// A tool on a built-in rule can be sent a decision too; its next ranking
+// sorts the whole queue again rather than trusting the order it left.
+TEST_F(DispatchDecisionHandlersTest, TheNextBuiltInRankingSortsTheDecidedQueueWhole) {
+  for (const int rule : {RULE_FIFO_DISPATCH, RULE_RANK_DUE_DATE}) {
+    SCOPED_TRACE(rule);
+    FactoryState::LotList queue;
+    state_.GetLotQueue(e0_, queue);
+    for (Lot* lot : std::vector<Lot*>(queue.begin(), queue.end())) state_.DequeueLot(lot);
+    for (const char* name : {"A", "B", "C"}) QueuedLot(name);
+    state_.SetCurrentLotQueue(e0_);
+    state_.RankLotQueue(e0_, rule);
+    ASSERT_EQ(QueueNames(), (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_FALSE(Decide({Row("C", 1), Row("B", 2), Row("A", 3)}));
+    ASSERT_EQ(QueueNames(), (std::vector<std::string>{"C", "B", "A"}));
+    state_.RankLotQueue(e0_, rule);
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"A", "B", "C"}));
+  }
+}
+
 TEST_F(DispatchDecisionHandlersTest, RowsTakePlacesBySequenceThenLotIdAndMissingLotsTakeNone) {
   for (const char* name : {"L4", "L5", "L9"}) QueuedLot(name);
   ASSERT_FALSE(Decide({Row("L5", 2, -1, 5), Row("GONE", 1, -1, 7), Row("L9", 1, -1, 9),
