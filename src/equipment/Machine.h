@@ -908,6 +908,9 @@ class Machine : public SimObj {
   std::vector<TimeWindow*> related_windows_;
   std::vector<TimeWindow*> window_work_list_;
   std::vector<int32_t> signal_group_ids_;
+  // One byte per time-window id, set while SignalRelatedWindows walks
+  // the windows it reached, clear otherwise.
+  std::vector<uint8_t> window_marks_;
   // The groups SignalRelatedWindows signals when the windows ending at a
   // step close: each reached window's groups by id, window after window, an
   // id again where two windows share a group, so that the guard sees the

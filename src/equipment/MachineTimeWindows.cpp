@@ -2,6 +2,7 @@
 // closed by the lots of the equipment, and their expiry events.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -42,19 +43,23 @@ std::vector<TimeWindow*> OpenWindows(const Lot* lot) {
 
 // The windows reachable from the seeds through linked windows and through
 // the windows that end at a reached window's start step, each once, by id,
-// into reached; todo is a work list. A window links to a handful of others,
-// so a reached window is looked up by a walk over the few reached so far.
+// into reached; todo is a work list. A chain of windows reaches every window
+// of the chain, so a reached window is marked by its id in marks (all clear
+// before and after the call) rather than looked up among those reached.
 void CollectRelatedWindows(const std::vector<TimeWindow*>& seeds,
-                           std::vector<TimeWindow*>& reached, std::vector<TimeWindow*>& todo) {
+                           std::vector<TimeWindow*>& reached, std::vector<TimeWindow*>& todo,
+                           std::vector<uint8_t>& marks) {
   ModelData* model = ModelData::GetInstance();
   reached.clear();
   todo.assign(seeds.begin(), seeds.end());
   while (!todo.empty()) {
     TimeWindow* window = todo.back();
     todo.pop_back();
-    if (window == nullptr || std::find(reached.begin(), reached.end(), window) != reached.end()) {
-      continue;
-    }
+    if (window == nullptr) continue;
+    const auto id = static_cast<size_t>(window->GetId());
+    if (id >= marks.size()) marks.resize(id + 1, 0);
+    if (marks[id] != 0) continue;
+    marks[id] = 1;
     reached.push_back(window);
     for (TimeWindow* linked : window->ViewLinkedWindows()) todo.push_back(linked);
     if (window->GetStartStep() != nullptr) {
@@ -63,6 +68,7 @@ void CollectRelatedWindows(const std::vector<TimeWindow*>& seeds,
       }
     }
   }
+  for (const TimeWindow* window : reached) marks[static_cast<size_t>(window->GetId())] = 0;
   std::sort(reached.begin(), reached.end(), RecordIdLess());
 }
 
@@ -84,7 +90,7 @@ void AppendWindowGroups(const std::vector<TimeWindow*>& windows, std::vector<int
 void Machine::SignalRelatedWindows(const std::vector<TimeWindow*>& seeds) {
   BorrowedVector<TimeWindow*> reached(related_windows_);
   BorrowedVector<TimeWindow*> todo(window_work_list_);
-  CollectRelatedWindows(seeds, *reached, *todo);
+  CollectRelatedWindows(seeds, *reached, *todo, window_marks_);
   BorrowedVector<int32_t> group_ids(signal_group_ids_);
   AppendWindowGroups(*reached, *group_ids);
   SignalGroups(*group_ids, GetSimTime());
@@ -97,7 +103,8 @@ void Machine::SignalWindowsEndingAt(const Step* step) {
     WindowEndSignals made{step, {}};
     BorrowedVector<TimeWindow*> reached(related_windows_);
     BorrowedVector<TimeWindow*> todo(window_work_list_);
-    CollectRelatedWindows(services_.model->ViewTimeWindowsEndingAt(step), *reached, *todo);
+    CollectRelatedWindows(services_.model->ViewTimeWindowsEndingAt(step), *reached, *todo,
+                          window_marks_);
     AppendWindowGroups(*reached, made.group_ids);
     window_end_signals_.push_back(std::move(made));
     entry = window_end_signals_.end() - 1;
