@@ -47,10 +47,10 @@ void LotTypeStat::InsertProductInfo(
     int32_t endWipWafers, int32_t scrappedLots, int32_t scrappedWafers, int32_t splitLots,
     int64_t wipLotSeconds, int64_t wipWaferSeconds, int32_t startedLayers,
     int32_t completedLayers, double flowFactor, bool returnProduct, double goingRate,
-    const std::vector<int64_t>& cycleTimes, int64_t /*holdLotSeconds*/, int64_t holdWaferSeconds,
-    int32_t holdCount, int32_t completedWaferLayers, int32_t completedMainProcessWafers,
-    int32_t startedChainLots, int32_t startedChainWafers, int32_t completedChainLots,
-    int32_t completedChainWafers) {
+    const SampleAggregate<int64_t>& cycleTimes, int64_t /*holdLotSeconds*/,
+    int64_t holdWaferSeconds, int32_t holdCount, int32_t completedWaferLayers,
+    int32_t completedMainProcessWafers, int32_t startedChainLots, int32_t startedChainWafers,
+    int32_t completedChainLots, int32_t completedChainWafers) {
   const auto type = records_.find(lotTypeId);
   if (type == records_.end()) {
     consolePrintf("Trace Management [LotTypeStat]: InsertProductInfo: Lot Type ID not found: %d\n",
@@ -88,7 +88,7 @@ void LotTypeStat::InsertProductInfo(
   f.started_chain_wafers += startedChainWafers;
   f.completed_chain_lots += completedChainLots;
   f.completed_chain_wafers += completedChainWafers;
-  f.AddCycleTimes(cycleTimes);
+  f.cycle_times.Merge(cycleTimes);
   f.AddGoingRate(goingRate, flowFactor);
 }
 

@@ -65,7 +65,7 @@ class LotTypeStat {
                          int32_t scrappedLots, int32_t scrappedWafers, int32_t splitLots,
                          int64_t wipLotSeconds, int64_t wipWaferSeconds, int32_t startedLayers,
                          int32_t completedLayers, double flowFactor, bool returnProduct,
-                         double goingRate, const std::vector<int64_t>& cycleTimes,
+                         double goingRate, const SampleAggregate<int64_t>& cycleTimes,
                          int64_t holdLotSeconds, int64_t holdWaferSeconds, int32_t holdCount,
                          int32_t completedWaferLayers, int32_t completedMainProcessWafers,
                          int32_t startedChainLots, int32_t startedChainWafers,

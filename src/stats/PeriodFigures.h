@@ -39,14 +39,11 @@ struct PeriodFigures {
   int64_t wip_wafer_seconds = 0;
   int64_t hold_wafer_seconds = 0;
   SampleAggregate<int64_t> cycle_times;
-  SampleAggregate<double> tardiness;
-  SampleAggregate<double> wafer_tardiness;
+  SampleAggregate<int64_t> tardiness;  // whole seconds, so the spread is exact
+  SampleAggregate<int64_t> wafer_tardiness;
   double going_rate_sum = 0.0;
   double weighted_flow_factor = 0.0;
 
-  void AddCycleTimes(const std::vector<int64_t>& seconds) {
-    for (int64_t sample : seconds) cycle_times.Add(sample);
-  }
   void AddGoingRate(double goingRate, double flowFactor) {
     going_rate_sum += goingRate;
     weighted_flow_factor += flowFactor * goingRate;

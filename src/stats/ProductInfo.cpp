@@ -170,15 +170,10 @@ void AddFlows(const ProductPeriodInfo& from, ProductPeriodInfo& to) {
   to.hold_wafer_seconds_ += from.hold_wafer_seconds_;
 }
 
-template <typename T>
-void Append(const std::vector<T>& from, std::vector<T>& to) {
-  to.insert(to.end(), from.begin(), from.end());
-}
-
-void AppendSamples(const ProductPeriodInfo& from, ProductPeriodInfo& to) {
-  Append(from.cycle_times_, to.cycle_times_);
-  Append(from.tardiness_, to.tardiness_);
-  Append(from.wafer_tardiness_, to.wafer_tardiness_);
+void MergeSamples(const ProductPeriodInfo& from, ProductPeriodInfo& to) {
+  to.cycle_times_.Merge(from.cycle_times_);
+  to.tardiness_.Merge(from.tardiness_);
+  to.wafer_tardiness_.Merge(from.wafer_tardiness_);
 }
 
 // Adds one fab, lot type and product entry into the sum of its fab and
@@ -194,7 +189,7 @@ void Merge(const ProductStatInfo& entry, ProductStatInfo& sum, bool first) {
     sum.is_return_product_ = entry.is_return_product_;
   }
   AddFlows(entry.totals_, sum.totals_);
-  AppendSamples(entry.totals_, sum.totals_);
+  MergeSamples(entry.totals_, sum.totals_);
   sum.totals_.start_wip_lots_ += entry.totals_.start_wip_lots_;
   sum.totals_.start_wip_wafers_ += entry.totals_.start_wip_wafers_;
   sum.totals_.end_wip_lots_ += entry.totals_.end_wip_lots_;
@@ -229,10 +224,10 @@ void FillRow(const ProductStatInfo& record, const Rates& rates, const PeriodCell
   c[Cell::STARTED_WAFERS] = IntToString(t.started_wafers_);
   c[Cell::COMPLETED_LOTS] = IntToString(t.completed_lots_);
   c[Cell::COMPLETED_WAFERS] = IntToString(t.completed_wafers_);
-  c[Cell::AVG_FAB_CYCLE_TIME] = DoubleToString(CalcMeanInt64(t.cycle_times_) / 60.0);
+  c[Cell::AVG_FAB_CYCLE_TIME] = DoubleToString(t.cycle_times_.Mean() / 60.0);
   c[Cell::TOTAL_FAB_CYCLE_TIME] =
-      DoubleToString(static_cast<double>(CalcSumInt64(t.cycle_times_)) / 60.0);
-  c[Cell::STD_DEV_FAB_CYCLE_TIME] = DoubleToString(CalcStdDevInt64(t.cycle_times_) / 60.0);
+      DoubleToString(static_cast<double>(t.cycle_times_.Total()) / 60.0);
+  c[Cell::STD_DEV_FAB_CYCLE_TIME] = DoubleToString(t.cycle_times_.StdDev() / 60.0);
   const bool steps = record.completed_step_count_ > 0.0;
   c[Cell::AVG_PROC_TIME] =
       DoubleToString(steps ? record.process_minutes_weighted_ / record.completed_step_count_ : 0.0);
@@ -273,12 +268,13 @@ void FillRow(const ProductStatInfo& record, const Rates& rates, const PeriodCell
   c[Cell::PRODUCT_GROUP2] = record.product_group2_;
   c[Cell::TOTAL_TARDY_LOT] = IntToString(t.tardy_lots_);
   c[Cell::TOTAL_TARDY_WAFER] = IntToString(t.tardy_wafers_);
-  c[Cell::TOTAL_TARDINESS] = DoubleToString(CalcSumDouble(t.tardiness_) / 60.0);
-  c[Cell::AVG_TARDINESS] = DoubleToString(CalcMeanDouble(t.tardiness_) / 60.0);
-  c[Cell::STD_TARDINESS] = DoubleToString(CalcStdDevDouble(t.tardiness_) / 60.0);
-  c[Cell::TOTAL_WAFER_TARDINESS] = DoubleToString(CalcSumDouble(t.wafer_tardiness_) / 60.0);
-  c[Cell::AVG_WAFER_TARDINESS] = DoubleToString(CalcMeanDouble(t.wafer_tardiness_) / 60.0);
-  c[Cell::STD_WAFER_TARDINESS] = DoubleToString(CalcStdDevDouble(t.wafer_tardiness_) / 60.0);
+  c[Cell::TOTAL_TARDINESS] = DoubleToString(static_cast<double>(t.tardiness_.Total()) / 60.0);
+  c[Cell::AVG_TARDINESS] = DoubleToString(t.tardiness_.Mean() / 60.0);
+  c[Cell::STD_TARDINESS] = DoubleToString(t.tardiness_.StdDev() / 60.0);
+  c[Cell::TOTAL_WAFER_TARDINESS] =
+      DoubleToString(static_cast<double>(t.wafer_tardiness_.Total()) / 60.0);
+  c[Cell::AVG_WAFER_TARDINESS] = DoubleToString(t.wafer_tardiness_.Mean() / 60.0);
+  c[Cell::STD_WAFER_TARDINESS] = DoubleToString(t.wafer_tardiness_.StdDev() / 60.0);
 }
 
 // One entry per array: the figures from the product row, "0" where the
@@ -592,8 +588,8 @@ void ProductInfo::InsertLotCompletedInfo(int32_t fabId, int32_t productId, int32
   const int32_t wafers = lot.curr_wafer_qty_;
 
   // A lot without a due date reports the unset time for both and gets 0.
-  double tardiness = static_cast<double>(TimeDiff(time, lot.due_date_));
-  double waferTardiness = static_cast<double>(TimeDiff(time, lot.due_date_) * wafers);
+  int64_t tardiness = TimeDiff(time, lot.due_date_);
+  int64_t waferTardiness = TimeDiff(time, lot.due_date_) * wafers;
   if (chainEnd) {
     // A chain end keeps its signed difference: early shows negative.
     ++period.completed_chain_lots_;
@@ -605,13 +601,13 @@ void ProductInfo::InsertLotCompletedInfo(int32_t fabId, int32_t productId, int32
       ++period.tardy_lots_;
       period.tardy_wafers_ += wafers;
     } else {
-      tardiness = 0.0;
-      waferTardiness = 0.0;
+      tardiness = 0;
+      waferTardiness = 0;
     }
   }
-  period.cycle_times_.push_back(TimeDiff(time, lot.fab_start_time_));
-  period.tardiness_.push_back(tardiness);
-  period.wafer_tardiness_.push_back(waferTardiness);
+  period.cycle_times_.Add(TimeDiff(time, lot.fab_start_time_));
+  period.tardiness_.Add(tardiness);
+  period.wafer_tardiness_.Add(waferTardiness);
 
   // A lot that never entered under this record (or left it already) has no
   // open WIP interval to close.
@@ -837,7 +833,7 @@ void ProductInfo::ProcessPeriodEnd(int64_t periodStart, int64_t periodEnd, int64
       AccumulateWipTime(stat, periodEnd);
       const ProductPeriodInfo period = TakePeriodCounts(stat);
       AddFlows(period, stat.totals_);
-      AppendSamples(period, stat.totals_);
+      MergeSamples(period, stat.totals_);
 
       if (fabPeriodSeen && interFabStat != nullptr) {
         const bool steps = stat.nonopt_step_count_ > 0;

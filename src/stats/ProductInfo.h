@@ -2,7 +2,7 @@
 // The product collector: per fab, lot type and product, the lots and wafers
 // started, completed, scrapped and split off, the layers, the holds, the
 // tardy lots and the time-weighted work in process (WIP) of each report
-// period, with the samples of cycle time and tardiness. Its period end
+// period, with running figures of cycle time and tardiness. Its period end
 // writes "stat_product_lottype.csv" (one row per fab, lot type and product)
 // and "stat_product.csv" (one row per fab and product, summed over the lot
 // types), feeds the fab and lot-type statistics and pushes the product KPI.

@@ -68,8 +68,8 @@ void FillRow(const PeriodFigures& f, int64_t length, FabRow& row) {
   row[COMPLETED_CHAIN_WAFERS] = IntToString(f.completed_chain_wafers);
   row[TARDY_LOTS] = IntToString(f.tardy_lots);
   row[TARDY_WAFERS] = IntToString(f.tardy_wafers);
-  row[TOTAL_TARDINESS] = SecondsAsDaysText(f.tardiness.Total());
-  row[TOTAL_WAFER_TARDINESS] = SecondsAsDaysText(f.wafer_tardiness.Total());
+  row[TOTAL_TARDINESS] = SecondsAsDaysText(static_cast<double>(f.tardiness.Total()));
+  row[TOTAL_WAFER_TARDINESS] = SecondsAsDaysText(static_cast<double>(f.wafer_tardiness.Total()));
   row[AVG_TARDINESS] = SecondsAsDaysText(f.tardiness.Mean());
   row[AVG_WAFER_TARDINESS] = SecondsAsDaysText(f.wafer_tardiness.Mean());
   row[STD_TARDINESS] = SecondsAsDaysText(f.tardiness.StdDev());
@@ -149,12 +149,12 @@ void ProductStat::InsertProductInfo(
     int32_t endWipWafers, int32_t scrappedLots, int32_t scrappedWafers, int32_t splitLots,
     int32_t completedMainProcessWafers, int64_t wipLotSeconds, int64_t wipWaferSeconds,
     int32_t startedLayers, int32_t completedLayers, double flowFactor, bool returnProduct,
-    double goingRateWeight, const std::vector<int64_t>& cycleTimes, int64_t /*holdLotSeconds*/,
-    int64_t holdWaferSeconds, int32_t holdCount, int32_t completedWaferLayers,
-    int32_t startedChainLots, int32_t startedChainWafers, int32_t completedChainLots,
-    int32_t completedChainWafers, const std::vector<double>& tardiness,
-    const std::vector<double>& waferTardiness, int32_t tardyLots, int32_t tardyWafers,
-    bool wipFlag, int32_t periodNumber) {
+    double goingRateWeight, const SampleAggregate<int64_t>& cycleTimes,
+    int64_t /*holdLotSeconds*/, int64_t holdWaferSeconds, int32_t holdCount,
+    int32_t completedWaferLayers, int32_t startedChainLots, int32_t startedChainWafers,
+    int32_t completedChainLots, int32_t completedChainWafers,
+    const SampleAggregate<int64_t>& tardiness, const SampleAggregate<int64_t>& waferTardiness,
+    int32_t tardyLots, int32_t tardyWafers, bool wipFlag, int32_t periodNumber) {
   const auto it = fabs_.find(fabId);
   if (it == fabs_.end()) {
     consolePrintf("Trace Management [ProductStat]: InsertProductInfo: Fab ID not found: %d\n",
@@ -183,9 +183,9 @@ void ProductStat::InsertProductInfo(
   f.completed_chain_wafers += completedChainWafers;
   f.tardy_lots += tardyLots;
   f.tardy_wafers += tardyWafers;
-  f.AddCycleTimes(cycleTimes);
-  for (double sample : tardiness) f.tardiness.Add(sample);
-  for (double sample : waferTardiness) f.wafer_tardiness.Add(sample);
+  f.cycle_times.Merge(cycleTimes);
+  f.tardiness.Merge(tardiness);
+  f.wafer_tardiness.Merge(waferTardiness);
   if (wipFlag) {
     f.end_wip_lots += endWipLots;
     f.end_wip_wafers += endWipWafers;

@@ -64,12 +64,12 @@ class ProductStat {
                          int32_t completedMainProcessWafers, int64_t wipLotSeconds,
                          int64_t wipWaferSeconds, int32_t startedLayers, int32_t completedLayers,
                          double flowFactor, bool returnProduct, double goingRateWeight,
-                         const std::vector<int64_t>& cycleTimes, int64_t holdLotSeconds,
+                         const SampleAggregate<int64_t>& cycleTimes, int64_t holdLotSeconds,
                          int64_t holdWaferSeconds, int32_t holdCount,
                          int32_t completedWaferLayers, int32_t startedChainLots,
                          int32_t startedChainWafers, int32_t completedChainLots,
-                         int32_t completedChainWafers, const std::vector<double>& tardiness,
-                         const std::vector<double>& waferTardiness, int32_t tardyLots,
+                         int32_t completedChainWafers, const SampleAggregate<int64_t>& tardiness,
+                         const SampleAggregate<int64_t>& waferTardiness, int32_t tardyLots,
                          int32_t tardyWafers, bool wipFlag, int32_t periodNumber);
 
   // Sees every KPI record the fab report hands to the channel.

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
+
+#include "stats/SampleAggregate.h"
 
 // A lot in WIP of one product record. Records come from ProductInfo's pool
 // and are never deleted during the run.
@@ -52,9 +53,11 @@ struct ProductPeriodInfo {
   int64_t wip_wafer_seconds_ = 0;
   int64_t hold_lot_seconds_ = 0;  // closed hold intervals
   int64_t hold_wafer_seconds_ = 0;
-  std::vector<int64_t> cycle_times_;     // completion - fab start, one per completion
-  std::vector<double> tardiness_;        // completion - due date (see InsertLotCompletedInfo)
-  std::vector<double> wafer_tardiness_;  // that difference x the lot's wafers
+  // One sample of each per completion, kept as running figures so that a
+  // record stays the same size however many lots it sees through.
+  SampleAggregate<int64_t> cycle_times_;      // completion - fab start
+  SampleAggregate<int64_t> tardiness_;        // completion - due date (see InsertLotCompletedInfo)
+  SampleAggregate<int64_t> wafer_tardiness_;  // that difference x the lot's wafers
 };
 
 // One fab, lot type and product. Created by the first lot that enters under

@@ -67,10 +67,12 @@ struct Input {
 };
 
 void Feed(LotTypeStat& stat, const Input& in) {
+  SampleAggregate<int64_t> cycleTimes;
+  for (int64_t sample : in.cycle_times) cycleTimes.Add(sample);
   stat.InsertProductInfo(in.lot_type, in.started_lots, 0, in.completed_lots, 0, in.start_wip_lots,
                          0, in.end_wip_lots, 0, 0, 0, 0, in.wip_lot_seconds, 0, 0, 0,
-                         in.flow_factor, in.return_product, in.going_rate, in.cycle_times, 0, 0,
-                         0, 0, in.main_wafers, 0, 0, 0, 0);
+                         in.flow_factor, in.return_product, in.going_rate, cycleTimes, 0, 0, 0,
+                         0, in.main_wafers, 0, 0, 0, 0);
 }
 
 class LotTypeStatTest : public testing::Test {

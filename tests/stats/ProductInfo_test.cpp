@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -305,16 +306,16 @@ TEST_F(ProductInfoTest, ACompletionRecordsCycleTimeTardinessAndWip) {
     int64_t due;  // relative to the completion; 0: no due date
     bool chain_end;
     int32_t tardy;
-    double tardiness;
+    int64_t tardiness;
     int invalid_lines;
   };
   const int64_t done = kStart + DAY;
   const std::vector<Case> cases = {
-      {"two hours late", -2 * HOUR, false, 1, 7200.0, 0},
-      {"an hour early", HOUR, false, 0, 0.0, 0},
-      {"no due date", 0, false, 0, 0.0, 2},
-      {"chain end an hour early", HOUR, true, 0, -3600.0, 0},
-      {"chain end two hours late", -2 * HOUR, true, 0, 7200.0, 0},
+      {"two hours late", -2 * HOUR, false, 1, 7200, 0},
+      {"an hour early", HOUR, false, 0, 0, 0},
+      {"no due date", 0, false, 0, 0, 2},
+      {"chain end an hour early", HOUR, true, 0, -3600, 0},
+      {"chain end two hours late", -2 * HOUR, true, 0, 7200, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,9 +338,16 @@ TEST_F(ProductInfoTest, ACompletionRecordsCycleTimeTardinessAndWip) {
     EXPECT_EQ(p.completed_chain_wafers_, c.chain_end ? 25 : 0);
     EXPECT_EQ(p.tardy_lots_, c.tardy);
     EXPECT_EQ(p.tardy_wafers_, 25 * c.tardy);
-    EXPECT_EQ(p.tardiness_, std::vector<double>{c.tardiness});
-    EXPECT_EQ(p.wafer_tardiness_, std::vector<double>{c.tardiness * 25});
-    EXPECT_EQ(p.cycle_times_, std::vector<int64_t>{DAY - HOUR});
+    // One sample of each.
+    const std::pair<const SampleAggregate<int64_t>*, int64_t> samples[] = {
+        {&p.tardiness_, c.tardiness},
+        {&p.wafer_tardiness_, c.tardiness * 25},
+        {&p.cycle_times_, DAY - HOUR},
+    };
+    for (const auto& [aggregate, sample] : samples) {
+      EXPECT_EQ(aggregate->Count(), 1);
+      EXPECT_EQ(aggregate->Total(), sample);
+    }
     EXPECT_EQ(p.completed_wafer_layers_, 750);
     EXPECT_EQ(p.wip_lot_seconds_, DAY - HOUR);
     EXPECT_EQ(p.wip_wafer_seconds_, (DAY - HOUR) * 25);
@@ -357,7 +365,7 @@ TEST_F(ProductInfoTest, ALotCompletingWithoutAWipRecordSkipsOnlyItsWipTime) {
   Complete(2, kStart + DAY, kStart + 2 * DAY);  // lot 2 never entered
   const ProductPeriodInfo& p = Period();
   EXPECT_EQ(p.completed_lots_, 1);
-  EXPECT_EQ(p.cycle_times_.size(), 1u);
+  EXPECT_EQ(p.cycle_times_.Count(), 1);
   EXPECT_EQ(p.wip_lot_seconds_, 0);
   EXPECT_EQ(p.wip_wafer_seconds_, 0);
   ASSERT_NE(LotRecord(1), nullptr);  // the other lot is untouched
@@ -464,7 +472,7 @@ TEST_F(ProductInfoTest, EndWipIsWhatEnteredMinusWhatLeftAndStartsTheNextPeriod) 
   EXPECT_EQ(stat.period_.start_wip_wafers_, 40);
   EXPECT_EQ(stat.period_.started_lots_, 0);
   EXPECT_EQ(stat.period_.completed_lots_, 0);
-  EXPECT_TRUE(stat.period_.cycle_times_.empty());
+  EXPECT_TRUE(stat.period_.cycle_times_.Empty());
   EXPECT_EQ(stat.lots_.size(), 3u);
 }
 
@@ -868,6 +876,136 @@ TEST_F(ProductInfoTest, StatisticsResetDecidesWhatTheSecondPeriodCovers) {
     EXPECT_EQ(rows.Cell(1, "StartWIPWafers"), c.start_wip_wafers);
     EXPECT_EQ(rows.Cell(1, "CompletedLots"), c.completed);
     EXPECT_EQ(rows.Cell(1, "EndWIPWafers"), c.end_wip_wafers);
+  }
+}
+
+TEST_F(ProductInfoTest, TheCollectorsShowTheCycleAndTardinessFiguresOfEveryCompletionCovered) {
+  // A record holds running figures of a fixed size: nothing in it grows with
+  // the lots completed, so neither does the work of a period end.
+  EXPECT_TRUE(std::is_trivially_copyable_v<ProductPeriodInfo>);
+
+  // Product 7 under lot types 3 and 4, every lot started an hour into the run.
+  struct Completion {
+    int32_t lot_id, lot_type, wafers;
+    int64_t done, due;
+    bool chain_end;
+  };
+  // Cycle times 9 h and 19 h on day 0; 28 h, 25 h and 35 h on day 1.
+  // Tardiness 12000 s and none (early) on day 0; on day 1 5 h, a chain end's
+  // signed -4 h and none: a wafer tardiness of 300000, 0, 450000, -144000, 0.
+  const Completion completions[] = {
+      {1, 3, 25, kStart + 10 * HOUR, kStart + 10 * HOUR - 12000, false},
+      {2, 4, 20, kStart + 20 * HOUR, kStart + 22 * HOUR, false},
+      {3, 3, 25, kStart + DAY + 5 * HOUR, kStart + DAY, false},
+      {4, 4, 10, kStart + DAY + 2 * HOUR, kStart + DAY + 6 * HOUR, true},
+      {5, 3, 25, kStart + DAY + 12 * HOUR, kStart + DAY + 13 * HOUR, false},
+  };
+  const std::vector<const char*> productFigures = {
+      "TotalFabCycleTime", "AvgFabCycleTime",     "StdDevFabCycleTime",
+      "TotalTardiness",    "AvgTardiness",        "StdTardiness",
+      "TotalWaferTardiness", "AvgWaferTardiness", "StdWaferTardiness"};
+  const std::vector<const char*> fabFigures = {
+      "TotalCycleTime",    "AvgCycleTime",        "StdDevCycleTime",
+      "TotalTardiness",    "AvgTardiness",        "StdTardiness",
+      "TotalWaferTardiness", "AvgWaferTardiness", "StdWaferTardiness"};
+  const std::vector<const char*> counts = {"CompletedLots", "CompletedChainLots", "TotalTardyLot"};
+  const std::vector<const char*> lotTypeCycle = {"AvgFabCycleTime", "StdDevFabCycleTime"};
+  const std::vector<const char*> lotTypeStatCycle = {"AvgCycleTime", "StdDevCycleTime"};
+  struct Expected {
+    const char* file;
+    size_t row;
+    const std::vector<const char*>* columns;
+    std::vector<const char*> values;
+  };
+  // Each day of the inter-fab report shows its own completions, reset or not.
+  const std::vector<Expected> interFabDays = {
+      {"stat_inter_fab_report.csv", 0, &fabFigures,
+       {"1.17", "0.58", "0.29", "0.14", "0.07", "0.10", "3.47", "1.74", "2.46"}},
+      {"stat_inter_fab_report.csv", 1, &fabFigures,
+       {"3.67", "1.22", "0.21", "0.04", "0.01", "0.19", "3.54", "1.18", "3.59"}},
+  };
+  struct Case {
+    bool reset;
+    std::vector<Expected> second_period;  // product rows in minutes, the others in days
+  };
+  const Case cases[] = {
+      // Both days: the five completions, lot type 3 with 9, 28 and 35 h,
+      // lot type 4 with 19 and 25 h.
+      {false,
+       {{"stat_product.csv", 1, &counts, {"4", "1", "2"}},
+        {"stat_product.csv", 1, &productFigures,
+         {"6960.00", "1392.00", "588.49", "260.00", "52.00", "208.61", "10100.00", "2020.00",
+          "4080.69"}},
+        {"stat_product_lottype.csv", 2, &lotTypeCycle, {"1440.00", "807.22"}},
+        {"stat_product_lottype.csv", 3, &lotTypeCycle, {"1320.00", "254.56"}},
+        {"stat_fab.csv", 1, &fabFigures,
+         {"4.83", "0.97", "0.41", "0.18", "0.04", "0.14", "7.01", "1.40", "2.83"}},
+        {"stat_lottype.csv", 2, &lotTypeStatCycle, {"1.00", "0.56"}},
+        {"stat_lottype.csv", 3, &lotTypeStatCycle, {"0.92", "0.18"}}}},
+      // Day 1 alone: lot type 3 with 28 and 35 h, lot type 4 with 25 h.
+      {true,
+       {{"stat_product.csv", 1, &counts, {"2", "1", "1"}},
+        {"stat_product.csv", 1, &productFigures,
+         {"5280.00", "1760.00", "307.90", "60.00", "20.00", "270.55", "5100.00", "1700.00",
+          "5164.30"}},
+        {"stat_product_lottype.csv", 2, &lotTypeCycle, {"1890.00", "296.98"}},
+        {"stat_product_lottype.csv", 3, &lotTypeCycle, {"1500.00", "0.00"}},
+        {"stat_fab.csv", 1, &fabFigures,
+         {"3.67", "1.22", "0.21", "0.04", "0.01", "0.19", "3.54", "1.18", "3.59"}},
+        {"stat_lottype.csv", 2, &lotTypeStatCycle, {"1.31", "0.21"}},
+        {"stat_lottype.csv", 3, &lotTypeStatCycle, {"1.04", "0.00"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reset ? "statistics reset" : "no reset");
+    ScratchFolder folder;
+    ProductInfo info(folder.Path());
+    ProductStat fab(folder.Path(), "stat_fab.csv");
+    ProductStat interFab(folder.Path(), "stat_inter_fab_report.csv");
+    LotTypeStat lotTypes(folder.Path());
+    info.SetProductOutput(true);
+    info.WriteProductHeader();
+    info.SetLotTypeOutput(true);
+    info.WriteProductLotTypeHeader();
+    lotTypes.SetOutput(true);
+    lotTypes.WriteHeader();
+    lotTypes.AddLotType(3, "Production");
+    lotTypes.AddLotType(4, "Engineering");
+    for (ProductStat* stat : {&fab, &interFab}) {
+      stat->WriteHeader();
+      stat->AddFab(kFab, "FAB1");
+    }
+    for (const Completion& lot : completions) {
+      Insert(info, {.lot_id = lot.lot_id, .wafers = lot.wafers, .lot_type = lot.lot_type});
+    }
+    for (int32_t day = 0; day < 2; ++day) {
+      const int64_t end = kStart + (day + 1) * DAY;
+      for (const Completion& lot : completions) {
+        if (lot.done > end - DAY && lot.done <= end) {
+          info.InsertLotCompletedInfo(kFab, kProduct, lot.lot_type,
+                                      Lot(lot.lot_id, lot.wafers, lot.due), lot.done,
+                                      lot.chain_end);
+        }
+      }
+      // Without a reset each report covers the run from its start.
+      const int64_t start = c.reset ? end - DAY : kStart;
+      Printed([&] {
+        info.ProcessPeriodEnd(start, end, end - start, c.reset, day, &interFab, &fab, &lotTypes,
+                              true, false, true);
+        fab.ProcessPeriodEnd(start, end, end - start, c.reset, day);
+        lotTypes.ProcessPeriodEnd(start, end, end - start, c.reset, day);
+        interFab.ProcessPeriodEnd(end - DAY, end, DAY, false, day);
+      });
+    }
+    std::vector<Expected> expected = c.second_period;
+    expected.insert(expected.end(), interFabDays.begin(), interFabDays.end());
+    for (const Expected& e : expected) {
+      const Csv file(folder.Read(e.file));
+      ASSERT_EQ(e.columns->size(), e.values.size());
+      for (size_t i = 0; i < e.values.size(); ++i) {
+        EXPECT_EQ(file.Cell(e.row, (*e.columns)[i]), e.values[i])
+            << e.file << " row " << e.row << " " << (*e.columns)[i];
+      }
+    }
   }
 }
 

@@ -84,11 +84,18 @@ struct Input {
   int32_t hold_count = 0, wafer_layers = 0;
   int32_t started_chain_lots = 0, started_chain_wafers = 0;
   int32_t completed_chain_lots = 0, completed_chain_wafers = 0;
-  std::vector<double> tardiness = {};
-  std::vector<double> wafer_tardiness = {};
+  std::vector<int64_t> tardiness = {};
+  std::vector<int64_t> wafer_tardiness = {};
   int32_t tardy_lots = 0, tardy_wafers = 0;
   bool include_wip = true;
 };
+
+// The running figures of a list of samples, as the product statistics keep them.
+SampleAggregate<int64_t> Figures(const std::vector<int64_t>& samples) {
+  SampleAggregate<int64_t> figures;
+  for (int64_t sample : samples) figures.Add(sample);
+  return figures;
+}
 
 void Feed(ProductStat& stat, const Input& in, int32_t periodNumber) {
   stat.InsertProductInfo(
@@ -96,10 +103,10 @@ void Feed(ProductStat& stat, const Input& in, int32_t periodNumber) {
       in.start_wip_lots, in.start_wip_wafers, in.end_wip_lots, in.end_wip_wafers,
       in.scrapped_lots, in.scrapped_wafers, in.split_lots, in.main_wafers, in.wip_lot_seconds,
       in.wip_wafer_seconds, in.started_layers, in.completed_layers, in.flow_factor,
-      in.return_product, in.going_rate, in.cycle_times, 0, in.hold_wafer_seconds, in.hold_count,
-      in.wafer_layers, in.started_chain_lots, in.started_chain_wafers, in.completed_chain_lots,
-      in.completed_chain_wafers, in.tardiness, in.wafer_tardiness, in.tardy_lots,
-      in.tardy_wafers, in.include_wip, periodNumber);
+      in.return_product, in.going_rate, Figures(in.cycle_times), 0, in.hold_wafer_seconds,
+      in.hold_count, in.wafer_layers, in.started_chain_lots, in.started_chain_wafers,
+      in.completed_chain_lots, in.completed_chain_wafers, Figures(in.tardiness),
+      Figures(in.wafer_tardiness), in.tardy_lots, in.tardy_wafers, in.include_wip, periodNumber);
 }
 
 class ProductStatTest : public testing::Test {
@@ -182,7 +189,7 @@ TEST_F(ProductStatTest, ARowCarriesEveryFigureInItsUnit) {
         .cycle_times = {DAY, 3 * DAY}, .hold_wafer_seconds = DAY / 4, .hold_count = 2,
         .wafer_layers = 750, .started_chain_lots = 1, .started_chain_wafers = 25,
         .completed_chain_lots = 1, .completed_chain_wafers = 24,
-        .tardiness = {0.5 * DAY, 1.5 * DAY}, .wafer_tardiness = {12.5 * DAY},
+        .tardiness = {DAY / 2, 3 * DAY / 2}, .wafer_tardiness = {25 * DAY / 2},
         .tardy_lots = 2, .tardy_wafers = 50},
        0);
   Feed(fab_,
