@@ -144,8 +144,10 @@ int LPManager::add_simObj(SimObj* obj) {
   if (numSimObj_ == maxSimObj_)
     failureStop(formatText("Attempting to add more simObj than maxSimObj, numSimObj=%d, maxSimObj=%d\n",
                            numSimObj_, maxSimObj_));
-  for (int i = 0; i < numSimObj_; ++i)
-    if (objects_[i] == obj) return i;
+  // An object added before keeps its slot: registration is the one place
+  // that sets its id, so the id finds the slot without a walk over every
+  // object (a model of many tools would pay that walk per tool).
+  if (const int32_t id = obj->id_; id >= 0 && id < numSimObj_ && objects_[id] == obj) return id;
   if (!evMan_) simObjError("Memory pool manager is NULL");
   obj->evMan_ = evMan_;
   objects_[numSimObj_] = obj;
