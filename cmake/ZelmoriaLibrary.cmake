@@ -31,8 +31,8 @@ function(zelmoria_tests name dir)
   if(ZELMORIA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  # The shared full-size models sit beside the project folder, in a developer's
-  # checkout and in CI's clone alike.
+  # The shared full-size models sit beside the project folder where they are
+  # installed; the tests that read them skip when the folder is missing.
   target_compile_definitions(${name} PRIVATE ZELMORIA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ZELMORIA_SHARED_MODELS="${PROJECT_SOURCE_DIR}/../shared/models")
   zelmoria_add_tests_by_file(${name} ${dir})

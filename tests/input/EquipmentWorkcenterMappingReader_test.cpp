@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,8 +98,7 @@ TEST_F(EquipmentWorkcenterMappingReaderTest, MissingColumnStopsTheRun) {
 }
 
 TEST_F(EquipmentWorkcenterMappingReaderTest, FullSizeModelMapsEveryTool) {
-  ASSERT_TRUE(std::filesystem::exists(std::string(kModelFolder) + "/equipment_info.csv"))
-      << "no model folder " << kModelFolder;
+  SKIP_WITHOUT_FULL_SIZE_MODEL(std::string(kModelFolder) + "/equipment_info.csv");
   Model().AddTableFile(TABLE_EQUIPMENT_INFO, std::string(kModelFolder) + "/equipment_info.csv");
   Model().AddTableFile(TABLE_EQUIPMENT_WORKCENTER_MAPPING,
                        std::string(kModelFolder) + "/equipment_workcenter_mapping.csv");

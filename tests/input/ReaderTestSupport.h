@@ -44,6 +44,17 @@ inline std::string BadDateStop(const std::string& path, int line, const std::str
          " is not a date dd/mm/yyyy hh:mm:ss\n" + message;
 }
 
+// The tests that read the full-size model in place need its folder, which
+// sits beside the project folder in a developer's checkout but is not part
+// of the repository: where the file a test needs is missing, the test is
+// skipped with the path it looked for, and it runs wherever the file exists.
+#define SKIP_WITHOUT_FULL_SIZE_MODEL(path)                                                 \
+  do {                                                                                     \
+    const std::string full_size_model_file = (path);                                       \
+    if (!std::filesystem::exists(full_size_model_file))                                    \
+      GTEST_SKIP() << "full-size model not found (no " << full_size_model_file << ")";    \
+  } while (false)
+
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {

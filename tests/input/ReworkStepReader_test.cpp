@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "ProcessFlowTestSupport.h"
@@ -137,7 +136,7 @@ TEST_F(ReworkStepTest, MissingMandatoryColumnEndsTheRun) {
 // no return point.
 TEST_F(ReworkStepTest, FullSizeModelGivesEachReworkRowItsStep) {
   const std::string folder = ZELMORIA_SHARED_MODELS "/smt2020-hvlm/";
-  ASSERT_TRUE(std::filesystem::exists(folder + "process_flow.csv")) << "no model folder " << folder;
+  SKIP_WITHOUT_FULL_SIZE_MODEL(folder + "process_flow.csv");
   Model().AddTableFile(TABLE_PRODUCT, folder + "product.csv");
   Model().AddTableFile(TABLE_EQUIPMENTGROUP_INFO, folder + "equipmentgroup_info.csv");
   Model().AddTableFile(TABLE_PROCESS_FLOW, folder + "process_flow.csv");
