@@ -434,10 +434,8 @@ void Machine::CollectKanbanStartGroups(const ModelData& model, const Kanban& kan
                                        std::vector<int32_t>& group_ids) {
   // Kanbans of one name share one pool of slots: a slot freed by one of
   // them may be what lots wait for at the start of another.
-  for (const Kanban* same : model.ViewAllKanbans()) {
-    if (same == &kanban || same->GetName() == kanban.GetName()) {
-      CollectStepGroups(same->GetStartStep(), group_ids);
-    }
+  for (const Kanban* same : model.ViewKanbansSharingName(kanban)) {
+    CollectStepGroups(same->GetStartStep(), group_ids);
   }
 }
 

@@ -380,7 +380,29 @@ void ModelData::AppendToList(Operation* operation) {
 }
 void ModelData::AppendToList(TimeWindow* window) { Append(time_window_list_, window); }
 void ModelData::AppendToList(PushPull* segment) { Append(push_pull_list_, segment); }
-void ModelData::AppendToList(Kanban* kanban) { Append(kanban_list_, kanban); }
+void ModelData::AppendToList(Kanban* kanban) {
+  Append(kanban_list_, kanban);
+  kanban_names_stale_ = true;
+}
+
+const std::vector<const Kanban*>& ModelData::ViewKanbansSharingName(const Kanban& kanban) const {
+  if (kanban_names_stale_) {
+    kanbans_by_shared_name_.clear();
+    kanban_name_group_.clear();
+    std::unordered_map<std::string_view, size_t> groups;
+    for (const Kanban* listed : kanban_list_) {
+      if (listed == nullptr) continue;
+      const auto [at, added] = groups.try_emplace(listed->GetName(), kanbans_by_shared_name_.size());
+      if (added) kanbans_by_shared_name_.emplace_back();
+      kanbans_by_shared_name_[at->second].push_back(listed);
+      kanban_name_group_.emplace(listed, at->second);
+    }
+    kanban_names_stale_ = false;
+  }
+  static const std::vector<const Kanban*> kNone;
+  const auto found = kanban_name_group_.find(&kanban);
+  return found == kanban_name_group_.end() ? kNone : kanbans_by_shared_name_[found->second];
+}
 void ModelData::AppendToList(LithoCluster* cluster) { Append(litho_cluster_list_, cluster); }
 void ModelData::AppendToList(RecipeGroup* group) { Append(recipe_group_list_, group); }
 void ModelData::AppendToList(Workcenter* workcenter) { Append(workcenter_list_, workcenter); }

@@ -418,6 +418,10 @@ class ModelData {
   const std::vector<PushPull*>& ViewAllPushPulls() const { return push_pull_list_; }
   std::vector<Kanban*> GetAllKanbans() const { return kanban_list_; }
   const std::vector<Kanban*>& ViewAllKanbans() const { return kanban_list_; }
+  // The listed kanbans of the kanban's name (they share one pool of slots),
+  // the kanban itself included, in list order; empty for a kanban not in
+  // the list. Built at the first call after the list changed.
+  const std::vector<const Kanban*>& ViewKanbansSharingName(const Kanban& kanban) const;
   std::vector<LithoCluster*> GetAllLithoClusters() const { return litho_cluster_list_; }
   const std::vector<LithoCluster*>& ViewAllLithoClusters() const { return litho_cluster_list_; }
   std::vector<RecipeGroup*> GetAllRecipeGroups() const { return recipe_group_list_; }
@@ -983,6 +987,11 @@ class ModelData {
   std::vector<Kanban*> kanban_by_id_;
   std::vector<Kanban*> kanban_list_;
   NameMap<Kanban> kanban_by_name_;
+  // ViewKanbansSharingName's index: the listed kanbans grouped by name, and
+  // each listed kanban's group. Stale after every change of the list.
+  mutable std::vector<std::vector<const Kanban*>> kanbans_by_shared_name_;
+  mutable std::unordered_map<const Kanban*, size_t> kanban_name_group_;
+  mutable bool kanban_names_stale_ = true;
 
   std::vector<BankStepCondition*> bank_step_by_id_;
 

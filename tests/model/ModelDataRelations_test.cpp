@@ -304,6 +304,24 @@ TEST_F(ModelDataRelationsTest, WorkcenterQueriesCopyTheSlotOrLeaveTheSetAlone) {
 
 // --- time windows and kanbans ----------------------------------------------------------
 
+// Kanbans of one name share their slots: each finds the listed kanbans of
+// its name, itself included, and the answer follows the list as it grows.
+TEST_F(ModelDataRelationsTest, KanbansSharingANameFindEachOtherInListOrder) {
+  Route* route = NewRoute("R");
+  std::vector<Step*> s = NewSteps(route, 2);
+  Kanban* a = Own(new Kanban("K", route, s[0], s[1], 1));
+  Kanban* b = Own(new Kanban("L", route, s[0], s[1], 1));
+  Kanban* c = Own(new Kanban("K", route, s[0], s[1], 1));
+  Kanban unlisted("K", route, s[0], s[1], 1);
+  using Kanbans = std::vector<const Kanban*>;
+  EXPECT_EQ(model_.ViewKanbansSharingName(*a), (Kanbans{a, c}));
+  EXPECT_EQ(model_.ViewKanbansSharingName(*c), (Kanbans{a, c}));
+  EXPECT_EQ(model_.ViewKanbansSharingName(*b), (Kanbans{b}));
+  EXPECT_TRUE(model_.ViewKanbansSharingName(unlisted).empty());
+  Kanban* d = Own(new Kanban("L", route, s[0], s[1], 1));
+  EXPECT_EQ(model_.ViewKanbansSharingName(*b), (Kanbans{b, d}));
+}
+
 TEST_F(ModelDataRelationsTest, WindowsAndKanbansCoverTheStepsAfterTheStartUpToTheEnd) {
   Route* route = NewRoute("R");
   std::vector<Step*> s = NewSteps(route, 5);
