@@ -438,7 +438,7 @@ void LotRouter::ChooseNextSteps(Machine& machine, Lot* lot, NextSteps& result) {
   while (next != nullptr) {
     if (!SkipStepBySampling(machine, lot, route, next)) {
       const int position = next->GetPosition();
-      if (model.GetOption(OPTION_KANBAN)) {
+      if (model.GetOption(OPTION_KANBAN) && lot->IsInAnyKanban()) {
         for (Kanban* kanban : model.ViewAllKanbans()) {
           if (!lot->IsInKanban(kanban->GetName()) || kanban->GetEndStep() == nullptr) continue;
           if (!result.rework_started && kanban->GetEndStep()->GetPosition() >= position) continue;

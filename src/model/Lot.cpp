@@ -483,6 +483,10 @@ void Lot::AddKanban(int kanban_id, const std::string& name, int64_t time) {
   kanbans.by_name[name] = time;
 }
 
+bool Lot::IsInAnyKanban() const {
+  return kanbans_.ptr != nullptr && !kanbans_.ptr->by_name.empty();
+}
+
 bool Lot::IsInKanban(const std::string& name) const {
   return kanbans_.ptr != nullptr && kanbans_.ptr->by_name.count(name) != 0;
 }

@@ -321,6 +321,9 @@ class Lot {
   void SetKanbanState(int state) { kanban_state_ = state; }
   void AddKanban(int kanban_id, const std::string& name, int64_t time);
   bool IsInKanban(const std::string& name) const;
+  // Whether the lot holds a slot of any kanban: most lots hold none, and
+  // their moves need not ask kanban by kanban.
+  bool IsInAnyKanban() const;
   void RemoveKanban(int kanban_id, const std::string& name);
   // Empties the kanbans by id and by name; the waited list stays.
   void ClearKanbans();

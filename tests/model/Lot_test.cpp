@@ -90,6 +90,7 @@ TEST_F(LotTest, Construction_SetsTheArgumentsAndTheDefaults) {
   EXPECT_EQ(lot->GetSplitState(0), 0);
   EXPECT_TRUE(lot->GetChildren().empty());
   EXPECT_FALSE(lot->IsInKanban(""));
+  EXPECT_FALSE(lot->IsInAnyKanban());
 }
 
 TEST_F(LotTest, Ids_CountFromZeroAndNextLotIdTakesOne) {
@@ -230,6 +231,11 @@ TEST_F(LotTest, CopyForms_OwnTheirCollections) {
   EXPECT_EQ(lot->GetReturnStep(), (Lot::ReturnStep{50, 51}));
   EXPECT_EQ(lot->GetMergeList(), std::vector<int>{21});
   EXPECT_TRUE(lot->IsInKanban("K"));
+  EXPECT_TRUE(lot->IsInAnyKanban());
+  // The copy left its only kanban; a lot whose kanbans were cleared holds none.
+  EXPECT_FALSE(copy->IsInAnyKanban());
+  lot->ClearKanbans();
+  EXPECT_FALSE(lot->IsInAnyKanban());
   EXPECT_EQ(lot->GetTimeWindowEntryTime(30), 700);
 }
 
