@@ -14,13 +14,8 @@
 # live in out/bench/scale.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-binary="${1:-}"
-if [ -z "$binary" ]; then
-  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build/release" --target zelmoria >/dev/null
-  binary="$root/build/release/zelmoria"
-fi
-binary="$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")"
+. "$root/bench/release_binary.sh"
+binary="$(release_binary "$root" "${1:-}")"
 out="$root/out/bench/scale"
 mkdir -p "$out"
 

@@ -45,13 +45,8 @@ done
 source_model="$(cd "${1:-$root/../shared/models/smt2020-hvlm}" && pwd)"
 days="${2:-90}"
 pairs="${3:-3}"
-binary="${4:-}"
-if [ -z "$binary" ]; then
-  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build/release" --target zelmoria >/dev/null
-  binary="$root/build/release/zelmoria"
-fi
-binary="$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")"
+. "$root/bench/release_binary.sh"
+binary="$(release_binary "$root" "${4:-}")"
 
 name="$(basename "$source_model")"
 on="$root/out/bench/$name-all"
