@@ -60,6 +60,16 @@ class LotReleaseIntervalTest : public LotReleaseTest {
     for (SimEvent* ev : taken) PriorityQ::insert(ev);
     return ticks;
   }
+  // Builds the run with the agent on the channel, stepping every 2 hours,
+  // a fixed-interval pause every 3 hours and the report-period pause on.
+  void BuildWithSteppingAgent(QuietAgent& agent) {
+    IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
+    Build();
+    manager_->SetIpcChannel(&agent);
+    agent.SetRunStep(2 * kHour);
+    agent.SetFixedInterval(3 * kHour);
+    agent.SetEndReportPeriodOn();
+  }
   // The record types submitted at `time`.
   static std::vector<StatEventType> TypesAt(int64_t time) {
     std::vector<StatEventType> types;
@@ -135,12 +145,7 @@ TEST_F(LotReleaseIntervalTest, TickAtTheEndTimeFiresButSchedulesNoMore) {
 TEST_F(LotReleaseIntervalTest, AgentTicksFromTheEpochFollowTheirIntervals) {
   SetWindow(0, 24, true);
   QuietAgent agent;
-  IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
-  Build();
-  manager_->SetIpcChannel(&agent);
-  agent.SetRunStep(2 * kHour);
-  agent.SetFixedInterval(3 * kHour);
-  agent.SetEndReportPeriodOn();
+  BuildWithSteppingAgent(agent);
   EXPECT_TRUE(Release().IsBuilding());
 
   RunRelease(0);
@@ -167,12 +172,7 @@ TEST_F(LotReleaseIntervalTest, AgentTicksFromTheEpochFollowTheirIntervals) {
 TEST_F(LotReleaseIntervalTest, AgentPeriodTicksFromAnEarlierReportStartFollowTheRun) {
   SetWindow(kStart, 24, true, 0, kStart - 30 * kHour);
   QuietAgent agent;
-  IpcChannel::Init(agent, ModelData::GetInstance(), FactoryState::Get(), nullptr);
-  Build();
-  manager_->SetIpcChannel(&agent);
-  agent.SetRunStep(2 * kHour);
-  agent.SetFixedInterval(3 * kHour);
-  agent.SetEndReportPeriodOn();
+  BuildWithSteppingAgent(agent);
   RunRelease(kStart);
   EXPECT_EQ(Ticks(), (std::vector<std::pair<int64_t, int>>{
                          {kStart + kHour - 1, REPORT_INTERVAL_HOURLY},

@@ -67,6 +67,13 @@ inline std::vector<std::string> stepsRunIn(const ScratchFolder& folder, const st
   return steps;
 }
 
+// A "dd/mm/yyyy hh:mm:ss" cell as a key that sorts by time; empty for a
+// cell that holds no such time.
+inline std::string timeKey(const std::string& cell) {
+  if (cell.size() < 19) return std::string();
+  return cell.substr(6, 4) + cell.substr(3, 2) + cell.substr(0, 2) + cell.substr(10);
+}
+
 // The row of a period file whose period is `period` and whose name column
 // holds `name`; an empty row and a test failure when there is none.
 inline CsvRow periodRowIn(const std::vector<CsvRow>& rows, const std::string& period,

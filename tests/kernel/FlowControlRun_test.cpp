@@ -22,12 +22,6 @@ namespace flow_control_run_test {
 
 namespace {
 
-// "dd/mm/yyyy hh:mm:ss" as a key that sorts by time.
-std::string TimeKey(const std::string& t) {
-  if (t.size() < 19) return std::string();
-  return t.substr(6, 4) + t.substr(3, 2) + t.substr(0, 2) + t.substr(10);
-}
-
 size_t CountLines(const std::string& text, const std::string& start) {
   size_t count = 0;
   for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
@@ -46,8 +40,8 @@ TEST(FlowControlRunTest, WindowsKanbansPushPullAndBanksTakeEffect) {
   std::map<std::string, std::pair<std::string, std::string>> inside;
   for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) {
     const std::string& step = row.at("Step");
-    if (step == "20") inside[row.at("LotID")].first = TimeKey(row.at("StartProcessTime"));
-    if (step == "30") inside[row.at("LotID")].second = TimeKey(row.at("CompleteUnloadTime"));
+    if (step == "20") inside[row.at("LotID")].first = timeKey(row.at("StartProcessTime"));
+    if (step == "30") inside[row.at("LotID")].second = timeKey(row.at("CompleteUnloadTime"));
   }
   std::vector<std::pair<std::string, std::string>> spans;
   for (const auto& [lot, span] : inside) {

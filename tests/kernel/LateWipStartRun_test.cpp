@@ -21,13 +21,6 @@ namespace late_wip_start_run_test {
 
 namespace {
 
-// "dd/mm/yyyy hh:mm:ss" as "yyyymmddhhmmss", which sorts by time.
-std::string Sortable(const std::string& text) {
-  if (text.size() != 19) return text;
-  return text.substr(6, 4) + text.substr(3, 2) + text.substr(0, 2) + text.substr(11, 2) +
-         text.substr(14, 2) + text.substr(17, 2);
-}
-
 TEST(LateWipStartRunTest, LotsCountAsWipOnlyFromTheirStartInEveryCollector) {
   ScratchFolder folder;
   const FixtureRunResult run = runFixtureModel("late_wip_start_run", folder);
@@ -113,7 +106,7 @@ TEST(LateWipStartRunTest, ReportStartBeforeTheRunTicksOnlyWithinIt) {
   EXPECT_EQ(rolling.front().at("PeriodStartTime"), "01/01/2024 00:00:00");
   EXPECT_EQ(rolling.front().at("PeriodEndTime"), "01/01/2024 01:00:00");
   for (const CsvRow& row : rolling) {
-    EXPECT_LT(Sortable(row.at("PeriodStartTime")), Sortable(row.at("PeriodEndTime")))
+    EXPECT_LT(timeKey(row.at("PeriodStartTime")), timeKey(row.at("PeriodEndTime")))
         << row.at("PeriodStartTime") << " " << row.at("PeriodEndTime");
   }
 
