@@ -273,6 +273,11 @@ void FillLot(StatRecord& r, const Lot* lot) {
 void LotRelease::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const {
   auto* r = new StatRecord();
   FillLot(*r, lot);
+  // A lot sampled at its first step enters the fab with all its wafers: the
+  // statistics count its start, its splits and its completion from this
+  // figure, so the sample size here would lose the wafers held back.
+  if (type == StatEventType::START_LOT_EVENT && lot->GetSavedQuantity() > 0)
+    r->wafer_qty_ = lot->GetSavedQuantity();
   FinishRecord(r, type, time);
 }
 
