@@ -2,6 +2,7 @@
 
 #include "model/AlternativeOption.h"
 #include "model/BranchOption.h"
+#include "model/ModelData.h"
 #include "model/Route.h"
 #include "model/Step.h"
 #include "model/RecordId.h"
@@ -41,7 +42,9 @@ StepFinder::StepFinder(const std::string& step_name, const std::string& sub_step
 
 Step* StepFinder::Find(const Route* route) {
   if (route == nullptr) return nullptr;
-  Step* step = route->GetNextStep(nullptr);  // ends the run on a route without steps
+  // A route that opens with a group starts at the group step, so that its
+  // later options are walked too (ends the run on a route without steps).
+  Step* step = FirstStepOfRoute(route);
   while (step != nullptr) {
     // Leaving the option being walked: on to the group's next option.
     if (!alternative_.IsEmpty() && !alternative_.Holds(step->GetAlternativeOption())) {

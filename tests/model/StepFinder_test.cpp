@@ -77,6 +77,30 @@ TEST_F(StepFinderTest, FindsStepsThroughBranchAndAlternativeGroups) {
   EXPECT_EQ(index.FindStep(r2, "Q", kNoSubStep), r2->GetFirstStep());
 }
 
+// A route may open with a group: the walk starts at the group step, so the
+// steps of its later options are found as those of its first.
+TEST_F(StepFinderTest, ARouteOpeningWithAGroupIsWalkedThroughEveryOption) {
+  for (const bool branch : {true, false}) {
+    SCOPED_TRACE(branch ? "branch group" : "alternative group");
+    Route* route = NewRoute(branch ? "RB" : "RA");
+    Step* o1 = AddRouteStep(route, "O1");
+    Step* o2 = AddRouteStep(route, "O2");
+    Step* after = AddRouteStep(route, "AFTER");
+    if (branch) {
+      Group<BranchOption>(route, "G", nullptr, {{o1}, {o2}}, after);
+    } else {
+      Group<AlternativeOption>(route, "G", nullptr, {{o1}, {o2}}, after);
+    }
+    StepNameIndex index;
+    for (const auto& [name, step] : {std::pair{"O1", o1}, {"O2", o2}, {"AFTER", after}}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(FindStep(route, name, kNoSubStep), step);
+      EXPECT_EQ(FindEndStep(route, name, kNoSubStep), step);
+      EXPECT_EQ(index.FindStep(route, name, kNoSubStep), step);
+    }
+  }
+}
+
 // Entering a group replaces the options still pending of its kind: when the
 // second option of BG1 starts with the group step BG2, BG1's third option is
 // never walked.
