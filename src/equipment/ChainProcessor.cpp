@@ -268,6 +268,11 @@ void ChainProcessor::TryStartLot() {
   FactoryState& factory = *services_.factory;
   const ModelData& model = *services_.model;
   const int64_t now = GetNow();
+  // Nothing in the walk grabs or releases a reticle before the one start
+  // that ends it, so a lot found short of reticles answers for every later
+  // candidate with its product, route, step and recipe: a cluster short of
+  // reticles costs one test per kind of lot, not one per queued lot.
+  short_of_reticles_.clear();
   for (const Candidate& candidate : candidates_) {
     Lot* lot = candidate.lot;
     if (lot->IsFinished()) {
@@ -275,8 +280,14 @@ void ChainProcessor::TryStartLot() {
       continue;
     }
     if (factory.IsToggleBlocked(lot, candidate.machine->GetEquipment(), now)) continue;
-    // The tests are pure, so the cheap state tests go before the walk of
-    // the remaining steps: a blocked chain costs little per pass.
+    // The tests are pure, so the cheap ones go first: a blocked chain, or a
+    // kind of lot already short of reticles, costs little per pass.
+    const ReticleKey key{lot->GetProductId(), lot->GetRouteId(), lot->GetStepId(),
+                         lot->GetRecipeId()};
+    if (std::find(short_of_reticles_.begin(), short_of_reticles_.end(), key) !=
+        short_of_reticles_.end()) {
+      continue;
+    }
     if (IsChainMemberBlocked(StateOf(candidate.machine->GetEquipment()))) continue;
     if (LaterMemberBlocks(lot, candidate.place)) continue;
     if (!LotAbleToRunInAllLithoCluster(model, lot, cluster_, factory, ScratchCopyOf(*lot))) {
@@ -284,7 +295,10 @@ void ChainProcessor::TryStartLot() {
     }
     int reticle_id = -1;
     Machine* holder = nullptr;
-    if (!FindReticles(lot, candidate.place, reticle_id, holder)) continue;
+    if (!FindReticles(lot, candidate.place, reticle_id, holder)) {
+      if (short_of_reticles_.size() < kMaxShortKeys) short_of_reticles_.push_back(key);
+      continue;
+    }
     if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
     StartLot(lot, candidate.machine, candidate.place, reticle_id, holder);
     // One lot per pass: the cluster is busy until its interval ends.

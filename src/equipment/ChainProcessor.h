@@ -93,6 +93,19 @@ class ChainProcessor : public SimObj {
     int place;
     uint32_t order;  // position in the walk: the sort is stable by it
   };
+  // What FindReticles reads of a lot (its place follows from the step):
+  // lots alike in these get the same answer while the holders stay as they
+  // are.
+  struct ReticleKey {
+    int32_t product;
+    int32_t route;
+    int32_t step;
+    int32_t recipe;
+    bool operator==(const ReticleKey&) const = default;
+  };
+  // The most keys a walk remembers as short of reticles; the candidates of
+  // further keys are tested as usual.
+  static constexpr size_t kMaxShortKeys = 64;
 
   static int32_t IdOf(const Equipment* equipment);
   // The place of the lot's step; -1 outside the cluster.
@@ -159,5 +172,6 @@ class ChainProcessor : public SimObj {
   std::vector<Candidate> candidates_;
   std::vector<std::pair<int32_t, Machine*>> queued_at_;  // lot id, machine
   std::vector<Lot*> walk_;
+  std::vector<ReticleKey> short_of_reticles_;  // of the current TryStartLot walk
   std::unique_ptr<Lot> scratch_;
 };

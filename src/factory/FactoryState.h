@@ -653,7 +653,8 @@ class FactoryState : public EquipmentStateView {
   // not hold prints "<reticle> reticle not in equipment <equipment>" and
   // throws ReticleError for the equipment model to report.
   void ReleaseReticle(const Equipment* equipment, const Reticle* reticle);
-  // Holders with a use count above 0.
+  // Holders with a use count above 0: a count kept by the grabs and
+  // releases, so that asking costs no walk of the holders.
   unsigned CountReticleUsers(const Reticle* reticle) const;
   // True also when the model has no reticle under the id.
   bool EquipmentHoldsReticle(const Equipment* equipment, int reticle_id) const;
@@ -967,6 +968,16 @@ class FactoryState : public EquipmentStateView {
   std::vector<int32_t> equipment_current_recipeid_;
   // Reticle -> holder table: equipment -> lots using the reticle there.
   RecordMap<Reticle, RecordMap<Equipment, uint32_t>> equipment_current_reticle_;
+  // Per reticle, grown by the first grab of a reticle beyond it: its holder
+  // table above (null until first grabbed; the table's entries are never
+  // erased, so the address stays) and how many of its holders have a use
+  // count above 0. SelectReticle asks both for every candidate lot of a
+  // dispatch walk, and reads them here without a search or a walk.
+  struct ReticleHolding {
+    const RecordMap<Equipment, uint32_t>* holders = nullptr;
+    uint32_t users = 0;
+  };
+  std::vector<ReticleHolding> reticle_holding_;
   RecordMap<Equipment, void*> equipment_value_map_;
 
   // --- lot positions, routes and products ---

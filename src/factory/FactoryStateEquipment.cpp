@@ -184,11 +184,15 @@ int FactoryState::GetEquipmentSetupRecipe(const Equipment* equipment) const {
 
 const FactoryState::RecordMap<Equipment, uint32_t>* FactoryState::ViewReticleHolders(
     const Reticle* reticle) const {
+  if (const ReticleHolding* holding = SlotOf(reticle_holding_, reticle)) return holding->holders;
+  // Only a reticle never grabbed, or one of a negative id, has no slot.
+  if (reticle == nullptr || reticle->GetId() >= 0) return nullptr;
   auto holders = equipment_current_reticle_.find(Key(reticle));
   return holders != equipment_current_reticle_.end() ? &holders->second : nullptr;
 }
 
 unsigned FactoryState::CountReticleUsers(const Reticle* reticle) const {
+  if (const ReticleHolding* holding = SlotOf(reticle_holding_, reticle)) return holding->users;
   const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(reticle);
   if (holders == nullptr) return 0;
   unsigned users = 0;
@@ -208,18 +212,23 @@ bool FactoryState::EquipmentHoldsReticle(const Equipment* equipment, int reticle
 Reticle* FactoryState::SelectReticle(const Lot* lot, const Equipment* equipment) {
   if (model_data_ == nullptr) return nullptr;
   // Called for every candidate of a dispatch walk: the step's set is read
-  // in place, never copied.
+  // in place, never copied, and each reticle's holders and users come from
+  // its slot.
   const std::set<Reticle*, RecordIdLess>* candidates = model_data_->FindLotReticles(lot);
   if (candidates == nullptr) return model_data_->GetDefaultReticle();
   for (Reticle* candidate : *candidates) {
     if (model_data_->GetReticle(candidate->GetId()) == nullptr) return candidate;
-    const RecordMap<Equipment, uint32_t>* holders = ViewReticleHolders(candidate);
-    if (holders != nullptr && holders->count(Key(equipment)) != 0) return candidate;
-    // A negative quantity never equals a count: such a reticle is never
-    // short.
-    if (static_cast<int64_t>(CountReticleUsers(candidate)) != candidate->GetQuantity()) {
+    // A reticle of the model has an id of 0 or more: without a slot it was
+    // never grabbed.
+    const ReticleHolding* holding = SlotOf(reticle_holding_, candidate);
+    const uint32_t users = holding != nullptr ? holding->users : 0;
+    if (holding != nullptr && holding->holders != nullptr &&
+        holding->holders->count(Key(equipment)) != 0) {
       return candidate;
     }
+    // A negative quantity never equals a count: such a reticle is never
+    // short.
+    if (static_cast<int64_t>(users) != candidate->GetQuantity()) return candidate;
   }
   return nullptr;
 }
@@ -240,12 +249,20 @@ Equipment* FactoryState::GrabReticle(Equipment* equipment, Reticle* reticle) {
         consoleWrite(text + "\n");
         throw ReticleError(text);
       }
+      // The copy moves with no use on it: the count of users stays.
       previous_holder = idle->first;
       holders.erase(idle);
       holders.emplace(equipment, 0);
     }
   }
-  uint32_t& uses = equipment_current_reticle_[reticle][equipment];
+  RecordMap<Equipment, uint32_t>& holders = equipment_current_reticle_[reticle];
+  uint32_t& uses = holders[equipment];
+  if (uses == 0 && reticle->GetId() >= 0) {
+    const auto id = static_cast<size_t>(reticle->GetId());
+    if (id >= reticle_holding_.size()) reticle_holding_.resize(id + 1);
+    reticle_holding_[id].holders = &holders;
+    ++reticle_holding_[id].users;
+  }
   if (uses < std::numeric_limits<uint32_t>::max()) ++uses;
   return previous_holder;
 }
@@ -256,7 +273,9 @@ void FactoryState::ReleaseReticle(const Equipment* equipment, const Reticle* ret
   if (table != equipment_current_reticle_.end()) {
     auto holder = table->second.find(Key(equipment));
     if (holder != table->second.end()) {
-      if (holder->second > 0) --holder->second;
+      if (holder->second > 0 && --holder->second == 0) {
+        if (ReticleHolding* holding = SlotOf(reticle_holding_, reticle)) --holding->users;
+      }
       return;
     }
   }

@@ -258,6 +258,73 @@ TEST_F(ChainProcessorTest, ALotWithoutAReticleStaysQueued) {
   EXPECT_TRUE(chain_->IsFree());
 }
 
+// S2 (the exposure) needs reticle RP for the default product and RQ for
+// product Q, one copy each; RP is in use on EX, a tool outside the cluster.
+// A and B (default product) and C (Q) wait at S1 in due-date order. A short
+// lot says nothing of a lot of another product at its step, and a release
+// between two passes lets the short ones in again.
+TEST_F(ChainProcessorTest, ALotShortOfItsReticleLetsALotOfAnotherProductPass) {
+  const struct {
+    const char* label;
+    bool release_rp;  // EX gives RP back at +100
+    std::vector<std::string> e1_starts;  // by lot name
+  } cases[] = {
+      {"RP stays in use", false, {"C+0"}},
+      // A takes RP to E2 at +600; B then finds it held there.
+      {"RP released between the passes", true, {"C+0", "A+600", "B+1200"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    SetTimes({600, 600, 600});
+    auto* other = new Product("Q", nullptr, nullptr, 0);
+    Model().AddProduct(other);
+    const int plain = Model().GetDefaultProduct()->GetId();
+    for (const auto& table : tables_) {
+      for (auto& by_product : *table) by_product.second[other->GetId()] = by_product.second[plain];
+    }
+    Reticle* rp = new Reticle("RP", 1);
+    Reticle* rq = new Reticle("RQ", 1);
+    for (Reticle* reticle : {rp, rq}) {
+      Model().AddReticle(reticle);
+      Model().AppendToList(reticle);
+    }
+    auto* needs = new ReticleNeeds();
+    (*needs)[plain].insert(rp);
+    (*needs)[other->GetId()].insert(rq);
+    reticle_needs_.reset(needs);
+    steps_[1]->SetReticleNeeds(needs);
+    Equipment* outside = AddEquipment("EX");
+    BuildChain();
+    FactoryState::Get()->GrabReticle(outside, rp);
+    std::vector<Lot*> lots = {Queue("A", 0, kStart, kStart + kDay),
+                              Queue("B", 0, kStart, kStart + 2 * kDay),
+                              Queue("C", 0, kStart, kStart + 3 * kDay)};
+    for (Lot* lot : lots) lot->SetProductId(plain);
+    lots[2]->SetProductId(other->GetId());
+    if (c.release_rp) {
+      injector_->At(kStart + 100, [outside, rp] { FactoryState::Get()->ReleaseReticle(outside, rp); });
+    }
+    Run(kStart + 1500);
+
+    std::vector<std::string> e1_starts;
+    for (const StatRecord* r : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
+      if (r->eqpt_id_ != members_[0]->GetId()) continue;
+      for (const Lot* lot : lots) {
+        if (lot->GetId() == r->lot_id_) {
+          e1_starts.push_back(lot->GetName() + "+" + std::to_string(r->time_ - kStart));
+        }
+      }
+    }
+    EXPECT_EQ(e1_starts, c.e1_starts);
+    // The copy each started lot took went to the exposing member.
+    EXPECT_TRUE(FactoryState::Get()->EquipmentHoldsReticle(members_[1], rq->GetId()));
+    EXPECT_EQ(FactoryState::Get()->EquipmentHoldsReticle(members_[1], rp->GetId()),
+              c.release_rp);
+  }
+}
+
 TEST_F(ChainProcessorTest, ASplitChildStartsAsItsFamilyHeadWithTheChildsQuantity) {
   SetTimes({600, 600, 600});
   BuildChain();

@@ -366,6 +366,43 @@ TEST_F(FactoryStateReticleTest, ReleasesStopAtZeroAndAStrangerIsRefused) {
   EXPECT_EQ(Holders(never), "none");
 }
 
+// The count of users is kept by the grabs and releases: after each step it
+// is still the number of holders with a use, through second uses, idle
+// holders, a moved copy and the refused calls.
+TEST_F(FactoryStateReticleTest, TheCountOfUsersFollowsEveryGrabAndRelease) {
+  Reticle* r = AddReticle("R1", 2);
+  const struct {
+    char op;  // g grab, r release, G a grab refused, R a release refused
+    int equipment;
+    const char* holders;
+    unsigned users;
+  } steps[] = {
+      {'g', 3, "E3:1 ", 1},      {'g', 3, "E3:2 ", 1},      {'r', 3, "E3:1 ", 1},
+      {'g', 5, "E3:1 E5:1 ", 2}, {'r', 3, "E3:0 E5:1 ", 1}, {'r', 3, "E3:0 E5:1 ", 1},
+      {'g', 6, "E5:1 E6:1 ", 2},  // E3's idle copy moves to E6
+      {'G', 7, "E5:1 E6:1 ", 2}, {'R', 4, "E5:1 E6:1 ", 2}, {'r', 5, "E5:0 E6:1 ", 1},
+      {'r', 6, "E5:0 E6:0 ", 0}, {'g', 5, "E5:1 E6:0 ", 1},
+  };
+  testing::internal::CaptureStdout();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(1, step.op) + "E" + std::to_string(step.equipment));
+    switch (step.op) {
+      case 'g': state_.GrabReticle(E(step.equipment), r); break;
+      case 'r': state_.ReleaseReticle(E(step.equipment), r); break;
+      case 'G': EXPECT_THROW(state_.GrabReticle(E(step.equipment), r), ReticleError); break;
+      default: EXPECT_THROW(state_.ReleaseReticle(E(step.equipment), r), ReticleError); break;
+    }
+    EXPECT_EQ(Holders(r), step.holders);
+    EXPECT_EQ(state_.CountReticleUsers(r), step.users);
+  }
+  testing::internal::GetCapturedStdout();
+  // A reticle never grabbed has no holders and no users.
+  Reticle* never = AddReticle("R9", 1);
+  EXPECT_EQ(Holders(never), "none");
+  EXPECT_EQ(state_.CountReticleUsers(never), 0u);
+  EXPECT_EQ(state_.CountReticleUsers(nullptr), 0u);
+}
+
 TEST_F(FactoryStateReticleTest, EquipmentHoldsReticleAnswersTrueForUnknownIds) {
   Reticle* r = AddReticle("R1", 1);
   EXPECT_TRUE(state_.EquipmentHoldsReticle(E(1), 999));
