@@ -1,7 +1,9 @@
 #include "equipment/ClusterTool.h"
 
 #include <cinttypes>
+#include <utility>
 
+#include "equipment/WakeRelay.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
@@ -105,6 +107,30 @@ Machine::EventFate ClusterTool::HandleEventType(SimEvent* ev) {
 }
 
 void ClusterTool::endOfStep() {
+  RunEndOfStep();
+  if (wake_relay_ != nullptr) std::exchange(wake_relay_, nullptr)->PassWake(this);
+}
+
+bool ClusterTool::MayRelayWake() const {
+  if (!RunsBatches() || equipment_->GetLithoCluster() != nullptr ||
+      equipment_->IsSchedulePolicy()) {
+    return false;
+  }
+  // Modes 0 and 1 wait for the agent's decisions.
+  const int mode = equipment_->GetDispatchMode();
+  if (mode == 0 || mode == 1) return false;
+  // Read once per change of the group's membership, not per wake-up.
+  for (const Chamber* chamber : equipment_->ViewChambers()) {
+    if (chamber == nullptr) continue;
+    if (!chamber->GetScheduledDowns().empty() || !chamber->GetUnscheduledDowns().empty() ||
+        !chamber->GetCapacityReductions().empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ClusterTool::RunEndOfStep() {
   if (getSimTime() > LPManager::getEndTime()) return;
   // Repeats run as a loop, not through the virtual slot again, so that the
   // stack does not grow with CAPACITY. A tool that finds work in every pass

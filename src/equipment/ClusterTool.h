@@ -53,8 +53,23 @@ class ClusterTool : public Machine {
   // one dispatch, loads; repeated while a pass did something, at most
   // 4 x CAPACITY + 2 passes, the last of which prints "<name> goes into
   // multiple concourrent schedule in cluster tool " (a warning: what is
-  // left waits for the next instant the tool is woken in).
+  // left waits for the next instant the tool is woken in). Then the group's
+  // wake-up relay, when it handed the tool its turn, goes on.
   void endOfStep() final;
+  // Whether a group's wake-up may hand the tool on by its relay
+  // (equipment/WakeRelay.h): only a batch cluster tool, and only one that no
+  // object ever sends a signal and whose chambers never go down. With its
+  // pending lists and its queue empty, a pass starts nothing; what is left
+  // of it is its count with the signal guard, which decides whether a
+  // further signal to the tool at the time of the last one goes, and the
+  // repair of the chamber downs it filed. Signals come to a member of a
+  // litho cluster (from its chain processor), to a tool of the agent's
+  // dispatch modes (at its decision deadlines), to a schedule-driven tool
+  // (when rule attributes expire) and to a tool with a filed chamber down
+  // (when operators come free); a single-lot cluster tool signals itself for
+  // a queued lot whose minimum wait is not over, which only its lots tell.
+  // None of these changes during a run that uses the relay.
+  bool MayRelayWake() const override;
   void AddInitialWip(WipLot* row, Lot* lot) override;
   void NotImplemented() override { StopNotImplemented(); }
   // One unit per lot (batch) that starts: the tool is no longer idle and
@@ -208,6 +223,8 @@ class ClusterTool : public Machine {
     kFullModeStart = 8,
   };
 
+  // The passes of endOfStep.
+  void RunEndOfStep();
   // One pass of the end of the instant; true when one of its last four
   // steps did something.
   bool RunPass();

@@ -1,8 +1,11 @@
 // The batch cluster tool: forming a batch, its batch lot and the lot's end,
-// and the dispatch of one batch on the chambers its group may use now.
+// the dispatch of one batch on the chambers its group may use now, and the
+// group's wake-up of its idle tools.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClusterTestSupport.h"
@@ -10,8 +13,12 @@
 #include "factory/EquipmentState.h"
 #include "kernel/RunStop.h"
 #include "model/BatchSetup.h"
+#include "model/CapacityReduction.h"
+#include "model/LithoCluster.h"
 #include "model/OperatorGroup.h"
+#include "model/ScheduledDown.h"
 #include "model/Shift.h"
+#include "model/UnscheduledDown.h"
 
 namespace batch_cluster_processor_test {
 
@@ -474,6 +481,163 @@ TEST_F(BatchClusterTest, TheSchedulePolicyStopsTheRun) {
   const StopResult stop = runExpectingStop([&] { tool.DispatchBatch(); });
   EXPECT_EQ(stop.code, EXIT_CODE_FAILURE);
   EXPECT_EQ(stop.output, "Batch Cluster Processor do not support schedule feature,E1\n");
+}
+
+// ---------------------------------------------------------------------------
+// Group wake-ups
+// ---------------------------------------------------------------------------
+
+// A group's wake-up may hand a tool on by its relay (and let it go once the
+// queue is empty) only where the tool's end of the instant with nothing to
+// start would change nothing: no object ever signals it, so that the signal
+// guard's count of its passes is never read, and none of its chambers can
+// go down and wait for a repair that only a pass starts.
+TEST_F(BatchClusterTest, TheGroupsRelayHandsOnOnlyAToolNothingSignalsWhoseChambersStayUp) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool relayed;
+  };
+  std::unique_ptr<LithoCluster> cluster;
+  const std::vector<Case> cases = {
+      {"batch cluster tool", [] {}, true},
+      {"whole-tool down",
+       [this] {
+         auto* down = new UnscheduledDown();
+         Model().AddUnscheduledDown(down);
+         equipment_->AddUnscheduledDown(nullptr, down);
+       },
+       true},
+      // Signals itself for a lot whose minimum wait is not over.
+      {"single-lot cluster tool", [this] { equipment_->SetProcessorType(4); }, false},
+      {"litho cluster member",
+       [this, &cluster] {
+         // Left out of the model: the tool's own flag is what counts here.
+         cluster = std::make_unique<LithoCluster>("LC");
+         cluster->AddEquipment(equipment_);
+         equipment_->SetLithoCluster(cluster.get());
+       },
+       false},
+      {"agent decides", [this] { equipment_->SetDispatchMode(0); }, false},
+      {"agent decides on expiry", [this] { equipment_->SetDispatchMode(1); }, false},
+      {"schedule policy", [this] { equipment_->SetSchedulePolicy(true); }, false},
+      {"planned chamber down",
+       [this] {
+         auto* down = new ScheduledDown();
+         Model().AddScheduledDown(down);
+         equipment_->AddScheduledDown(c5_, down);
+       },
+       false},
+      {"chamber failure",
+       [this] {
+         auto* down = new UnscheduledDown();
+         Model().AddUnscheduledDown(down);
+         equipment_->AddUnscheduledDown(c2_, down);
+       },
+       false},
+      {"chamber capacity reduction",
+       [this] {
+         auto* reduction = new CapacityReduction();
+         Model().AddCapacityReduction(reduction);
+         equipment_->AddCapacityReduction(c1_, reduction);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.change();
+    BuildTool();
+    EXPECT_EQ(Tool().MayRelayWake(), c.relayed);
+  }
+}
+
+// Four idle batch cluster tools of G1 alone, E1 to E4, take one-lot batches
+// from its queue in object-id order at the instant the group wakes them.
+// Each is handed the wake-up once the one before it is done, as long as the
+// queue holds a lot: those that would find the queue empty get no end of
+// the instant at all, while a lot that no tool can start leaves every tool
+// its look.
+TEST_F(BatchClusterTest, IdleToolsOfTheGroupTakeItsLotsInIdOrderAtTheWakeUp) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lots;   // queued before the wake-up
+    std::vector<const char*> woken;  // tools whose end of the instant ran
+    std::vector<std::pair<std::string, std::string>> started;  // lot, tool
+  };
+  const std::vector<Case> cases = {
+      {"one lot", {"A"}, {"E1"}, {{"A", "E1"}}},
+      {"two lots", {"A", "B"}, {"E1", "E2"}, {{"A", "E1"}, {"B", "E2"}}},
+      {"more lots than tools",
+       {"A", "B", "C", "D", "E"},
+       {"E1", "E2", "E3", "E4"},
+       {{"A", "E1"}, {"B", "E2"}, {"C", "E3"}, {"D", "E4"}}},
+      {"a lot without an operating mode", {"X"}, {"E1", "E2", "E3", "E4"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetBatchSizes(1, 1, kDay, kDay);  // one lot is a full batch
+    std::vector<Equipment*> tools = {equipment_};
+    std::vector<std::vector<Chamber*>> chambers = {{c1_, c2_, c5_}};
+    for (int i = 2; i <= 4; ++i) {
+      Equipment* tool = AddEquipment("E" + std::to_string(i), 5);
+      tool->SetCapacity(1);
+      std::vector<Chamber*> own;
+      for (int position : {1, 2, 5}) {
+        auto* chamber = new Chamber("C" + std::to_string(position) + "_" + tool->GetName(),
+                                    tool, position);
+        tool->SetChamber(chamber);
+        Model().AddChamber(chamber);
+        Model().AppendToList(chamber);
+        own.push_back(chamber);
+      }
+      tool->AddOperatingMode(recipe_, 204800, 1.0);  // its C1, C2, C5
+      tool->BuildOperatingModes();
+      tool->SetBatchParams(batch_setup_, 1, 1, kDay, kDay, Equipment::kUnlimited);
+      Model().AddEquipmentToGroup(group_, tool);
+      tools.push_back(tool);
+      chambers.push_back(own);
+    }
+    // Step 2 runs a recipe without a mode on any tool.
+    step2_->SetRecipe(Model().FindOrAddRecipe("RC3"));
+    for (Equipment* tool : tools) tool->SetHomogeneous(true);
+    ManufManager& manager = Build();
+    FactoryState& factory = *FactoryState::Get();
+    for (size_t i = 0; i < tools.size(); ++i) {
+      if (i > 0) factory.AddEquipmentToGroup(nullptr, tools[i], group_);
+      for (Chamber* chamber : chambers[i]) factory.AddEquipmentToGroup(chamber, tools[i], group_);
+    }
+    for (const char* name : c.lots) Queue(name, 25, kStart, name[0] == 'X' ? step2_ : step1_);
+
+    // The group's end of the instant, then everyone it registered, smallest
+    // object id first, as the run loop does.
+    MachineSet& set = *manager.GetMachineSet(group_->GetId());
+    set.SetSimTime(kNow);
+    set.endOfStep();
+    std::vector<std::string> woken;
+    EndOfStepList& list = LPManager::endOfStepList();
+    while (!list.isEmpty()) {
+      SimObj* object = list.pop();
+      for (Equipment* tool : tools) {
+        if (object == manager.GetMachine(tool->GetId())) woken.push_back(tool->GetName());
+      }
+      object->endOfStep();
+    }
+    EXPECT_EQ(woken, std::vector<std::string>(c.woken.begin(), c.woken.end()));
+    std::vector<std::pair<std::string, std::string>> started;
+    for (const StatRecord* r : RecordsOfType(StatEventType::LOT_WAIT_OPERATOR_LOAD_EVENT)) {
+      EXPECT_EQ(r->time_, kNow);
+      std::string lot;
+      for (const auto& owned : lots_) {
+        if (owned->GetId() == r->lot_id_) lot = owned->GetName();
+      }
+      started.emplace_back(lot, Model().GetEquipment(r->eqpt_id_)->GetName());
+    }
+    EXPECT_EQ(started, c.started);
+  }
 }
 
 }  // namespace
