@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -352,45 +351,69 @@ bool Equipment::AddOperatingMode(Recipe* recipe, int32_t chamber_key, double fac
 }
 
 void Equipment::BuildOperatingModes() {
-  // The chamber bits of the mask are its top n of 18 bits, so every subset
-  // within it is c << shift for c in [0, 2^n). For each subset the first mode
-  // whose key lies in it is the smallest mode index over the subset's own
-  // subsets: seeded with each key's first index, then spread one bit at a
-  // time (a sum over subsets), n * 2^n steps per recipe. An 18-chamber tool
-  // keeps 2^18 four-byte entries, 1 MiB, per recipe with a mode.
+  // The choice reads the modes and chamber bits of this moment; a mode added
+  // later waits for the next build.
   built_subset_bits_ = static_cast<uint32_t>(chamber_mask_) & kAllChamberBits;
-  subset_shift_ =
-      built_subset_bits_ == 0 ? kChamberPositions : std::countr_zero(built_subset_bits_);
-  const int n = kChamberPositions - subset_shift_;
-  const size_t subsets = size_t{1} << n;
   for (auto& [recipe_id, entry] : modes_by_recipe_) {
-    std::vector<int32_t>& first = entry.first_mode_by_subset;
-    first.assign(subsets, INT32_MAX);
-    for (size_t i = 0; i < entry.modes.size(); ++i) {
-      const auto key = static_cast<uint32_t>(entry.modes[i].chamber_key);
-      if ((key & ~built_subset_bits_) != 0) continue;  // needs a chamber the tool lacks
-      int32_t& slot = first[key >> subset_shift_];
-      slot = std::min(slot, static_cast<int32_t>(i));
-    }
-    for (int b = 0; b < n; ++b) {
-      const size_t bit = size_t{1} << b;
-      for (size_t c = 0; c < subsets; ++c) {
-        if ((c & bit) != 0) first[c] = std::min(first[c], first[c ^ bit]);
-      }
-    }
-    bool any = false;
-    for (int32_t& index : first) {
-      if (index == INT32_MAX) {
-        index = -1;
-      } else {
-        any = true;
-      }
-    }
-    if (!any) {
-      first.clear();
-      first.shrink_to_fit();
+    entry.built_modes = entry.modes.size();
+    entry.first_mode_by_subset.Clear();
+    // Subsets are monotone: some subset has a mode exactly when the whole
+    // chamber set has one.
+    entry.has_subset_records = FirstModeWithin(entry, built_subset_bits_) >= 0;
+  }
+}
+
+int32_t Equipment::FirstModeWithin(const RecipeModes& modes, uint32_t k) {
+  for (size_t i = 0; i < modes.built_modes; ++i) {
+    // A key with a bit outside k, a chamber the tool lacks included, does not fit.
+    const auto key = static_cast<uint32_t>(modes.modes[i].chamber_key);
+    if ((key & ~k) == 0) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool Equipment::SubsetMemo::Find(uint32_t k, int32_t& index) const {
+  if (slots_.empty()) return false;
+  const size_t last = slots_.size() - 1;
+  for (size_t i = Home(k);; i = (i + 1) & last) {
+    const Slot& slot = slots_[i];
+    if (slot.key_plus_one == 0) return false;
+    if (slot.key_plus_one == k + 1) {
+      index = slot.index;
+      return true;
     }
   }
+}
+
+void Equipment::SubsetMemo::Insert(uint32_t k, int32_t index) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    const size_t size = old.empty() ? 8 : old.size() * 2;
+    slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.key_plus_one != 0) Insert(slot.key_plus_one - 1, slot.index);
+    }
+  }
+  const size_t last = slots_.size() - 1;
+  size_t i = Home(k);
+  while (slots_[i].key_plus_one != 0) i = (i + 1) & last;
+  slots_[i] = Slot{k + 1, index};
+  ++used_;
+}
+
+void Equipment::SubsetMemo::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  used_ = 0;
+  shift_ = 64;
+}
+
+size_t Equipment::SubsetMemo::Home(uint32_t k) const {
+  // Subsets share their high bits (the chamber positions from 1 up), so the
+  // key is spread by a multiplicative hash and the top bits are taken.
+  return static_cast<size_t>((uint64_t{k} * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
 const Equipment::RecipeModes* Equipment::FindModes(const Recipe* recipe) const {
@@ -401,14 +424,18 @@ const Equipment::RecipeModes* Equipment::FindModes(const Recipe* recipe) const {
 
 const Equipment::RecipeModes* Equipment::FindSubsetRecords(const Recipe* recipe) const {
   const RecipeModes* modes = FindModes(recipe);
-  return modes != nullptr && !modes->first_mode_by_subset.empty() ? modes : nullptr;
+  return modes != nullptr && modes->has_subset_records ? modes : nullptr;
 }
 
 const Equipment::OperatingMode* Equipment::FindSubsetMode(const RecipeModes& modes,
                                                           uint32_t k) const {
   // Records exist only for subsets of the chamber bits at the last build.
   if ((k & ~built_subset_bits_) != 0) return nullptr;
-  const int32_t index = modes.first_mode_by_subset[k >> subset_shift_];
+  int32_t index = -1;
+  if (!modes.first_mode_by_subset.Find(k, index)) {
+    index = FirstModeWithin(modes, k);
+    modes.first_mode_by_subset.Insert(k, index);
+  }
   return index < 0 ? nullptr : &modes.modes[static_cast<size_t>(index)];
 }
 

@@ -248,10 +248,12 @@ class Equipment {
   // factor with the chamber keys reaching it. False (nothing stored) for a
   // null recipe.
   bool AddOperatingMode(Recipe* recipe, int32_t chamber_key, double factor);
-  // For every recipe with modes, records for each chamber subset within the
-  // chamber mask the first mode (in table order) whose chambers all lie in the
-  // subset. Called after the operating modes are read; a later call rebuilds
-  // every recipe with the modes and mask of that moment.
+  // Fixes, for every recipe with modes, the modes and chamber mask that the
+  // choice of a mode reads: for each chamber subset within the chamber mask,
+  // the first mode (in table order) whose chambers all lie in the subset.
+  // Called after the operating modes are read; a later call takes the modes
+  // and mask of that moment. The answers are found per subset as callers ask
+  // for them, so a tool of 18 chambers costs no table of 2^18 subsets.
   void BuildOperatingModes();
   bool HasOperatingModes() const { return !modes_by_recipe_.empty(); }
   // Copies, in table order; empty for a recipe without modes.
@@ -443,16 +445,42 @@ class Equipment {
     int64_t max_wait_min_batch = 0;
   };
 
+  // The first-mode answers of one recipe met so far, by chamber subset. Open
+  // addressing with linear probing, at most half full: its size follows the
+  // subsets the run asks about, and a lookup of a known subset allocates
+  // nothing.
+  class SubsetMemo {
+   public:
+    // The mode index stored for subset k (-1: no mode fits); false when k
+    // has not been stored.
+    bool Find(uint32_t k, int32_t& index) const;
+    // k must not be stored yet.
+    void Insert(uint32_t k, int32_t index);
+    void Clear();
+
+   private:
+    struct Slot {
+      uint32_t key_plus_one = 0;  // 0: empty
+      int32_t index = -1;
+    };
+    size_t Home(uint32_t k) const;
+    std::vector<Slot> slots_;  // a power of two in size, or empty
+    size_t used_ = 0;
+    int shift_ = 64;  // 64 - log2(slots_.size())
+  };
+
   struct RecipeModes {
     std::vector<OperatingMode> modes;  // table order
     double best_factor = 0;
     std::set<int32_t> best_keys;
-    // Built by BuildOperatingModes: for chamber subset j within the built
-    // chamber bits, entry j >> subset_shift_ is the index into modes of the
-    // first mode whose key lies in j, or -1. Subsets within the mask have no
-    // bits below subset_shift_, so the array holds 2^n entries for n chamber
-    // positions. Empty when no subset has a mode.
-    std::vector<int32_t> first_mode_by_subset;
+    // Set by BuildOperatingModes: how many of the modes the choice reads
+    // (those added before it), and whether some subset of the built chamber
+    // bits has a mode, i.e. whether the recipe has subset records.
+    size_t built_modes = 0;
+    bool has_subset_records = false;
+    // Filled by lookups of subsets of the built chamber bits; cleared by a
+    // build. Caching does not change what a const lookup answers.
+    mutable SubsetMemo first_mode_by_subset;
   };
 
   const BatchParams* FindBatchParams(const BatchSetup* batch_setup, const BatchSetup* star) const;
@@ -461,6 +489,8 @@ class Equipment {
   const RecipeModes* FindSubsetRecords(const Recipe* recipe) const;
   // The mode recorded for subset k, null when none.
   const OperatingMode* FindSubsetMode(const RecipeModes& modes, uint32_t k) const;
+  // Index of the first of the built modes whose chambers lie in k, or -1.
+  static int32_t FirstModeWithin(const RecipeModes& modes, uint32_t k);
   // ones / chamber count, guarded for a tool without indexed chambers.
   double ShareOfChambers(int ones) const;
   // A time of the lot part (an EquipmentTime::Which) of the entry: the
@@ -504,7 +534,6 @@ class Equipment {
   std::string chamber_mask_text_ = std::string(kChamberPositions, '0');
   std::unordered_map<int, RecipeModes> modes_by_recipe_;  // by recipe id
   uint32_t built_subset_bits_ = 0;  // chamber bits of the mask at the last build
-  int subset_shift_ = kChamberPositions;
   std::unordered_map<std::string, Chamber*> chambers_by_name_;
   std::set<OperatorGroup*, RecordIdLess> operator_groups_;
   std::vector<ScheduledDown*> scheduled_downs_;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +33,16 @@
 namespace equipment_test {
 
 namespace {
+
+// Bytes the program holds on the heap now, as the allocator counts them.
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 
 class EquipmentTest : public ::testing::Test {
  protected:
@@ -387,10 +403,134 @@ TEST_F(EquipmentTest, ToolWithoutIndexedChambersNeverDividesByZero) {
   EXPECT_EQ(tool.GetChamberModeFactor(nullptr, "110000000000000000"), 1.0);
 }
 
-TEST_F(EquipmentTest, DenseSubsetTableMatchesAScanOfTheModes) {
-  // For every chamber subset of the 18 bits, the built table must give the
-  // first mode (in table order) whose chambers lie within the subset cut to
-  // the chamber mask, exactly as a scan of the modes does.
+TEST_F(EquipmentTest, OverlappingModesGiveTheFirstFittingModeInTableOrder) {
+  // Chambers at 1, 2, 3 and 5: the mask reaches position 5, so position 4
+  // counts as within it although no chamber sits there.
+  Equipment tool("E");
+  auto chambers = AddChambers(tool, {1, 2, 3, 5});
+  Recipe overlapping("A");
+  Recipe beyond("B");  // its only mode needs position 6, past the mask
+  Recipe gap("C");
+  Recipe star("*");
+  Recipe bare("N");  // no modes
+  const auto key = [](const char* text) { return static_cast<int32_t>(BitStringToInt(text)); };
+  // Table order is not best first: a subset comes before its superset.
+  tool.AddOperatingMode(&overlapping, key("011000000000000000"), 0.6);
+  tool.AddOperatingMode(&overlapping, key("111000000000000000"), 1.0);
+  tool.AddOperatingMode(&overlapping, key("110000000000000000"), 0.7);
+  tool.AddOperatingMode(&overlapping, key("100000000000000000"), 0.4);
+  tool.AddOperatingMode(&overlapping, key("000010000000000000"), 0.2);
+  tool.AddOperatingMode(&beyond, key("000001000000000000"), 0.9);
+  tool.AddOperatingMode(&gap, key("000100000000000000"), 0.5);
+  tool.AddOperatingMode(&star, key("000010000000000000"), 0.1);
+  tool.BuildOperatingModes();
+
+  struct Case {
+    const Recipe* recipe;
+    const Recipe* fallback;
+    const char* mask_in;
+    double factor;
+    const char* mask_out;
+  };
+  const Case cases[] = {
+      // The superset masks take the first mode within them, not the best.
+      {&overlapping, &star, "111110000000000000", 0.6, "011000000000000000"},
+      {&overlapping, &star, "111000000000000000", 0.6, "011000000000000000"},
+      {&overlapping, &star, "111111111111111111", 0.6, "011000000000000000"},
+      // Chamber 2 down, then chamber 3 down.
+      {&overlapping, &star, "101010000000000000", 0.4, "100000000000000000"},
+      {&overlapping, &star, "110010000000000000", 0.7, "110000000000000000"},
+      {&overlapping, &star, "110000000000000000", 0.7, "110000000000000000"},
+      {&overlapping, &star, "000010000000000000", 0.2, "000010000000000000"},
+      // No mode within the mask: the recipe's records still rule out the
+      // fallback's.
+      {&overlapping, &star, "010000000000000000", 0.0, "000000000000000000"},
+      {&overlapping, &star, "000110000000000000", 0.2, "000010000000000000"},
+      {&overlapping, &star, "000100000000000000", 0.0, "000000000000000000"},
+      // A recipe no subset can run takes the fallback's modes.
+      {&beyond, &star, "111110000000000000", 0.1, "000010000000000000"},
+      {&beyond, &star, "111100000000000000", 0.0, "000000000000000000"},
+      {&beyond, &bare, "111110000000000000", 0.0, "111110000000000000"},
+      {&gap, &star, "000100000000000000", 0.5, "000100000000000000"},
+      {&gap, &star, "111110000000000000", 0.5, "000100000000000000"},
+      {&gap, &star, "111010000000000000", 0.0, "000000000000000000"},
+  };
+  const auto check_all = [&](const char* pass) {
+    for (const Case& c : cases) {
+      std::string mask = c.mask_in;
+      EXPECT_DOUBLE_EQ(tool.SelectOperatingMode(c.recipe, c.fallback, mask), c.factor)
+          << pass << " " << c.recipe->GetName() << " " << c.mask_in;
+      EXPECT_EQ(mask, c.mask_out) << pass << " " << c.recipe->GetName() << " " << c.mask_in;
+    }
+  };
+  // Asked again, a mask must give the same answer.
+  check_all("first");
+  check_all("again");
+  EXPECT_DOUBLE_EQ(tool.GetChamberModeFactor(&overlapping, "101010000000000000"), 0.4);
+  EXPECT_DOUBLE_EQ(tool.GetChamberModeFactor(&overlapping, "010000000000000000"), 0.25);
+  EXPECT_DOUBLE_EQ(tool.GetChamberModeFactor(&beyond, "110000000000000000"), 0.5);
+
+  // A mode added after the build counts from the next build on.
+  tool.AddOperatingMode(&overlapping, key("010000000000000000"), 0.3);
+  std::string only_two = "010000000000000000";
+  EXPECT_DOUBLE_EQ(tool.SelectOperatingMode(&overlapping, &star, only_two), 0.0);
+  tool.BuildOperatingModes();
+  for (const Case& c : {Case{&overlapping, &star, "010000000000000000", 0.3, "010000000000000000"},
+                        Case{&overlapping, &star, "111110000000000000", 0.6, "011000000000000000"},
+                        Case{&overlapping, &star, "101010000000000000", 0.4, "100000000000000000"}}) {
+    std::string mask = c.mask_in;
+    EXPECT_DOUBLE_EQ(tool.SelectOperatingMode(c.recipe, c.fallback, mask), c.factor) << c.mask_in;
+    EXPECT_EQ(mask, c.mask_out) << c.mask_in;
+  }
+}
+
+TEST_F(EquipmentTest, ModesOfAnEighteenChamberToolCostMemoryByTheMasksMet) {
+  // Every recipe of an 18-chamber tool may run on 2^18 chamber subsets; a
+  // record per subset would cost tens of MiB for these recipes, where the
+  // masks a run meets cost a few KiB.
+  Equipment tool("E");
+  std::vector<int> positions;
+  for (int p = 1; p <= Equipment::kChamberPositions; ++p) positions.push_back(p);
+  auto chambers = AddChambers(tool, positions);
+  std::vector<std::unique_ptr<Recipe>> recipes;
+  for (int i = 0; i < 32; ++i) recipes.push_back(std::make_unique<Recipe>("R" + std::to_string(i)));
+  const std::string all(Equipment::kChamberPositions, '1');
+  std::vector<std::string> masks;  // all chambers, then each one down
+  masks.push_back(all);
+  for (size_t down = 0; down < all.size(); ++down) {
+    masks.push_back(all);
+    masks.back()[down] = '0';
+  }
+  std::string single(Equipment::kChamberPositions, '0');
+  single[0] = '1';
+
+  const size_t before = HeapBytesInUse();
+  for (const auto& recipe : recipes) {
+    tool.AddOperatingMode(recipe.get(), static_cast<int32_t>(BitStringToInt(all)), 1.0);
+    std::string one(Equipment::kChamberPositions, '0');
+    for (size_t p = 0; p < one.size(); ++p) {
+      one.assign(one.size(), '0');
+      one[p] = '1';
+      tool.AddOperatingMode(recipe.get(), static_cast<int32_t>(BitStringToInt(one)), 0.5);
+    }
+  }
+  tool.BuildOperatingModes();
+  for (const auto& recipe : recipes) {
+    for (size_t m = 0; m < masks.size(); ++m) {
+      std::string mask = masks[m];
+      // With chamber 1 down the first fitting single is chamber 2.
+      ASSERT_DOUBLE_EQ(tool.SelectOperatingMode(recipe.get(), nullptr, mask), m == 0 ? 1.0 : 0.5);
+      ASSERT_EQ(mask, m == 0 ? all : m == 1 ? "010000000000000000" : single);
+    }
+  }
+  const size_t used = HeapBytesInUse() - before;
+  EXPECT_LT(used, size_t{1} << 20);
+}
+
+TEST_F(EquipmentTest, SubsetChoiceMatchesAScanOfTheModes) {
+  // For every chamber subset of the 18 bits, the choice must give the first
+  // mode (in table order) whose chambers lie within the subset cut to the
+  // chamber mask, exactly as a scan of the modes does.
   struct Tool {
     std::vector<int> positions;
     int modes;
