@@ -13,18 +13,72 @@
 namespace {
 
 
-// Drops the references to events that have fired and gone back to their pool.
+// Drops the references to events that have fired and gone back to their
+// pool, and the blanks, keeping the others in order.
 template <class List>
 void DropDead(List& events) {
   events.erase_if([](const EventRef& ref) { return !ref.isLive(); });
 }
 
-// Cancels every live event of the list; true when there was one.
-template <class List>
-bool CancelAll(List& events) {
-  DropDead(events);
-  for (EventRef& ref : events) ref.cancel();
-  return !events.empty();
+// Sweeps a lot's pending list: what is left is open, and the list may grow
+// to twice that before the next sweep, so that sweeps cost a registration
+// no more than a constant on average.
+template <class Entry>
+void Sweep(Entry& entry) {
+  DropDead(entry.events);
+  const auto left = static_cast<uint32_t>(entry.events.size());
+  entry.open = left;
+  entry.sweep_at = std::max(LotEventRegistry::kSweepFrom, 2 * left);
+  entry.hint = 0;
+}
+
+// Cancels every live event of a lot's pending list; true when there was one.
+template <class Entry>
+bool CancelAll(Entry& entry) {
+  Sweep(entry);
+  for (EventRef& ref : entry.events) ref.cancel();
+  return !entry.events.empty();
+}
+
+// The index of the reference to ev in a lot's pending list, or the list's
+// length when it is not there. It looks on both sides of the hint, nearest
+// first, and compares addresses: no record but ev's is read.
+template <class Entry>
+size_t Find(const Entry& entry, const SimEvent* ev) {
+  const EventRef* refs = entry.events.begin();
+  const size_t n = entry.events.size();
+  if (n == 0) return 0;
+  const size_t hint = std::min<size_t>(entry.hint, n - 1);
+  for (size_t d = 0; d < n; ++d) {
+    const bool above = hint + d < n;
+    const bool below = d != 0 && d <= hint;
+    if (!above && !below) break;
+    if (above && refs[hint + d].refersTo(ev)) return hint + d;
+    if (below && refs[hint - d].refersTo(ev)) return hint - d;
+  }
+  return n;
+}
+
+// A forgotten event lets go of its lot. A cancelled arrival or hold end
+// still reaches its handler, which looks at its lot, and the lot may be
+// destroyed before that. A batch-size expiry's handler unregisters only
+// an expiry that still has its lot: a search for a forgotten one would walk
+// whatever list the lot has by then in vain.
+void LetGoOfLot(SimEvent* ev) {
+  if (ev == nullptr) return;
+  switch (ev->type) {
+    case LOT_TO_MACHSET_EVENT:
+      ev->as<LotToMachSetData>().lot = nullptr;
+      break;
+    case LOT_END_HOLD_EVENT:
+      ev->as<LotHoldData>().lot = nullptr;
+      break;
+    case BATCH_SIZE_EXPIRE_EVENT:
+      ev->as<BatchSizeExpireData>().lot = nullptr;
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -41,7 +95,11 @@ LotEventRegistry::LotEventList& LotEventRegistry::EntryOf(LotEventTable& table, 
 
 void LotEventRegistry::DropEntry(LotEventTable& table, LotEventTable::iterator entry) {
   LotEventTable::node_type node = table.extract(entry);
-  node.mapped().clear();
+  LotEventList& list = node.mapped();
+  list.events.clear();  // keeps its memory
+  list.open = 0;
+  list.sweep_at = kSweepFrom;
+  list.hint = 0;
   spare_entries_.push_back(std::move(node));
 }
 
@@ -72,9 +130,10 @@ void LotEventRegistry::RegisterLotEvent(const Lot* lot, SimEvent* ev, int type) 
       return;
     }
   }
-  LotEventList& events = EntryOf(*table, lot);
-  DropDead(events);
-  events.push_back(EventRef(ev));
+  LotEventList& list = EntryOf(*table, lot);
+  if (list.events.size() >= list.sweep_at) Sweep(list);
+  list.events.push_back(EventRef(ev));
+  ++list.open;
 }
 
 void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
@@ -89,11 +148,18 @@ void LotEventRegistry::UnregisterLotEvent(const Lot* lot, const SimEvent* ev) {
   }
   const auto entry = table->find(lot);
   if (entry == table->end()) return;
-  LotEventList& events = entry->second;
-  // The record of a fired event may already be back in its pool, so match
-  // by address; dead references go as well.
-  events.erase_if([ev](const EventRef& ref) { return !ref.isLive() || ref.get() == ev; });
-  if (events.empty()) DropEntry(*table, entry);
+  LotEventList& list = entry->second;
+  const size_t at = Find(list, ev);
+  if (at < list.events.size()) {
+    list.events[at] = EventRef();
+    list.hint = static_cast<uint32_t>(at + 1);
+    if (--list.open == 0) DropEntry(*table, entry);
+    return;
+  }
+  // Not listed (an arrival that sat in the lot's slot, say): the references
+  // whose events are gone go instead, and the entry with them if that was all.
+  Sweep(list);
+  if (list.events.empty()) DropEntry(*table, entry);
 }
 
 bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
@@ -111,7 +177,12 @@ bool LotEventRegistry::CancelLotEvents(const Lot* lot, int type) {
   any = CancelAll(entry->second) || any;
   // Arrivals and hold ends stay listed until their handlers unregister
   // them; batch-size expiries are forgotten at once.
-  if (type == BATCH_SIZE_EXPIRE_EVENT || entry->second.empty()) DropEntry(*table, entry);
+  if (type == BATCH_SIZE_EXPIRE_EVENT) {
+    for (EventRef& ref : entry->second.events) LetGoOfLot(ref.get());
+    DropEntry(*table, entry);
+  } else if (entry->second.events.empty()) {
+    DropEntry(*table, entry);
+  }
   return any;
 }
 
@@ -148,7 +219,7 @@ void LotEventRegistry::CancelLotFamilyEvents(Lot* lot) {
 
 void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
   if (lot == nullptr || ev == nullptr) return;
-  LotEventList& events = EntryOf(watched_events_, lot);
+  EventRefs& events = EntryOf(watched_events_, lot).events;
   DropDead(events);
   for (const EventRef& ref : events) {
     if (ref.get() == ev) return;
@@ -159,7 +230,7 @@ void LotEventRegistry::WatchLotEvent(const Lot* lot, SimEvent* ev) {
 void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
   const auto entry = watched_events_.find(lot);
   if (entry == watched_events_.end()) return;
-  LotEventList& events = entry->second;
+  EventRefs& events = entry->second.events;
   DropDead(events);
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].get() != ev) continue;
@@ -173,7 +244,7 @@ void LotEventRegistry::CancelLotEvent(const Lot* lot, const SimEvent* ev) {
 void LotEventRegistry::CancelLotEventsFor(const Lot* lot, const void* window) {
   const auto entry = watched_events_.find(lot);
   if (entry == watched_events_.end()) return;
-  LotEventList& events = entry->second;
+  EventRefs& events = entry->second.events;
   DropDead(events);
   events.erase_if([window](EventRef& ref) {
     const SimEvent* ev = ref.get();
@@ -197,14 +268,7 @@ void LotEventRegistry::ForgetLotEvents(const Lot* lot) {
     const auto entry = table->find(lot);
     if (entry == table->end()) continue;
     CancelAll(entry->second);
-    // A cancelled arrival or hold end still reaches its handler, which looks
-    // at its lot; the lot is about to be destroyed, so the event lets go of it.
-    for (EventRef& ref : entry->second) {
-      SimEvent* ev = ref.get();
-      if (ev == nullptr) continue;
-      if (ev->type == LOT_TO_MACHSET_EVENT) ev->as<LotToMachSetData>().lot = nullptr;
-      if (ev->type == LOT_END_HOLD_EVENT) ev->as<LotHoldData>().lot = nullptr;
-    }
+    for (EventRef& ref : entry->second.events) LetGoOfLot(ref.get());
     DropEntry(*table, entry);
   }
 }

@@ -12,6 +12,19 @@
 // walked, so their pointer keys decide no order; they never follow their lot
 // pointers, but the arrival and hold-end events do, so ForgetLotEvents
 // detaches them before a lot is destroyed.
+//
+// An arrival files two batch-size expiries per batch tool of its group, so a
+// lot may have hundreds listed at once. Registering and unregistering one
+// therefore reads no record but its own: an unregistered event leaves a
+// blank in its place (the others keep their places), found near the one
+// unregistered before it, as the expiries of one arrival fire in about the
+// order they were filed. Blanks and the references of events gone without
+// being unregistered are swept out when a registration finds the list at
+// twice its length after the last sweep (kSweepFrom at least), or when an
+// unregistered event is not found; a cancel sweeps first. An expiry that is
+// cancelled is forgotten at once and lets go of its lot, so that its handler
+// does not look for it in the lists when it fires.
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -26,13 +39,17 @@ class LotEventRegistry {
  public:
   explicit LotEventRegistry(FactoryState& factory) : factory_(factory) {}
 
+  static constexpr uint32_t kSweepFrom = 16;
+
   // Other types than 22, 43 and 70 are ignored.
   void RegisterLotEvent(const Lot* lot, SimEvent* ev, int type);
   // Handlers call this when the event fires, cancelled or not.
   void UnregisterLotEvent(const Lot* lot, const SimEvent* ev);
   // Types 22 and 70: cancels the lot's events of the type, which stay
   // listed until unregistered; true when there is one. Type 43: cancels
-  // them and forgets them; true when there was one. Other types: false.
+  // them and forgets them, and they let go of the lot (their payload's lot
+  // is null), so that their handler has nothing to unregister; true when
+  // there was one. Other types: false.
   bool CancelLotEvents(const Lot* lot, int type);
   // Ends the children of the lot's family (the lot's own, or its parent's
   // when it is a child): each is marked finished and its events cancelled;
@@ -45,8 +62,9 @@ class LotEventRegistry {
   void CancelLotEvent(const Lot* lot, const SimEvent* ev);
   // Cancels and forgets every watched expiry of the lot for that time window.
   void CancelLotEventsFor(const Lot* lot, const void* window);
-  // Cancels every event of the lot this registry keeps and forgets the lot:
-  // call it before a lot is destroyed.
+  // Cancels every event of the lot this registry keeps and forgets the lot;
+  // its arrivals, hold ends and batch-size expiries let go of it. Call it
+  // before a lot is destroyed.
   void ForgetLotEvents(const Lot* lot);
   // Whether the lot has an entry of that type (22, 43, 70, or 44 for the
   // watched events); for checks and tests.
@@ -64,9 +82,17 @@ class LotEventRegistry {
   static bool IsInFamily(const Lot* lot);
 
  private:
-  // A lot mostly has one or two events of a kind: they sit in its table
-  // entry, so that a look at them waits for the entry alone.
-  using LotEventList = InlineVector<EventRef, 2>;
+  // A lot's events of one kind, in the order they were registered. A lot
+  // mostly has one or two: they sit in its table entry, so that a look at
+  // them waits for the entry alone. The watched expiries use the references
+  // only; a reused entry comes with its counts reset.
+  using EventRefs = InlineVector<EventRef, 2>;
+  struct LotEventList {
+    EventRefs events;                // blanks where events were unregistered
+    uint32_t open = 0;               // references not blank (some may be dead)
+    uint32_t sweep_at = kSweepFrom;  // the length at which a registration sweeps
+    uint32_t hint = 0;               // where an unregistered event is looked for first
+  };
   using LotEventTable = std::unordered_map<const Lot*, LotEventList>;
   // The table of pending events of type 22, 43 or 70; null for others.
   LotEventTable* PendingTable(int type);

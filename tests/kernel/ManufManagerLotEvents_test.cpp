@@ -1,8 +1,14 @@
 // Pending lot events (register, cancel, unregister, watched time-window
 // expiries) and lot families.
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "ManufManagerServicesFixture.h"
 #include "model/EquipmentGroup.h"
@@ -104,6 +110,145 @@ TEST_F(LotEventsTest, BatchExpiriesAreForgottenWhenCancelled) {
   EXPECT_FALSE(manager.HasPendingLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
   EXPECT_FALSE(manager.CancelLotEvents(lot, BATCH_SIZE_EXPIRE_EVENT));
 }
+
+// A lot with many events of one kind: some unregistered out of their order,
+// some gone without being unregistered and their records handed out again
+// to events registered after them. A cancel reaches exactly the events still
+// registered; arrivals and hold ends stay listed until the last of them is
+// unregistered, batch-size expiries are forgotten by the cancel.
+TEST_F(LotEventsTest, ManyEventsOfOneLotAreKeptAndCancelledExactly) {
+  constexpr int kEvents = 100;
+  ManufManager& manager = Manager();
+  for (int type : {LOT_TO_MACHSET_EVENT, LOT_END_HOLD_EVENT, BATCH_SIZE_EXPIRE_EVENT}) {
+    SCOPED_TRACE(type);
+    Lot* lot = NewLot("L" + std::to_string(type));
+    Lot* other = NewLot("M" + std::to_string(type));
+    SimEvent* others = NewEvent(type, 5);
+    manager.RegisterLotEvent(other, others, type);
+
+    auto add = [&](int64_t time) {
+      SimEvent* ev = NewEvent(type, time);
+      if (type == BATCH_SIZE_EXPIRE_EVENT) ev->SetBatchExpireData(time, lot);
+      manager.RegisterLotEvent(lot, ev, type);
+      return ev;
+    };
+    std::vector<SimEvent*> registered;
+    for (int i = 0; i < kEvents; ++i) registered.push_back(add(10 + i));
+    std::vector<SimEvent*> listed;        // to be cancelled
+    std::vector<SimEvent*> unregistered;  // still alive, no longer listed
+    for (int i = 0; i < kEvents; ++i) {
+      SimEvent* ev = registered[static_cast<size_t>(i)];
+      if (i % 3 == 0) {
+        recorder_.free_event(ev, type);  // handled without unregistering
+      } else if (i % 3 == 1) {
+        listed.push_back(ev);
+      } else {
+        unregistered.push_back(ev);
+      }
+    }
+    // Unregistered from the far end, then every other one back from the
+    // start: the order the events fire in need not be the order they came in.
+    std::reverse(unregistered.begin(), unregistered.end());
+    for (size_t first : {size_t{0}, size_t{1}}) {
+      for (size_t i = first; i < unregistered.size(); i += 2) {
+        manager.UnregisterLotEvent(lot, unregistered[i]);
+      }
+    }
+    // More come, in the records of the ones gone.
+    for (int i = 0; i < kEvents; ++i) listed.push_back(add(200 + i));
+    EXPECT_TRUE(manager.HasPendingLotEvents(lot, type));
+
+    EXPECT_TRUE(manager.CancelLotEvents(lot, type));
+    for (SimEvent* ev : listed) EXPECT_TRUE(ev->isCancelled());
+    for (SimEvent* ev : unregistered) EXPECT_FALSE(ev->isCancelled());
+    EXPECT_FALSE(others->isCancelled());
+    EXPECT_TRUE(manager.HasPendingLotEvents(other, type));
+
+    if (type == BATCH_SIZE_EXPIRE_EVENT) {
+      EXPECT_FALSE(manager.HasPendingLotEvents(lot, type));
+      EXPECT_FALSE(manager.CancelLotEvents(lot, type));
+      // The cancelled ones let go of the lot: their handler has nothing to
+      // unregister when they fire.
+      for (SimEvent* ev : listed) EXPECT_EQ(ev->as<BatchSizeExpireData>().lot, nullptr);
+      for (SimEvent* ev : unregistered) EXPECT_EQ(ev->as<BatchSizeExpireData>().lot, lot);
+      // A fresh expiry is listed alone, even if the cancelled ones were
+      // unregistered all the same.
+      SimEvent* fresh = add(400);
+      for (SimEvent* ev : listed) manager.UnregisterLotEvent(lot, ev);
+      EXPECT_TRUE(manager.HasPendingLotEvents(lot, type));
+      EXPECT_FALSE(fresh->isCancelled());
+      EXPECT_EQ(fresh->as<BatchSizeExpireData>().lot, lot);
+      manager.UnregisterLotEvent(lot, fresh);
+      EXPECT_FALSE(manager.HasPendingLotEvents(lot, type));
+      recorder_.free_event(fresh, type);
+    } else {
+      EXPECT_TRUE(manager.CancelLotEvents(lot, type));  // still listed
+      // A stride prime to the count visits each once, all over the list.
+      constexpr size_t kStride = 11;
+      ASSERT_EQ(std::gcd(listed.size(), kStride), 1u);
+      for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_TRUE(manager.HasPendingLotEvents(lot, type)) << i;
+        manager.UnregisterLotEvent(lot, listed[(i * kStride) % listed.size()]);
+      }
+      EXPECT_FALSE(manager.HasPendingLotEvents(lot, type));
+      EXPECT_FALSE(manager.CancelLotEvents(lot, type));
+    }
+    manager.UnregisterLotEvent(other, others);
+    EXPECT_FALSE(manager.HasPendingLotEvents(other, type));
+    for (std::vector<SimEvent*>* events : {&listed, &unregistered}) {
+      for (SimEvent* ev : *events) recorder_.free_event(ev, type);
+    }
+    recorder_.free_event(others, type);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// An arrival at a group of batch tools files two expiries per tool under the
+// lot, so a lot may have hundreds listed. Filing one, or unregistering one as
+// it fires, reads no record of the others (they are made unreadable here)
+// but when the list is swept, which comes at kSweepFrom entries and then at
+// twice the length the last sweep left: so a lot's list costs each of its
+// events a constant on average, however long it is.
+TEST_F(LotEventsTest, FilingOrUnregisteringAnEventReadsNoOtherEventOfTheLot) {
+  constexpr size_t kTools = 300;
+  auto hide = [](SimEvent* ev) { ASAN_POISON_MEMORY_REGION(ev, sizeof(SimEvent)); };
+  auto show = [](SimEvent* ev) { ASAN_UNPOISON_MEMORY_REGION(ev, sizeof(SimEvent)); };
+  ManufManager& manager = Manager();
+  for (int type : {BATCH_SIZE_EXPIRE_EVENT, LOT_END_HOLD_EVENT}) {
+    SCOPED_TRACE(type);
+    Lot* lot = NewLot("L" + std::to_string(type));
+    std::vector<SimEvent*> events;
+    size_t sweep_at = LotEventRegistry::kSweepFrom;
+    for (size_t i = 0; i < 2 * kTools; ++i) {
+      SimEvent* ev = NewEvent(type, static_cast<int64_t>(i % 2 == 0 ? 10 : 20));
+      const bool sweeps = events.size() == sweep_at;
+      if (sweeps) {
+        for (SimEvent* listed : events) show(listed);
+        sweep_at *= 2;
+      }
+      manager.RegisterLotEvent(lot, ev, type);
+      if (sweeps) {
+        for (SimEvent* listed : events) hide(listed);
+      }
+      hide(ev);
+      events.push_back(ev);
+    }
+    // The expiries at the maximum wait fire first, tool by tool, then those
+    // at the minimum wait.
+    for (size_t first : {size_t{0}, size_t{1}}) {
+      for (size_t i = first; i < events.size(); i += 2) {
+        show(events[i]);
+        manager.UnregisterLotEvent(lot, events[i]);
+        hide(events[i]);
+      }
+    }
+    for (SimEvent* ev : events) show(ev);
+    EXPECT_FALSE(manager.HasPendingLotEvents(lot, type));
+    for (SimEvent* ev : events) EXPECT_FALSE(ev->isCancelled());
+    for (SimEvent* ev : events) recorder_.free_event(ev, type);
+  }
+}
+#endif
 
 // The entry a lot gives up is kept and serves the next lot that gets one,
 // in any table: it must come without the events it held, or the next lot
