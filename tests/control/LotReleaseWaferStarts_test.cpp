@@ -159,8 +159,11 @@ TEST_F(LotReleaseTest, SampledOutStepsAreSkippedAndSamplingSizeLimitsTheWafers) 
   EXPECT_EQ(lot->GetSavedQuantity(), 25);
   EXPECT_EQ(CountRecords(StatEventType::LOT_SKIP_STEP_EVENT), 1u);
   // The fab counts the lot's start with every wafer, not with the sample.
-  for (const StatRecord* record : AllRecords())
-    if (record->type_ == StatEventType::START_LOT_EVENT) EXPECT_EQ(record->wafer_qty_, 25);
+  for (const StatRecord* record : AllRecords()) {
+    if (record->type_ == StatEventType::START_LOT_EVENT) {
+      EXPECT_EQ(record->wafer_qty_, 25);
+    }
+  }
 }
 
 TEST_F(LotReleaseTest, ConwipHoldsTheRateUntilALotLeaves) {
