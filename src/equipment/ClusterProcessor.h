@@ -44,5 +44,6 @@ class ClusterProcessor : public ClusterTool {
   void PlaceOrSendBack(WipLot* row, Lot* lot,
                        const std::set<EquipmentGroup*, RecordIdLess>& groups);
 
-  std::vector<Lot*> walk_;  // scratch: the ranked queue of one dispatch
+  // Scratch: the rest of the ranked queue once a dispatch walk changes it.
+  std::vector<Lot*> walk_;
 };

@@ -1,10 +1,10 @@
 // The dispatch of a cluster tool: one queued lot on the chambers its
 // group may use now.
 //
-// The walk asks the mode memo before any operating-mode lookup, and keeps
-// the group's mask, its value and the down test across a run of lots of one
-// group, so that a long queue of lots that cannot start costs a few lookups
-// per lot.
+// The walk reads the ranked queue in place, asks the mode memo before any
+// operating-mode lookup, and keeps the group's mask, its value and the down
+// test across a run of lots of one group, so that a long queue of lots that
+// cannot start costs a few lookups per lot and no copy.
 #include "equipment/ClusterProcessor.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
@@ -19,7 +19,8 @@
 #include "services/OperatorPool.h"
 
 bool ClusterProcessor::DispatchLot() {
-  if (!PrepareDispatch(walk_)) return false;
+  const FactoryState::LotList* queue = PrepareRankedQueue();
+  if (queue == nullptr) return false;
   FactoryState& factory = *services_.factory;
   ModelData& model = *services_.model;
   const Recipe* any_recipe = model.GetDefaultRecipe();
@@ -28,8 +29,31 @@ bool ClusterProcessor::DispatchLot() {
   const bool by_agent = equipment_->GetDispatchMode() != 2;
   const bool full_mode_only = equipment_->IsWaitForFullOperatingMode();
   const double factor = services_.operators->GetOperatorFactor(equipment_);
-  const double step_down = 1.0 / static_cast<double>(walk_.size());
+  const double step_down = 1.0 / static_cast<double>(queue->size());
   double x = 1.0;
+
+  // The walk reads the ranked queue in place: a shared queue holds every
+  // lot of the group, and each tool of the group walks it at each of its
+  // dispatches, mostly to stop at one of the first lots. Before it changes
+  // the queue (a terminated lot leaves the factory) it goes on over a copy
+  // of what is left, so that the change cannot move it; nothing else in the
+  // walk changes the queue, so it visits the lots a copy taken at the start
+  // would hold, in their order.
+  FactoryState::LotList::const_iterator live = queue->begin();
+  const FactoryState::LotList::const_iterator live_end = queue->end();
+  bool copied = false;
+  size_t copy_at = 0;
+  const auto next_lot = [&]() -> Lot* {
+    if (!copied) return live != live_end ? *live++ : nullptr;
+    return copy_at < walk_.size() ? walk_[copy_at++] : nullptr;
+  };
+  const auto more_to_walk = [&]() { return copied ? copy_at < walk_.size() : live != live_end; };
+  const auto detach = [&]() {
+    if (copied) return;
+    walk_.assign(live, live_end);
+    copy_at = 0;
+    copied = true;
+  };
 
   // The chambers of the group last looked at.
   bool have_group = false;
@@ -38,9 +62,9 @@ bool ClusterProcessor::DispatchLot() {
   int mask_value = 0;
   bool down = false;
 
-  for (size_t at = 0; at < walk_.size(); ++at) {
-    Lot* lot = walk_[at];
+  while (Lot* lot = next_lot()) {
     if (lot->IsFinished()) {
+      detach();
       RemoveLotFromFactory(lot);
       continue;
     }
@@ -49,7 +73,7 @@ bool ClusterProcessor::DispatchLot() {
     // With an operator factor below 1 the head of the ranked queue is passed
     // over in proportion; never the last lot, which would else wait for ever
     // when it is alone or always ahead.
-    if (x > factor && at + 1 < walk_.size()) {
+    if (x > factor && more_to_walk()) {
       x -= step_down;
       continue;
     }

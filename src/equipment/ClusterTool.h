@@ -25,6 +25,7 @@
 // for the run. Simulation thread only.
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -183,9 +184,13 @@ class ClusterTool : public Machine {
   virtual bool DispatchOne() = 0;
   // The common start of DispatchLot and DispatchBatch: lots queued, a free
   // unit, the tool IDLE or BUSY, production allowed, the tool idle or of
-  // MODE_TYPE 1, and a usable chamber; then the dispatch decision, and
-  // `walk` becomes a copy of the ranked queue. False, with nothing asked,
-  // when one of these fails or the copy is empty.
+  // MODE_TYPE 1, and a usable chamber; then the dispatch decision, and the
+  // answer is the ranked queue itself (often a group's queue of thousands
+  // of lots), valid until the queue changes. Null, with nothing asked, when
+  // one of these fails or the queue is empty.
+  const std::list<Lot*>* PrepareRankedQueue();
+  // The same for DispatchBatch, which forms its batches from a filtered
+  // copy: `walk` becomes a copy of the ranked queue; false for null.
   bool PrepareDispatch(std::vector<Lot*>& walk);
 
   // ---- Batches (overridden by the batch cluster tool).

@@ -46,18 +46,24 @@ bool ClusterTool::HasUsableChamber() const {
   });
 }
 
-bool ClusterTool::PrepareDispatch(std::vector<Lot*>& walk) {
+const std::list<Lot*>* ClusterTool::PrepareRankedQueue() {
   FactoryState& factory = *services_.factory;
   if (factory.CountLotQueue(equipment_) <= 0 || free_capacity_ <= 0 || !IsUp() ||
       production_allowed_ == 0 || (idle_ == 0 && equipment_->GetModeType() != 1)) {
-    return false;
+    return nullptr;
   }
-  if (!HasUsableChamber()) return false;
+  if (!HasUsableChamber()) return nullptr;
   MakeDispatchDecision();
   // The decision may have answered without pointing the tool at its queue.
   factory.SetCurrentLotQueue(equipment_);
   const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
+  if (queue == nullptr || queue->empty()) return nullptr;
+  return queue;
+}
+
+bool ClusterTool::PrepareDispatch(std::vector<Lot*>& walk) {
+  const FactoryState::LotList* queue = PrepareRankedQueue();
   if (queue == nullptr) return false;
   walk.assign(queue->begin(), queue->end());
-  return !walk.empty();
+  return true;
 }

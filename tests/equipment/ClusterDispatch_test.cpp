@@ -248,6 +248,46 @@ TEST_F(ClusterDispatchTest, TheLotThatStarts) {
   }
 }
 
+// A group's queue changes between two dispatches of a tool: lots join it
+// ahead of the rest and leave it (another tool took them, or they were
+// terminated), also so that it is as long again as at the last dispatch.
+// Each dispatch takes its lot from the queue as ranked then.
+TEST_F(ClusterDispatchTest, EachDispatchTakesFromTheQueueAsItIsThen) {
+  equipment_->SetCapacity(4);
+  BuildTool();
+  ClusterProcessor& tool = Cluster();
+  FactoryState& factory = *FactoryState::Get();
+  // Every start takes all chambers; they are freed after it, so that only
+  // the queue decides which lot the next dispatch takes.
+  const auto dispatch_at = [&](int64_t time) {
+    tool.SetSimTime(time);
+    const bool started = tool.DispatchLot();
+    if (started) tool.ReleaseChambers(Mask(kAll));
+    return started;
+  };
+  Lot* a = QueueLot("A", step1_, kStart + 10);
+  Lot* b = QueueLot("B", step1_, kStart + 20);
+  Lot* c = QueueLot("C", step1_, kStart + 30);
+  ASSERT_TRUE(dispatch_at(kNow));
+
+  // D, which arrived before all of them, joins and ranks first.
+  Lot* d = QueueLot("D", step1_, kStart);
+  ASSERT_TRUE(dispatch_at(kNow + 1));
+
+  // B is taken by another tool of the group, and C, now at the head, was
+  // terminated: this dispatch drops C from the factory and goes on to E.
+  factory.WithdrawLot(b);
+  c->SetFinished(true);
+  Lot* e = QueueLot("E", step1_, kStart + 40);
+  Lot* f = QueueLot("F", step1_, kStart + 50);
+  ASSERT_TRUE(dispatch_at(kNow + 2));
+  EXPECT_FALSE(factory.IsLotInGroupQueue(c));
+
+  ASSERT_TRUE(dispatch_at(kNow + 3));
+  EXPECT_EQ(tool.GetPendingLoadLots(), (std::vector<Lot*>{a, d, e, f}));
+  EXPECT_EQ(factory.GetGroupQueueSize(group_), 0);
+}
+
 TEST_F(ClusterDispatchTest, AStartedLotHoldsItsChambersAndAUnit) {
   equipment_->SetCapacity(2);
   BuildTool();
