@@ -90,6 +90,13 @@ void EqptGroupStatInfo::BookInterval(EqptGroupLotRecord& record, int64_t time) {
   record.interval_start = time;
 }
 
+void EqptGroupStatInfo::TakeWafers(EqptGroupLotRecord& record, int32_t wafers, int64_t time) {
+  if (wafers <= 0 || wafers == record.wafers) return;
+  BookInterval(record, time);
+  arrived_wafers_ += wafers - record.wafers;
+  record.wafers = wafers;
+}
+
 void EqptGroupStatInfo::CloseWipIntervals(int64_t time) {
   for (const auto& [lotId, record] : other_lots_) BookInterval(*record, time);
   for (auto& [lotId, parts] : split_offs_) {
@@ -198,8 +205,8 @@ void EqptGroupStat::AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t
   }
 }
 
-void EqptGroupStat::SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t time,
-                                       int64_t travelTime) {
+void EqptGroupStat::SetStartLoadedTime(int32_t groupId, int32_t lotId, int32_t wafers,
+                                       int64_t time, int64_t travelTime) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) {
     consoleWrite(std::string(kEqptGroupTrace) +
@@ -220,6 +227,7 @@ void EqptGroupStat::SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t t
     } else {
       group->queue_times_.Add(queueTime);
     }
+    group->TakeWafers(*record, wafers, time);
     ++group->started_lots_;
     group->started_wafers_ += record->wafers;
   } else {
@@ -285,7 +293,8 @@ void EqptGroupStat::SetPartialCompleteLot(int32_t groupId, int32_t lotId, int64_
   group->partial_wafers_ += record->wafers;
 }
 
-void EqptGroupStat::SetCompletedLot(int32_t groupId, int32_t lotId, int64_t time) {
+void EqptGroupStat::SetCompletedLot(int32_t groupId, int32_t lotId, int32_t wafers,
+                                    int64_t time) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) return;
   EqptGroupLotRecord* record = FindLot(*group, lotId);
@@ -294,6 +303,7 @@ void EqptGroupStat::SetCompletedLot(int32_t groupId, int32_t lotId, int64_t time
                  std::to_string(lotId) + "," + group->GetName() + "\n");
     return;
   }
+  group->TakeWafers(*record, wafers, time);
   const int64_t d = TimeDiff(time, record->interval_start);
   group->lot_seconds_.Add(d);
   group->wafer_seconds_.Add(d * record->wafers);
@@ -354,7 +364,8 @@ void EqptGroupStat::SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainin
   record->wafers = remainingWafers;
 }
 
-void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
+void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int32_t wafers,
+                                int64_t time) {
   EqptGroupStatInfo* group = GetEqptGroupStatInfo(groupId);
   if (group == nullptr) return;
   // The held-aside wafers wait at the split step's group, which need not be
@@ -369,26 +380,37 @@ void EqptGroupStat::SetMergeLot(int32_t groupId, int32_t lotId, int64_t time) {
   }
   if (part == nullptr) return;
   source->BookInterval(*part, time);
+  // The part holds what the split step's arrival brought less what stayed
+  // with the lot; a step that ran fewer wafers than the lot has (a sampled
+  // step) brought fewer than were set aside. From here the lot runs on with
+  // the wafers the merge names, and its loads and unloads count those: what
+  // the group did not count of them arrives now, so that its WIP still adds
+  // up.
+  const int32_t merged = wafers > 0 ? wafers : part->wafers;
   const bool moved = source != group;
   if (moved) {
     ++source->merged_lots_;  // the split counted it as one more lot
     source->removed_wafers_ += part->wafers;
-    group->arrived_wafers_ += part->wafers;
+    group->arrived_wafers_ += merged;
+  } else {
+    group->arrived_wafers_ += merged - part->wafers;
   }
   if (EqptGroupLotRecord* record = FindLot(*group, lotId)) {
-    // The lot keeps its queue and process starts and takes the part's
-    // wafers back; the split counted one more lot, the merge one less.
+    // The lot keeps its queue and process starts and takes the wafers back;
+    // the split counted one more lot, the merge one less.
     group->BookInterval(*record, time);
-    record->wafers += part->wafers;
+    record->wafers += merged;
     ReleaseLotRecord(part);
     if (!moved) ++group->merged_lots_;
   } else {
+    // The lot left meanwhile: the part becomes its record.
     if (moved) {
       // An arrival at this group: it queues from now.
       part->queue_start = time;
       part->process_start = 0;
       ++group->arrived_lots_;
     }
+    part->wafers = merged;
     group->lots_.Put(lotId, part);
   }
 }

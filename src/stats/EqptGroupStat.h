@@ -99,6 +99,13 @@ class alignas(64) EqptGroupStatInfo {
   // lot- and wafer-seconds and restarts the interval at time; an interval
   // start after time is kept.
   void BookInterval(EqptGroupLotRecord& record, int64_t time);
+  // The lot's wafers become those a load or an unload record names, which
+  // the group's tools count, when they differ (and are known, above 0): a
+  // split at a sampled step gives the lot back the wafers the sample left
+  // out, a sampled merge step runs fewer than the merge sent on. The time so
+  // far is booked with the old count, and the difference arrives (or, below
+  // 0, leaves), so that the group's WIP still adds up.
+  void TakeWafers(EqptGroupLotRecord& record, int32_t wafers, int64_t time);
   // The lots the group keeps in its own map and its split-off parts book
   // their time up to the period end (EqptGroupStat::CloseWipIntervals books
   // the others); the end WIP figures follow from the period's flow.
@@ -250,21 +257,27 @@ class EqptGroupStat {
   // raised to the statistics start.
   void AddLot(int32_t groupId, int32_t key, int32_t wafers, int64_t time, int64_t clamped,
               bool beforeStart);
-  void SetStartLoadedTime(int32_t groupId, int32_t lotId, int64_t time, int64_t travelTime);
+  // wafers: what the load (or unload) record names, which the group's tools
+  // count. A lot whose wafers changed since it came (0 or less: unknown)
+  // takes them; see EqptGroupStatInfo::TakeWafers.
+  void SetStartLoadedTime(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time,
+                          int64_t travelTime);
   // completion false: the process starts (beforeStart: the lot was already
   // processing when the statistics started); true: it completes.
   void SetCompletedLoadTime(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time,
                             bool completion, bool beforeStart);
   void SetCompleteIntervalTime(int32_t groupId, int32_t lotId, int64_t time);
   void SetPartialCompleteLot(int32_t groupId, int32_t lotId, int64_t time);
-  void SetCompletedLot(int32_t groupId, int32_t lotId, int64_t time);
+  void SetCompletedLot(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time);
   void SetEndHoldLotTime(int32_t groupId, int32_t key, int64_t time);
   // Withdraws the lot from a group of an alternative it did not take.
   void RemoveLot(int32_t groupId, int32_t lotId, int64_t time);
   // remainingWafers: what stays with the lot; the rest is parked as a part.
   void SetSplitLot(int32_t groupId, int32_t lotId, int32_t remainingWafers, int64_t time);
-  // The most recent part split off from the lot joins it again.
-  void SetMergeLot(int32_t groupId, int32_t lotId, int64_t time);
+  // The most recent part split off from the lot joins it again. wafers: the
+  // held-aside wafers that run on as the lot from the merge, as the merge
+  // record carries them (0 or less: the part's own count).
+  void SetMergeLot(int32_t groupId, int32_t lotId, int32_t wafers, int64_t time);
   // A permanent split: wafers of the lot become a lot of their own, which
   // arrives at the group by itself. The lot books its time so far and gives
   // them up, and the flow it came in with (start WIP with beforeStart, else

@@ -205,7 +205,7 @@ void LotLifeHandler::SetSplitLotInfo(const StatRecord& r) {
 
 void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   if (stats_.IsEqptOutputOn())
-    stats_.GetEqptGroupStat()->SetMergeLot(r.eqpt_group_id_, r.lot_id_, r.time_);
+    stats_.GetEqptGroupStat()->SetMergeLot(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_, r.time_);
   // The part waits where it was split off; without a remembered place, where
   // the record is.
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();

@@ -142,7 +142,8 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
     // The group's queue runs from the lot's own arrival, not raised to the
     // statistics start, so it ends at the lot's own load start too: a lot
     // loading before the start queued until then, not until the start.
-    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, r.time_,
+    stats_.GetEqptGroupStat()->SetStartLoadedTime(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_,
+                                                  r.time_,
                                                   step != nullptr ? step->travel_time_ : 0);
   }
   if (stats_.IsWorkcenterOutputOn()) {
@@ -248,7 +249,8 @@ void LotStepHandler::SetCompleteUnloadInfo(const StatRecord& r) {
   if (stats_.IsEqptOutputOn()) {
     stats_.GetEqptStat()->SetEndMachBusyTime(r.eqpt_id_, r.lot_id_, r.batch_id_, r.wafer_qty_,
                                              r.time_);
-    stats_.GetEqptGroupStat()->SetCompletedLot(r.eqpt_group_id_, r.lot_id_, r.time_);
+    stats_.GetEqptGroupStat()->SetCompletedLot(r.eqpt_group_id_, r.lot_id_, r.wafer_qty_,
+                                               r.time_);
   }
 
   // The newest samples are the step just closed.

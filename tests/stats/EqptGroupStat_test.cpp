@@ -24,11 +24,11 @@ int64_t At(int64_t seconds) { return kT0 + seconds; }
 // Lot 1, queued at the group since 0: loaded at 60, unloaded at 120, its
 // interval ends at 180, the last unload at 300, completed at 360.
 void WholeStayAfterArrival(EqptGroupStat& s) {
-  s.SetStartLoadedTime(kGroup, 1, At(60), 30);
+  s.SetStartLoadedTime(kGroup, 1, 25, At(60), 30);
   s.SetCompletedLoadTime(kGroup, 1, 25, At(120), false, false);
   s.SetCompleteIntervalTime(kGroup, 1, At(180));
   s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
-  s.SetCompletedLot(kGroup, 1, At(360));
+  s.SetCompletedLot(kGroup, 1, 25, At(360));
 }
 
 // The group's figures after its lots closed their intervals at kClose, and
@@ -96,7 +96,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
       {"a load start before the queue start counts the start but takes no queue time",
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(100), At(100), false);
-         s.SetStartLoadedTime(kGroup, 1, At(50), 30);
+         s.SetStartLoadedTime(kGroup, 1, 25, At(50), 30);
        },
        "started 1/25 completed 0/0 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 1/30 lotsec 1/900 "
@@ -104,7 +104,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        trace + "Set Start Loaded Time, QT < 0 for lot id: 1, Current Time: 01/01/2024 "
                "00:00:50, Arrival Time: 01/01/2024 00:01:40\n"},
       {"a load start of a lot the group does not hold still takes its travel time",
-       [](EqptGroupStat& s) { s.SetStartLoadedTime(kGroup, 9, At(60), 120); },
+       [](EqptGroupStat& s) { s.SetStartLoadedTime(kGroup, 9, 25, At(60), 120); },
        "started 0/0 completed 0/0 arrived 0/0 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 0/0 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 1/120 lotsec 0/0 "
        "wafersec 0/0 inuse 0",
@@ -128,7 +128,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.SetEndHoldLotTime(kGroup, 1, At(200));
-         s.SetStartLoadedTime(kGroup, 1, At(250), 0);
+         s.SetStartLoadedTime(kGroup, 1, 25, At(250), 0);
        },
        "started 1/25 completed 0/0 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 1/25 queue 1/50 cycle 0/0 process 0/0 interval 0/0 travel 1/0 lotsec 1/1000 "
@@ -166,8 +166,8 @@ TEST(EqptGroupStatTest, LotEventSequences) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.SetCompletedLoadTime(kGroup, 1, 25, At(50), false, false);
          s.SetSplitLot(kGroup, 1, 20, At(100));
-         s.SetMergeLot(kGroup, 1, At(300));
-         s.SetMergeLot(kGroup, 1, At(400));  // no part left: nothing
+         s.SetMergeLot(kGroup, 1, 5, At(300));
+         s.SetMergeLot(kGroup, 1, 5, At(400));  // no part left: nothing
        },
        "started 0/0 completed 0/0 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 1 "
        "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 4/1200 "
@@ -177,8 +177,8 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.SetSplitLot(kGroup, 1, 20, At(100));
-         s.SetCompletedLot(kGroup, 1, At(200));
-         s.SetMergeLot(kGroup, 1, At(300));
+         s.SetCompletedLot(kGroup, 1, 20, At(200));
+         s.SetMergeLot(kGroup, 1, 5, At(300));
        },
        "started 0/0 completed 1/20 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 1 "
        "end 1/5 queue 0/0 cycle 1/200 process 0/0 interval 0/0 travel 0/0 lotsec 4/1100 "
@@ -188,8 +188,8 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.SetSplitLot(kGroup, 1, 5, At(100));
-         s.SetCompletedLot(kGroup, 1, At(200));
-         s.SetMergeLot(kOther, 1, At(300));
+         s.SetCompletedLot(kGroup, 1, 5, At(200));
+         s.SetMergeLot(kOther, 1, 20, At(300));
        },
        "started 0/0 completed 1/5 arrived 1/25 startwip 0/0 removed 0/20 partial 0/0 split 1 "
        "end 0/0 queue 0/0 cycle 1/200 process 0/0 interval 0/0 travel 0/0 lotsec 3/400 "
@@ -199,20 +199,78 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        [](EqptGroupStat& s) {
          s.AddLot(kOther, 1, 25, At(0), At(0), false);
          s.SetSplitLot(kOther, 1, 5, At(100));
-         s.SetCompletedLot(kOther, 1, At(200));
-         s.SetMergeLot(kGroup, 1, At(300));
+         s.SetCompletedLot(kOther, 1, 5, At(200));
+         s.SetMergeLot(kGroup, 1, 20, At(300));
        },
        "started 0/0 completed 0/0 arrived 1/20 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 1/20 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/700 "
        "wafersec 1/14000 inuse 1 lot1 300 -1 20",
+       ""},
+      // A lot of 25 whose step runs a sample of 10 wafers splits there,
+      // keeping 5: the 20 it set aside run on as the lot from the merge,
+      // which names them, while the part the group parked holds 10 - 5. What
+      // the group did not count of them arrives.
+      {"a merge after a sampled split runs on with the wafers the merge names",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 10, At(0), At(0), false);
+         s.SetSplitLot(kGroup, 1, 5, At(0));
+         s.SetStartLoadedTime(kGroup, 1, 5, At(100), 0);
+         s.SetCompletedLot(kGroup, 1, 5, At(200));
+         s.SetMergeLot(kGroup, 1, 20, At(300));
+       },
+       // 5 x 200 for the lot, 5 x 300 then 20 x 700 for the part.
+       "started 1/5 completed 1/5 arrived 1/25 startwip 0/0 removed 0/0 partial 0/0 split 1 "
+       "end 1/20 queue 1/100 cycle 1/200 process 0/0 interval 0/0 travel 1/0 lotsec 3/1200 "
+       "wafersec 3/16500 inuse 1 lot1 0 -1 20",
+       ""},
+      {"a sampled split's wafers merging at another group arrive there as the merge names them",
+       [](EqptGroupStat& s) {
+         s.AddLot(kOther, 1, 10, At(0), At(0), false);
+         s.SetSplitLot(kOther, 1, 5, At(0));
+         s.SetCompletedLot(kOther, 1, 5, At(200));
+         s.SetMergeLot(kGroup, 1, 20, At(300));
+       },
+       "started 0/0 completed 0/0 arrived 1/20 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/20 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/700 "
+       "wafersec 1/14000 inuse 1 lot1 300 -1 20",
+       ""},
+      // The group counts what its tools load and unload, as their records
+      // name it: the lot takes those wafers, and what the group had not
+      // counted of them arrives (or leaves).
+      {"a permanent split at a sampled step gives the lot back the wafers the sample left out",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 10, At(0), At(0), false);  // 10 of 20
+         s.SplitOffWafers(kGroup, 1, 5, At(0), false);
+         s.AddLot(kGroup, 2, 5, At(0), At(0), false);
+         s.SetStartLoadedTime(kGroup, 1, 15, At(100), 0);
+         s.SetCompletedLot(kGroup, 1, 15, At(200));
+       },
+       // 5 x 100 and 15 x 100 for lot 1, 5 x 1000 for lot 2.
+       "started 1/15 completed 1/15 arrived 2/20 startwip 0/0 removed 0/0 partial 0/0 split 0 "
+       "end 1/5 queue 1/100 cycle 1/200 process 0/0 interval 0/0 travel 1/0 lotsec 3/1200 "
+       "wafersec 3/7000 inuse 1",
+       ""},
+      {"a sampled merge step runs fewer wafers than the merge sent on",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(0), At(0), false);
+         s.SetSplitLot(kGroup, 1, 5, At(0));
+         s.SetCompletedLot(kGroup, 1, 5, At(200));
+         s.SetMergeLot(kGroup, 1, 20, At(300));
+         s.SetStartLoadedTime(kGroup, 1, 10, At(400), 0);
+         s.SetCompletedLot(kGroup, 1, 10, At(500));
+       },
+       // 5 x 200 for the lot, 20 x 400 for the part, 10 x 100 for the lot.
+       "started 1/10 completed 2/15 arrived 1/15 startwip 0/0 removed 0/0 partial 0/0 split 1 "
+       "end 0/0 queue 1/400 cycle 2/700 process 0/0 interval 0/0 travel 1/0 lotsec 4/700 "
+       "wafersec 4/10000 inuse 0",
        ""},
       {"a permanent split takes the wafers off the lot and its arrival; the new lot brings them",
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);
          s.SplitOffWafers(kGroup, 1, 5, At(100), false);
          s.AddLot(kGroup, 2, 5, At(100), At(100), false);
-         s.SetStartLoadedTime(kGroup, 1, At(200), 0);
-         s.SetCompletedLot(kGroup, 1, At(400));
+         s.SetStartLoadedTime(kGroup, 1, 20, At(200), 0);
+         s.SetCompletedLot(kGroup, 1, 20, At(400));
        },
        // 25 x 100 and 20 x 300 for lot 1, 5 x 900 for lot 2.
        "started 1/20 completed 1/20 arrived 2/25 startwip 0/0 removed 0/0 partial 0/0 split 0 "
@@ -245,7 +303,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
          for (int32_t lot = 1; lot <= 40; ++lot) s.AddLot(kGroup, lot, 2, At(lot), At(lot), false);
          for (int32_t lot = 3; lot <= 40; lot += 3) s.RemoveLot(kGroup, lot, At(100));
          for (int32_t lot = 1; lot <= 40; ++lot) {
-           if (lot % 3 != 0) s.SetStartLoadedTime(kGroup, lot, At(200), 0);
+           if (lot % 3 != 0) s.SetStartLoadedTime(kGroup, lot, 2, At(200), 0);
          }
        },
        "started 27/54 completed 0/0 arrived 40/80 startwip 0/0 removed 13/26 partial 0/0 "
@@ -282,7 +340,7 @@ TEST(EqptGroupStatTest, LotEventSequences) {
          s.RemoveLot(kOther, 1, At(50));
          WholeStayAfterArrival(s);  // lot 1 moves into its place, then leaves
          s.AddLot(kGroup, 2, 10, At(400), At(400), false);
-         s.SetStartLoadedTime(kGroup, 2, At(500), 0);
+         s.SetStartLoadedTime(kGroup, 2, 10, At(500), 0);
        },
        "started 2/35 completed 1/25 arrived 2/35 startwip 0/0 removed 0/0 partial 0/0 split 0 "
        "end 1/10 queue 2/560 cycle 1/360 process 1/180 interval 1/60 travel 2/30 "
@@ -291,10 +349,10 @@ TEST(EqptGroupStatTest, LotEventSequences) {
       {"updates of a lot the group does not hold",
        [](EqptGroupStat& s) {
          s.SetCompletedLoadTime(kGroup, 4, 25, At(10), false, false);
-         s.SetCompletedLot(kGroup, 4, At(20));
+         s.SetCompletedLot(kGroup, 4, 25, At(20));
          s.SetEndHoldLotTime(kGroup, 4, At(30));
          s.SetEndHoldLotTime(99, 4, At(30));
-         s.SetStartLoadedTime(99, 4, At(30), 5);
+         s.SetStartLoadedTime(99, 4, 25, At(30), 5);
          s.SetCompleteIntervalTime(kGroup, 4, At(40));
          s.RemoveLot(kGroup, 4, At(40));
        },
@@ -404,8 +462,8 @@ TEST(EqptGroupStatTest, PeriodRowsAndKpis) {
   stat.SetOutput(true);
   stat.WriteHeader();
   for (int32_t lot = 1; lot <= 3; ++lot) stat.AddLot(3, lot, 25, At(0), At(0), false);
-  stat.SetStartLoadedTime(3, 2, At(60), 0);
-  stat.SetStartLoadedTime(3, 3, At(180), 0);
+  stat.SetStartLoadedTime(3, 2, 25, At(60), 0);
+  stat.SetStartLoadedTime(3, 3, 25, At(180), 0);
   // production, SD, UD, ENG, idle, NST, load/unload, production loss, CR
   stat.AddEqptStateTime(3, 30, 0, 10, 0, 60, 0, 5, 2, 0, {}, {});
   stat.AddEqptStateTime(5, 0, 0, 0, 0, 0, 0, 3, 1, 0, {}, {});

@@ -7,7 +7,9 @@
 // report and without.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../kernel/FixtureRun.h"
@@ -154,6 +156,99 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepsValueForTheMergeSte
                     " completed " + CompletedOf(vd) + " end " + vd.at("EndWIPLots") + "/" +
                     vd.at("EndWIPWafers"),
                 "arrived 1/25 completed 1/25 end 0/0");
+    }
+  }
+}
+
+// The same run with step 20 sampling 10 of the lot's 25 wafers (a sampling
+// size counts only below a rate of 1): the lot arrives there with 10. A
+// split there keeping 5 sets 20 aside, which run on as the lot from the
+// merge step, at another group than the split's or at the same one; a
+// permanent split of 5 gives the lot back the wafers the sample left out, so
+// that it loads 20. Every group counts the wafers its tools load and unload,
+// and its WIP comes back to none once the lots have left.
+TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampledStep) {
+  const char* header =
+      "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,SETUP,"
+      "BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,REWORK_RATE_DIST,"
+      "REWORK_ROUTE,REWORK_STEP,REWORK_RETURN_ROUTE,REWORK_RETURN_STEP,SPLIT_RATE,"
+      "SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,HOLD_DURATION,SCRAP_RATE,"
+      "SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,MASK_LAYER,RTD_VAR,STATS_VAR_1,"
+      "WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
+      "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,,,,50,50.0,,0,,,WA,1,0\n";
+  const char* step30 = "FAB,R,30,,,,G3,RC,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WB,3,0\n";
+  const char* outputs =
+      "PARAMETER,VALUE\n"
+      "STAT_LOTEVENT,1\n"
+      "STAT_LOT,0\n"
+      "STAT_FAB,0\n"
+      "STAT_EQPTGROUP,1\n"
+      "STAT_EQPT,1\n"
+      "STAT_PRODUCT,0\n"
+      "WARNING_FILE,0\n"
+      "STAT_SIMULATOR,0\n";
+  struct Case {
+    const char* name;
+    const char* step20;
+    const char* step40;
+    std::string step40Wafers;  // as the lot event rows show them
+    int loaded;                // wafers loaded over the run
+  };
+  const char* temporary =
+      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,40,,,,,,,25,75.0,,0,,,WB,2,0\n";
+  const char* permanent =
+      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,,,,,,,,25,75.0,,0,,,WB,2,0\n";
+  const char* step40AtG1 = "FAB,R,40,,,,G1,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WD,4,0\n";
+  const char* step40AtG2 = "FAB,R,40,,,,G2,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WD,4,0\n";
+  const std::vector<Case> cases = {
+      // Steps 10 to 40: 25, 5, 5, then 5 and 20.
+      {"merge at another group", temporary, step40AtG1, "5 20", 60},
+      {"merge at the split step's group", temporary, step40AtG2, "5 20", 60},
+      // Step 10: 25; steps 20 to 40: the lot's 20 and the new lot's 5.
+      {"permanent split", permanent, step40AtG1, "20 5", 100},
+  };
+  const std::map<std::string, std::string> toolGroups = {{"T1", "G1"}, {"T2", "G2"}, {"T3", "G3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string flow = std::string(header) + c.step20 + step30 + c.step40;
+    ScratchFolder folder;
+    const FixtureRunResult run = runFixtureModel(
+        "temporary_split_run", folder,
+        {{"process_flow.csv", flow.c_str()}, {"simulator_output.csv", outputs}});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
+
+    std::string step40;
+    for (const CsvRow& row : csvRows(folder.Read("stat_lotevent.csv"))) {
+      if (row.at("Step") == "40") step40 += (step40.empty() ? "" : " ") + row.at("WaferQty");
+    }
+    EXPECT_EQ(step40, c.step40Wafers);
+
+    // "started/completed" wafers by period and group: the tools' summed, and
+    // the group's own.
+    std::map<std::string, std::pair<int, int>> tools;
+    for (const CsvRow& row : csvRows(folder.Read("stat_eqpt.csv"))) {
+      std::pair<int, int>& sum = tools[row.at("PeriodNumber") + " " +
+                                       toolGroups.at(row.at("Equipment"))];
+      sum.first += std::stoi(row.at("StartedWafers"));
+      sum.second += std::stoi(row.at("CompletedWafers"));
+    }
+    const std::vector<CsvRow> groups = csvRows(folder.Read("stat_eqptgroup.csv"));
+    ASSERT_FALSE(groups.empty());
+    int loaded = 0;
+    for (const CsvRow& row : groups) {
+      const std::string key = row.at("PeriodNumber") + " " + row.at("EquipmentGroup");
+      SCOPED_TRACE(key);
+      const std::pair<int, int> sum = tools[key];
+      EXPECT_EQ(row.at("StartedWafers") + "/" + row.at("CompletedWafers"),
+                std::to_string(sum.first) + "/" + std::to_string(sum.second));
+      EXPECT_GE(std::stoi(row.at("EndWIPWafers")), 0);
+      loaded += std::stoi(row.at("StartedWafers"));
+    }
+    EXPECT_EQ(loaded, c.loaded);
+    for (const char* group : {"G1", "G2", "G3"}) {
+      const CsvRow last = periodRowIn(groups, "3", "EquipmentGroup", group);
+      if (!last.empty()) EXPECT_EQ(last.at("EndWIPLots") + "/" + last.at("EndWIPWafers"), "0/0");
     }
   }
 }
