@@ -253,14 +253,24 @@ void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
   to.step_seq_nr_ = from.step_seq_nr_;
 }
 
+// Where the lot's queue at its step starts: its arrival, or the end of the
+// hold it was kept in at the step, whose span is its hold time and not its
+// queue time too. A hold that ended before the arrival (the arrival raised
+// to the statistics start) moves nothing. 0 while the lot has not arrived.
+int64_t QueueStart(const StepStatInfo& step) {
+  if (step.arrival_time_ == 0) return 0;
+  return std::max(step.arrival_time_, step.hold_end_time_);
+}
+
 // What a lot sent back to its queue at time spent at its step since the
 // last span its record counted: from the end of its finished load, else
-// from the start of the load cut short, else (never loaded) from its
-// arrival; never from before the arrival, which the statistics start may
-// have raised past the load.
+// from the start of the load cut short, else (never loaded) from the start
+// of its queue; never from before that start, which the statistics start
+// may have raised past the load.
 int64_t LostQueueSpan(const StepStatInfo& step, int64_t time) {
   int64_t from = step.complete_load_time_ != 0 ? step.complete_load_time_ : step.startloadtime_;
-  if (from == 0 || from < step.arrival_time_) from = step.arrival_time_;
+  const int64_t queued = QueueStart(step);
+  if (from == 0 || from < queued) from = queued;
   if (from == 0) return 0;
   const int64_t span = TimeDiff(time, from);
   return span > 0 ? span : 0;
@@ -516,9 +526,10 @@ void LotInfo::SetStartLoadTime(int32_t lotId, int64_t time) {
   }
   step->startloadtime_ = time;
   // The arrival is raised to the statistics start, the load start is not: a
-  // lot already loading at the start queued for none of the window.
-  if (step->arrival_time_ != 0) {
-    const int64_t span = TimeDiff(time, step->arrival_time_);
+  // lot already loading at the start queued for none of the window. A lot
+  // held at the step queues from the end of its hold, as at its group.
+  if (const int64_t queued = QueueStart(*step); queued != 0) {
+    const int64_t span = TimeDiff(time, queued);
     if (span > 0) step->queue_time_ += span;
   }
 }
@@ -989,8 +1000,8 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
     case LotStatInfo::STEP_WAITING:
       if (StepStatInfo* pending = lot.pending_steps_.First()) {
         bool travelled = true;
-        // A hold still going on runs to the end, as the queue time that
-        // holds it does: the lot's hold time and its step's row show it.
+        // A hold still going on runs to the end: the lot's hold time and its
+        // step's row show it, and the lot has not queued since it began.
         const bool holdOpen = pending->hold_start_time_ != 0 && pending->hold_end_time_ == 0;
         // A hold that ended while the lot still waits at the step counts
         // as well, and so do the holds a lot sent back to its queue had.
@@ -1003,7 +1014,8 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
         // Only a lot sent back to its queue has loaded at the step already.
         if (pending->load_time_ > 0) lot.load_samples_.Add(pending->load_time_);
         if (pending->arrival_time_ != 0) {
-          pending->queue_time_ += TimeDiff(time, pending->arrival_time_);
+          // The queue runs from the arrival, or from the end of the hold.
+          if (!holdOpen) pending->queue_time_ += TimeDiff(time, QueueStart(*pending));
           lot.queue_samples_.Add(pending->queue_time_);
         } else if (!holdOpen && pending->hold_end_time_ == 0) {
           travelled = false;

@@ -2,7 +2,8 @@
 // nothing and step 20 holding every lot that arrives there for 4 hours: L1
 // arrives at step 20 at 01:30 and is still held when the run ends at 03:00.
 // The hold that is still going on counts in the lot's hold time up to the
-// end, as its queue time (which holds it) does.
+// end; the lot has not queued at the step since it arrived, so its time
+// columns still add up to its cycle time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,11 +49,16 @@ TEST(HoldOpenAtEndRunTest, AHoldStillOpenAtTheEndCountsAsHoldTime) {
   const FixtureRunResult run = runWithHold(folder, "240", "25");
   ASSERT_EQ(run.code, 0) << run.output;
 
-  // Held from its arrival on, the lot queued exactly as long as it was held.
+  // Held from its arrival at 01:30 to the end at 03:00, the lot's time at
+  // the step is hold time alone.
   const CsvRow lot = lotRowIn(folder, "L1");
   ASSERT_FALSE(lot.empty());
-  EXPECT_NE(lot.at("TotalQueueTime"), "0.00");
-  EXPECT_EQ(lot.at("TotalHoldTime"), lot.at("TotalQueueTime"));
+  EXPECT_NEAR(std::stod(lot.at("TotalHoldTime")), 90.0, 0.05);
+  double columns = 0.0;
+  for (const char* column : {"TotalProcTime", "TotalQueueTime", "TotalTravelTime",
+                             "TotalHoldTime", "TotalLoad/UnloadTime"})
+    columns += std::stod(lot.at(column));
+  EXPECT_NEAR(columns, std::stod(lot.at("TotalCycleTime")), 0.05);
 
   // The lot's end-of-run row of the step it is held at shows the hold too.
   int rows = 0;

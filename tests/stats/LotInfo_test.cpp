@@ -108,8 +108,9 @@ TEST_F(LotInfoTest, OneLotThroughAStepGivesOneLotEventRow) {
     int64_t hold_seconds;
     const char* hold;
     const char* total_hold_time;
+    int64_t queue_seconds;  // from the arrival, or from the end of the hold
   };
-  for (const Case& c : {Case{0, "N", "0.00"}, Case{90, "Y", "1.50"}}) {
+  for (const Case& c : {Case{0, "N", "0.00", 240}, Case{90, "Y", "1.50", 110}}) {
     SCOPED_TRACE(c.hold_seconds);
     ScratchFolder folder;
     LotInfo info(folder.Path());
@@ -151,7 +152,7 @@ TEST_F(LotInfoTest, OneLotThroughAStepGivesOneLotEventRow) {
     const LotStatInfo* lot = info.GetLotStatInfo(7);
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->travel_samples_.Sum(), 60);
-    EXPECT_EQ(lot->queue_samples_.Sum(), 240);
+    EXPECT_EQ(lot->queue_samples_.Sum(), c.queue_seconds);
     EXPECT_EQ(lot->load_samples_.Sum(), 30);
     EXPECT_EQ(lot->process_samples_.Sum(), 600);
     EXPECT_EQ(lot->step_cycle_samples_.Last(), 1140);  // from the first arrival
@@ -465,7 +466,8 @@ TEST_F(LotInfoTest, RejoinKeepsASinglePendingRecordAndReleasesMore) {
 // The statistics start at T0. A lot sent back to its queue keeps its travel,
 // queue, finished load and holds; the work undone and the time since its
 // last counted span up to the rejoin join its queue, never from before the
-// start. Worked to its unload afterwards, its samples add up to the step.
+// start nor from within its hold (40 seconds from its arrival). Worked to
+// its unload afterwards, its samples add up to the step.
 TEST_F(LotInfoTest, RejoinKeepsTheStepsTimesAndCountsUndoneWorkAsQueue) {
   struct Case {
     const char* name;
@@ -477,10 +479,10 @@ TEST_F(LotInfoTest, RejoinKeepsTheStepsTimesAndCountsUndoneWorkAsQueue) {
   };
   const Case cases[] = {
       {"processing interrupted", T0, T0 + 300, T0 + 400, T0 + 430, T0 + 430, T0 + 700, 300,
-       100 + 270, 30, T0 + 700, true},
-      {"load cut short", T0, T0 + 300, T0 + 400, 0, 0, T0 + 420, 300, 100 + 20, 0, T0 + 420, true},
-      {"chosen, not loaded yet", T0, T0 + 300, 0, 0, 0, T0 + 350, 300, 50, 0, T0 + 350, true},
-      {"loaded before the start", T0 - 1000, T0, T0 - 300, T0 - 270, T0 - 270, T0 + 100, 1000, 100,
+       60 + 270, 30, T0 + 700, true},
+      {"load cut short", T0, T0 + 300, T0 + 400, 0, 0, T0 + 420, 300, 60 + 20, 0, T0 + 420, true},
+      {"chosen, not loaded yet", T0, T0 + 300, 0, 0, 0, T0 + 350, 300, 10, 0, T0 + 350, true},
+      {"loaded before the start", T0 - 1000, T0, T0 - 300, T0 - 270, T0 - 270, T0 + 100, 1000, 60,
        30, T0 + 100, false},
       {"sent back before the start", T0 - 1000, T0, T0 - 300, T0 - 270, T0 - 270, T0 - 100, 1000,
        0, 30, T0, false},
@@ -530,10 +532,68 @@ TEST_F(LotInfoTest, RejoinKeepsTheStepsTimesAndCountsUndoneWorkAsQueue) {
     EXPECT_EQ(lot.process_samples_.Sum(), 600);
     EXPECT_EQ(lot.hold_samples_.Sum(), 40);
     if (c.window_only) {
-      EXPECT_EQ(lot.travel_samples_.Sum() + lot.queue_samples_.Sum() + lot.load_samples_.Sum() +
-                    lot.process_samples_.Sum(),
+      EXPECT_EQ(lot.travel_samples_.Sum() + lot.queue_samples_.Sum() + lot.hold_samples_.Sum() +
+                    lot.load_samples_.Sum() + lot.process_samples_.Sum(),
                 again + 640 - c.move_out);
     }
+  }
+}
+
+// A lot sent from its previous step at T0 arrives at T0 + 100. Held at the
+// step, it queues from the end of its hold: the hold is its hold time, not
+// its queue time as well, so that a loaded lot's spans add up to its step.
+// A hold that ended before the arrival takes nothing off the queue. A lot
+// still waiting at the end of the run (T0 + 1000) has queued since its
+// hold ended, and not at all while still held.
+TEST_F(LotInfoTest, ALotHeldAtItsStepQueuesFromTheEndOfItsHold) {
+  struct Case {
+    const char* name;
+    int64_t hold_start, hold_end;  // after T0; 0: none, or (the end) still held
+    int64_t load;                  // after T0; 0: still waiting at the end of the run
+    int64_t queue, hold;
+  };
+  const Case cases[] = {
+      {"never held", 0, 0, 400, 300, 0},
+      {"held from its arrival, then loaded", 100, 160, 400, 240, 60},
+      {"held before its arrival", 20, 50, 400, 300, 30},
+      {"waiting after its hold at the end of the run", 100, 160, 0, 840, 60},
+      {"still held at the end of the run", 100, 0, 0, 0, 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LotInfo info(folder_.Path());
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    info.SetNextEqptGroupInfo(1, 1, -1, 5, 5, 0, 5, 5, NO_VALUES, 5, 4, "EG", "R", "S5", "SS", "A",
+                              "RC", "V1", "V2", "V3", "", "WC", "ST", 25, T0, 3);
+    info.SetSkipStepInfo(1);  // not the lot's first step: its move-out stays
+    if (c.hold_start != 0) info.SetStartHoldInfo(1, -1, 5, T0 + c.hold_start);
+    if (c.hold_start != 0 && c.hold_start < 100 && c.hold_end != 0)
+      info.SetEndHoldInfo(1, -1, 5, T0 + c.hold_end);
+    info.SetArrivalInfo(1, -1, 5, "S5", "SS", "A", T0 + 100);
+    if (c.hold_start >= 100 && c.hold_end != 0) info.SetEndHoldInfo(1, -1, 5, T0 + c.hold_end);
+    LotStatInfo& lot = *info.GetLotStatInfo(1);
+    if (c.load == 0) {
+      info.CloseUnfinishedLot(lot, T0 + 1000);
+    } else {
+      const int64_t load = T0 + c.load;
+      info.SetAltStepArrivalInfo(1, -1, 5, 5, 5, NO_VALUES, 5, 25, load - 10);
+      info.SetStartLoadTime(1, load);
+      info.SetCompleteLoadTime(1, load + 30);
+      info.SetStartProcessInfo(1, "EQ1", "NULL", load + 30, 0);
+      info.SetCompleteProcessTime(1, load + 630);
+      info.SetStartUnloadTime(1, load + 630);
+      info.SetCompleteUnLoadTime(1, "S5", load + 630, 4);
+      if (c.hold_start == 0 || c.hold_start >= 100) {
+        EXPECT_EQ(lot.travel_samples_.Sum() + lot.queue_samples_.Sum() + lot.hold_samples_.Sum() +
+                      lot.load_samples_.Sum() + lot.process_samples_.Sum(),
+                  lot.step_cycle_samples_.Last());
+      }
+    }
+    EXPECT_EQ(lot.queue_samples_.Count(), 1);
+    EXPECT_EQ(lot.queue_samples_.Sum(), c.queue);
+    EXPECT_EQ(lot.hold_samples_.Sum(), c.hold);
+    EXPECT_EQ(lot.travel_samples_.Sum(), 100);
   }
 }
 
