@@ -661,6 +661,10 @@ void MachineSet::RecordLotEvent(const Lot* lot, StatEventType type, int64_t time
   r->operator_qty_ = -1;
   r->remaining_operator_qty_ = -1;
   Machine::FillLotOwnFields(*r, lot, model, read_part_only);
+  // A lot that goes on as the next product of its chain starts it with all
+  // its wafers, not with the sample of its step, as a released lot does.
+  if (type == StatEventType::START_PRODUCT_CHAIN && lot->GetSavedQuantity() > 0)
+    r->wafer_qty_ = lot->GetSavedQuantity();
   r->parent_lot_id_ = ParentIdOf(lot);
   r->lot_weight_ = lot->GetStatisticsWeight();
   r->fab_due_date_ = lot->GetDueDate();

@@ -174,12 +174,16 @@ TEST_F(MachineSetTest, ChainStartCarriesTheNextProductsGroups) {
   Build();
   Lot* lot = NewLot("L", step1_);
   lot->SetProductId(next->GetId());
+  // The step runs a sample of the lot: the chain starts with all its wafers.
+  const int wafers = lot->GetQuantity();
+  lot->ReduceQuantity(wafers - 1);
   Arrive(lot, kStart + 100, 0, false, true);
   const StatRecord* start = nullptr;
   for (const StatRecord* record : Records()) {
     if (record->type_ == StatEventType::START_PRODUCT_CHAIN) start = record;
   }
   ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->wafer_qty_, wafers);
   EXPECT_EQ(start->product_id_, next->GetId());
   EXPECT_EQ(start->product_group_id_, logic->GetId());
   EXPECT_EQ(start->product_group_2_id_, fast->GetId());
