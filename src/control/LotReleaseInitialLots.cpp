@@ -259,9 +259,11 @@ void LotRelease::StartWipTimeWindows(WipLot* row, Lot* lot, const std::vector<Lo
   for (TimeWindow* window : model.GetRouteTimeWindows(row->GetStep())) {
     lot->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
     RecordWipWindowStart(lot, window, base);
+    // The copies at the step's other members carry the window too, but the
+    // window counts the lot once: one copy runs, under the lot's id, and the
+    // others are dropped without leaving the window.
     for (Lot* child : children) {
       child->SetTimeWindowEntry(window->GetId(), base, window->GetPriority());
-      RecordWipWindowStart(child, window, base);
     }
     ScheduleWindowExpiry(window, lot, 0, base + window->GetTimeConstraint());
     ScheduleWindowExpiry(window, lot, 1, base + window->GetTriggerTime(0));

@@ -216,6 +216,29 @@ TEST_F(LotReleaseStartTest, SnapshotLotUnloadingFromTheLastStepLeavesAsItsUnload
   }
 }
 
+TEST_F(LotReleaseStartTest, ALotWaitingAtEveryMemberOfItsStepEntersItsWindowOnce) {
+  Step* step = AddStepWithMembers();
+  auto* window = new TimeWindow("TW", route_, step1_, step, 2 * kHour, {}, {}, 7);
+  Model().AddTimeWindow(window);
+  Model().AppendToList(window);
+  Model().AddTimeWindowOfRoute(route_, window);
+  window->AddStep(step);
+  for (Step* member : step->ViewSubSteps()) window->AddStep(member);
+  AddWip("TWLOT", step, WipLotState::Waiting, kStart + kHour);
+  Build();
+  ASSERT_EQ(Arrivals().size(), 2u);  // a copy at each member
+  std::vector<int32_t> entered;
+  for (const StatRecord* record : AllRecords()) {
+    if (record->type_ == StatEventType::START_TIME_WINDOW_EVENT ||
+        record->type_ == StatEventType::TIME_WINDOW_START_MVOUT) {
+      EXPECT_EQ(record->time_window_id_, window->GetId());
+      entered.push_back(record->lot_id_);
+    }
+  }
+  ASSERT_EQ(entered.size(), 2u);  // the start and the move-out, of one lot
+  EXPECT_EQ(entered[0], entered[1]);
+}
+
 TEST_F(LotReleaseStartTest, SnapshotLotWaitingAtOneAlternativeWaitsAtEachUnlessChosenByRate) {
   // S3 takes every alternative, S4 one by rate; each row names the second.
   Model().SetOption(OPTION_ALTERNATIVE_BY_RATE, true);
