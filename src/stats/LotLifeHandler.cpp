@@ -214,13 +214,14 @@ void LotLifeHandler::SetMergeLotInfo(const StatRecord& r) {
   if (stats_.IsRecipeOutputOn()) {
     RecipeStat& recipes = *stats_.GetRecipeStat();
     if (parked.recipe_id == r.recipe_id_ && parked.fab_id == r.fab_id_) {
-      recipes.UpdateTriggerParentLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_, r.time_);
+      recipes.UpdateTriggerParentLotInfo(r.recipe_id_, r.fab_id_, r.lot_id_, r.wafer_qty_,
+                                         r.time_);
     } else {
       recipes.SendSplitPart(parked.recipe_id, parked.fab_id, r.recipe_id_, r.fab_id_,
                             stats_.GetName(STAT_NAME_RECIPE, r.recipe_id_),
                             stats_.GetName(STAT_NAME_FAB, r.fab_id_),
                             stats_.GetName(STAT_NAME_WORK_CENTER, r.work_center_id_), r.lot_id_,
-                            r.time_);
+                            r.wafer_qty_, r.time_);
     }
   }
   if (stats_.IsWorkcenterOutputOn()) {

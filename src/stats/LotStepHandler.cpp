@@ -149,7 +149,8 @@ void LotStepHandler::SetStartLoadTime(const StatRecord& r) {
   if (stats_.IsWorkcenterOutputOn()) {
     stats_.GetWorkcenterStat()->SetStartLoadTime(r.work_center_id_, r.eqpt_id_, r.lot_id_,
                                                  stats_.GetName(STAT_NAME_EQUIPMENT, r.eqpt_id_),
-                                                 step != nullptr ? step->hold_time_ : 0);
+                                                 step != nullptr ? step->hold_time_ : 0,
+                                                 r.wafer_qty_, r.time_);
   }
 }
 

@@ -252,6 +252,8 @@ void RecipeStat::SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int3
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   if (RecipeLotEntry* entry = lot_places_.Find(fab, lotId)) {
     fab.Book(*entry, time);
+    if (waferQty > 0 && waferQty != entry->wafers) [[unlikely]]
+      fab.arrival_wafers_ += waferQty - entry->wafers;
     if (!lot_places_.Erase(fab, lotId)) ReleaseLotEntry(entry);
   }
 
@@ -385,7 +387,7 @@ RecipeLotEntry* RecipeStat::TakeSplitPart(RecipeFabStatInfo& fab, int32_t lotId,
 }
 
 void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
-                                            int64_t time) {
+                                            int32_t mergedWafers, int64_t time) {
   RecipeStatInfo* recipe = FindRecipe(recipeId);
   if (recipe == nullptr) {
     consoleWrite(std::string(kRecipeTrace) +
@@ -396,13 +398,18 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
   RecipeFabStatInfo& fab = recipe->FabFigures(fabId);
   RecipeLotEntry* part = TakeSplitPart(fab, lotId, time);
   if (part == nullptr) return;
+  // The part booked its time with the wafers it was parked with; what the
+  // merge brings beyond them arrives now.
+  const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
+  fab.arrival_wafers_ += merged - part->wafers;
   if (RecipeLotEntry* found = lot_places_.Find(fab, lotId)) {
     // The lot books its own time before it takes the wafers back.
     RecipeLotEntry& entry = *found;
     fab.Book(entry, time);
-    entry.wafers += part->wafers;
+    entry.wafers += merged;
     ReleaseLotEntry(part);
   } else {
+    part->wafers = merged;
     lot_places_.Put(fab, lotId, part);
   }
 }
@@ -410,9 +417,9 @@ void RecipeStat::UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int
 void RecipeStat::SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_t recipeId,
                                int32_t fabId, const std::string& recipeName,
                                const std::string& fabName, const std::string& workCenterName,
-                               int32_t lotId, int64_t time) {
+                               int32_t lotId, int32_t mergedWafers, int64_t time) {
   if (splitRecipeId == recipeId && splitFabId == fabId) {
-    UpdateTriggerParentLotInfo(recipeId, fabId, lotId, time);
+    UpdateTriggerParentLotInfo(recipeId, fabId, lotId, mergedWafers, time);
     return;
   }
   RecipeStatInfo* parked = FindRecipe(splitRecipeId);
@@ -434,22 +441,24 @@ void RecipeStat::SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_
   RecipeStatInfo& recipe = FindOrCreateRecipe(recipeId, fabId, recipeName, fabName, &created);
   if (created) recipe.work_center_ = workCenterName;
   RecipeFabStatInfo& to = recipe.FabFigures(fabId);
-  to.arrival_wafers_ += part->wafers;
+  const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
+  to.arrival_wafers_ += merged;
   if (RecipeLotEntry* found = lot_places_.Find(to, lotId)) {
     // The lot is counted here already: it books its own time and takes the
     // wafers.
     RecipeLotEntry& entry = *found;
     to.Book(entry, time);
-    entry.wafers += part->wafers;
+    entry.wafers += merged;
     ReleaseLotEntry(part);
   } else {
     // An arrival: kept in the lot's place when that is free.
     ++to.arrival_lots_;
     if (RecipeLotEntry* entry = lot_places_.Claim(to, lotId)) {
       entry->clock_start = time;
-      entry->wafers = part->wafers;
+      entry->wafers = merged;
       ReleaseLotEntry(part);
     } else {
+      part->wafers = merged;
       lot_places_.Put(to, lotId, part);
     }
   }

@@ -114,6 +114,11 @@ class RecipeStat {
   // The lot's place, which SetLotCompleteUnloadTime reads after the
   // recipe: for a caller well ahead of the unload's end.
   void PrefetchLotPlace(int32_t lotId) const { lot_places_.Prefetch(lotId); }
+  // waferQty: what the unload names, which the completion counts. A lot
+  // whose wafers changed since it came (a split at a sampled step gives it
+  // back the wafers the sample left out; a sampled merge step runs fewer
+  // than the merge sent on) leaves with these: the difference counts as
+  // arrived (or, below 0, as never come), so that the WIP adds up.
   void SetLotCompleteUnloadTime(int32_t recipeId, int32_t eqptId, int32_t eqptGroupId,
                                 int32_t batchId, int32_t fabId, int64_t queueTime,
                                 int64_t processTime, int64_t stepCycleTime, int64_t intervalTime,
@@ -123,15 +128,22 @@ class RecipeStat {
                           int64_t time);
   // The newest split part of the lot, waiting under the recipe and fab, is
   // sent on from a step of the same recipe and fab: it rejoins the lot there.
-  void UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId, int64_t time);
+  // mergedWafers: the wafers set aside that run on as the lot, as the merge
+  // record carries them (0 or less: the part's own count). A split at a
+  // sampled step parked only what the sample brought less what stayed with
+  // the lot; the difference arrives now, so that the WIP adds up.
+  void UpdateTriggerParentLotInfo(int32_t recipeId, int32_t fabId, int32_t lotId,
+                                  int32_t mergedWafers, int64_t time);
   // The newest split part of the lot, waiting under splitRecipeId at
   // splitFabId, is sent on from a step of recipeId at fabId: it is withdrawn
-  // from the one and arrives under the other (the names make its record if
-  // none is kept yet), where it joins the lot if the lot is there. With the
-  // same recipe and fab, UpdateTriggerParentLotInfo.
+  // from the one with the wafers it was parked with and arrives under the
+  // other with mergedWafers (as above; the names make its record if none is
+  // kept yet), where it joins the lot if the lot is there. With the same
+  // recipe and fab, UpdateTriggerParentLotInfo.
   void SendSplitPart(int32_t splitRecipeId, int32_t splitFabId, int32_t recipeId, int32_t fabId,
                      const std::string& recipeName, const std::string& fabName,
-                     const std::string& workCenterName, int32_t lotId, int64_t time);
+                     const std::string& workCenterName, int32_t lotId, int32_t mergedWafers,
+                     int64_t time);
   // A permanent split: wafers of the lot become a lot of their own, which
   // arrives under the recipe by itself. The lot books its time so far and
   // gives them up, and the flow it came in with (start WIP with

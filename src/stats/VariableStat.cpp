@@ -208,11 +208,17 @@ void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWaf
   if (value == nullptr) return;
   VariableLotInfo* part = TakePendingPart(*value, lotId);
   if (part == nullptr) return;
+  // What the merge brings beyond the wafers the part was parked with
+  // arrives now.
+  const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
+  value->arrival_wafers_ += merged - part->wafers;
   VariableLotInfo* found = FindAt(*value, lotId);
   if (found == nullptr) {
-    // The lot left meanwhile: the returning wafers go on as the lot.
-    VariableLotInfo* lot =
-        NewLotAt(*value, lotId, part->wafers, part->last_update_time, part->entry_time);
+    // The lot left meanwhile: the returning wafers go on as the lot, their
+    // stay so far booked with the count they were parked with.
+    value->Book(*part, time, true);
+    VariableLotInfo* lot = NewLotAt(*value, lotId, merged,
+                                    std::max(part->last_update_time, time), part->entry_time);
     lot->queue_time = part->queue_time;
     lot->process_time = part->process_time;
     lot_pool_.Release(part);
@@ -220,7 +226,7 @@ void VariableStat::SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWaf
   }
   VariableLotInfo& lot = *found;
   value->Book(lot, time, false);
-  lot.wafers += mergedWafers;
+  lot.wafers += merged;
   // The returning wafers may have been here longer than the lot's own stay.
   lot.entry_time = part->entry_time;
   lot.last_update_time = time;
@@ -248,18 +254,18 @@ void VariableStat::SendSplitPart(int32_t splitValueId, int32_t valueId, int32_t 
 
   VariableStatInfo* value = valueId != -1 ? GetVariableStatInfo(valueId) : nullptr;
   if (value != nullptr) {
+    const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
     if (VariableLotInfo* found = FindAt(*value, lotId)) {
       // The lot is counted here already: it books its stay so far and takes
       // the wafers, which arrive.
       VariableLotInfo& lot = *found;
       value->Book(lot, time, false);
-      lot.wafers += part->wafers;
+      lot.wafers += merged;
       lot.last_update_time = time;
-      value->arrival_wafers_ += part->wafers;
+      value->arrival_wafers_ += merged;
     } else {
       // An arrival here: its cycle time runs from now.
-      MarkArrival(*NewLotAt(*value, lotId, part->wafers, time, time), part->wafers, time, time,
-                  false);
+      MarkArrival(*NewLotAt(*value, lotId, merged, time, time), merged, time, time, false);
     }
   }
   lot_pool_.Release(part);

@@ -256,12 +256,17 @@ class VariableStat {
   // A temporary split: the lot keeps keptWafers, the rest waits for a merge.
   void SetPartialLot(int32_t valueId, int32_t lotId, int32_t keptWafers, int64_t time);
   // The newest wafers split off the lot, waiting at the value, come back
-  // with mergedWafers from a step of the same value.
+  // with mergedWafers (0 or less: the part's own count) from a step of the
+  // same value: the wafers set aside that run on as the lot, as the merge
+  // record carries them. A split at a sampled step parked only what the
+  // sample brought less what stayed with the lot; the difference arrives
+  // now, so that the WIP adds up.
   void SetMergeLot(int32_t valueId, int32_t lotId, int32_t mergedWafers, int64_t time);
   // The newest wafers split off the lot, waiting at splitValueId, are sent
   // on from a step of valueId (either may be -1, none): they leave the one
-  // as a lot taken elsewhere does and arrive at the other, where they join
-  // the lot if the lot is there. With the same value, SetMergeLot.
+  // with the count they were parked with, as a lot taken elsewhere does, and
+  // arrive at the other with mergedWafers (as above), where they join the
+  // lot if the lot is there. With the same value, SetMergeLot.
   void SendSplitPart(int32_t splitValueId, int32_t valueId, int32_t lotId, int32_t mergedWafers,
                      int64_t time);
   // A permanent split: childWafers of the parent become a lot of their own.

@@ -64,6 +64,14 @@ void WorkcenterStatInfo::Book(const WorkcenterLotEntry& entry, int64_t time, boo
   wafer_seconds_ += d * entry.wafers;
 }
 
+void WorkcenterStatInfo::TakeWafers(WorkcenterLotEntry& entry, int32_t wafers, int64_t time) {
+  if (wafers <= 0 || wafers == entry.wafers) return;
+  Book(entry, time, true);
+  entry.clock_start = std::max(entry.clock_start, time);
+  arrival_wafers_ += wafers - entry.wafers;
+  entry.wafers = wafers;
+}
+
 void WorkcenterStatInfo::AddPeriodEndTime(int64_t periodEnd, int32_t completedLots,
                                           int32_t completedWafers) {
   // An entry booked ahead of its arrival (a start-of-run lot arriving after
@@ -185,7 +193,8 @@ void WorkcenterStat::InsertLot(int32_t workCenterId, int32_t lotId, int32_t wafe
 }
 
 void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
-                                      const std::string& eqptName, int64_t holdSeconds) {
+                                      const std::string& eqptName, int64_t holdSeconds,
+                                      int32_t loadedWafers, int64_t time) {
   WorkcenterStatInfo* center = GetWorkcenterStatInfo(workCenterId);
   if (center == nullptr) return;
   WorkcenterEqptStatInfo* found = FindEqpt(*center, eqptId);
@@ -206,6 +215,7 @@ void WorkcenterStat::SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int3
   // (or the period end, or the lot's leaving), so that the load start
   // reads the lot's place alone.
   WorkcenterEqptStatInfo::CountStart(*entry);
+  center->TakeWafers(*entry, loadedWafers, time);
   entry->started_at = found;
   entry->started_wafers = entry->wafers;
   if (holdSeconds > 0) {
@@ -224,6 +234,7 @@ void WorkcenterStat::SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, i
   WorkcenterEqptStatInfo* eqpt = FindEqpt(*center, eqptId);
   WorkcenterLotEntry* entry = FindAt(*center, lotId);
   if (entry == nullptr) return;
+  center->TakeWafers(*entry, waferQty, time);
   if (entry->wafers > 0) center->Book(*entry, time);
   if (mainProcess) {
     center->main_process_wafers_ += waferQty;
@@ -267,21 +278,27 @@ void WorkcenterStat::SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t me
   if (center == nullptr) return;
   WorkcenterLotEntry* part = TakeSplitPart(*center, lotId);
   if (part == nullptr) return;
+  // What the merge brings beyond the wafers the part was parked with
+  // arrives now.
+  const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
+  center->arrival_wafers_ += merged - part->wafers;
   if (WorkcenterLotEntry* found = FindAt(*center, lotId)) {
     // The lot takes the part's wafers and, as the part may be older than
     // the lot's own stay, its arrival.
     WorkcenterLotEntry& entry = *found;
     center->Book(entry, time);
-    entry.wafers += mergedWafers;
+    entry.wafers += merged;
     entry.arrival_time = part->arrival_time;
     entry.clock_start = time;
     ++center->merge_count_;
     entry_pool_.Release(part);
   } else {
-    // The lot left meanwhile: the part stays on as the lot.
+    // The lot left meanwhile: the part stays on as the lot, its stay so far
+    // booked with the wafers it was parked with.
+    center->Book(*part, time, true);
     WorkcenterLotEntry* entry = NewLotAt(*center, lotId);
-    entry->wafers = part->wafers;
-    entry->clock_start = part->clock_start;
+    entry->wafers = merged;
+    entry->clock_start = std::max(part->clock_start, time);
     entry->arrival_time = part->arrival_time;
     entry_pool_.Release(part);
   }
@@ -305,19 +322,20 @@ void WorkcenterStat::SendSplitPart(int32_t splitWorkCenterId, int32_t workCenter
   from->withdrawn_wafers_ += part->wafers;
 
   WorkcenterStatInfo& center = CenterOf(workCenterId, workCenterName);
-  center.arrival_wafers_ += part->wafers;
+  const int32_t merged = mergedWafers > 0 ? mergedWafers : part->wafers;
+  center.arrival_wafers_ += merged;
   if (WorkcenterLotEntry* found = FindAt(center, lotId)) {
     // The lot is counted here already: it books its stay so far and takes
     // the wafers.
     WorkcenterLotEntry& entry = *found;
     center.Book(entry, time);
-    entry.wafers += part->wafers;
+    entry.wafers += merged;
     entry.clock_start = time;
   } else {
     // An arrival here: its cycle time runs from now.
     ++center.arrival_lots_;
     WorkcenterLotEntry* entry = NewLotAt(center, lotId);
-    entry->wafers = part->wafers;
+    entry->wafers = merged;
     entry->clock_start = time;
     entry->arrival_time = time;
   }

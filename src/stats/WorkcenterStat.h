@@ -103,6 +103,13 @@ class WorkcenterStatInfo {
   // Adds the entry's WIP time from its clock start to time (possibly
   // negative or 0; with forwardOnly, only a positive one).
   void Book(const WorkcenterLotEntry& entry, int64_t time, bool forwardOnly = false);
+  // The lot's wafers become those a load or an unload names, which the
+  // centre's tools count, when they differ (and are known, above 0): a split
+  // at a sampled step gives the lot back the wafers the sample left out, a
+  // sampled merge step runs fewer than the merge sent on. The stay so far is
+  // booked with the old count, and the difference arrives (or, below 0,
+  // leaves), so that the WIP still adds up.
+  void TakeWafers(WorkcenterLotEntry& entry, int32_t wafers, int64_t time);
   // Every entry of lots_ and every split part books up to the period end
   // (only forward) and restarts there, or keeps a later start; the end WIP
   // follows from the period's flow. The lots the collector keeps by lot id
@@ -203,9 +210,12 @@ class WorkcenterStat {
     if (const auto slot = static_cast<size_t>(eqptId); slot < first_eqpt_records_.size())
       PrefetchLine(&first_eqpt_records_[slot]);
   }
-  // holdSeconds: the lot's hold time at its current step.
+  // holdSeconds: the lot's hold time at its current step. loadedWafers: what
+  // the load names (0 or less: unknown), at time; the start counts these
+  // (see WorkcenterStatInfo::TakeWafers).
   void SetStartLoadTime(int32_t workCenterId, int32_t eqptId, int32_t lotId,
-                        const std::string& eqptName, int64_t holdSeconds);
+                        const std::string& eqptName, int64_t holdSeconds,
+                        int32_t loadedWafers = 0, int64_t time = 0);
   // Asks the cache for what SetCompletedLotInfo reads of the lot and the
   // equipment, for a caller with other lookups to make first. A hint only.
   void PrefetchCompletion(int32_t workCenterId, int32_t eqptId, int32_t lotId) const {
@@ -214,19 +224,25 @@ class WorkcenterStat {
     places_.Prefetch(lotId);
     if (const WorkcenterEqptStatInfo* eqpt = FindEqpt(*center, eqptId)) PrefetchObject(eqpt);
   }
+  // waferQty: what the unload names (0 or less: unknown); the completion
+  // counts these (see WorkcenterStatInfo::TakeWafers).
   void SetCompletedLotInfo(int32_t workCenterId, int32_t eqptId, int32_t lotId, int64_t time,
                            int64_t queueTime, int64_t processTime, int32_t waferQty,
                            bool mainProcess, bool optionalStep);
   // keptWafers: what stays with the lot; the rest waits as a split part.
   void SetSplitLot(int32_t workCenterId, int32_t lotId, int32_t keptWafers, int64_t time);
   // The newest split part of the lot, waiting at the work centre, comes back
-  // with mergedWafers from a step of the same work centre.
+  // with mergedWafers (0 or less: the part's own count) from a step of the
+  // same work centre: the wafers set aside that run on as the lot, as the
+  // merge record carries them. A split at a sampled step parked only what
+  // the sample brought less what stayed with the lot; the difference
+  // arrives now, so that the WIP adds up.
   void SetMergeLot(int32_t workCenterId, int32_t lotId, int32_t mergedWafers, int64_t time);
   // The newest split part of the lot, waiting at splitWorkCenterId, is sent
-  // on from a step of workCenterId: it is withdrawn from the one and arrives
-  // at the other (the name makes its record if none is kept yet), where it
-  // joins the lot if the lot is there. With the same work centre,
-  // SetMergeLot.
+  // on from a step of workCenterId: it is withdrawn from the one with the
+  // wafers it was parked with and arrives at the other with mergedWafers (as
+  // above; the name makes its record if none is kept yet), where it joins
+  // the lot if the lot is there. With the same work centre, SetMergeLot.
   void SendSplitPart(int32_t splitWorkCenterId, int32_t workCenterId, int32_t lotId,
                      int32_t mergedWafers, int64_t time, const std::string& workCenterName);
   // A permanent split: wafers of the lot become a lot of their own, which

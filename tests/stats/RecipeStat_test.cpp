@@ -226,7 +226,7 @@ TEST(RecipeStatTest, LotEventSequences) {
        [](RecipeStat& s) {
          Arrive(s, 1, 25, 0);
          s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
-         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(400));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 5, At(400));
        },
        // 25 x 100 before the split, then 20 x 300 and 5 x 300.
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 700/10000 "
@@ -237,7 +237,7 @@ TEST(RecipeStatTest, LotEventSequences) {
          Arrive(s, 1, 25, 0);
          s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(0));
          s.UpdateSplitLotInfo(kRecipe, kFab, 1, 18, At(0));
-         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(0));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 2, At(0));
        },
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 2 booked 0/0 lots 1:20@0 "
        "parts 1:5@0 inuse 2",
@@ -248,7 +248,7 @@ TEST(RecipeStatTest, LotEventSequences) {
          Start(s);
          s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(0));
          Unload(s, 1, 20, 100);
-         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(200));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 5, At(200));
        },
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 300/3000 lots 1:5@200 "
        "parts eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 1",
@@ -258,7 +258,7 @@ TEST(RecipeStatTest, LotEventSequences) {
          Arrive(s, 1, 25, 0);
          s.UpdateSplitLotInfo(kRecipe, kFab, 1, 20, At(100));
          s.RemoveAltLotInfo(kRecipe, kFab, 1, At(150));
-         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(300));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 5, At(300));
        },
        // 25 x 100, then the lot 20 x 50 and the part 5 x 200.
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 1/20 splits 1 booked 350/4500 "
@@ -273,11 +273,45 @@ TEST(RecipeStatTest, LotEventSequences) {
        "wc 'WC1' arrived 2/49 startwip 0/0 withdrawn 1/25 splits 0 booked 40/1000 lots 1:24@60 "
        "parts inuse 1",
        ""},
+      // A split at a step that sampled 10 of the lot's wafers parks 5; the
+      // merge brings the 20 the lot set aside.
+      {"a rejoin brings the wafers a sampled step set aside: those beyond the part arrive",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 10, 0);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 5, At(100));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 20, At(400));
+       },
+       // 10 x 100 before the split, then 5 x 300 and 5 x 300.
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 700/4000 "
+       "lots 1:25@400 parts inuse 1",
+       ""},
+      {"likewise after the lot left: the part becomes its entry with the merged wafers",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 10, 0);
+         Start(s);
+         s.UpdateSplitLotInfo(kRecipe, kFab, 1, 5, At(0));
+         Unload(s, 1, 5, 100);
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 20, At(200));
+       },
+       "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 1 booked 300/1500 lots 1:20@200 "
+       "parts eqpt(fab1) 1/5 q60 i0 b0:0 group 1/5 q60 i0 b0:0 inuse 1",
+       ""},
+      // A permanent split at a sampled step: the lot came with the 10 of the
+      // sample, gave 5 to the new lot, and unloads the 20 it has left.
+      {"an unload of more wafers than the lot came with: the others arrive",
+       [](RecipeStat& s) {
+         Arrive(s, 1, 5, 0);
+         Start(s);
+         Unload(s, 1, 20, 100);
+       },
+       "wc 'WC1' arrived 1/20 startwip 0/0 withdrawn 0/0 splits 0 booked 100/500 lots parts "
+       "eqpt(fab1) 1/20 q60 i0 b0:0 group 1/20 q60 i0 b0:0 inuse 0",
+       ""},
       {"a rejoin without a part changes nothing",
        [](RecipeStat& s) {
          Arrive(s, 1, 25, 0);
-         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, At(100));
-         s.UpdateTriggerParentLotInfo(99, kFab, 1, At(100));
+         s.UpdateTriggerParentLotInfo(kRecipe, kFab, 1, 5, At(100));
+         s.UpdateTriggerParentLotInfo(99, kFab, 1, 5, At(100));
        },
        "wc 'WC1' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:25@0 parts "
        "inuse 1",
@@ -306,7 +340,7 @@ TEST(RecipeStatTest, APartSentOnUnderAnotherRecipeLeavesItsRecipeAndArrivesThere
     Unload(s, 1, 20, 200);
   };
   auto send = [](RecipeStat& s, int32_t from, int32_t to, int64_t seconds) {
-    s.SendSplitPart(from, kFab, to, kFab, "RC8", "FAB1", "WC2", 1, At(seconds));
+    s.SendSplitPart(from, kFab, to, kFab, "RC8", "FAB1", "WC2", 1, 5, At(seconds));
   };
   // 25 x 100 and 20 x 100 for the lot, 5 x 300 for the part.
   const std::string left =
@@ -338,6 +372,15 @@ TEST(RecipeStatTest, APartSentOnUnderAnotherRecipeLeavesItsRecipeAndArrivesThere
        left,
        "wc 'WC2' arrived 1/25 startwip 0/0 withdrawn 0/0 splits 0 booked 100/2000 lots 1:25@400 "
        "parts inuse 1",
+       ""},
+      {"the merge brings more wafers than were parked (a split at a sampled step): all arrive",
+       [&](RecipeStat& s) {
+         splitAndUnload(s);
+         s.SendSplitPart(kRecipe, kFab, kMergeRecipe, kFab, "RC8", "FAB1", "WC2", 1, 20, At(400));
+       },
+       left,
+       "wc 'WC2' arrived 1/20 startwip 0/0 withdrawn 0/0 splits 0 booked 0/0 lots 1:20@400 parts "
+       "inuse 1",
        ""},
       {"the same recipe and fab: the part rejoins there",
        [&](RecipeStat& s) {

@@ -163,11 +163,15 @@ TEST(TemporarySplitRunTest, HeldAsideWafersLeaveTheSplitStepsValueForTheMergeSte
 // The same run with step 20 sampling 10 of the lot's 25 wafers (a sampling
 // size counts only below a rate of 1): the lot arrives there with 10. A
 // split there keeping 5 sets 20 aside, which run on as the lot from the
-// merge step, at another group than the split's or at the same one; a
-// permanent split of 5 gives the lot back the wafers the sample left out, so
-// that it loads 20. Every group counts the wafers its tools load and unload,
-// and its WIP comes back to none once the lots have left.
-TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampledStep) {
+// merge step, at another group than the split's or at the same one, or at
+// the split step's own recipe, work centre and statistic value; a permanent
+// split of 5 gives the lot back the wafers the sample left out, so that it
+// loads 20. Every group, and every work centre at each tool, counts the
+// wafers its tools load and unload; the wafers the merge brings and those
+// the sample gave back arrive where they show up, so that no WIP of a
+// group, recipe, work centre or value goes below none and each comes back
+// to none once the lots have left.
+TEST(TemporarySplitRunTest, TheWafersToolsLoadAfterASplitAtASampledStepAddUpEverywhere) {
   const char* header =
       "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,SETUP,"
       "BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,REWORK_RATE_DIST,"
@@ -175,8 +179,8 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
       "SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,HOLD_DURATION,SCRAP_RATE,"
       "SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,MASK_LAYER,RTD_VAR,STATS_VAR_1,"
       "WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
-      "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,,,,50,50.0,,0,,,WA,1,0\n";
-  const char* step30 = "FAB,R,30,,,,G3,RC,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WB,3,0\n";
+      "FAB,R,10,,,,G1,RA,,,1,0,,,,,,,,,,,,,,,,,,50,50.0,,0,,VA,WA,1,0\n";
+  const char* step30 = "FAB,R,30,,,,G3,RC,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VB,WB,3,0\n";
   const char* outputs =
       "PARAMETER,VALUE\n"
       "STAT_LOTEVENT,1\n"
@@ -185,6 +189,10 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
       "STAT_EQPTGROUP,1\n"
       "STAT_EQPT,1\n"
       "STAT_PRODUCT,0\n"
+      "STAT_RECIPE,1\n"
+      "STAT_WORKCENTER,1\n"
+      "STAT_VARIABLE_1,1\n"
+      "STAT_VARIABLE_3,1\n"
       "WARNING_FILE,0\n"
       "STAT_SIMULATOR,0\n";
   struct Case {
@@ -193,19 +201,26 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
     const char* step40;
     std::string step40Wafers;  // as the lot event rows show them
     int loaded;                // wafers loaded over the run
+    const char* step40Value;   // statistic value 1 of step 40, which the lot leaves the fab from
   };
   const char* temporary =
-      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,40,,,,,,,25,75.0,,0,,,WB,2,0\n";
+      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,40,,,,,,,25,75.0,,0,,VB,WB,2,0\n";
   const char* permanent =
-      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,,,,,,,,25,75.0,,0,,,WB,2,0\n";
-  const char* step40AtG1 = "FAB,R,40,,,,G1,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WD,4,0\n";
-  const char* step40AtG2 = "FAB,R,40,,,,G2,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,,WD,4,0\n";
+      "FAB,R,20,,,,G2,RB,,,0.999,0,10,,,,,,,1,0,5,,,,,,,,25,75.0,,0,,VB,WB,2,0\n";
+  const char* step40AtG1 = "FAB,R,40,,,,G1,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VD,WD,4,0\n";
+  const char* step40AtG2 = "FAB,R,40,,,,G2,RD,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VD,WD,4,0\n";
+  const char* step40AsStep20 =
+      "FAB,R,40,,,,G2,RB,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,VB,WB,4,0\n";
   const std::vector<Case> cases = {
       // Steps 10 to 40: 25, 5, 5, then 5 and 20.
-      {"merge at another group", temporary, step40AtG1, "5 20", 60},
-      {"merge at the split step's group", temporary, step40AtG2, "5 20", 60},
+      {"merge at another group", temporary, step40AtG1, "5 20", 60, "VD"},
+      {"merge at the split step's group", temporary, step40AtG2, "5 20", 60, "VD"},
+      // The part waits under the recipe, work centre and value the lot comes
+      // back to.
+      {"merge at the split step's recipe, work centre and value", temporary, step40AsStep20,
+       "5 20", 60, "VB"},
       // Step 10: 25; steps 20 to 40: the lot's 20 and the new lot's 5.
-      {"permanent split", permanent, step40AtG1, "20 5", 100},
+      {"permanent split", permanent, step40AtG1, "20 5", 100, "VD"},
   };
   const std::map<std::string, std::string> toolGroups = {{"T1", "G1"}, {"T2", "G2"}, {"T3", "G3"}};
   for (const Case& c : cases) {
@@ -216,6 +231,7 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
         "temporary_split_run", folder,
         {{"process_flow.csv", flow.c_str()}, {"simulator_output.csv", outputs}});
     ASSERT_EQ(run.code, 0) << run.output;
+    // No WIP went below none on the way.
     EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
 
     std::string step40;
@@ -224,24 +240,31 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
     }
     EXPECT_EQ(step40, c.step40Wafers);
 
-    // "started/completed" wafers by period and group: the tools' summed, and
-    // the group's own.
+    // "started/completed" wafers by period and group, and by period and
+    // tool: the tools' own, summed by group, and the groups' and the work
+    // centres' tool rows.
     std::map<std::string, std::pair<int, int>> tools;
+    std::map<std::string, std::pair<int, int>> toolsByGroup;
     for (const CsvRow& row : csvRows(folder.Read("stat_eqpt.csv"))) {
-      std::pair<int, int>& sum = tools[row.at("PeriodNumber") + " " +
-                                       toolGroups.at(row.at("Equipment"))];
-      sum.first += std::stoi(row.at("StartedWafers"));
-      sum.second += std::stoi(row.at("CompletedWafers"));
+      const std::pair<int, int> wafers = {std::stoi(row.at("StartedWafers")),
+                                          std::stoi(row.at("CompletedWafers"))};
+      tools[row.at("PeriodNumber") + " " + row.at("Equipment")] = wafers;
+      std::pair<int, int>& sum =
+          toolsByGroup[row.at("PeriodNumber") + " " + toolGroups.at(row.at("Equipment"))];
+      sum.first += wafers.first;
+      sum.second += wafers.second;
     }
+    auto shown = [](const std::pair<int, int>& wafers) {
+      return std::to_string(wafers.first) + "/" + std::to_string(wafers.second);
+    };
     const std::vector<CsvRow> groups = csvRows(folder.Read("stat_eqptgroup.csv"));
     ASSERT_FALSE(groups.empty());
     int loaded = 0;
     for (const CsvRow& row : groups) {
       const std::string key = row.at("PeriodNumber") + " " + row.at("EquipmentGroup");
       SCOPED_TRACE(key);
-      const std::pair<int, int> sum = tools[key];
       EXPECT_EQ(row.at("StartedWafers") + "/" + row.at("CompletedWafers"),
-                std::to_string(sum.first) + "/" + std::to_string(sum.second));
+                shown(toolsByGroup[key]));
       EXPECT_GE(std::stoi(row.at("EndWIPWafers")), 0);
       loaded += std::stoi(row.at("StartedWafers"));
     }
@@ -250,6 +273,43 @@ TEST(TemporarySplitRunTest, AGroupCountsTheWafersItsToolsLoadAfterASplitAtASampl
       const CsvRow last = periodRowIn(groups, "3", "EquipmentGroup", group);
       if (!last.empty()) EXPECT_EQ(last.at("EndWIPLots") + "/" + last.at("EndWIPWafers"), "0/0");
     }
+    // Each tool works for one work centre a period here, so its row there
+    // matches the tool's own.
+    const std::vector<CsvRow> centreTools = csvRows(folder.Read("stat_workcenter_eqpt_0.csv"));
+    ASSERT_FALSE(centreTools.empty());
+    for (const CsvRow& row : centreTools) {
+      const std::string key = row.at("PeriodNumber") + " " + row.at("Equipment");
+      SCOPED_TRACE(key + " " + row.at("WorkCenter"));
+      const int started = std::stoi(row.at("StartedWafers"));
+      const int completed = std::stoi(row.at("CompletedWafers"));
+      if (started != 0 || completed != 0) EXPECT_EQ(shown({started, completed}), shown(tools[key]));
+    }
+
+    // The recipes, work centres and values hold no wafer at the end, and
+    // the lot's 25 wafers leave the fab from step 40's value.
+    struct WipFile {
+      const char* file;
+      const char* nameColumn;
+    };
+    for (const WipFile& f : {WipFile{"stat_recipe.csv", "RecipeName"},
+                             WipFile{"stat_workcenter_0.csv", "VariableName"},
+                             WipFile{"stat_variable_1_0.csv", "VariableName"},
+                             WipFile{"stat_variable_4_0.csv", "VariableName"}}) {
+      const std::vector<CsvRow> rows = csvRows(folder.Read(f.file));
+      ASSERT_FALSE(rows.empty()) << f.file;
+      for (const CsvRow& row : rows) {
+        SCOPED_TRACE(std::string(f.file) + " " + row.at("PeriodNumber") + " " +
+                     row.at(f.nameColumn));
+        EXPECT_GE(std::stoi(row.at("EndWIPWafers")), 0);
+        if (row.at("PeriodNumber") == "3")
+          EXPECT_EQ(row.at("EndWIPLots") + "/" + row.at("EndWIPWafers"), "0/0");
+      }
+    }
+    int leaving = 0;
+    for (const CsvRow& row : csvRows(folder.Read("stat_variable_1_0.csv"))) {
+      if (row.at("VariableName") == c.step40Value) leaving += std::stoi(row.at("CompletedWafers"));
+    }
+    EXPECT_EQ(leaving, 25);
   }
 }
 

@@ -366,6 +366,73 @@ TEST_F(VariableStatTest, WafersSentOnToAnotherValueLeaveTheirValueAndArriveThere
   }
 }
 
+// A lot arrives at kValue with the 10 wafers a sampled step runs and keeps 5
+// at a split there: 5 are parked, but the merge sends on the 20 the lot set
+// aside. Those beyond the parked 5 arrive where the merge finds them, so
+// that every wafer that leaves a value came to it.
+TEST(VariableStatMergeTest, WafersAMergeBringsBeyondThoseParkedArrive) {
+  struct Case {
+    const char* name;
+    std::function<void(VariableStat&)> merge;  // at 600; the lot leaves its value at 1200
+    std::string figures;
+  };
+  const std::vector<Case> cases = {
+      {"the lot is still at the value",
+       [](VariableStat& s) {
+         s.SetMergeLot(kValue, 1, 20, At(600));
+         s.SetCompletedLot(kValue, 1, At(1200));
+       },
+       "Etch arrived 1/25 completed 1/25 left 0/0 end 0/0 | Litho arrived 0/0 completed 0/0 "
+       "left 0/0 end 0/0"},
+      {"the lot left the value",
+       [](VariableStat& s) {
+         s.SetCompletedLot(kValue, 1, At(300));
+         s.SetMergeLot(kValue, 1, 20, At(600));
+         s.SetCompletedLot(kValue, 1, At(1200));
+       },
+       "Etch arrived 1/25 completed 2/25 left 0/0 end 0/0 | Litho arrived 0/0 completed 0/0 "
+       "left 0/0 end 0/0"},
+      {"sent on to another value the lot is at",
+       [](VariableStat& s) {
+         s.MoveLot(kValue, kOther, 1, At(300), 5, At(300), At(300), false);
+         s.SendSplitPart(kValue, kOther, 1, 20, At(600));
+         s.SetCompletedLot(kOther, 1, At(1200));
+       },
+       "Etch arrived 1/10 completed 1/5 left 1/5 end 0/0 | Litho arrived 1/25 completed 1/25 "
+       "left 0/0 end 0/0"},
+      {"sent on to another value the lot is not at",
+       [](VariableStat& s) {
+         s.SetCompletedLot(kValue, 1, At(300));
+         s.SendSplitPart(kValue, kOther, 1, 20, At(600));
+         s.SetCompletedLot(kOther, 1, At(1200));
+       },
+       "Etch arrived 1/10 completed 1/5 left 1/5 end 0/0 | Litho arrived 1/20 completed 1/20 "
+       "left 0/0 end 0/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder out;
+    VariableStat stat(out.Path(), 0, true);
+    stat.AddVariableValue(kValue, "Etch", "");
+    stat.AddVariableValue(kOther, "Litho", "");
+    stat.InsertLot(kValue, 1, 10, At(0), At(0), false);
+    stat.SetPartialLot(kValue, 1, 5, At(0));
+    c.merge(stat);
+    stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+    std::string figures;
+    for (const int32_t id : {kValue, kOther}) {
+      const VariableStatInfo& v = *stat.GetVariableStatInfo(id);
+      figures += (figures.empty() ? "" : " | ") + v.GetName() + " arrived " +
+                 std::to_string(v.arrival_lots_) + "/" + std::to_string(v.arrival_wafers_) +
+                 " completed " + std::to_string(v.completions_.Count()) + "/" +
+                 std::to_string(v.completed_wafers_) + " left " + std::to_string(v.left_lots_) +
+                 "/" + std::to_string(v.left_wafers_) + " end " +
+                 std::to_string(v.end_wip_lots_) + "/" + std::to_string(v.end_wip_wafers_);
+    }
+    EXPECT_EQ(figures, c.figures);
+  }
+}
+
 // Without a value at either end only the other end moves; the same value
 // is a merge there.
 TEST_F(VariableStatTest, WafersSentOnWithoutAValueAtOneEnd) {

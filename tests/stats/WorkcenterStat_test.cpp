@@ -305,6 +305,33 @@ TEST(WorkcenterStatTest, LotEventSequences) {
        "hold 0/0 lotsec 1200 wafersec 11000 end 1/5 inuse 1 | E7 1/25 1/20 cycle 1/300 "
        "queue 1/0 process 1/0 | lot1 5 1000 0",
        ""},
+      // A split at a step that sampled 10 of the lot's wafers parks 5; the
+      // merge brings the 20 the lot set aside.
+      {"a merge after the lot left brings the wafers a sampled step set aside, which arrive",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 10, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0, 10, At(0));
+         s.SetSplitLot(kCenter, 1, 5, At(100));
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(300), 0, 0, 5, true, false);
+         s.SetMergeLot(kCenter, 1, 20, At(400));
+       },
+       // 10 x 100, the lot 5 x 200, the part 5 x 300, then the lot 20 x 600.
+       "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 1 merge 0 main 5/5 "
+       "hold 0/0 lotsec 1200 wafersec 15500 end 1/20 inuse 1 | E7 1/10 1/5 cycle 1/300 "
+       "queue 1/0 process 1/0 | lot1 20 1000 0",
+       ""},
+      // A permanent split at a sampled step: the lot came with the 10 of the
+      // sample, gave 5 to the new lot, and loads the 20 it has left.
+      {"a load of more wafers than the lot came with counts them: the others arrive",
+       [](WorkcenterStat& s) {
+         Arrive(s, 1, 5, 0);
+         s.SetStartLoadTime(kCenter, 7, 1, "E7", 0, 20, At(100));
+         s.SetCompletedLotInfo(kCenter, 7, 1, At(300), 0, 0, 20, true, false);
+       },
+       "startwip 0/0 arrived 1/20 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 20/20 "
+       "hold 0/0 lotsec 300 wafersec 4500 end 0/0 inuse 0 | E7 1/20 1/20 cycle 1/300 "
+       "queue 1/0 process 1/0",
+       ""},
       {"a merge without a parked part changes nothing",
        [](WorkcenterStat& s) {
          Arrive(s, 1, 25, 0);
@@ -388,6 +415,14 @@ TEST(WorkcenterStatTest, APartSentOnToAnotherCentreLeavesItsCentreAndArrivesTher
        left,
        "startwip 0/0 arrived 1/25 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
        "hold 0/0 lotsec 700 wafersec 17000 end 1/25 inuse 1 | lot1 25 1000 300"},
+      {"the merge brings more wafers than were parked (a split at a sampled step): all arrive",
+       [&](WorkcenterStat& s) {
+         splitAndComplete(s);
+         s.SendSplitPart(kCenter, kMergeCenter, 1, 20, At(400), "Litho");
+       },
+       left,
+       "startwip 0/0 arrived 1/20 withdrawn 0/0 scrapped 0/0/0 split 0 merge 0 main 0/0 "
+       "hold 0/0 lotsec 600 wafersec 12000 end 1/20 inuse 1 | lot1 20 1000 400"},
       {"the same centre: the part comes back there",
        [&](WorkcenterStat& s) {
          splitAndComplete(s);
