@@ -28,6 +28,20 @@ std::optional<int64_t> MoveTime(const Lot& lot) {
   }
 }
 
+// The wafers a restart must start the lot with. At a sampled step the lot
+// runs the sample and keeps its whole quantity aside until the step ends: a
+// row of the sample would lose the held-back wafers for good, so the row
+// carries the whole quantity, as the lot's start record does.
+// Wafers scrapped while the sample runs (at an earlier place of a litho
+// cluster) leave the wafer count but not the quantity kept aside, hence the
+// cap. A lot running one part of a temporary split keeps aside only that
+// part and writes it, as it does at a step without sampling.
+int RowQuantity(const Lot& lot) {
+  const int saved = lot.GetSavedQuantity();
+  if (saved <= 0) return lot.GetQuantity();
+  return std::min(saved, lot.GetWaferCount());
+}
+
 }  // namespace factory_state_snapshots
 
 bool FactoryState::SnapshotWip(const std::string& folder) const {
@@ -44,7 +58,8 @@ bool FactoryState::SnapshotWip(const std::string& folder) const {
   for (const Lot* lot : lots) {
     SnapshotLot row(lot->GetName(), model.GetProduct(lot->GetProductId()),
                     model.GetRoute(lot->GetRouteId()), model.GetStep(lot->GetStepId()),
-                    lot->GetReleaseTime(), lot->GetDueDate(), lot->GetQuantity(),
+                    lot->GetReleaseTime(), lot->GetDueDate(),
+                    factory_state_snapshots::RowQuantity(*lot),
                     lot->GetPriority(), lot->GetLotType());
     const std::optional<int64_t> moved = factory_state_snapshots::MoveTime(*lot);
     // A lot that has not moved yet is about to arrive at its step.

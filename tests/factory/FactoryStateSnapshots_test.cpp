@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -176,6 +177,63 @@ TEST_F(FactoryStateSnapshotsTest, ALotWithoutRouteIsNamedAndStillWritten) {
   EXPECT_EQ(Read("snapshot_wip.csv"),
             kWipHeader + ",LOST,01/03/2025 00:00:00,P,,A,,,10/03/2025 12:00:00,ARRIVAL,"
                          "01/03/2025 00:00:00,,20/03/2025 00:00:00,25,Prod,9999\n");
+}
+
+TEST_F(FactoryStateSnapshotsTest, ALotAtASampledStepIsWrittenWithAllItsWafers) {
+  // Lots of 25 wafers. At a sampled step a lot runs the sample and keeps the
+  // rest aside until the step ends; a row of the sample would start the
+  // restart without the wafers held back.
+  struct Case {
+    const char* name;
+    void (*prepare)(Lot&);
+    int written;
+  };
+  const Case cases[] = {
+      {"WHOLE", [](Lot&) {}, 25},
+      {"SAMPLED", [](Lot& lot) { lot.ReduceQuantity(10); }, 25},
+      // Scrapped at an earlier step, then sampled: what is left.
+      {"SCRAPPED", [](Lot& lot) {
+         lot.TakeWafers(3);
+         lot.ReduceQuantity(10);
+       }, 22},
+      // Scrapped while the sample runs, as at a place of a litho cluster:
+      // the wafers kept aside still count the scrapped ones.
+      {"SCRAP_IN_SAMPLE", [](Lot& lot) {
+         lot.ReduceQuantity(10);
+         lot.TakeWafers(2);
+       }, 23},
+      // A temporary split keeps 15 wafers with the lot, which are then
+      // sampled: the part the lot runs, as at a step without sampling.
+      {"SPLIT", [](Lot& lot) {
+         lot.RecordVirtualSplit(15, 1);
+         lot.ReduceQuantity(5);
+       }, 15},
+      {"SPLIT_UNSAMPLED", [](Lot& lot) { lot.RecordVirtualSplit(15, 1); }, 15},
+  };
+  std::vector<Lot*> lots;
+  for (const Case& c : cases) {
+    Lot* lot = NewLot(c.name, step_b_);
+    Move(lot, 3, 1);
+    lot->SetProcessStartTime(At("10/03/2025 08:00:00"));
+    c.prepare(*lot);
+    lots.push_back(lot);
+  }
+  ASSERT_TRUE(state_.SnapshotWip(Folder()));
+  std::istringstream rows(Read("snapshot_wip.csv"));
+  std::string line;
+  std::getline(rows, line);  // the header
+  std::map<std::string, int> written;
+  while (std::getline(rows, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    ASSERT_EQ(fields.size(), 16u) << line;
+    written[fields[1]] = std::stoi(fields[13]);  // LOT_SIZE
+  }
+  for (const Case& c : cases) EXPECT_EQ(written[c.name], c.written) << c.name;
+  // Taking the snapshot leaves the sample running.
+  EXPECT_EQ(lots[1]->GetQuantity(), 10);
+  EXPECT_EQ(lots[1]->GetSavedQuantity(), 25);
 }
 
 TEST_F(FactoryStateSnapshotsTest, DownsAndToolsAreWrittenAndNothingChanges) {
