@@ -91,16 +91,25 @@ void TimeWindowStat::SetStartTimeWindowLot(int32_t windowId, int32_t lotId, int3
                                            bool beforeStart) {
   TimeWindowStatInfo* window = GetTimeWindowStatInfo(windowId);
   if (window == nullptr) return;
-  if (beforeStart) {
-    ++window->start_wip_lots_;
-    window->start_wip_wafers_ += wafers;
-  } else {
-    ++window->started_lots_;
-    window->started_wafers_ += wafers;
+  int32_t& lots = beforeStart ? window->start_wip_lots_ : window->started_lots_;
+  int32_t& waferCount = beforeStart ? window->start_wip_wafers_ : window->started_wafers_;
+  waferCount += wafers;
+  if (TimeWindowLotInfo* const* found = window->lots_.Find(lotId)) {
+    // The rest of a lot already inside: the wafers a split held back leave
+    // the start step after the first part. It is the same lot, so it is not
+    // counted again and keeps its entry, which the cycle time runs from;
+    // its wafers join the entry from now on, and it leaves with all of them.
+    TimeWindowLotInfo* entry = *found;
+    const int64_t before = TimeDiff(accountingStart, entry->accounting_start);
+    if (before > 0) {
+      window->wip_lot_seconds_ += before;
+      window->wip_wafer_seconds_ += before * entry->wafers;
+      entry->accounting_start = accountingStart;
+    }
+    entry->wafers += wafers;
+    return;
   }
-  // A lot already inside keeps its entry; no entry is taken for it, so none
-  // is lost to the pool.
-  if (window->lots_.Contains(lotId)) return;
+  ++lots;
   TimeWindowLotInfo* entry = entry_pool_.Acquire();
   entry->accounting_start = accountingStart;
   entry->entry_time = entryTime;

@@ -121,7 +121,8 @@ class TimeWindowStat {
   // The lot enters at entryTime; its WIP time counts from accountingStart
   // (entryTime raised to the statistics start). beforeStart: it entered
   // before the statistics start and counts as start WIP. A lot already in
-  // the window keeps its entry, but is counted again.
+  // the window (the held-back part of a split lot) is not counted again: it
+  // keeps its entry, and its wafers join it.
   void SetStartTimeWindowLot(int32_t windowId, int32_t lotId, int32_t wafers, int64_t entryTime,
                              int64_t accountingStart, bool beforeStart);
   // The lot leaves: one cycle sample; nothing for a lot not in the window.

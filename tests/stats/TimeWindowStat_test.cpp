@@ -125,22 +125,48 @@ TEST_F(TimeWindowStatTest, ALotNotInTheWindowIsReportedAndChangesNothing) {
   EXPECT_EQ(stat_.GetTimeWindowStatInfo(99), nullptr);
 }
 
-TEST_F(TimeWindowStatTest, ALotStartedTwiceKeepsItsEntryAndTakesNoSecondOneFromThePool) {
-  Enter(1, 0);
-  Enter(1, 500, 10);  // counted again, but the first entry stays
-  EXPECT_EQ(Window().started_lots_, 2);
-  EXPECT_EQ(Window().started_wafers_, kWafers + 10);
+// A lot split at the step before the window, merging at the window's start
+// step: its first part and then its held-back wafers each leave the start
+// step, and the lot enters once, with the wafers of both parts.
+TEST_F(TimeWindowStatTest, TheHeldBackPartOfALotInsideJoinsItsEntryAndIsNotCountedAgain) {
+  Enter(1, 0, 5);      // the first part
+  Enter(1, 1800, 20);  // the held-back wafers, half an hour later
   EXPECT_EQ(stat_.GetEntriesInUse(), 1u);
-  Leave(1, 1000);
-  EXPECT_EQ(Window().cycle_times_.Total(), 1000);
-  EXPECT_EQ(Window().completed_wafers_, kWafers);
+  Leave(1, 2400);
   EXPECT_EQ(stat_.GetEntriesInUse(), 0u);
+  const std::vector<std::string> row = Close(0, 3600, true, 0);
+  EXPECT_EQ(row[9] + "/" + row[10], "1/25");   // started
+  EXPECT_EQ(row[11] + "/" + row[12], "1/25");  // completed, with every wafer
+  EXPECT_EQ(row[15], "40.00");                 // from the first part's entry
+  EXPECT_EQ(row[18], "0.67");                  // 2400 s of 3600
+  EXPECT_EQ(row[19], "6.67");                  // (1800 x 5 + 600 x 25) / 3600
+  EXPECT_EQ(row[22] + "/" + row[23], "0/0");   // nothing left behind
   // Entries are reused: a thousand lots one after the other need one.
   for (int32_t lot = 10; lot < 1010; ++lot) {
-    Enter(lot, 2000 + lot);
-    Leave(lot, 2000 + lot + 1);
+    Enter(lot, 4000 + lot);
+    Leave(lot, 4000 + lot + 1);
   }
   EXPECT_EQ(stat_.GetEntriesOwned(), 1u);
+}
+
+// The first part was inside before the statistics start and the rest comes
+// a period later: the lot stays one lot of start WIP, and the later period
+// adds only its wafers, each booked from when it entered.
+TEST_F(TimeWindowStatTest, TheHeldBackPartArrivingInALaterPeriodAddsOnlyItsWafers) {
+  Enter(1, -600, 5);
+  std::vector<std::string> row = Close(0, 3600, true, 0);
+  EXPECT_EQ(row[20] + "/" + row[21], "1/5");
+  EXPECT_EQ(row[22] + "/" + row[23], "1/5");
+  Enter(1, 5400, 20);
+  Leave(1, 6300);
+  row = Close(3600, 7200, true, 1);
+  EXPECT_EQ(row[20] + "/" + row[21], "1/5");   // start WIP
+  EXPECT_EQ(row[9] + "/" + row[10], "0/20");   // started: the wafers, not a lot
+  EXPECT_EQ(row[11] + "/" + row[12], "1/25");  // completed
+  EXPECT_EQ(row[22] + "/" + row[23], "0/0");
+  EXPECT_EQ(row[15], "115.00");                // from 10 minutes before the start
+  EXPECT_EQ(row[18], "0.75");                  // 2700 s of 3600
+  EXPECT_EQ(row[19], "8.75");                  // (1800 x 5 + 900 x 25) / 3600
 }
 
 TEST_F(TimeWindowStatTest, WaitingLotsBookTheirTimeOncePerPeriodAndWithoutResetEverythingAddsUp) {
