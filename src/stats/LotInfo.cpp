@@ -253,6 +253,14 @@ void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
   to.step_seq_nr_ = from.step_seq_nr_;
 }
 
+// The record of a waiting lot that has passed its end of queue and waits at
+// the step it was taken at (for an operator, say) until its load starts.
+// None while it has pending records: those come from a move, which follows
+// any end of queue, so they are where the lot is.
+const StepStatInfo* TakenStep(const LotStatInfo& lot) {
+  return lot.pending_steps_.Empty() ? lot.curstepinfo_ : nullptr;
+}
+
 // Where the lot's queue at its step starts: its arrival, or the end of the
 // hold it was kept in at the step, whose span is its hold time and not its
 // queue time too. A hold that ended before the arrival (the arrival raised
@@ -461,6 +469,10 @@ void LotInfo::SetAltStepArrivalInfo(int32_t lotId, int32_t secondLotId, int32_t 
   }
   for (const StepStatMap::Entry& entry : lot->pending_steps_) {
     const StepStatInfo& other = *entry.second;
+    // The group, the recipe and the work centre count a lot from its arrival:
+    // an alternative it was taken from while still on its way there never
+    // counted it, and has nothing to withdraw.
+    if (other.arrival_time_ == 0) continue;
     if (other.eqpt_group_id_ != eqptGroupId)
       others.AddIfAbsent(AltPlaceList::EQPT_GROUP, other.eqpt_group_id_);
     if (other.recipe_id_ != recipeId) others.AddIfAbsent(AltPlaceList::RECIPE, other.recipe_id_);
@@ -1090,6 +1102,7 @@ void LotInfo::WriteUnfinishedLotEvents(const LotStatInfo& lot) {
     FillStepCells(*entry.second, true);
     AddLotEventRow(event_row_);
   }
+  const StepStatInfo* step = nullptr;  // the step the lot has been taken at
   switch (lot.step_state_) {
     case LotStatInfo::STEP_WAITING:
       for (const StepStatMap::Entry& entry : lot.pending_steps_) {
@@ -1097,26 +1110,27 @@ void LotInfo::WriteUnfinishedLotEvents(const LotStatInfo& lot) {
         FillStepCells(*entry.second, false);
         AddLotEventRow(event_row_);
       }
+      step = TakenStep(lot);
       break;
     case LotStatInfo::STEP_LOADING:
     case LotStatInfo::STEP_PROCESSING:
-      if (const StepStatInfo* step = lot.curstepinfo_) {
-        FillLotCells(lot, lot.split_off_parts_);
-        FillStepCells(*step, false);
-        SetNameCell(cells[EV_EQUIPMENT], step->eqpt_name_);
-        SetNameCell(cells[EV_RETICLE], step->reticle_name_);
-        SetTimeCell(cells[EV_START_LOAD], step->startloadtime_);
-        SetTimeCell(cells[EV_START_WAIT_OPERATOR], step->start_wait_operator_time_);
-        if (lot.step_state_ == LotStatInfo::STEP_PROCESSING) {
-          SetTimeCell(cells[EV_START_PROCESS], step->stack_process_time_);
-          SetNameCell(cells[EV_PRODUCT_EG], step->product_eg_name_);
-        }
-        AddLotEventRow(event_row_);
-      }
+      step = lot.curstepinfo_;
       break;
     default:
       break;
   }
+  if (step == nullptr) return;
+  FillLotCells(lot, lot.split_off_parts_);
+  FillStepCells(*step, false);
+  SetNameCell(cells[EV_EQUIPMENT], step->eqpt_name_);
+  SetNameCell(cells[EV_RETICLE], step->reticle_name_);
+  SetTimeCell(cells[EV_START_LOAD], step->startloadtime_);
+  SetTimeCell(cells[EV_START_WAIT_OPERATOR], step->start_wait_operator_time_);
+  if (lot.step_state_ == LotStatInfo::STEP_PROCESSING) {
+    SetTimeCell(cells[EV_START_PROCESS], step->stack_process_time_);
+    SetNameCell(cells[EV_PRODUCT_EG], step->product_eg_name_);
+  }
+  AddLotEventRow(event_row_);
 }
 
 // ---------------------------------------------------------------- pool
@@ -1461,7 +1475,7 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
     auto askSteps = [](const LotStatInfo& lot) {
       if (lot.scrapped_ || lot.completed_) return;
       PrefetchLine(lot.lot_name_.data());
-      if (lot.step_state_ == LotStatInfo::STEP_WAITING)
+      if (lot.step_state_ == LotStatInfo::STEP_WAITING && !lot.pending_steps_.Empty())
         PrefetchObject(lot.pending_steps_.First());
       else
         PrefetchObject(lot.curstepinfo_);
@@ -1483,6 +1497,10 @@ void LotInfo::WriteWipSnapshot(int64_t endTime, int32_t periodNumber) {
             const bool onHold = step.hold_start_time_ != 0 && step.hold_end_time_ == 0;
             addStepRow(lot, kanban, lot.split_off_parts_, step, onHold ? "1" : "0");
           }
+          // A hold starts only before the end of queue: past it, the lot is
+          // not on hold.
+          if (const StepStatInfo* taken = TakenStep(lot))
+            addStepRow(lot, kanban, lot.split_off_parts_, *taken, "0");
           break;
         case LotStatInfo::STEP_LOADING:
         case LotStatInfo::STEP_PROCESSING:

@@ -392,18 +392,28 @@ TEST_F(LotInfoTest, EndOfQueueWithoutItsRecordTakesTheLowestPendingOrAFreshOne) 
 TEST_F(LotInfoTest, EndOfQueueSettlesTheListsOfOtherAlternatives) {
   Register(1, "L1");
   const LotStatInfo& lot = *info_.GetLotStatInfo(1);
-  // Three alternatives; 5 and 6 share group 50, the lot takes 5.
+  // Four alternatives; 5 and 6 share group 50, the lot takes 5. It has
+  // arrived at 5 to 7; 8 is further away, and the lot is taken before it
+  // gets there.
   Move(1, 5, T0, 25, {31, 32, -1, -1}, 50);
   Move(1, 6, T0, 25, {33, 32, -1, -1}, 50);
   Move(1, 7, T0, 25, {34, -1, -1, -1});
-  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1), (std::vector<int32_t>{31, 33, 34}));
+  Move(1, 8, T0, 25, {35, -1, -1, -1});
+  for (int32_t alt : {5, 6, 7}) {
+    const std::string id = std::to_string(alt);
+    info_.SetArrivalInfo(1, -1, alt, "S" + id, "SS1", "A" + id, T0 + 5);
+  }
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1),
+            (std::vector<int32_t>{31, 33, 34, 35}));
   EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1 + 1), (std::vector<int32_t>{32}));
 
   info_.SetAltStepArrivalInfo(1, -1, 50, 105, 5, {31, 32, -1, -1}, 205, 25, T0 + 10);
   EXPECT_EQ(lot.stat_var_value_ids_, (std::array<int32_t, 4>{31, 32, -1, -1}));
-  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1), (std::vector<int32_t>{33, 34}));
+  // The values count the lot from its move, 8's too.
+  EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::VALUE_1), (std::vector<int32_t>{33, 34, 35}));
   EXPECT_TRUE(lot.other_places_.Ids(AltPlaceList::VALUE_1 + 1).empty());
-  // 50 is the chosen group.
+  // 50 is the chosen group. The groups, recipes and work centres count the
+  // lot from its arrival: 8's never did, and are not listed.
   EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::EQPT_GROUP), (std::vector<int32_t>{7}));
   EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::RECIPE), (std::vector<int32_t>{106, 107}));
   EXPECT_EQ(lot.other_places_.Ids(AltPlaceList::WORK_CENTER),
@@ -1490,6 +1500,89 @@ TEST_F(LotStatFileTest, EndOfRunEventRowsShowSplitOffPartsAndTheWaitingStep) {
   EXPECT_EQ(row[LS_CUR_STEP], "S10");
   EXPECT_EQ(row[LS_QUEUE], Minutes(940));
   EXPECT_EQ(row[LS_TRAVEL], Minutes(60));
+}
+
+// Past its end of queue a lot waits at the step it was taken at (for an
+// operator, say) until its load starts: the WIP snapshot and the end-of-run
+// lot event rows show it there, once. Pending records, which only a move
+// after the end of queue leaves beside it, stand for the lot instead.
+TEST_F(LotStatFileTest, ALotPastItsEndOfQueueShowsOnceAtTheStepItWasTakenAt) {
+  struct Case {
+    const char* name;
+    std::function<void(LotInfo&)> steps;  // after its registration
+    std::vector<std::string> shownAt;     // the steps of its rows
+  };
+  const auto move = [](LotInfo& info, int32_t alt) {
+    const std::string id = std::to_string(alt);
+    info.SetNextEqptGroupInfo(1, 1, -1, alt, alt, 0, alt, 100 + alt, NO_VALUES, 200 + alt, 4,
+                              "EG" + id, "R1", "S" + id, "SS1", "A" + id, "RC" + id, "V1", "V2",
+                              "V3", "", "WC" + id, "NULL", 25, T0, alt);
+  };
+  const auto arriveAtBoth = [move](LotInfo& info) {
+    move(info, 5);
+    move(info, 6);
+    info.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 60);
+    info.SetArrivalInfo(1, -1, 6, "S6", "SS1", "A6", T0 + 60);
+  };
+  const auto takeFive = [arriveAtBoth](LotInfo& info) {
+    arriveAtBoth(info);
+    info.SetAltStepArrivalInfo(1, -1, 5, 105, 5, NO_VALUES, 205, 20, T0 + 100);
+  };
+  const Case cases[] = {
+      {"at two alternatives, taken at neither", arriveAtBoth, {"S5", "S6"}},
+      {"taken at one, waiting for its load", takeFive, {"S5"}},
+      {"taken at one, loading",
+       [takeFive](LotInfo& info) {
+         takeFive(info);
+         info.SetStartLoadTime(1, T0 + 300);
+       },
+       {"S5"}},
+      {"taken at one, then sent on to two alternatives",
+       [takeFive, move](LotInfo& info) {
+         takeFive(info);
+         move(info, 7);
+         move(info, 8);
+       },
+       {"S7", "S8"}},
+  };
+  constexpr size_t kWipStep = 6, kWipWafers = 9, kWipHold = 15;
+  constexpr size_t kEventStep = 4, kEventArrival = 17, kEventWafers = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetWipOutput(true);
+    info.SetLotEventOutput(true, false);
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    c.steps(info);
+
+    info.WriteWipSnapshot(T0 + 3600, 0);
+    std::vector<std::string> wip = Lines(folder.Read("stat_wip.csv"));
+    ASSERT_FALSE(wip.empty());
+    wip.erase(wip.begin());
+    info.WriteUnfinishedLots(T0 + 4000);
+    std::vector<std::string> events = Lines(folder.Read("stat_lotevent.csv"));
+    ASSERT_FALSE(events.empty());
+    events.erase(events.begin());
+
+    std::vector<std::string> wipSteps, eventSteps;
+    for (const std::string& line : wip) wipSteps.push_back(Cells(line).at(kWipStep));
+    for (const std::string& line : events) eventSteps.push_back(Cells(line).at(kEventStep));
+    EXPECT_EQ(wipSteps, c.shownAt);
+    EXPECT_EQ(eventSteps, c.shownAt);
+    if (c.shownAt == std::vector<std::string>{"S5"} && wip.size() == 1 && events.size() == 1) {
+      // The wafers of the step taken, not on hold; its arrival and the
+      // start of its wait for the load.
+      const std::vector<std::string> row = Cells(wip[0]);
+      EXPECT_EQ(row[kWipWafers], "20");
+      EXPECT_EQ(row[kWipHold], "0");
+      const std::vector<std::string> event = Cells(events[0]);
+      EXPECT_EQ(event[kEventArrival], TimeToString(T0 + 60));
+      EXPECT_EQ(event[EV_START_WAIT_OPERATOR], TimeToString(T0 + 100));
+      EXPECT_EQ(event[kEventWafers], "20");
+    }
+  }
 }
 
 TEST_F(LotStatFileTest, EndOfRunEventRowOfALotBeingWorkedAtShowsHowFarItGot) {
