@@ -205,6 +205,8 @@ class LotRelease : public SimObj {
   static void PlaceLot(Lot* lot, const Step* step, int64_t time);
   // LOT_TO_MACHSET_EVENT at time to the MachineSet of the step's group, filed
   // with the lot's pending events. A group without MachineSet stops the run.
+  // During a release the lot may be held at the step as after a move (the
+  // step's hold rate); a start-of-run lot draws no hold there.
   void SendToGroup(Lot* lot, const Step* step, int64_t time);
   // Lot records (43, 33, 44, 58, 30 ...), at time.
   void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
@@ -244,4 +246,12 @@ class LotRelease : public SimObj {
   int extra_entry_counter_ = 1;
   int64_t last_event_time_ = 0;
   bool building_ = true;
+  // While a release is handled: the hold its lots get at their first step,
+  // drawn once for the first lot sent, as a move draws once for its lots.
+  struct ReleaseHold {
+    bool releasing = false;
+    bool drawn = false;
+    int64_t seconds = 0;
+  };
+  ReleaseHold release_hold_;
 };

@@ -99,6 +99,78 @@ TEST_F(LotReleaseTest, ReleaseBuildsTheLotAtItsFirstStep) {
                                                StatEventType::START_TRAVELLING_EVENT}));
 }
 
+// A hold rate on the route's first step holds a released lot there as it
+// holds a lot moved there; a start-of-run lot waiting at the step is placed
+// as its row says and draws nothing.
+TEST_F(LotReleaseTest, TheFirstStepsHoldRateHoldsAReleasedLot) {
+  struct Case {
+    const char* name;
+    double rate;       // HOLD_RATE, a constant draw of 1 against it; < 0: none
+    int64_t expected;  // seconds the released lot is held
+  };
+  const Case cases[] = {
+      {"always holds", 1.0, kHour},
+      {"HOLD_RATE 0 never holds", 0.0, 0},
+      {"no hold rate", -1.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.rate >= 0) {
+      step1_->SetHold(Model().MakeDistribution("0", 1.0, c.rate),
+                      Model().MakeDistribution("0", 60.0, 0));
+    }
+    AddScheduleEntry("L", kStart + kHour);
+    auto* row = new WipLot(fab_, "W", product_, kStart - kDay, kStart + 5 * kDay, kStart - kHour,
+                           25, step1_, WipLotState::Waiting);
+    row->SetLotType("PROD");
+    Model().AddWipLot(row);
+    Model().AppendToList(row);
+    Model().RegisterLotName("W", LOT_NAME);
+    Build();
+
+    // The release's events and the group's, in event order; the group
+    // arrivals are seen before the group takes them.
+    MachineSet& set = *manager_->GetMachineSet(group_->GetId());
+    std::vector<std::pair<std::string, int64_t>> holds;
+    while (!PriorityQ::isEmpty()) {
+      SimEvent* ev = PriorityQ::removeTop();
+      if (ev->time > kStart + kDay) break;
+      if (ev->target != &Release() && ev->target != &set) continue;
+      if (ev->type == LOT_TO_MACHSET_EVENT) {
+        const LotToMachSetData& arrival = ev->as<LotToMachSetData>();
+        holds.emplace_back(arrival.lot->GetName(), arrival.holdDuration);
+      }
+      ev->target->setSimTime(ev->time);
+      ev->target->handleEvent(ev);
+    }
+    EXPECT_EQ(holds, (std::vector<std::pair<std::string, int64_t>>{{"W", 0}, {"L", c.expected}}));
+
+    // The released lot's records: its hold starts when it reaches the group
+    // and ends when it joins the queue, as at any later step.
+    std::vector<std::pair<StatEventType, int64_t>> records;
+    for (const StatRecord* record : AllRecords()) {
+      if (record->lot_name_id_ != Model().GetLotNumber("L", LOT_NAME)) continue;
+      if (record->type_ == StatEventType::ADD_WORKLOAD_EVENT) continue;
+      records.emplace_back(record->type_, record->time_);
+    }
+    std::vector<std::pair<StatEventType, int64_t>> expected{
+        {StatEventType::START_LOT_EVENT, kStart + kHour},
+        {StatEventType::START_TRAVELLING_EVENT, kStart + kHour},
+        {StatEventType::LOT_TO_MACHSET_EVENT, kStart + kHour}};
+    if (c.expected > 0) {
+      expected.emplace_back(StatEventType::LOT_START_HOLD_EVENT, kStart + kHour);
+      expected.emplace_back(StatEventType::LOT_END_HOLD_EVENT, kStart + kHour + c.expected);
+    }
+    EXPECT_EQ(records, expected);
+    const Lot* lot = ProductLots().size() == 2 ? ProductLots()[1] : nullptr;
+    ASSERT_NE(lot, nullptr);
+    EXPECT_EQ(lot->GetName(), "L");
+    EXPECT_FALSE(lot->IsOnHold());
+  }
+}
+
 TEST_F(LotReleaseTest, ALotSampledOutAtEveryStepNeverEntersAndEndsItsStream) {
   // A draw of 0 never passes a sampling test.
   step1_->SetSampling(Constant(0), 0);
