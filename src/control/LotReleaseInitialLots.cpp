@@ -431,6 +431,9 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
           arrival +=
               TravelSeconds(equipment->GetLocation(), group ? group->GetLocation() : nullptr);
         }
+        // The row carries the lot's whole quantity: at a sampled step the lot
+        // runs the sample again and keeps the rest aside until the step ends.
+        ApplySamplingSize(moving, member);
         SendToGroup(moving, member, ArrivalAtStart(arrival));
         RecordLotEvent(moving, StatEventType::START_TRAVELLING_EVENT, event_time);
       }
@@ -463,6 +466,11 @@ void LotRelease::StartSnapshotLot(SnapshotLot* row, Lot* lot,
                                           WipLotState::InProcess);
       wip->SetLotType(row->GetLotType());
       wip->SetPriority(row->GetPriority());
+      // As for a waiting row, the machine runs the step's sample of the whole
+      // quantity the row carries; the rest rejoins the lot as it unloads. A
+      // wip-table row in process gives the wafers on the equipment instead
+      // and is not sampled again.
+      ApplySamplingSize(lot, step);
       if (Machine* machine = PrepareWipInProcess(wip.get(), lot)) {
         in_process.push_back({wip.get(), lot, machine});
       }

@@ -281,6 +281,75 @@ TEST_F(LotReleaseStartTest, SnapshotLotsTravelTheTimeOfTheirTravelEntry) {
                             {"TRAVEL", kStart + 660}, {"UNLOAD", kStart + 840}}));
 }
 
+// A snapshot row carries its lot's whole quantity, 10 wafers here. At a step
+// that samples 4 the restart runs the sample and keeps the other 6 aside
+// until the step ends, whatever move the row resumes, as the run before the
+// snapshot did; the lot's start still counts every wafer.
+TEST_F(LotReleaseStartTest, SnapshotLotAtASampledStepRunsTheSampleAndKeepsTheRest) {
+  struct Case {
+    const char* name;
+    bool wip_row;  // a wip row in process instead of a snapshot row
+    SnapshotEvent event;
+    bool at_members;  // the row names S3B of S3, whose two members both sample
+    int sampling_size;
+    int runs;   // the wafers each lot placed runs
+    int aside;  // its saved quantity, 0 for none
+  };
+  const Case cases[] = {
+      {"travelling", false, SnapshotEvent::START_TRAVEL, false, 4, 4, 10},
+      {"arrived", false, SnapshotEvent::ARRIVAL, false, 4, 4, 10},
+      {"arrived at one of every member", false, SnapshotEvent::ARRIVAL, true, 4, 4, 10},
+      {"loading", false, SnapshotEvent::START_LOAD, false, 4, 4, 10},
+      {"processing", false, SnapshotEvent::START_PROCESS, false, 4, 4, 10},
+      {"unloading, sampled at the next step", false, SnapshotEvent::START_UNLOAD, false, 4, 4,
+       10},
+      {"a sample no smaller than the lot", false, SnapshotEvent::START_PROCESS, false, 10, 10, 0},
+      // The row of the wip table names the wafers on the equipment.
+      {"wip row in process", true, SnapshotEvent::START_PROCESS, false, 4, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    step1_->SetSampling(Constant(1), c.sampling_size);
+    step2_->SetSampling(Constant(1), c.sampling_size);
+    Step* at = step1_;
+    if (c.at_members) {
+      Step* main = AddStepWithMembers();
+      for (Step* member : main->ViewSubSteps()) member->SetSampling(Constant(1), c.sampling_size);
+      at = main->ViewSubSteps()[1];
+    }
+    if (c.wip_row) {
+      auto* row = new WipLot(fab_, "L", product_, kStart - kDay, kStart + kDay, kStart - kHour,
+                             kStart - kHour, kStart - kHour, 10, at, equipment_,
+                             WipLotState::InProcess);
+      Model().AddWipLot(row);
+      Model().AppendToList(row);
+    } else {
+      AddSnapshot("L", at, c.event, kStart + 60);
+    }
+    Build();
+    ASSERT_EQ(ProductLots().size(), 1u);
+    std::vector<const Lot*> placed{ProductLots()[0]};
+    for (const Lot* child : placed[0]->ViewChildren()) placed.push_back(child);
+    ASSERT_EQ(placed.size(), c.at_members ? 2u : 1u);
+    for (const Lot* lot : placed) {
+      EXPECT_EQ(lot->GetQuantity(), c.runs);
+      EXPECT_EQ(lot->GetSavedQuantity(), c.aside);
+    }
+    EXPECT_EQ(CountRecords(StatEventType::START_LOT_EVENT), 1u);
+    EXPECT_EQ(CountRecords(StatEventType::START_TRAVELLING_EVENT), placed.size());
+    for (const StatRecord* record : AllRecords()) {
+      if (record->type_ == StatEventType::START_LOT_EVENT) {
+        EXPECT_EQ(record->wafer_qty_, 10);
+      } else if (record->type_ == StatEventType::START_TRAVELLING_EVENT) {
+        EXPECT_EQ(record->wafer_qty_, c.runs);
+        EXPECT_EQ(record->total_wafer_qty_, 10);
+      }
+    }
+  }
+}
+
 TEST_F(LotReleaseStartTest, WindowExpiriesOfAStartOfRunLot) {
   // Window over S1..S2 without trigger times and with one priority.
   auto* window = new TimeWindow("TW", route_, step1_, step2_, 2 * kHour, {}, {5}, 7);
