@@ -112,9 +112,7 @@ void LotRelease::handleEvent(SimEvent* ev) {
   building_ = false;
   switch (type) {
     case RELEASE_LOT_EVENT:
-      release_hold_ = ReleaseHold{true, false, 0};
       ReleaseLot(ev);
-      release_hold_ = ReleaseHold{};
       break;
     case TIME_WINDOW_EXPIRE_EVENT:
       ProcessTimeWindowExpiry(ev);
@@ -212,24 +210,15 @@ void LotRelease::PlaceLot(Lot* lot, const Step* step, int64_t time) {
   lot->SetStage(IdOrNone(step->GetStage()), time);
 }
 
-void LotRelease::SendToGroup(Lot* lot, const Step* step, int64_t time) {
-  const EquipmentGroup* group = step->GetEquipmentGroup();
-  MachineSet* set =
-      services_.directory->GetMachineSet(IdOrNone(group));  // prints "Invalid eqpt group id"
+MachineSet* LotRelease::GroupSetOf(const Step* step) const {
+  MachineSet* set = services_.directory->GetMachineSet(
+      IdOrNone(step->GetEquipmentGroup()));  // prints "Invalid eqpt group id"
   if (set == nullptr) failureStop("");
-  // A released lot comes to its first step as a moved lot comes to any
-  // step: the step's hold rate may hold it there. The draw is the one a move
-  // makes, from the group's stream and only for a step that can hold, and
-  // the lots sent to the step's other alternatives share it. A start-of-run
-  // lot is placed as its row describes it, held or not, and draws nothing.
-  int64_t hold = 0;
-  if (release_hold_.releasing) {
-    if (!release_hold_.drawn) {
-      release_hold_.seconds = set->DrawStepDelay(lot);
-      release_hold_.drawn = true;
-    }
-    hold = release_hold_.seconds;
-  }
+  return set;
+}
+
+void LotRelease::SendToGroup(Lot* lot, const Step* step, int64_t time, int64_t hold) {
+  MachineSet* set = GroupSetOf(step);
   SimEvent* ev = CreateEvent(LOT_TO_MACHSET_EVENT, time, set->getId());
   ev->SetLotToMachSetData(lot, hold);
   services_.lot_events->RegisterLotEvent(lot, ev, LOT_TO_MACHSET_EVENT);

@@ -34,6 +34,7 @@
 class Kanban;
 class Lot;
 class Machine;
+class MachineSet;
 class Product;
 class RandomVariable;
 class Route;
@@ -203,11 +204,11 @@ class LotRelease : public SimObj {
   void PickMembers(Step* step, std::vector<Step*>& out);
   // Places the lot at the step of its route: recipe, group and stage.
   static void PlaceLot(Lot* lot, const Step* step, int64_t time);
+  // The MachineSet of the step's group; a group without one stops the run.
+  MachineSet* GroupSetOf(const Step* step) const;
   // LOT_TO_MACHSET_EVENT at time to the MachineSet of the step's group, filed
-  // with the lot's pending events. A group without MachineSet stops the run.
-  // During a release the lot may be held at the step as after a move (the
-  // step's hold rate); a start-of-run lot draws no hold there.
-  void SendToGroup(Lot* lot, const Step* step, int64_t time);
+  // with the lot's pending events; the lot is held hold seconds at the step.
+  void SendToGroup(Lot* lot, const Step* step, int64_t time, int64_t hold = 0);
   // Lot records (43, 33, 44, 58, 30 ...), at time.
   void RecordLotEvent(const Lot* lot, StatEventType type, int64_t time) const;
   // Product workload records ('T' as 84, and 86).
@@ -246,12 +247,4 @@ class LotRelease : public SimObj {
   int extra_entry_counter_ = 1;
   int64_t last_event_time_ = 0;
   bool building_ = true;
-  // While a release is handled: the hold its lots get at their first step,
-  // drawn once for the first lot sent, as a move draws once for its lots.
-  struct ReleaseHold {
-    bool releasing = false;
-    bool drawn = false;
-    int64_t seconds = 0;
-  };
-  ReleaseHold release_hold_;
 };

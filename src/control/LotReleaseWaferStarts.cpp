@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/LotRelease.h"
+#include "control/MachineSet.h"
 #include "factory/FactoryState.h"
 #include "kernel/Console.h"
 #include "kernel/RunStop.h"
@@ -182,11 +183,17 @@ void LotRelease::ReleaseLot(SimEvent* ev) {
   }
 
   Lot* head = nullptr;
+  int64_t hold = 0;
   for (Step* step : CollectStartSteps(route, first)) {
     Lot* lot = head == nullptr ? CreateReleasedLot(entry, product, route, step, now, due)
                                : services_.lot_events->CreateChildLot(head, step);
     ApplySamplingSize(lot, step);
-    SendToGroup(lot, step, now);
+    // A released lot comes to its first step as a moved lot comes to any
+    // step: the step's hold rate may hold it there, drawn once from the
+    // group's stream (nothing is drawn where the step cannot hold), and the
+    // lots sent to the step's other alternatives share it, as a move's do.
+    if (head == nullptr) hold = GroupSetOf(step)->DrawStepDelay(lot);
+    SendToGroup(lot, step, now, hold);
     if (head == nullptr) {
       head = lot;
       RecordLotEvent(lot, StatEventType::START_LOT_EVENT, now);
