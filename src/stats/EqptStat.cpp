@@ -234,7 +234,7 @@ void EqptStat::SetEndLotQueueForMachTime(int32_t eqptId, int32_t lotId, int32_t 
 }
 
 void EqptStat::SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
-                                int32_t waferQty, std::span<const int32_t> chambers,
+                                int32_t waferQty, std::span<const int32_t> /*chambers*/,
                                 int64_t time, int32_t recipeId, bool beforeStart) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
@@ -248,9 +248,9 @@ void EqptStat::SetStartLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
     eqpt->started_wafers_ += waferQty;
   }
   eqpt->last_recipe_ = recipeId;
-  for (int32_t chamberId : chambers) {
-    if (ChamberStatInfo* chamber = eqpt->FindChamber(chamberId)) ++chamber->lots_on;
-  }
+  // The lot is not counted on its chambers yet: a chamber produces from the
+  // process start, as the equipment does, so its load is idle time there
+  // even while another lot still processes on it.
 }
 
 void EqptStat::SetCompleteLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId,
@@ -329,7 +329,8 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                     "%s,%d,%lld,%d\n",
                     chamber->name.c_str(), lotId, static_cast<long long>(time), current.state);
     }
-    if (extraChamber) ++chamber->lots_on;
+    // Counted whatever the state, as the completion uncounts it.
+    ++chamber->lots_on;
   }
 }
 
@@ -390,6 +391,10 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
                                      int64_t time, double thp) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
+  // Only a lot that started processing is counted on its chambers: one
+  // stopped while loading or waiting to start leaves a chamber that another
+  // lot keeps busy as it is.
+  const bool processing = eqpt->process_start_times_.Contains(lotId);
   if (!eqpt->queue_arrivals_.Erase(lotId)) {
     consolePrintf(" [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: %dfor equipment:%s\n",
                   lotId, eqpt->GetName().c_str());
@@ -410,7 +415,7 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
       continue;
     }
     StateInterval& current = *chamber->current;
-    if (current.state != EQPT_STATE_BUSY) continue;
+    if (!processing || current.state != EQPT_STATE_BUSY) continue;
     chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
     if (--chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
     current.start = time;

@@ -102,7 +102,9 @@ struct ChamberStatInfo {
   int32_t started_wafers = 0;
   int32_t completed_lots = 0;
   int32_t completed_wafers = 0;
-  int32_t lots_on = 0;  // lots loaded onto the chamber now
+  // Lots processing on the chamber now, from their process start: one
+  // still loading does not keep the chamber productive.
+  int32_t lots_on = 0;
   // Seconds per state: 1, 2, 3, 4, 6, 7 and 8.
   EqptStateSeconds state_seconds{EQPT_STATE_BUSY, EQPT_STATE_UD,  EQPT_STATE_SD, EQPT_STATE_IDLE,
                                  EQPT_STATE_ENG,  EQPT_STATE_NST, EQPT_STATE_CR};
@@ -388,6 +390,8 @@ class EqptStat {
   // The load ends: its handling interval closes.
   void SetCompleteLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
   // extraChamber: a further chamber taken by a lot already processing.
+  // Either way the lot counts on the chambers from here until its
+  // completion, its partial completion or their release.
   void SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t recipeId,
                               std::span<const int32_t> chambers, int64_t time,
                               bool extraChamber, double thp, int32_t waferQty,

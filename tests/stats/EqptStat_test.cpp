@@ -185,8 +185,8 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "queue 0/0 cycle 1/900 process 0/0 interval 0/0\n"
        "production 0 loss 0 handling 900 open none lossstart -1\n"
        "arrivals 0 starts 0 batches 0 handlingopen 0\n"
-       "C1 state 4@0 on 1 started 0 completed 0 busy 0 idle 0\n"
-       "C2 state 4@0 on 1 started 0 completed 0 busy 0 idle 0\n",
+       "C1 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n"
+       "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
        ""},
       {"a chamber that is down counts the lot but keeps its state; an unknown chamber is named",
        {{Op::CHAMBER_DOWN, -1, 0, {kC2}}, {Op::START, 5, 60, {kC2, 99}}},
@@ -195,7 +195,7 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "production 0 loss 0 handling 0 open 60x1 lossstart -1\n"
        "arrivals 0 starts 1 batches 0 handlingopen 0\n"
        "C1 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n"
-       "C2 state 2@0 on 0 started 1 completed 0 busy 0 idle 0\n",
+       "C2 state 2@0 on 1 started 1 completed 0 busy 0 idle 0\n",
        " EqptStat::SetStartProcessLotInfo. Chamber state is neither busy nor idle: "
        "C2,5,1704067260,2\n"
        " EqptStat::SetStartProcessLotInfo. Chamber ID cannot be found: 99\n"},
@@ -242,15 +242,60 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
        ""},
       {"a partial completion of a lot never queued still frees the chamber",
-       {{Op::LOAD, 5, 0, {kC1}}, {Op::START, 5, 100, {kC1}}, {Op::PARTIAL, 9, 300, {kC1, 99}}},
+       {{Op::LOAD, 5, 0, {kC1}}, {Op::START, 5, 100, {kC1}}, {Op::PARTIAL, 5, 300, {kC1, 99}}},
        "dispatched 0 started 1/25 completed 0/0 startwip 0/0 partial 0/0\n"
        "queue 0/0 cycle 0/0 process 0/0 interval 0/0\n"
        "production 0 loss 0 handling 0 open 100x1 lossstart -1\n"
        "arrivals 0 starts 1 batches 0 handlingopen 1\n"
        "C1 state 4@300 on 0 started 1 completed 0 busy 200 idle 100\n"
        "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
-       " [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: 9for equipment:T1\n"
+       " [SET PARTIAL COMPLETE LOT]. Lot id cannot be found: 5for equipment:T1\n"
        " EqptStat::SetPartialCompleteLot. Chamber ID cannot be found: 99\n"},
+      // A chamber produces from the process start, as the equipment does:
+      // the next lot's load, begun before the current lot ends, is idle
+      // time there, like a load on an idle chamber.
+      {"the next lot's load is idle time on the chamber, as on the equipment",
+       {{Op::LOAD, 5, 0, {kC1}},
+        {Op::START, 5, 100, {kC1}},
+        {Op::LOAD, 6, 350, {kC1}},
+        {Op::COMPLETE, 5, 400, {kC1}},
+        {Op::START, 6, 500, {kC1}},
+        {Op::COMPLETE, 6, 700, {kC1}}},
+       "dispatched 0 started 2/50 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 2/500 interval 0/0\n"
+       "production 500 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 0 handlingopen 2\n"
+       "C1 state 4@700 on 0 started 2 completed 2 busy 500 idle 200\n"
+       "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       ""},
+      {"a lot stopped while loading onto an idle chamber leaves no lot on it",
+       {{Op::QUEUE_END, 6, 0},
+        {Op::LOAD, 6, 0, {kC1}},
+        {Op::PARTIAL, 6, 50, {kC1}},
+        {Op::LOAD, 7, 100, {kC1}},
+        {Op::START, 7, 150, {kC1}},
+        {Op::COMPLETE, 7, 400, {kC1}}},
+       "dispatched 1 started 2/50 completed 0/0 startwip 0/0 partial 1/25\n"
+       "queue 1/0 cycle 0/0 process 1/250 interval 0/0\n"
+       "production 250 loss 0 handling 50 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 0 handlingopen 1\n"
+       "C1 state 4@400 on 0 started 1 completed 1 busy 250 idle 150\n"
+       "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       ""},
+      {"a lot stopped while loading leaves the chamber busy with the lot processing there",
+       {{Op::LOAD, 5, 0, {kC1}},
+        {Op::START, 5, 100, {kC1}},
+        {Op::QUEUE_END, 6, 200},
+        {Op::LOAD, 6, 200, {kC1}},
+        {Op::PARTIAL, 6, 250, {kC1}},
+        {Op::COMPLETE, 5, 400, {kC1}}},
+       "dispatched 1 started 2/50 completed 0/0 startwip 0/0 partial 1/25\n"
+       "queue 1/200 cycle 0/0 process 1/300 interval 0/0\n"
+       "production 300 loss 0 handling 50 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 0 handlingopen 1\n"
+       "C1 state 4@400 on 0 started 1 completed 1 busy 300 idle 100\n"
+       "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       ""},
       // Its completion lists only the chamber it kept, so before the
       // release C2 stayed busy for ever.
       {"a lot re-timed onto fewer chambers frees those it gave up",
