@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kernel/Console.h"
+#include "model/ModelData.h"
+#include "model/Step.h"
 #include "stats/EqptGroupStat.h"
 #include "stats/EqptStat.h"
 #include "stats/KanbanStat.h"
@@ -24,6 +26,19 @@
 namespace {
 
 constexpr int kVariables = StatManager::VARIABLE_STAT_COUNT;
+
+// The number of alternatives the lot is sent to at once with the record's
+// step, when that is one of several none of which is chosen by rate; else 0.
+// The model is built before the run and no longer changes these.
+int32_t AlternativesOf(const StatRecord& r) {
+  if (r.alt_step_id_ == -1) return 0;
+  const ModelData& model = *ModelData::GetInstance();
+  const Step* step = model.GetStep(r.alt_step_id_);
+  const Step* routeStep = step != nullptr ? step->GetGroupStep() : nullptr;
+  if (routeStep == nullptr || !model.IsStepWithoutRateChoice(routeStep)) return 0;
+  const size_t count = routeStep->ViewSubSteps().size();
+  return count > 1 ? static_cast<int32_t>(count) : 0;
+}
 
 }  // namespace
 
@@ -59,6 +74,14 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   LotInfo& lots = *stats_.GetLotInfo();
 
+  // A move to a step of several alternatives comes as one record per
+  // alternative, and the lot waits at each. It is entered at every
+  // candidate's value and keeps the value it has until the last record
+  // shows whether a candidate carries that one too; if one does, the lot
+  // leaves it only once it is taken at another value
+  // (LotStepHandler::SetAltStepArrivalInfo).
+  int32_t alternatives = -1;  // not asked until a value changes; 0: a move to one step
+  std::array<bool, kVariables> kept{};
   if (const LotStatInfo* lot = lots.GetLotStatInfo(root)) {
     const bool beforeStart = stats_.IsBeforeStart(r);
     for (int i = 0; i < kVariables; ++i) {
@@ -66,8 +89,17 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
       const int32_t current = lot->stat_var_value_ids_[i];
       // A value the lot keeps is neither closed nor counted again.
       if (current == values[i]) continue;
-      stats_.GetVariableStat(i)->MoveLot(current, values[i], root, r.time_, r.wafer_qty_, clamped,
-                                         r.time_, beforeStart);
+      if (alternatives == -1) alternatives = AlternativesOf(r);
+      if (alternatives == 0) {
+        stats_.GetVariableStat(i)->MoveLot(current, values[i], root, r.time_, r.wafer_qty_,
+                                           clamped, r.time_, beforeStart);
+        continue;
+      }
+      if (values[i] != -1) {
+        stats_.GetVariableStat(i)->InsertLot(values[i], root, r.wafer_qty_, clamped, r.time_,
+                                             beforeStart);
+      }
+      kept[static_cast<size_t>(i)] = current != -1;
     }
   }
 
@@ -75,6 +107,20 @@ void LotLifeHandler::SetNextEqptGroupInfo(const StatRecord& r) {
                             r.sub_step_id_, LotInfo::StepKeyOf(r), r.recipe_id_, values,
                             r.work_center_id_, r.mask_layer_, TargetNamesOf(r), r.wafer_qty_,
                             clamped, r.step_seq_nr_);
+  if (alternatives <= 0) return;
+  const LotStatInfo* lot = lots.GetLotStatInfo(root);
+  // Each alternative's record is filed under its own step: the last one
+  // fills the count. A value none of them carries is left at the move, as a
+  // move to one step leaves it.
+  if (lot == nullptr || lot->pending_steps_.Size() != static_cast<size_t>(alternatives)) return;
+  for (int i = 0; i < kVariables; ++i) {
+    if (!kept[static_cast<size_t>(i)]) continue;
+    const int32_t current = lot->stat_var_value_ids_[i];
+    bool offered = false;
+    lot->other_places_.ForEach(AltPlaceList::VALUE_1 + i,
+                               [&](int32_t valueId) { offered = offered || valueId == current; });
+    if (!offered) stats_.GetVariableStat(i)->SetCompletedLot(current, root, r.time_);
+  }
 }
 
 StepTargetNames LotLifeHandler::TargetNamesOf(const StatRecord& r) const {
@@ -167,16 +213,20 @@ void LotLifeHandler::SetScrappedLotInfo(const StatRecord& r) {
                                                   r.lot_id_, scrapped, r.time_);
     }
   }
+  // Whether the lot has any wafer left: a collector may hold the lot with
+  // other wafers than the scrap names (the sample of a sampled step).
+  const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
+  const bool emptied = scrapped > 0 && lot != nullptr && lot->curr_wafer_qty_ == 0;
   if (stats_.IsWorkcenterOutputOn()) {
-    const LotStatInfo* lot = lots.GetLotStatInfo(r.lot_id_);
-    const bool emptied = scrapped > 0 && lot != nullptr && lot->curr_wafer_qty_ == 0;
     stats_.GetWorkcenterStat()->SetScrappedLot(r.work_center_id_, r.lot_id_, scrapped, r.time_,
                                                emptied);
   }
   const std::array<int32_t, 4> values = r.GetStatVarValueIds();
   for (int i = 0; i < kVariables; ++i) {
-    if (values[i] != -1 && stats_.IsVariableStatOn(i))
-      stats_.GetVariableStat(i)->SetScrappedLotInfo(values[i], r.lot_id_, scrapped, r.time_);
+    if (values[i] != -1 && stats_.IsVariableStatOn(i)) {
+      stats_.GetVariableStat(i)->SetScrappedLotInfo(values[i], r.lot_id_, scrapped, r.time_,
+                                                    emptied);
+    }
   }
 }
 

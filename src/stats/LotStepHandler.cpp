@@ -66,11 +66,18 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
   // are handled, and the starts come after those (the collectors share
   // nothing, so the order does not show).
   std::array<bool, StatManager::VARIABLE_STAT_COUNT> starts{};
+  // A lot sent to several alternatives at once, one of which has the value
+  // it had, kept that value: taken at one of another value, it leaves it
+  // now. (Otherwise it left the value at the move, and nothing is found
+  // there now.)
+  std::array<int32_t, StatManager::VARIABLE_STAT_COUNT> leaves;
+  leaves.fill(-1);
   if (lot != nullptr) {
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
-      if (values[i] == -1 || !stats_.IsVariableStatOn(i) ||
-          values[i] == lot->stat_var_value_ids_[i])
-        continue;
+      const int32_t current = lot->stat_var_value_ids_[i];
+      if (!stats_.IsVariableStatOn(i) || values[i] == current) continue;
+      if (r.alt_step_id_ != -1) leaves[i] = current;
+      if (values[i] == -1) continue;
       starts[i] = true;
       stats_.GetVariableStat(i)->PrefetchLot(root);
     }
@@ -81,13 +88,19 @@ void LotStepHandler::SetAltStepArrivalInfo(const StatRecord& r) {
   if (lot != nullptr) {
     // A lot held at its step queued from the end of the hold.
     int64_t queueStart = r.time_;
-    if (const StepStatInfo* step = lot->curstepinfo_)
+    // The stay at the value left ended with the move-out, where the stay at
+    // the new one began.
+    int64_t moveOut = r.time_;
+    if (const StepStatInfo* step = lot->curstepinfo_) {
       queueStart = step->hold_end_time_ != 0 ? step->hold_end_time_ : step->arrival_time_;
+      if (step->moveoutpreoptime_ != 0) moveOut = step->moveoutpreoptime_;
+    }
     if (stats_.IsEqptOutputOn()) {
       stats_.GetEqptStat()->SetEndLotQueueForMachTime(r.eqpt_id_, root, r.batch_id_, queueStart,
                                                       stats_.ClampedTime(r));
     }
     for (int i = 0; i < StatManager::VARIABLE_STAT_COUNT; ++i) {
+      if (leaves[i] != -1) stats_.GetVariableStat(i)->SetCompletedLot(leaves[i], root, moveOut);
       if (starts[i]) stats_.GetVariableStat(i)->SetStartedLot(values[i], root);
     }
     RemoveAltLotInfo(*lot, r.time_, r.fab_id_);

@@ -298,16 +298,18 @@ void VariableStat::RemoveLot(int32_t valueId, int32_t lotId, int64_t time) {
 }
 
 void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers,
-                                      int64_t time) {
+                                      int64_t time, bool lotEmptied) {
   // A step end with nothing scrapped writes its scrap record too.
   if (scrappedWafers <= 0) return;
   VariableStatInfo* value = nullptr;
   VariableLotInfo* lot = FindLot(valueId, lotId, value);
-  if (lot == nullptr) return;
-  const int32_t remaining = lot->wafers - scrappedWafers;
-  if (remaining < 0) return;
+  if (lot == nullptr || lot->wafers <= 0) return;
+  // Which of the lot's wafers went is not known, only how many: the value
+  // loses no more than it holds, and all it holds once the lot has none.
+  const int32_t taken = lotEmptied ? lot->wafers : std::min(scrappedWafers, lot->wafers);
+  const int32_t remaining = lot->wafers - taken;
   value->Book(*lot, time, false);
-  value->scrapped_wafers_ += scrappedWafers;
+  value->scrapped_wafers_ += taken;
   lot->wafers = remaining;
   lot->last_update_time = time;
   ++value->scrap_count_;
@@ -315,8 +317,8 @@ void VariableStat::SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t sc
   value->touched_ = true;
   List(*value);
   if (remaining > 0) return;
-  // A lot scrapped whole never moves on: kept, it would count as a lot in
-  // the WIP for ever.
+  // Nothing of the lot is left here: kept, it would count as a lot in the
+  // WIP for ever.
   ++value->scrapped_lots_;
   RemoveLotAt(*value, lotId, lot);
 }

@@ -274,10 +274,13 @@ class VariableStat {
                    int64_t time);
   // The lot was taken at another alternative and leaves the value.
   void RemoveLot(int32_t valueId, int32_t lotId, int64_t time);
-  // A scrap of no wafer, or of more wafers than the lot holds, changes
-  // nothing; a lot left without wafers is counted as scrapped and leaves
-  // the value.
-  void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers, int64_t time);
+  // A scrap of no wafer changes nothing. The scrap names the lot's wafers,
+  // and at a sampled step the value holds only the sample: it counts at
+  // most the wafers it holds of the lot. lotEmptied: the lot has no wafer
+  // left, so whatever the value still holds of it is scrapped too. A lot
+  // the value then holds no wafer of is counted as scrapped and leaves it.
+  void SetScrappedLotInfo(int32_t valueId, int32_t lotId, int32_t scrappedWafers, int64_t time,
+                          bool lotEmptied);
   // Counted by id until the period end adds the counts to the value: a
   // skip reads no line of the value's record.
   void AddSkippedLot(int32_t valueId, int32_t wafers) {

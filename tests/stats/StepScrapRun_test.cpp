@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../kernel/FixtureRun.h"
@@ -140,6 +141,66 @@ TEST(StepScrapRunTest, TheStatisticVariableOfTheStepCountsItsScrap) {
     if (row.at("VariableName") == "WA") centreScraps += std::stoi(number(row, "ScrappedCount"));
   }
   EXPECT_EQ(centreScraps, 2);
+}
+
+// Step 10 now samples 10 wafers of each lot and scraps 25 of them after the
+// unload: L1 (25 wafers) is unloaded with its sample at 01:30 and scrapped
+// whole, L2 (5 wafers, fewer than the sample) at 02:20. The value of the
+// step holds only the sample of L1, while the scrap names all its wafers:
+// the value counts the wafers it holds, and the lot, left with none, leaves
+// its WIP for good.
+TEST(StepScrapRunTest, AScrapAtASampledStepEmptiesTheValueOfTheSample) {
+  ScratchFolder folder;
+  const FixtureRunResult run = runFixtureModel(
+      "step_scrap_stats_run", folder,
+      {{"model_config.csv",
+        "PARAMETER,VALUE\n"
+        "START_TIME,01/01/2024 00:00:00\n"
+        "END_TIME,01/01/2024 04:00:00\n"
+        "REPORT_INTERVAL_HOUR,1\n"
+        "RANDOM_SEED,7\n"
+        "START_PRINT_TRACE,01/01/2024 00:00:00\n"
+        "END_PRINT_TRACE,01/01/2024 00:00:00\n"
+        "REPORT_START_TIME,01/01/2024 00:00:00\n"
+        "STATISTICS_RESET,1\n"
+        "DISPATCH_DLL,\"\"\n"},
+       {"simulator_output.csv",
+        "PARAMETER,VALUE\n"
+        "STAT_LOTEVENT,0\nSTAT_LOT,0\nSTAT_FAB,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT,0\n"
+        "STAT_PRODUCT,0\nSTAT_RECIPE,0\nSTAT_WORKCENTER,0\nSTAT_VARIABLE_1,1\n"
+        "WARNING_FILE,0\nSTAT_SIMULATOR,0\n"},
+       {"process_flow.csv",
+        "FAB,ROUTE,STEP,SUB_STEP,ALTERNATIVE_NO,RATE_TO_ALTERNATIVE,EQPT_GROUP_NAME,RECIPE,"
+        "SETUP,BATCH_SETUP,SAMPLING_RATE,SAMPLING_RATE_DIST,SAMPLING_SIZE,REWORK_RATE,"
+        "REWORK_RATE_DIST,REWORK_ROUTE,REWORK_STEP,REWORK_RETURN_ROUTE,REWORK_RETURN_STEP,"
+        "SPLIT_RATE,SPLIT_RATE_DIST,SPLIT_SIZE,MERGE_STEP,HOLD_RATE,HOLD_RATE_DIST,"
+        "HOLD_DURATION,SCRAP_RATE,SCRAP_RATE_DIST,SCRAP_SIZE,STANDARD_LEAD_TIME,ODD,STAGE,"
+        "MASK_LAYER,RTD_VAR,STATS_VAR_1,WORK_CENTER,OPERATION_SEQ_NR,IS_LITHO\n"
+        "FAB,R,10,,,,G1,RA,,,0.5,0,10,,,,,,,,,,,,,,1,0,25,50,50.0,,0,,V10,WA,1,0\n"
+        "FAB,R,20,,,,G2,RB,,,1,0,,,,,,,,,,,,,,,,,,25,75.0,,0,,V20,WB,2,0\n"}});
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("Trace Management"), std::string::npos) << run.output;
+  const std::vector<CsvRow> values = csvRows(folder.Read("stat_variable_1_0.csv"));
+
+  // Per period, V10's StartedWafers, ScrappedLots/ScrappedWafers/
+  // ScrappedCount and EndWIPLots/EndWIPWafers; "none": no row.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"0", "started 10 scrap 0/0/0 end 2/15"},
+      {"1", "started 5 scrap 1/10/1 end 1/5"},
+      {"2", "started 0 scrap 1/5/1 end 0/0"},
+      {"3", "none"},
+  };
+  for (const auto& [period, figures] : expected) {
+    SCOPED_TRACE("period " + period);
+    std::string shown = "none";
+    for (const CsvRow& row : values) {
+      if (row.at("PeriodNumber") != period || row.at("VariableName") != "V10") continue;
+      shown = "started " + row.at("StartedWafers") + " scrap " + row.at("ScrappedLots") + "/" +
+              row.at("ScrappedWafers") + "/" + row.at("ScrappedCount") + " end " +
+              row.at("EndWIPLots") + "/" + row.at("EndWIPWafers");
+    }
+    EXPECT_EQ(shown, figures);
+  }
 }
 
 }  // namespace

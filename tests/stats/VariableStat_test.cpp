@@ -507,33 +507,48 @@ TEST_F(VariableStatTest, ALotAtTwoValuesAtOnceIsHeldByEach) {
   EXPECT_EQ(stat_.GetRecordsInUse(), 2u);
 }
 
+// The value holds the lot with 25 wafers; the scrap names the lot's wafers,
+// which at a sampled step are more than the sample the value holds.
 TEST_F(VariableStatTest, ScrapCountsOnlyWafersTheLotHolds) {
   struct Case {
+    const char* what;
     int32_t scrapped;
+    bool lot_emptied;  // the lot has no wafer left
     int32_t count;
+    int32_t wafers;  // scrapped wafers counted at the value
     int32_t lots;
-    int32_t left;
+    int32_t left;  // the lot's wafers left at the value, 0: it left the value
   };
-  // A record of no wafer (every step end writes one) changes nothing.
   const Case cases[] = {
-      {10, 1, 0, 15}, {kWafers, 1, 1, 0}, {30, 0, 0, kWafers}, {0, 0, 0, kWafers}};
+      {"part of the lot", 10, false, 1, 10, 0, 15},
+      {"the whole lot", kWafers, true, 1, kWafers, 1, 0},
+      {"the lot, of which the value holds a sample", 30, true, 1, kWafers, 1, 0},
+      {"more than the value holds, the lot goes on", 30, false, 1, kWafers, 1, 0},
+      {"the lot's last wafers, fewer than the value holds", 10, true, 1, kWafers, 1, 0},
+      // Every step end writes a scrap record, mostly of no wafer.
+      {"no wafer", 0, false, 0, 0, 0, kWafers},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     VariableStat stat(out_.Path(), 1, false);
     stat.AddVariableValue(kValue, "Etch", "");
     stat.InsertLot(kValue, 1, kWafers, At(0), At(0), false);
-    stat.SetScrappedLotInfo(kValue, 1, c.scrapped, At(100));
+    stat.SetScrappedLotInfo(kValue, 1, c.scrapped, At(100), c.lot_emptied);
     const VariableStatInfo& v = *stat.GetVariableStatInfo(kValue);
-    EXPECT_EQ(v.scrap_count_, c.count) << c.scrapped;
-    EXPECT_EQ(v.scrapped_lots_, c.lots) << c.scrapped;
-    EXPECT_EQ(v.scrapped_wafers_, c.count == 0 ? 0 : c.scrapped) << c.scrapped;
-    // A lot scrapped whole leaves the value; any other stays with what is left.
+    EXPECT_EQ(v.scrap_count_, c.count);
+    EXPECT_EQ(v.scrapped_lots_, c.lots);
+    EXPECT_EQ(v.scrapped_wafers_, c.wafers);
     const VariableLotInfo* lot = stat.FindLotRecord(kValue, 1);
     if (c.left == 0) {
-      EXPECT_EQ(lot, nullptr) << c.scrapped;
+      EXPECT_EQ(lot, nullptr);
     } else {
-      ASSERT_NE(lot, nullptr) << c.scrapped;
-      EXPECT_EQ(lot->wafers, c.left) << c.scrapped;
+      ASSERT_NE(lot, nullptr);
+      EXPECT_EQ(lot->wafers, c.left);
     }
+    // The lot's arrival less what the scrap took is what the value holds.
+    stat.ProcessPeriodEnd(At(0), At(3600), 3600, false, 0, kT0, kEnd);
+    EXPECT_EQ(v.end_wip_lots_, c.left == 0 ? 0 : 1);
+    EXPECT_EQ(v.end_wip_wafers_, c.left);
   }
 }
 
@@ -559,7 +574,7 @@ TEST_F(VariableStatTest, StepsCountTheWafersTheLotHeldAtThem) {
     stat.SetStartedLot(kValue, 1);
     stat.SetCompleteProcessInfo(kValue, 1, At(1800), 0, 1800, true);
     const std::string what = c.what;
-    if (what == "scrap") stat.SetScrappedLotInfo(kValue, 1, 5, At(1800));
+    if (what == "scrap") stat.SetScrappedLotInfo(kValue, 1, 5, At(1800), false);
     if (what == "temporary split") stat.SetPartialLot(kValue, 1, 20, At(1800));
     if (what == "permanent split") stat.SetSplitLot(kValue, 2, 1, 5, At(1800));
     ASSERT_EQ(stat.FindLotRecord(kValue, 1)->wafers, c.later_wafers);
@@ -600,7 +615,7 @@ TEST(VariableStatStartTest, AStartCountsInItsPeriodWithTheWafersItStartedWith) {
        "1/25 1/25", "0/0 0/0"},
       {"a scrap before the step end", nothing,
        [](VariableStat& s) {
-         s.SetScrappedLotInfo(kValue, 1, 5, At(1200));
+         s.SetScrappedLotInfo(kValue, 1, 5, At(1200), false);
          s.SetCompleteProcessInfo(kValue, 1, At(1800), 0, 300, true);
        },
        nothing, "1/25 1/25", "0/0 0/0"},
@@ -616,7 +631,7 @@ TEST(VariableStatStartTest, AStartCountsInItsPeriodWithTheWafersItStartedWith) {
        [](VariableStat& s) { s.SetPartialLot(kValue, 1, 20, At(300)); }, nothing, nothing,
        "1/20 1/25", "0/0 0/0"},
       {"scrapped before the start",
-       [](VariableStat& s) { s.SetScrappedLotInfo(kValue, 1, 5, At(300)); }, nothing, nothing,
+       [](VariableStat& s) { s.SetScrappedLotInfo(kValue, 1, 5, At(300), false); }, nothing, nothing,
        "1/20 1/25", "0/0 0/0"},
   };
   for (const auto& c : cases) {
