@@ -257,8 +257,23 @@ void CopyStepTarget(const StepStatInfo& from, StepStatInfo& to) {
 // the step it was taken at (for an operator, say) until its load starts.
 // None while it has pending records: those come from a move, which follows
 // any end of queue, so they are where the lot is.
-const StepStatInfo* TakenStep(const LotStatInfo& lot) {
+StepStatInfo* TakenStep(const LotStatInfo& lot) {
   return lot.pending_steps_.Empty() ? lot.curstepinfo_ : nullptr;
+}
+
+// The record of the step a waiting lot is at: the first it is sent to, or,
+// past its end of queue, the one it was taken at, where its queue runs on
+// until its load starts.
+StepStatInfo* WaitingStep(const LotStatInfo& lot) {
+  StepStatInfo* pending = lot.pending_steps_.First();
+  return pending != nullptr ? pending : TakenStep(lot);
+}
+
+// The unload's span so far at time, 0 while it has not started.
+int64_t UnloadSpan(const StepStatInfo& step, int64_t time) {
+  if (step.startunloadtime_ == 0) return 0;
+  const int64_t span = TimeDiff(time, step.startunloadtime_);
+  return span > 0 ? span : 0;
 }
 
 // Where the lot's queue at its step starts: its arrival, or the end of the
@@ -681,6 +696,9 @@ void LotInfo::SetCompleteUnLoadTime(int32_t lotId, const std::string& stepName, 
         "step%.*s\n",
         lotId, static_cast<int>(stepName.size()), stepName.data());
 
+  // The unload is the lot's load/unload time as much as its load is: without
+  // it a lot's spans fall short of its cycle time by every unload.
+  step->load_time_ += UnloadSpan(*step, time);
   if (step->hold_time_ > 0) lot->hold_samples_.Add(step->hold_time_);
   if (step->travel_time_ > 0) lot->travel_samples_.Add(step->travel_time_);
   lot->queue_samples_.Add(step->queue_time_);
@@ -992,25 +1010,31 @@ void LotInfo::CloseUnfinishedLot(LotStatInfo& lot, int64_t time) {
   StepStatInfo* step = lot.curstepinfo_;
   switch (lot.step_state_) {
     case LotStatInfo::STEP_LOADING:
-      if (step != nullptr && step->startloadtime_ != 0) {
+    case LotStatInfo::STEP_PROCESSING:
+      if (step == nullptr) break;
+      // What the lot spent at the step before its load (its queue ended with
+      // the load start) counts as its unload would count it: a lot's totals
+      // add up to its cycle time, still being worked at or not.
+      if (step->hold_time_ > 0) lot.hold_samples_.Add(step->hold_time_);
+      if (step->travel_time_ > 0) lot.travel_samples_.Add(step->travel_time_);
+      lot.queue_samples_.Add(step->queue_time_);
+      if (lot.step_state_ == LotStatInfo::STEP_LOADING) {
         // A load that has completed already holds its whole span; only one
         // still going on runs to the end.
-        if (step->complete_load_time_ == 0)
+        if (step->startloadtime_ != 0 && step->complete_load_time_ == 0)
           step->load_time_ += TimeDiff(time, step->startloadtime_);
-        lot.load_samples_.Add(step->load_time_);
-      }
-      break;
-    case LotStatInfo::STEP_PROCESSING:
-      if (step != nullptr && step->stack_process_time_ != 0) {
+      } else if (step->stack_process_time_ != 0) {
         // Likewise a completed process, waiting for or in its unload. A
         // partial completion does not end the process.
         if (step->complete_process_time_ == 0 || lot.partial_complete_)
           step->process_time_ += TimeDiff(time, step->stack_process_time_);
         lot.process_samples_.Add(step->process_time_);
       }
+      // An unload under way counts up to the end.
+      lot.load_samples_.Add(step->load_time_ + UnloadSpan(*step, time));
       break;
     case LotStatInfo::STEP_WAITING:
-      if (StepStatInfo* pending = lot.pending_steps_.First()) {
+      if (StepStatInfo* pending = WaitingStep(lot)) {
         bool travelled = true;
         // A hold still going on runs to the end: the lot's hold time and its
         // step's row show it, and the lot has not queued since it began.

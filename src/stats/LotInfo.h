@@ -254,9 +254,10 @@ class LotInfo {
   // and its stat_lot row; then "stat_lot.csv" and "stat_lotevent.csv" are
   // written out.
   void WriteUnfinishedLots(int64_t endTime);
-  // Closes the span the lot is in at time (its load, process, queue, hold
-  // or travel so far) into its samples, then writes its lot event rows.
-  // Nothing, not even rows, for a scrapped or completed lot.
+  // Closes what the lot spent at the step it is at up to time (its travel,
+  // hold, queue, load, process and unload so far) into its samples, then
+  // writes its lot event rows. Nothing, not even rows, for a scrapped or
+  // completed lot.
   void CloseUnfinishedLot(LotStatInfo& lot, int64_t time);
   // The lot's "stat_lotevent.csv" rows at the end of the run: its split-off
   // parts, then the steps it waits at or is worked at.

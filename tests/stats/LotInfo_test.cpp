@@ -153,7 +153,7 @@ TEST_F(LotInfoTest, OneLotThroughAStepGivesOneLotEventRow) {
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->travel_samples_.Sum(), 60);
     EXPECT_EQ(lot->queue_samples_.Sum(), c.queue_seconds);
-    EXPECT_EQ(lot->load_samples_.Sum(), 30);
+    EXPECT_EQ(lot->load_samples_.Sum(), 30 + 100);  // the load and the unload
     EXPECT_EQ(lot->process_samples_.Sum(), 600);
     EXPECT_EQ(lot->step_cycle_samples_.Last(), 1140);  // from the first arrival
     EXPECT_EQ(lot->hold_samples_.Count(), c.hold_seconds > 0 ? 1 : 0);
@@ -1237,7 +1237,7 @@ TEST_F(LotStatFileTest, ALotLeavingTheFabGetsItsRowAndItsKpi) {
   EXPECT_EQ(folder_.Read("stat_lot.csv"),
             std::string(LOT_STAT_HEADER) + "LOT7,0,P1," + TimeToString(T0) + "," +
                 TimeToString(T0 + 1100) +
-                ",18.33,18.33,10.00,2.33,1.00,0.00,0.50,1,,FALSE,0,0,0,25,25," +
+                ",18.33,18.33,10.00,2.33,1.00,0.00,2.17,1,,FALSE,0,0,0,25,25," +
                 TimeToString(T0 + DAY) + ",4,FAB1,,Production,PG1,PG2,1.00\n");
   ASSERT_EQ(kpis_.size(), 1u);
   const LotKpi& kpi = kpis_[0];
@@ -1251,7 +1251,7 @@ TEST_F(LotStatFileTest, ALotLeavingTheFabGetsItsRowAndItsKpi) {
   EXPECT_EQ(kpi.total_queue_time_, "2.33");
   EXPECT_EQ(kpi.total_travel_time_, "1.00");
   EXPECT_EQ(kpi.total_hold_time_, "0.00");
-  EXPECT_EQ(kpi.total_load_unload_time_, "0.50");
+  EXPECT_EQ(kpi.total_load_unload_time_, "2.17");  // a 30 s load and a 100 s unload
   EXPECT_EQ(kpi.step_completed_, "1");
   EXPECT_EQ(kpi.scrapped_lot_, "FALSE");
   EXPECT_EQ(kpi.start_wafer_qty_, "25");
@@ -1423,7 +1423,7 @@ TEST_F(LotStatFileTest, AtTheEndALoadOrProcessCountsOnlyWhileItIsStillGoing) {
          info.SetCompleteProcessTime(1, T0 + 800);
          info.SetStartUnloadTime(1, T0 + 900);
        },
-       0, 400},
+       100, 400},
       {"partly processed",
        [](LotInfo& info) {
          info.SetStartLoadTime(1, T0 + 300);
@@ -1441,6 +1441,84 @@ TEST_F(LotStatFileTest, AtTheEndALoadOrProcessCountsOnlyWhileItIsStillGoing) {
     });
     EXPECT_EQ(row[LS_LOAD], Minutes(c.load));
     EXPECT_EQ(row[LS_PROC], Minutes(c.process));
+  }
+}
+
+// A lot released at T0 queues 200 s at its first step, loads 30 s,
+// processes 600 s and unloads 40 s, and is sent on at T0 + 870. The run
+// ends at T0 + 2000 with the lot as far through its second step as each
+// case takes it. Every unload is load/unload time, and the step the lot is
+// at counts what it spent there so far, whatever it is doing: its time
+// columns add up to its cycle time.
+TEST_F(LotStatFileTest, ALotsTimeColumnsAddUpToItsCycleTimeWhereverTheRunLeavesIt) {
+  const int64_t end = T0 + 2000;
+  // The second step, one stage after the other.
+  const std::function<void(LotInfo&)> stages[] = {
+      [](LotInfo& info) { info.SetArrivalInfo(1, -1, 2, "S2", "SS1", "A2", T0 + 900); },
+      [](LotInfo& info) {
+        info.SetAltStepArrivalInfo(1, -1, 2, 102, 2, NO_VALUES, 202, 25, T0 + 950);
+      },
+      [](LotInfo& info) { info.SetStartLoadTime(1, T0 + 1000); },
+      [](LotInfo& info) {
+        info.SetCompleteLoadTime(1, T0 + 1030);
+        info.SetStartProcessInfo(1, "EQ1", "NULL", T0 + 1030, 0);
+      },
+      [](LotInfo& info) {
+        info.SetCompleteProcessTime(1, T0 + 1630);
+        info.SetStartUnloadTime(1, T0 + 1630);
+      },
+      [](LotInfo& info) {
+        info.SetCompleteUnLoadTime(1, "S2", T0 + 1700, 4);
+        info.SetLotCompleteInfo(1, T0 + 1700, false);
+        info.RemoveLot(1);
+      },
+  };
+  struct Case {
+    const char* name;
+    int stages;                            // of the second step reached
+    int64_t travel, queue, load, process;  // seconds, the first step's included
+  };
+  const Case cases[] = {
+      {"on its way", 0, 1130, 200, 70, 600},
+      {"queued", 1, 30, 200 + 1100, 70, 600},
+      {"taken at its step, waiting for its load", 2, 30, 200 + 1100, 70, 600},
+      {"loading", 3, 30, 200 + 100, 70 + 1000, 600},
+      {"processing", 4, 30, 300, 70 + 30, 600 + 970},
+      {"unloading", 5, 30, 300, 70 + 30 + 370, 600 + 600},
+      {"completed", 6, 30, 300, 70 + 30 + 70, 600 + 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetLotStatOutput(true);
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, 0, 25, false,
+                       4, 1.0);
+    info.SetNextEqptGroupInfo(1, 1, -1, 1, 1, 0, 1, 101, NO_VALUES, 201, 4, "EG1", "R1", "S1",
+                              "SS1", "A1", "RC1", "V1", "V2", "V3", "", "WC1", "NULL", 25, T0, 1);
+    info.SetArrivalInfo(1, -1, 1, "S1", "SS1", "A1", T0);
+    info.SetAltStepArrivalInfo(1, -1, 1, 101, 1, NO_VALUES, 201, 25, T0 + 100);
+    info.SetStartLoadTime(1, T0 + 200);
+    info.SetCompleteLoadTime(1, T0 + 230);
+    info.SetStartProcessInfo(1, "EQ1", "NULL", T0 + 230, 0);
+    info.SetCompleteProcessTime(1, T0 + 830);
+    info.SetStartUnloadTime(1, T0 + 830);
+    info.SetCompleteUnLoadTime(1, "S1", T0 + 870, 4);
+    info.SetNextEqptGroupInfo(1, 1, -1, 2, 2, 0, 2, 102, NO_VALUES, 202, 4, "EG2", "R1", "S2",
+                              "SS1", "A2", "RC2", "V1", "V2", "V3", "", "WC2", "NULL", 25,
+                              T0 + 870, 2);
+    for (int i = 0; i < c.stages; ++i) stages[i](info);
+    info.WriteUnfinishedLots(end);
+
+    const std::vector<std::string> lines = Lines(folder.Read("stat_lot.csv"));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> row = Cells(lines[1]);
+    EXPECT_EQ(row[LS_TRAVEL], Minutes(c.travel));
+    EXPECT_EQ(row[LS_QUEUE], Minutes(c.queue));
+    EXPECT_EQ(row[LS_LOAD], Minutes(c.load));
+    EXPECT_EQ(row[LS_PROC], Minutes(c.process));
+    EXPECT_EQ(row[LS_HOLD], "0.00");
+    EXPECT_EQ(row[LS_CYCLE], Minutes(c.travel + c.queue + c.load + c.process));
   }
 }
 

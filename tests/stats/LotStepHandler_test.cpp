@@ -491,7 +491,7 @@ TEST_F(LotStepHandlerTest, AStepFromArrivalToUnloadEndsTheLotsEntriesAtTheStepTa
   EXPECT_EQ(lot.completed_step_count_, 1);
   EXPECT_EQ(lot.queue_samples_.Last(), 240);  // arrival to load start
   EXPECT_EQ(lot.process_samples_.Last(), 600);
-  EXPECT_EQ(lot.load_samples_.Last(), 30);
+  EXPECT_EQ(lot.load_samples_.Last(), 30 + 100);  // the load and the unload
   EXPECT_EQ(lot.last_move_out_time_, kStart + 1300);
   EXPECT_EQ(lot.curstepinfo_, nullptr);
   EXPECT_EQ(Lots().GetStepRecordsInUse(), 0u);
