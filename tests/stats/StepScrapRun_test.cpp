@@ -18,6 +18,19 @@ namespace step_scrap_run_test {
 
 namespace {
 
+// Four hours in hourly periods, each reset.
+const char* const kFourHoursHourlyPeriods =
+    "PARAMETER,VALUE\n"
+    "START_TIME,01/01/2024 00:00:00\n"
+    "END_TIME,01/01/2024 04:00:00\n"
+    "REPORT_INTERVAL_HOUR,1\n"
+    "RANDOM_SEED,7\n"
+    "START_PRINT_TRACE,01/01/2024 00:00:00\n"
+    "END_PRINT_TRACE,01/01/2024 00:00:00\n"
+    "REPORT_START_TIME,01/01/2024 00:00:00\n"
+    "STATISTICS_RESET,1\n"
+    "DISPATCH_DLL,\"\"\n";
+
 TEST(StepScrapRunTest, TheWorkCentreCountsTheScrapOfItsStepOutsideItsWip) {
   ScratchFolder folder;
   const FixtureRunResult run = runFixtureModel("step_scrap_stats_run", folder);
@@ -72,17 +85,7 @@ TEST(StepScrapRunTest, TheStatisticVariableOfTheStepCountsItsScrap) {
   ScratchFolder folder;
   const FixtureRunResult run = runFixtureModel(
       "step_scrap_stats_run", folder,
-      {{"model_config.csv",
-        "PARAMETER,VALUE\n"
-        "START_TIME,01/01/2024 00:00:00\n"
-        "END_TIME,01/01/2024 04:00:00\n"
-        "REPORT_INTERVAL_HOUR,1\n"
-        "RANDOM_SEED,7\n"
-        "START_PRINT_TRACE,01/01/2024 00:00:00\n"
-        "END_PRINT_TRACE,01/01/2024 00:00:00\n"
-        "REPORT_START_TIME,01/01/2024 00:00:00\n"
-        "STATISTICS_RESET,1\n"
-        "DISPATCH_DLL,\"\"\n"},
+      {{"model_config.csv", kFourHoursHourlyPeriods},
        {"simulator_output.csv",
         "PARAMETER,VALUE\n"
         "STAT_LOTEVENT,0\nSTAT_LOT,0\nSTAT_FAB,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT,0\n"
@@ -153,17 +156,7 @@ TEST(StepScrapRunTest, AScrapAtASampledStepEmptiesTheValueOfTheSample) {
   ScratchFolder folder;
   const FixtureRunResult run = runFixtureModel(
       "step_scrap_stats_run", folder,
-      {{"model_config.csv",
-        "PARAMETER,VALUE\n"
-        "START_TIME,01/01/2024 00:00:00\n"
-        "END_TIME,01/01/2024 04:00:00\n"
-        "REPORT_INTERVAL_HOUR,1\n"
-        "RANDOM_SEED,7\n"
-        "START_PRINT_TRACE,01/01/2024 00:00:00\n"
-        "END_PRINT_TRACE,01/01/2024 00:00:00\n"
-        "REPORT_START_TIME,01/01/2024 00:00:00\n"
-        "STATISTICS_RESET,1\n"
-        "DISPATCH_DLL,\"\"\n"},
+      {{"model_config.csv", kFourHoursHourlyPeriods},
        {"simulator_output.csv",
         "PARAMETER,VALUE\n"
         "STAT_LOTEVENT,0\nSTAT_LOT,0\nSTAT_FAB,0\nSTAT_EQPTGROUP,0\nSTAT_EQPT,0\n"

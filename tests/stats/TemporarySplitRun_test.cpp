@@ -271,7 +271,9 @@ TEST(TemporarySplitRunTest, TheWafersToolsLoadAfterASplitAtASampledStepAddUpEver
     EXPECT_EQ(loaded, c.loaded);
     for (const char* group : {"G1", "G2", "G3"}) {
       const CsvRow last = periodRowIn(groups, "3", "EquipmentGroup", group);
-      if (!last.empty()) EXPECT_EQ(last.at("EndWIPLots") + "/" + last.at("EndWIPWafers"), "0/0");
+      if (!last.empty()) {
+        EXPECT_EQ(last.at("EndWIPLots") + "/" + last.at("EndWIPWafers"), "0/0");
+      }
     }
     // Each tool works for one work centre a period here, so its row there
     // matches the tool's own.
@@ -282,7 +284,9 @@ TEST(TemporarySplitRunTest, TheWafersToolsLoadAfterASplitAtASampledStepAddUpEver
       SCOPED_TRACE(key + " " + row.at("WorkCenter"));
       const int started = std::stoi(row.at("StartedWafers"));
       const int completed = std::stoi(row.at("CompletedWafers"));
-      if (started != 0 || completed != 0) EXPECT_EQ(shown({started, completed}), shown(tools[key]));
+      if (started != 0 || completed != 0) {
+        EXPECT_EQ(shown({started, completed}), shown(tools[key]));
+      }
     }
 
     // The recipes, work centres and values hold no wafer at the end, and
@@ -301,8 +305,9 @@ TEST(TemporarySplitRunTest, TheWafersToolsLoadAfterASplitAtASampledStepAddUpEver
         SCOPED_TRACE(std::string(f.file) + " " + row.at("PeriodNumber") + " " +
                      row.at(f.nameColumn));
         EXPECT_GE(std::stoi(row.at("EndWIPWafers")), 0);
-        if (row.at("PeriodNumber") == "3")
+        if (row.at("PeriodNumber") == "3") {
           EXPECT_EQ(row.at("EndWIPLots") + "/" + row.at("EndWIPWafers"), "0/0");
+        }
       }
     }
     int leaving = 0;

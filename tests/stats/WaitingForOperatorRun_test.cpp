@@ -94,8 +94,9 @@ TEST(WaitingForOperatorRunTest, EveryLotsTimeColumnsAddUpToItsCycleTime) {
       columns += std::stod(lot.at(column));
     EXPECT_NEAR(columns, std::stod(lot.at("TotalCycleTime")), 0.03);  // the cells round
     if (std::stoi(lot.at("StepCompleted")) > 0) ++unloaded;
-    if (waitingForOperator.count(lot.at("LotID")) != 0)
+    if (waitingForOperator.count(lot.at("LotID")) != 0) {
       EXPECT_GT(std::stod(lot.at("TotalQueueTime")), 0.0);
+    }
   }
   EXPECT_GT(unloaded, 0);
 }
