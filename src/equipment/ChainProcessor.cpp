@@ -8,6 +8,7 @@
 #include <string>
 
 #include "equipment/Machine.h"
+#include "equipment/QueueWalk.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "factory/LithoClusterRunCheck.h"
@@ -179,27 +180,11 @@ void ChainProcessor::DispatchCluster() {
       factory.SetCurrentLotQueue(equipment);
       const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment);
       if (queue == nullptr) continue;
-      // Read in place until a finished lot has to go: from then on the walk
-      // goes over a copy of what is left, which taking it out cannot move.
-      auto live = queue->begin();
-      const auto live_end = queue->end();
-      bool copied = false;
-      size_t copy_at = 0;
-      while (true) {
-        Lot* lot = nullptr;
-        if (!copied) {
-          if (live == live_end) break;
-          lot = *live++;
-        } else {
-          if (copy_at >= walk_.size()) break;
-          lot = walk_[copy_at++];
-        }
+      // In place until a finished lot has to go.
+      QueueWalk walk(*queue, walk_);
+      while (Lot* lot = walk.Next()) {
         if (lot->IsFinished()) {
-          if (!copied) {
-            walk_.assign(live, live_end);
-            copy_at = 0;
-            copied = true;
-          }
+          walk.Detach();
           factory.DequeueLot(lot);
           continue;
         }

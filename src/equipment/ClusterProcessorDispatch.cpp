@@ -6,6 +6,7 @@
 // test across a run of lots of one group, so that a long queue of lots that
 // cannot start costs a few lookups per lot and no copy.
 #include "equipment/ClusterProcessor.h"
+#include "equipment/QueueWalk.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
 #include "model/Equipment.h"
@@ -32,28 +33,10 @@ bool ClusterProcessor::DispatchLot() {
   const double step_down = 1.0 / static_cast<double>(queue->size());
   double x = 1.0;
 
-  // The walk reads the ranked queue in place: a shared queue holds every
-  // lot of the group, and each tool of the group walks it at each of its
-  // dispatches, mostly to stop at one of the first lots. Before it changes
-  // the queue (a terminated lot leaves the factory) it goes on over a copy
-  // of what is left, so that the change cannot move it; nothing else in the
-  // walk changes the queue, so it visits the lots a copy taken at the start
-  // would hold, in their order.
-  FactoryState::LotList::const_iterator live = queue->begin();
-  const FactoryState::LotList::const_iterator live_end = queue->end();
-  bool copied = false;
-  size_t copy_at = 0;
-  const auto next_lot = [&]() -> Lot* {
-    if (!copied) return live != live_end ? *live++ : nullptr;
-    return copy_at < walk_.size() ? walk_[copy_at++] : nullptr;
-  };
-  const auto more_to_walk = [&]() { return copied ? copy_at < walk_.size() : live != live_end; };
-  const auto detach = [&]() {
-    if (copied) return;
-    walk_.assign(live, live_end);
-    copy_at = 0;
-    copied = true;
-  };
+  // A shared queue holds every lot of the group, and each tool of the group
+  // walks it at each of its dispatches: in place, until a terminated lot
+  // leaves the factory.
+  QueueWalk walk(*queue, walk_);
 
   // The chambers of the group last looked at.
   bool have_group = false;
@@ -62,9 +45,9 @@ bool ClusterProcessor::DispatchLot() {
   int mask_value = 0;
   bool down = false;
 
-  while (Lot* lot = next_lot()) {
+  while (Lot* lot = walk.Next()) {
     if (lot->IsFinished()) {
-      detach();
+      walk.Detach();
       RemoveLotFromFactory(lot);
       continue;
     }
@@ -73,7 +56,7 @@ bool ClusterProcessor::DispatchLot() {
     // With an operator factor below 1 the head of the ranked queue is passed
     // over in proportion; never the last lot, which would else wait for ever
     // when it is alone or always ahead.
-    if (x > factor && more_to_walk()) {
+    if (x > factor && walk.More()) {
       x -= step_down;
       continue;
     }

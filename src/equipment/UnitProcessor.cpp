@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "SimulatorModelAPI.h"
+#include "equipment/QueueWalk.h"
 #include "equipment/WakeRelay.h"
 #include "factory/EquipmentState.h"
 #include "factory/FactoryState.h"
@@ -177,28 +178,9 @@ void UnitProcessor::DispatchAndStart() {
   factory.SetCurrentLotQueue(equipment_);
   const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment_);
   if (queue == nullptr || queue->empty()) return;
-  // The walk reads the queue in place, since it mostly ends at one of the
-  // first lots. Before it changes the queue (dropping a terminated lot,
-  // taking a lot out of the own queue) it goes on over a copy of what is
-  // left, so the change cannot move it: nothing else in the walk changes the
-  // queue, so it visits the lots a copy taken at the start would hold.
-  FactoryState::LotList::const_iterator live = queue->begin();
-  const FactoryState::LotList::const_iterator live_end = queue->end();
-  bool copied = false;
-  size_t copy_at = 0;
-  const auto next_lot = [&]() -> Lot* {
-    if (!copied) return live != live_end ? *live++ : nullptr;
-    return copy_at < walk_.size() ? walk_[copy_at++] : nullptr;
-  };
-  const auto more_to_walk = [&]() {
-    return copied ? copy_at < walk_.size() : live != live_end;
-  };
-  const auto detach = [&]() {
-    if (copied) return;
-    walk_.assign(live, live_end);
-    copy_at = 0;
-    copied = true;
-  };
+  // In place, until the walk drops a terminated lot or takes a lot out of
+  // the own queue.
+  QueueWalk walk(*queue, walk_);
 
   ModelData& model = *services_.model;
   const ProcessTimeQuery times(model);
@@ -220,9 +202,9 @@ void UnitProcessor::DispatchAndStart() {
     }
   }
 
-  while (Lot* lot = next_lot()) {
+  while (Lot* lot = walk.Next()) {
     if (lot->IsFinished()) {
-      detach();
+      walk.Detach();
       RemoveLotFromFactory(lot);
       continue;
     }
@@ -231,7 +213,7 @@ void UnitProcessor::DispatchAndStart() {
       continue;
     }
     if (factory.GetLotEquipment(lot) != nullptr) {
-      detach();
+      walk.Detach();
       factory.RemoveFromEquipmentQueue(equipment_, lot);
       continue;
     }
@@ -239,7 +221,7 @@ void UnitProcessor::DispatchAndStart() {
     // over in proportion: about (1 - factor) * n lots. Never the last lot
     // of the walk: else a lone lot, or a head that stays ahead of every
     // later arrival, would wait for ever on an idle tool.
-    if (x > factor && more_to_walk()) {
+    if (x > factor && walk.More()) {
       x -= 1.0 / n;
       continue;
     }
