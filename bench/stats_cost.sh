@@ -2,7 +2,9 @@
 # What every statistics output costs: runs the optimised simulator on two
 # copies of a model folder, one with every statistics output on and one with
 # every output off, in turn, and prints each run's CPU time (user + sys, all
-# threads), each pair's ratio (on / off) and the median ratio. Runs in turn,
+# threads), each pair's ratio (on / off) and the median ratio; beside it the
+# same for the run's wall time, which shows whether the statistics thread,
+# running beside the simulation, keeps up with it. Runs in turn,
 # so that a change of the machine's load falls on both sides alike; with
 # --together the two runs of a pair start at once instead. On a shared
 # machine whose memory traffic from other tenants changes from minute to
@@ -63,25 +65,26 @@ clear_outputs() {
   done
 }
 
-# Prints "cpu-seconds peak-MB" of one run of the copy in $1, and with
+# Prints "cpu-seconds peak-MB wall-seconds" of one run of the copy in $1, and with
 # --threads the perf samples of its busiest and second busiest thread (the
 # simulation and the statistics thread).
 run() {
   [ "$fresh" = 0 ] || clear_outputs "$1"
   local sampler=()
   [ "$threads" = 0 ] || sampler=(perf record -q -F 199 -o "$1.perf" --)
-  (cd "$1" && "${sampler[@]}" /usr/bin/time -f "%U %S %M" -o "$1/time.txt" "$binary" "$1" \
+  (cd "$1" && "${sampler[@]}" /usr/bin/time -f "%U %S %M %e" -o "$1/time.txt" "$binary" "$1" \
      >"$1/run.log" 2>&1) || { echo "run failed; see $1/run.log" >&2; exit 1; }
   local samples=""
   if [ "$threads" = 1 ]; then
     samples=$(perf script -i "$1.perf" -F comm,tid 2>/dev/null | awk '$1 != "time" { n[$2]++ }
       END { for (t in n) print n[t] }' | sort -nr | head -2 | tr '\n' ' ')
   fi
-  awk -v s="$samples" '{ printf "%.2f %d %s\n", $1 + $2, $3 / 1024, s }' "$1/time.txt"
+  awk -v s="$samples" '{ printf "%.2f %d %.2f %s\n", $1 + $2, $3 / 1024, $4, s }' "$1/time.txt"
 }
 
 echo "model $name, $days simulated days, $pairs pairs$([ "$together" = 1 ] && echo ", each pair at once")$([ "$fresh" = 1 ] && echo ", outputs deleted before each run"), binary $binary"
 ratios=()
+wall_ratios=()
 normalised=()
 for i in $(seq "$pairs"); do
   if [ "$together" = 1 ]; then
@@ -89,15 +92,18 @@ for i in $(seq "$pairs"); do
     run "$off" >"$off.figures" &
     run "$on" >"$on.figures" &
     wait
-    read -r off_cpu off_mb off_sim off_stats <"$off.figures"
-    read -r on_cpu on_mb on_sim on_stats <"$on.figures"
+    read -r off_cpu off_mb off_wall off_sim off_stats <"$off.figures"
+    read -r on_cpu on_mb on_wall on_sim on_stats <"$on.figures"
   else
-    read -r off_cpu off_mb off_sim off_stats <<<"$(run "$off")"
-    read -r on_cpu on_mb on_sim on_stats <<<"$(run "$on")"
+    read -r off_cpu off_mb off_wall off_sim off_stats <<<"$(run "$off")"
+    read -r on_cpu on_mb on_wall on_sim on_stats <<<"$(run "$on")"
   fi
   ratio=$(awk -v a="$on_cpu" -v b="$off_cpu" 'BEGIN { printf "%.3f", a / b }')
   ratios+=("$ratio")
+  wall_ratio=$(awk -v a="$on_wall" -v b="$off_wall" 'BEGIN { printf "%.3f", a / b }')
+  wall_ratios+=("$wall_ratio")
   line="pair $i: off $off_cpu s ($off_mb MB), all on $on_cpu s ($on_mb MB), ratio $ratio"
+  line+=", wall off $off_wall s, on $on_wall s, ratio $wall_ratio"
   if [ "$threads" = 1 ]; then
     norm=$(awk -v a="$on_sim" -v b="$on_stats" -v c="$off_sim" -v d="$off_stats" \
       'BEGIN { printf "%.3f", (1 + b / a) / (1 + d / c) }')
@@ -111,5 +117,6 @@ median_of() {
     print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 echo "median ratio (all on / off, CPU): $(median_of "${ratios[@]}")"
+echo "median ratio (all on / off, wall): $(median_of "${wall_ratios[@]}")"
 [ "$threads" = 0 ] ||
   echo "median ratio in simulation-thread units: $(median_of "${normalised[@]}")"
