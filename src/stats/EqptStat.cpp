@@ -66,6 +66,12 @@ void EqptStatInfo::CloseHandling(int32_t key, int64_t time) {
   if (span > 0) handling_time_total_ += span;
 }
 
+int32_t EqptStatInfo::LotsHeldBy(int32_t lotId) const {
+  if (lotId == -1) return 1;
+  BatchStatInfo* const* batch = open_batches_.Find(lotId);
+  return batch != nullptr && (*batch)->lots > 0 ? (*batch)->lots : 1;
+}
+
 void EqptStatInfo::CloseTrain() {
   if (started_lots_ <= 0 && start_wip_lots_ <= 0) return;
   if (current_train_size_ != 0) train_sizes_.Add(current_train_size_);
@@ -308,6 +314,9 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
   eqpt->production_->start = time;
   eqpt->production_->factor = thp;
 
+  // Each lot of a batch completes on the chambers by itself, so a chamber
+  // the batch takes on the way counts all of them.
+  const int32_t lots = extraChamber ? eqpt->LotsHeldBy(lotId) : 1;
   for (int32_t chamberId : chambers) {
     ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
     if (chamber == nullptr) {
@@ -330,7 +339,7 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
                     chamber->name.c_str(), lotId, static_cast<long long>(time), current.state);
     }
     // Counted whatever the state, as the completion uncounts it.
-    ++chamber->lots_on;
+    chamber->lots_on += lots;
   }
 }
 
@@ -374,7 +383,8 @@ void EqptStat::SetCompleteProcessLotInfo(int32_t eqptId, int32_t lotId,
                     chamberId);
       continue;
     }
-    --chamber->lots_on;
+    // A down drops the chamber's lots: one may still complete there.
+    if (chamber->lots_on > 0) --chamber->lots_on;
     ++chamber->completed_lots;
     chamber->completed_wafers += waferQty;
     StateInterval& current = *chamber->current;
@@ -417,15 +427,17 @@ void EqptStat::SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batc
     StateInterval& current = *chamber->current;
     if (!processing || current.state != EQPT_STATE_BUSY) continue;
     chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
-    if (--chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
+    if (chamber->lots_on > 0) --chamber->lots_on;
+    if (chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
     current.start = time;
   }
 }
 
 void EqptStat::SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chambers,
-                                  int64_t time) {
+                                  int64_t time, int32_t lotId) {
   EqptStatInfo* eqpt = GetEqptStatInfo(eqptId);
   if (eqpt == nullptr) return;
+  const int32_t lots = eqpt->LotsHeldBy(lotId);
   for (int32_t chamberId : chambers) {
     ChamberStatInfo* chamber = eqpt->FindChamber(chamberId);
     if (chamber == nullptr) {
@@ -436,7 +448,7 @@ void EqptStat::SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chamb
     StateInterval& current = *chamber->current;
     if (current.state != EQPT_STATE_BUSY) continue;
     chamber->state_seconds.at(EQPT_STATE_BUSY) += TimeDiff(time, current.start);
-    if (chamber->lots_on > 0) --chamber->lots_on;
+    chamber->lots_on = chamber->lots_on > lots ? chamber->lots_on - lots : 0;
     if (chamber->lots_on == 0) current.state = EQPT_STATE_IDLE;
     current.start = time;
   }

@@ -103,7 +103,7 @@ struct ChamberStatInfo {
   int32_t completed_lots = 0;
   int32_t completed_wafers = 0;
   // Lots processing on the chamber now, from their process start: one
-  // still loading does not keep the chamber productive.
+  // still loading does not keep the chamber productive. Never below 0.
   int32_t lots_on = 0;
   // Seconds per state: 1, 2, 3, 4, 6, 7 and 8.
   EqptStateSeconds state_seconds{EQPT_STATE_BUSY, EQPT_STATE_UD,  EQPT_STATE_SD, EQPT_STATE_IDLE,
@@ -141,6 +141,12 @@ class alignas(64) EqptStatInfo {
   // What a period end with statistics reset clears; open intervals and
   // starts, lots on the equipment and the running train carry over.
   void ResetPeriod();
+
+  // How many lots a chamber count moves by for a record of lotId: the lot
+  // that stands for an open batch (its id is the batch id) takes and gives
+  // up chambers once for the whole batch, while each lot of the batch starts
+  // and completes on them by itself. Any other lot counts once.
+  int32_t LotsHeldBy(int32_t lotId) const;
 
   // Loading and unloading: the batch id, or the lot id of a lot handled
   // alone, keys the start.
@@ -389,9 +395,10 @@ class EqptStat {
                         bool beforeStart);
   // The load ends: its handling interval closes.
   void SetCompleteLoadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
-  // extraChamber: a further chamber taken by a lot already processing.
-  // Either way the lot counts on the chambers from here until its
-  // completion, its partial completion or their release.
+  // extraChamber: a further chamber taken by a lot already processing, or
+  // by the lot of a batch for every lot of the batch. Either way the lot
+  // counts on the chambers from here until its completion, its partial
+  // completion or their release.
   void SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t recipeId,
                               std::span<const int32_t> chambers, int64_t time,
                               bool extraChamber, double thp, int32_t waferQty,
@@ -403,11 +410,13 @@ class EqptStat {
   void SetPartialCompleteLot(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,
                              std::span<const int32_t> chambers, int64_t time, double thp);
   // A processing lot no longer holds the chambers (it was re-timed onto
-  // fewer): each busy one books its busy time so far, holds one lot less
-  // and goes idle when none is left. The lot's completion will list only
-  // the chambers it kept, so nothing else would ever free these. Neither a
-  // completion nor the equipment's own figures change: the lot still runs.
-  void SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chambers, int64_t time);
+  // fewer): each busy one books its busy time so far, holds the lot no more
+  // (every lot of a batch, when lotId is the batch's lot) and goes idle when
+  // none is left. The lot's completion will list only the chambers it kept,
+  // so nothing else would ever free these. Neither a completion nor the
+  // equipment's own figures change: the lot still runs. lotId -1: one lot.
+  void SetReleaseChambers(int32_t eqptId, std::span<const int32_t> chambers, int64_t time,
+                          int32_t lotId = -1);
   // The unload opens a new handling interval.
   void SetStartUnloadTime(int32_t eqptId, int32_t lotId, int32_t batchId, int64_t time);
   void SetEndMachBusyTime(int32_t eqptId, int32_t lotId, int32_t batchId, int32_t waferQty,

@@ -215,7 +215,7 @@ void StatManager::ProcessStatRecord(const StatRecord& r) {
 
 void StatManager::HandleReleaseChambersRecord(const StatRecord& r) {
   if (!eqpt_output_on_) return;
-  eqpt_stat_->SetReleaseChambers(r.eqpt_id_, r.GetChambers(), r.time_);
+  eqpt_stat_->SetReleaseChambers(r.eqpt_id_, r.GetChambers(), r.time_, r.lot_id_);
 }
 
 // ---- Hints for the records queued next

@@ -36,6 +36,8 @@ struct Op {
     RETICLE_WAIT,
     CHAMBER_DOWN,  // sets the first chamber's state to 2 directly
     RELEASE,       // a processing lot gives up chambers at re-timing
+    DOWN_START,    // a UD down of the first chamber, down id = lot
+    DOWN_END,
   };
   Kind kind;
   int32_t lot = -1;
@@ -94,7 +96,13 @@ void Apply(EqptStat& stat, const Op& op) {
       stat.GetEqptStatInfo(kEqpt)->FindChamber(op.chambers[0])->current->state = EQPT_STATE_UD;
       break;
     case Op::RELEASE:
-      stat.SetReleaseChambers(kEqpt, op.chambers, t);
+      stat.SetReleaseChambers(kEqpt, op.chambers, t, op.lot);
+      break;
+    case Op::DOWN_START:
+      stat.SetStartMachDownTime(kEqpt, op.chambers[0], op.lot, t, "UD", op.thp, "");
+      break;
+    case Op::DOWN_END:
+      stat.SetEndMachDownTime(kEqpt, op.chambers[0], op.lot, t, "UD", op.thp);
       break;
   }
 }
@@ -324,6 +332,58 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "C1 state 1@250 on 1 started 2 completed 0 busy 150 idle 100\n"
        "C2 state 2@0 on 0 started 0 completed 0 busy 0 idle 0\n",
        " EqptStat::SetReleaseChambers. Chamber ID cannot be found: 99\n"},
+      // On a batch cluster tool each lot of the batch starts and completes
+      // on the chambers by itself, while the batch's own lot (id 9, the
+      // batch id) takes a chamber back after its down, or gives one up when
+      // re-timed, once for all of them. Counted once, the chamber ran out of
+      // lots before the batch ended, and stayed busy after the next batch.
+      {"a batch back on a chamber after its down holds it for each of its lots",
+       {{Op::START, 5, 100, {kC1, kC2}, 9},
+        {Op::START, 6, 100, {kC1, kC2}, 9},
+        {Op::DOWN_START, 1, 200, {kC1}},
+        {Op::RELEASE, 9, 200, {kC1}},
+        {Op::DOWN_END, 1, 300, {kC1}},
+        {Op::EXTRA, 9, 300, {kC1}},
+        {Op::COMPLETE, 5, 500, {kC1, kC2}},
+        {Op::COMPLETE, 6, 500, {kC1, kC2}},
+        {Op::START, 7, 600, {kC1, kC2}, 10},
+        {Op::COMPLETE, 7, 800, {kC1, kC2}}},
+       "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 3/1000 interval 0/0\n"
+       "production 600 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 2 handlingopen 0\n"
+       "C1 state 4@800 on 0 started 4 completed 3 busy 500 idle 200\n"
+       "C2 state 4@800 on 0 started 3 completed 3 busy 600 idle 200\n",
+       ""},
+      {"a batch re-timed off a chamber frees it of every lot of the batch",
+       {{Op::START, 5, 100, {kC1, kC2}, 9},
+        {Op::START, 6, 100, {kC1, kC2}, 9},
+        {Op::RELEASE, 9, 250, {kC1}},
+        {Op::COMPLETE, 5, 400, {kC2}},
+        {Op::COMPLETE, 6, 400, {kC2}}},
+       "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 2/600 interval 0/0\n"
+       "production 300 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 1 handlingopen 0\n"
+       "C1 state 4@250 on 0 started 2 completed 0 busy 150 idle 100\n"
+       "C2 state 4@400 on 0 started 2 completed 2 busy 300 idle 100\n",
+       ""},
+      // The chamber's down dropped the lot; its completion there must not
+      // leave a debt that keeps the next lot's chamber busy for ever.
+      {"a lot completing on a chamber whose down dropped it leaves no lot there",
+       {{Op::START, 5, 100, {kC1}},
+        {Op::DOWN_START, 1, 200, {kC1}},
+        {Op::DOWN_END, 1, 300, {kC1}},
+        {Op::COMPLETE, 5, 400, {kC1}},
+        {Op::START, 6, 500, {kC1}},
+        {Op::COMPLETE, 6, 700, {kC1}}},
+       "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 2/500 interval 0/0\n"
+       "production 500 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 0 handlingopen 0\n"
+       "C1 state 4@700 on 0 started 2 completed 2 busy 300 idle 300\n"
+       "C2 state 4@0 on 0 started 0 completed 0 busy 0 idle 0\n",
+       ""},
       {"a completion without a production interval is reported",
        {{Op::COMPLETE, 5, 100, {99}}},
        "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
