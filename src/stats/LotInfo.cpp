@@ -410,16 +410,9 @@ void LotInfo::SetNextEqptGroupInfo(int32_t lotId, int32_t secondLotId, int32_t e
   lot->cur_sub_step_id_ = subStepId;
   if (!lot->in_rework_) lot->mask_layer_ = maskLayer;
 
-  if (lot->window_closed_) {
-    if (lot->tw_expiry_count_ != 0) {
-      lot->tw_expiry_time_ = lot->tw_latest_expiry_;
-      lot->tw_expiry_count_ = 0;
-    } else {
-      lot->tw_expiry_time_ = 0;
-      lot->tw_key_set_ = false;
-    }
-    lot->window_closed_ = false;
-  }
+  // A window closed at the move-in of the step just left stops showing
+  // here; the windows still open show on.
+  if (lot->window_closed_) ShowOpenWindows(*lot);
   lot->earliest_start_ = false;
   for (size_t i = 0; i < statVarValueIds.size(); ++i) {
     if (statVarValueIds[i] != -1)
@@ -876,33 +869,57 @@ void LotInfo::SetScrappedLotInfo(int32_t lotId, int32_t scrappedQty, int64_t tim
   }
 }
 
-void LotInfo::SetStartTimeWindowMvout(int32_t lotId, int32_t stepId, int32_t subStepId,
-                                      int64_t time, int64_t windowSeconds) {
+void LotInfo::SetStartTimeWindowMvout(int32_t lotId, int32_t windowId, int32_t stepId,
+                                      int32_t subStepId, int64_t time, int64_t windowSeconds) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
-  const int64_t expiry = time + windowSeconds;
-  if (lot->tw_expiry_count_ == 0) {
-    lot->tw_expiry_time_ = expiry;
+  OpenWindows& open = open_windows_[lotId];
+  if (open.Empty()) {
+    // The first window of a run of overlapping ones: the step it starts at
+    // shows no expiry.
     lot->tw_key_set_ = true;
     lot->tw_key_step_id_ = stepId;
     lot->tw_key_sub_step_id_ = subStepId;
-    lot->tw_first_expiry_ = expiry;
-    lot->tw_latest_expiry_ = expiry;
-  } else {
-    if (expiry < lot->tw_first_expiry_) lot->tw_expiry_time_ = expiry;
-    lot->tw_latest_expiry_ = std::max(lot->tw_latest_expiry_, expiry);
   }
-  ++lot->tw_expiry_count_;
+  // A window started again while open keeps its first expiry, which still
+  // stands: the earlier start's expiry events are not withdrawn.
+  const int64_t expiry = time + windowSeconds;
+  const int64_t* running = open.Find(windowId);
+  if (running == nullptr || expiry < *running) open.Put(windowId, expiry);
+  // The step whose move-in closed a window has had its row: the rows from
+  // here on show the windows open now, the new one among them.
+  ShowOpenWindows(*lot);
 }
 
-void LotInfo::MarkTimeWindowMvout(int32_t lotId) {
+void LotInfo::MarkTimeWindowMvout(int32_t lotId, int32_t windowId) {
   LotStatInfo* lot = FindLotOrSay(
       lotId, -1,
       "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: ");
   if (lot == nullptr) return;
+  const auto found = open_windows_.find(lotId);
+  if (found == open_windows_.end() || !found->second.Erase(windowId)) return;
+  lot->tw_expiry_count_ = static_cast<int32_t>(found->second.Size());
+  // The step the lot moves in at still shows the window; its next move
+  // lets go of it.
   lot->window_closed_ = true;
+}
+
+void LotInfo::ShowOpenWindows(LotStatInfo& lot) {
+  lot.window_closed_ = false;
+  const auto found = open_windows_.find(lot.lot_id_);
+  const OpenWindows* open = found != open_windows_.end() ? &found->second : nullptr;
+  if (open == nullptr || open->Empty()) {
+    lot.tw_expiry_count_ = 0;
+    lot.tw_expiry_time_ = 0;
+    lot.tw_key_set_ = false;
+    return;
+  }
+  int64_t earliest = open->begin()->second;
+  for (const OpenWindows::Entry& window : *open) earliest = std::min(earliest, window.second);
+  lot.tw_expiry_count_ = static_cast<int32_t>(open->Size());
+  lot.tw_expiry_time_ = earliest;
 }
 
 // ---------------------------------------------------------------- kanbans, leaving
@@ -930,6 +947,7 @@ void LotInfo::RemoveLot(int32_t lotId) {
   LotStatInfo* lot = lots_.Find(lotId);
   if (lot == nullptr) return;
   ReleaseLotSteps(*lot);
+  if (!open_windows_.empty()) open_windows_.erase(lotId);
   lots_.Erase(lotId);
 }
 
@@ -983,6 +1001,8 @@ void LotInfo::ResetLotStatInfo(int32_t lotId) {
   lot->tw_key_set_ = false;
   lot->tw_key_step_id_ = -1;
   lot->tw_key_sub_step_id_ = -1;
+  if (const auto found = open_windows_.find(lotId); found != open_windows_.end())
+    found->second.Clear();
   ReleaseLotSteps(*lot);
 }
 

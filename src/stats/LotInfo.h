@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "stats/LotStatInfo.h"
 #include "stats/LotStatInfoTable.h"
 #include "stats/PrefetchLines.h"
+#include "stats/SmallIdMap.h"
 #include "stats/StatOutputFile.h"
 #include "stats/StatTextPool.h"
 #include "stats/StatUtil.h"
@@ -227,9 +229,17 @@ class LotInfo {
   void SetReworkInfo(int32_t lotId);
   void SetCompleteReworkStepInfo(int32_t lotId);
   void SetScrappedLotInfo(int32_t lotId, int32_t scrappedQty, int64_t time);
-  void SetStartTimeWindowMvout(int32_t lotId, int32_t stepId, int32_t subStepId, int64_t time,
-                               int64_t windowSeconds);
-  void MarkTimeWindowMvout(int32_t lotId);
+  // Time windows. The lot event rows show the earliest expiry among the
+  // windows the lot has open, from the step after the one that opened the
+  // first of them. A window opens at a move-out (windowId, lasting
+  // windowSeconds from time; one already open keeps the earlier expiry)
+  // and closes at a move-in. The step of that move-in still shows the
+  // closed window; from the lot's next move on the rows show what is still
+  // open, and nothing once every window has closed. Closing a window the
+  // lot did not open changes nothing.
+  void SetStartTimeWindowMvout(int32_t lotId, int32_t windowId, int32_t stepId,
+                               int32_t subStepId, int64_t time, int64_t windowSeconds);
+  void MarkTimeWindowMvout(int32_t lotId, int32_t windowId);
 
   // ---- Kanbans and leaving the fab
 
@@ -358,6 +368,9 @@ class LotInfo {
   static std::string KanbanCell(const LotStatInfo& lot);
   // The time-window expiry a lot event row shows, 0 for an empty cell.
   static int64_t ShownExpiry(const LotStatInfo& lot);
+  // The lot's rows show its open time windows from now on: the earliest
+  // expiry among them, or none (and no start step) when none is open.
+  void ShowOpenWindows(LotStatInfo& lot);
   // The cells of an end-of-run lot event row that come from the lot.
   void FillLotCells(const LotStatInfo& lot, int32_t id);
   // The cells of an end-of-run lot event row that come from the step:
@@ -367,6 +380,13 @@ class LotInfo {
   void FillStepCells(const StepStatInfo& step, bool allTargets);
 
   int32_t split_counter_ = 0;  // names of permanent splits; never reset
+
+  // The expiries of the time windows each lot has open, by window id; only
+  // lots that opened a window have an entry, kept until the lot goes, so
+  // that its windows come and go without allocating. Read at window starts
+  // and closes and at the move after a close, never for a row.
+  using OpenWindows = SmallIdMap<int64_t, 2>;
+  std::unordered_map<int32_t, OpenWindows> open_windows_;
 
   // Records are never freed before the collector: lots point at them.
   std::deque<StepStatInfo> records_;

@@ -394,8 +394,8 @@ void LotLifeHandler::SetPermanentSplitInfo(const StatRecord& r) {
 
 void LotLifeHandler::SetStartTimeWindowInfo(const StatRecord& r) {
   if (r.time_window_id_ == -1) return;
-  stats_.GetLotInfo()->SetStartTimeWindowMvout(r.lot_id_, r.step_id_, r.sub_step_id_, r.time_,
-                                               r.tw_constraint_);
+  stats_.GetLotInfo()->SetStartTimeWindowMvout(r.lot_id_, r.time_window_id_, r.step_id_,
+                                               r.sub_step_id_, r.time_, r.tw_constraint_);
   if (stats_.IsTimeWindowOutputOn()) {
     stats_.GetTimeWindowStat()->SetStartTimeWindowLot(r.time_window_id_, r.lot_id_, r.wafer_qty_,
                                                       r.time_, stats_.ClampedTime(r),
@@ -405,7 +405,7 @@ void LotLifeHandler::SetStartTimeWindowInfo(const StatRecord& r) {
 
 void LotLifeHandler::SetEndTimeWindowInfo(const StatRecord& r) {
   if (r.time_window_id_ == -1) return;
-  stats_.GetLotInfo()->MarkTimeWindowMvout(r.lot_id_);
+  stats_.GetLotInfo()->MarkTimeWindowMvout(r.lot_id_, r.time_window_id_);
   if (stats_.IsTimeWindowOutputOn())
     stats_.GetTimeWindowStat()->SetEndTimeWindowLot(r.time_window_id_, r.lot_id_, r.time_);
 }

@@ -295,13 +295,8 @@ struct LotStatInfo : LotStatCore {
   StatText fab_name_;
   StatText product_group_name_;
   StatText product_group2_name_;
-  // The windows started since the last close: how many, the first's expiry
-  // (a later start that ends before it lowers the shown expiry) and the
-  // latest, which the close shows. Kept as they come, so that a move reads
-  // no list.
+  // How many time windows the lot has open (LotInfo keeps their expiries).
   int32_t tw_expiry_count_ = 0;
-  int64_t tw_first_expiry_ = 0;
-  int64_t tw_latest_expiry_ = 0;
   StepStatMap split_off_steps_;       // split-off parts of pending records
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -303,7 +304,7 @@ TEST_F(LotInfoTest, TimeWindowExpiryShowsOnlyAfterTheStepThatStartedIt) {
   Register(1, "L1");
   Move(1, 5, T0);
   info_.SetArrivalInfo(1, -1, 5, "S5", "SS1", "A5", T0 + 10);
-  info_.SetStartTimeWindowMvout(1, 5, 0, T0 + 20, 3600);
+  info_.SetStartTimeWindowMvout(1, 1, 5, 0, T0 + 20, 3600);
   WorkStep(1, 5, T0 + 20);
   Move(1, 6, T0 + 2000);
   info_.SetArrivalInfo(1, -1, 6, "S6", "SS1", "A6", T0 + 2010);
@@ -314,28 +315,161 @@ TEST_F(LotInfoTest, TimeWindowExpiryShowsOnlyAfterTheStepThatStartedIt) {
   EXPECT_EQ(Cells(rows[1])[26], TimeToString(T0 + 3620));
 }
 
-TEST_F(LotInfoTest, TimeWindowExpiriesFollowStartsAndTheClose) {
+TEST_F(LotInfoTest, TimeWindowExpiryIsTheEarliestOfTheOpenWindows) {
   Register(1, "L1");
   const LotStatInfo& lot = *info_.GetLotStatInfo(1);
-  info_.SetStartTimeWindowMvout(1, 5, 2, T0, 1000);
+  info_.SetStartTimeWindowMvout(1, 1, 5, 2, T0, 1000);
   EXPECT_EQ(lot.tw_expiry_time_, T0 + 1000);
   EXPECT_TRUE(lot.tw_key_set_);
   EXPECT_EQ(lot.tw_key_step_id_, 5);
-  info_.SetStartTimeWindowMvout(1, 6, 0, T0, 2000);  // ends later: expiry kept
+  EXPECT_EQ(lot.tw_key_sub_step_id_, 2);
+  info_.SetStartTimeWindowMvout(1, 2, 6, 0, T0, 2000);  // ends later: expiry kept
   EXPECT_EQ(lot.tw_expiry_time_, T0 + 1000);
-  info_.SetStartTimeWindowMvout(1, 7, 0, T0, 500);  // ends before the first: lowers it
+  info_.SetStartTimeWindowMvout(1, 3, 7, 0, T0, 500);  // ends sooner: lowers it
   EXPECT_EQ(lot.tw_expiry_time_, T0 + 500);
-  EXPECT_EQ(lot.tw_key_step_id_, 5);
+  EXPECT_EQ(lot.tw_key_step_id_, 5);  // where the first open window started
+  EXPECT_EQ(lot.tw_expiry_count_, 3);
 
-  info_.MarkTimeWindowMvout(1);
-  Move(1, 8, T0 + 10);  // the close resolves to the latest listed expiry
+  info_.MarkTimeWindowMvout(1, 3);
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 500);  // until the lot moves on
+  Move(1, 8, T0 + 10);
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 1000);
+  EXPECT_EQ(lot.tw_expiry_count_, 2);
+  info_.MarkTimeWindowMvout(1, 1);
+  Move(1, 9, T0 + 20);
   EXPECT_EQ(lot.tw_expiry_time_, T0 + 2000);
-  EXPECT_EQ(lot.tw_expiry_count_, 0);
   EXPECT_TRUE(lot.tw_key_set_);
-  info_.MarkTimeWindowMvout(1);
-  Move(1, 9, T0 + 20);  // closed again with nothing listed: the window is gone
+  info_.MarkTimeWindowMvout(1, 4);  // never opened: nothing to close
+  EXPECT_FALSE(lot.window_closed_);
+  info_.MarkTimeWindowMvout(1, 2);
+  Move(1, 10, T0 + 30);
   EXPECT_EQ(lot.tw_expiry_time_, 0);
   EXPECT_FALSE(lot.tw_key_set_);
+  EXPECT_EQ(lot.tw_expiry_count_, 0);
+
+  // The next window starts afresh, from its own step.
+  info_.SetStartTimeWindowMvout(1, 1, 10, 0, T0 + 40, 100);
+  EXPECT_EQ(lot.tw_expiry_time_, T0 + 140);
+  EXPECT_EQ(lot.tw_key_step_id_, 10);
+  // A lot that leaves takes its windows along: its id, registered again,
+  // has none open.
+  info_.RemoveLot(1);
+  Register(1, "L1");
+  info_.SetStartTimeWindowMvout(1, 2, 11, 0, T0 + 50, 1000);
+  EXPECT_EQ(info_.GetLotStatInfo(1)->tw_expiry_time_, T0 + 1050);
+}
+
+// The TimeWindowExpiryTime cells of one lot's rows as it passes steps and
+// opens and closes windows on its way. A window shows from the step after
+// the one that opened it through the step whose move-in closes it, and no
+// longer: what the later rows show is the earliest expiry of the windows
+// still open.
+TEST_F(LotInfoTest, TimeWindowExpiryCellShowsOnlyWindowsStillOpen) {
+  struct Op {
+    enum Kind {
+      STEP,      // the lot moves to step id, is worked there and moves out
+      OPEN,      // window id opens at the last move-out, lasting seconds
+      CLOSE_IN,  // window id closes at the move-in of the next step
+      CLOSE,     // window id closes now, between two steps (a rework)
+    } kind;
+    int32_t id;
+    int64_t seconds = 0;
+  };
+  using K = Op::Kind;
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    // Per row, the window whose expiry the row shows; 0 for an empty cell.
+    std::vector<int32_t> shown;
+  };
+  const std::vector<Case> cases = {
+      {"past the step that closed it",
+       {{K::STEP, 5}, {K::OPEN, 1, 3600}, {K::STEP, 6}, {K::CLOSE_IN, 1}, {K::STEP, 7},
+        {K::STEP, 8}},
+       {0, 1, 1, 0}},
+      {"after a rework closed it short of its end step",
+       {{K::STEP, 5}, {K::OPEN, 1, 3600}, {K::STEP, 6}, {K::CLOSE, 1}, {K::STEP, 90},
+        {K::STEP, 6}, {K::STEP, 7}},
+       {0, 1, 0, 0, 0}},
+      // The first part closes window 1 (the later expiry) at step 7; the
+      // held-back wafers run merge step 8 again while window 2 is open.
+      {"on the second part of a split, past a window the first part closed",
+       {{K::STEP, 5}, {K::OPEN, 1, 50000}, {K::STEP, 6}, {K::OPEN, 2, 20000}, {K::CLOSE_IN, 1},
+        {K::STEP, 7}, {K::STEP, 8}, {K::STEP, 8}, {K::CLOSE_IN, 2}, {K::STEP, 9},
+        {K::STEP, 10}},
+       {0, 1, 2, 2, 2, 2, 0}},
+      {"an inner window that ends later than the outer one",
+       {{K::STEP, 5}, {K::OPEN, 1, 9000}, {K::STEP, 6}, {K::OPEN, 2, 20000}, {K::CLOSE_IN, 2},
+        {K::STEP, 7}, {K::STEP, 8}, {K::CLOSE_IN, 1}, {K::STEP, 9}, {K::STEP, 10}},
+       {0, 1, 1, 1, 1, 0}},
+      {"a window opened again while open keeps its first expiry",
+       {{K::STEP, 5}, {K::OPEN, 1, 3600}, {K::STEP, 6}, {K::OPEN, 1, 3600}, {K::STEP, 7},
+        {K::CLOSE_IN, 1}, {K::STEP, 8}, {K::STEP, 9}},
+       {0, 1, 1, 1, 0}},
+      {"a window that opens where the last one closed",
+       {{K::STEP, 5}, {K::OPEN, 1, 3600}, {K::CLOSE_IN, 1}, {K::STEP, 6}, {K::OPEN, 2, 7200},
+        {K::CLOSE_IN, 2}, {K::STEP, 7}, {K::STEP, 8}},
+       {0, 1, 2, 0}},
+      {"the close of a window the lot did not open",
+       {{K::STEP, 5}, {K::OPEN, 1, 3600}, {K::CLOSE_IN, 9}, {K::STEP, 6}, {K::STEP, 7},
+        {K::CLOSE_IN, 1}, {K::STEP, 8}, {K::STEP, 9}},
+       {0, 1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    LotInfo info(folder.Path());
+    info.SetLotEventOutput(true, false);
+    info.InsertLotInfo(1, 3, "L1", "FAB1", "P1", "PG1", "PG2", "Production", T0, T0, T0 + DAY, 25,
+                       false, 4, 1.0);
+    std::map<int32_t, int64_t> expiries;  // by window, from its first opening
+    std::vector<int32_t> closing;
+    int32_t step = -1;
+    int64_t time = T0;
+    int64_t moveOut = T0;
+    for (const Op& op : c.ops) {
+      switch (op.kind) {
+        case K::STEP: {
+          const std::string id = std::to_string(op.id);
+          info.SetNextEqptGroupInfo(1, 1, -1, op.id, op.id, 0, op.id, op.id, NO_VALUES, 1, 4,
+                                    "EG" + id, "R1", "S" + id, "SS1", "A" + id, "RC", "V1", "V2",
+                                    "V3", "", "WC", "NULL", 25, moveOut, op.id);
+          info.SetArrivalInfo(1, -1, op.id, "S" + id, "SS1", "A" + id, time + 10);
+          info.SetAltStepArrivalInfo(1, -1, op.id, op.id, op.id, NO_VALUES, 1, 25, time + 20);
+          info.SetStartLoadTime(1, time + 30);
+          info.SetCompleteLoadTime(1, time + 40);
+          for (int32_t window : closing) info.MarkTimeWindowMvout(1, window);
+          closing.clear();
+          info.SetStartProcessInfo(1, "EQ1", "NULL", time + 50, 0);
+          info.SetCompleteProcessTime(1, time + 900);
+          info.SetStartUnloadTime(1, time + 950);
+          info.SetCompleteUnLoadTime(1, "S" + id, time + 1000, 4);
+          step = op.id;
+          moveOut = time + 1000;
+          time += 2000;
+          break;
+        }
+        case K::OPEN:
+          info.SetStartTimeWindowMvout(1, op.id, step, 0, moveOut, op.seconds);
+          expiries.emplace(op.id, moveOut + op.seconds);
+          break;
+        case K::CLOSE_IN:
+          closing.push_back(op.id);
+          break;
+        case K::CLOSE:
+          info.MarkTimeWindowMvout(1, op.id);
+          break;
+      }
+    }
+    info.FlushLotEvents();
+    std::vector<std::string> rows = Lines(folder.Read("stat_lotevent.csv"));
+    ASSERT_EQ(rows.size(), c.shown.size() + 1);
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      const int32_t window = c.shown[i];
+      EXPECT_EQ(Cells(rows[i + 1])[26], window == 0 ? "" : TimeToString(expiries.at(window)))
+          << "row " << i << ", step " << Cells(rows[i + 1])[4];
+    }
+  }
 }
 
 // ---------------------------------------------------------------- steps
@@ -674,10 +808,10 @@ TEST_F(LotInfoTest, UnknownLotsPrintTheirMessageOrNothing) {
       {"rework step", [](LotInfo& i) { i.SetCompleteReworkStepInfo(9); },
        "Trace Management [Lot Info] SetCompleteReworkStepInfo : Lotid cannot be found in the list: "
        "9\n"},
-      {"window start", [](LotInfo& i) { i.SetStartTimeWindowMvout(9, 1, 0, T0, 60); },
+      {"window start", [](LotInfo& i) { i.SetStartTimeWindowMvout(9, 1, 1, 0, T0, 60); },
        "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: "
        "9\n"},
-      {"window close", [](LotInfo& i) { i.MarkTimeWindowMvout(9); },
+      {"window close", [](LotInfo& i) { i.MarkTimeWindowMvout(9, 1); },
        "Trace Management [Lot Info] SetStartTimeWindowMvout : Lotid cannot be found in the list: "
        "9\n"},
       {"second lot", [](LotInfo& i) { i.SetArrivalInfo(1, 9, 1, "S", "SS", "A", T0); },

@@ -493,8 +493,10 @@ TEST_F(LotLifeHandlerTest, WindowRecordsWithoutAWindowOrForAnUnknownWindowChange
       EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
   }
-  // Only a record with a window starts the lot's window clock.
-  EXPECT_EQ(Lot()->tw_expiry_count_, 1);
+  // Only the records with a window reached the lot: window 77 opened and
+  // closed again, and nothing is left open.
+  EXPECT_EQ(Lot()->tw_expiry_count_, 0);
+  EXPECT_TRUE(Lot()->window_closed_);
   EXPECT_EQ(Window().exceeded_lots_ + Window().triggered_lots_, 0);
 }
 

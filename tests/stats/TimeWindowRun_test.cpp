@@ -1,12 +1,15 @@
 // The example model run with time windows: a start-of-run lot inside its
-// window since before the run began, and lots split just before a window
-// whose parts leave its start step one after the other.
+// window since before the run began, lots split just before a window whose
+// parts leave its start step one after the other, and the expiry the lot
+// event rows show while lots are inside a window and after they left it.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExampleRun.h"
@@ -114,6 +117,85 @@ TEST(TimeWindowRunTest, ALotWhoseSplitPartsLeaveTheStartStepInTurnEntersOnce) {
   EXPECT_EQ(rows.Number(last, "CompletedWafers"), 25 * rows.Number(last, "CompletedLots"));
   EXPECT_EQ(rows.Number(last, "EndWIPLots"), inside);
   EXPECT_EQ(rows.Number(last, "EndWIPWafers"), 25 * inside);
+}
+
+// Sets cells (by column index) of the process_flow rows of R_LOGIC's step.
+void SetFlowCells(const std::string& path, const std::string& step,
+                  const std::vector<std::pair<size_t, std::string>>& cells) {
+  std::ifstream in(path + "/process_flow.csv");
+  std::string line, text;
+  const std::string key = "FAB,R_LOGIC," + step + ",";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) {
+      std::vector<std::string> row;
+      std::istringstream cellsIn(line);
+      std::string cell;
+      while (std::getline(cellsIn, cell, ',')) row.push_back(cell);
+      for (const auto& [column, value] : cells) row.at(column) = value;
+      line.clear();
+      for (const std::string& c : row) line += (line.empty() ? "" : ",") + c;
+    }
+    text += line + "\n";
+  }
+  in.close();
+  std::ofstream(path + "/process_flow.csv") << text;
+}
+
+// R_LOGIC 10 -> 30 (or 40) with every lot leaving it early: by a rework at
+// step 30 back to step 20, or, split at step 20 with 5 wafers running on,
+// by those 5 reaching step 30 while the other 20 wait to run merge step 50.
+// A finished step shows the expiry only while the window is open there:
+// at the lot's first passes of steps 20 and 30, never after the window has
+// closed, on the way back through the rework or on the held-back wafers.
+TEST(TimeWindowRunTest, LotEventRowsShowTheExpiryOnlyWhileTheWindowIsOpen) {
+  struct Case {
+    const char* name;
+    const char* window;
+    const char* step;
+    std::vector<std::pair<size_t, std::string>> cells;
+  };
+  const Case cases[] = {
+      // REWORK_RATE, REWORK_RATE_DIST, REWORK_ROUTE, REWORK_STEP.
+      {"rework", "FAB,TW,R_LOGIC,10,40,8,9999,", "30",
+       {{13, "1"}, {14, "0"}, {15, "R_LOGIC"}, {16, "20"}}},
+      // SPLIT_RATE, SPLIT_RATE_DIST, SPLIT_SIZE, MERGE_STEP.
+      {"split", "FAB,TW,R_LOGIC,10,30,8,9999,", "20",
+       {{19, "1"}, {20, "0"}, {21, "5"}, {22, "50"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    std::string output;
+    const auto prepare = [&c](const std::string& path) {
+      std::ofstream(path + "/time_window_info.csv")
+          << "FAB,TIME_WINDOW_NAME,ROUTE,START_STEP,END_STEP,TIME_CONSTRAINT,PRIORITY,"
+             "TRIGGER_TIME\n"
+          << c.window << "\n";
+      std::ofstream(path + "/VORTELIX.cfg", std::ios::app)
+          << "time_window_info,time_window_info.csv\n";
+      SetFlowCells(path, c.step, c.cells);
+    };
+    const int code = example_run::RunExampleCopy(folder, {{"STAT_LOTEVENT", "1"}},
+                                                 {{"END_TIME", "03/01/2024 00:00:00"}}, output,
+                                                 prepare);
+    ASSERT_EQ(code, 0) << output;
+
+    // The lots released in the run, step by step as they finished them.
+    const CsvFile events(folder.Read("stat_lotevent.csv"));
+    std::map<std::string, std::map<std::string, int>> passes;  // by lot, by step
+    size_t shown = 0;
+    for (size_t i = 0; i < events.Rows(); ++i) {
+      const std::string& lot = events.Cell(i, "LotID");
+      if (lot.rfind("LOGIC_A_", 0) != 0 || events.Cell(i, "CompleteUnloadTime").empty()) continue;
+      const std::string& step = events.Cell(i, "Step");
+      const int pass = ++passes[lot][step];
+      const bool inside = (step == "20" || step == "30") && pass == 1;
+      const bool shows = !events.Cell(i, "TimeWindowExpiryTime").empty();
+      EXPECT_EQ(shows, inside) << lot << " at step " << step << ", pass " << pass;
+      shown += shows ? 1 : 0;
+    }
+    EXPECT_GE(shown, 4u);  // at least two lots through the window
+  }
 }
 
 }  // namespace
