@@ -22,6 +22,7 @@
 #include "model/ModelData.h"
 #include "model/ProcessTimeQuery.h"
 #include "model/Recipe.h"
+#include "model/RecipeGroup.h"
 #include "model/RecordId.h"
 #include "model/Reticle.h"
 #include "model/Route.h"
@@ -60,6 +61,15 @@ void PlaceChainLotOn(Lot& lot, const Step& step) {
                   IdOrNone(step.GetEquipmentGroup()));
 }
 
+// Whether the equipment may pass a lot over for its toggle group at all:
+// without a toggle group of its own (or with the default one) it never does,
+// and the lot's mark need not be read.
+bool MayToggleBlock(const FactoryState& factory, const Equipment* equipment) {
+  const RecipeGroup* toggle = factory.GetEquipmentToggleGroup(equipment);
+  const ModelData* model = factory.GetModelData();
+  return toggle != nullptr && (model == nullptr || toggle != model->GetDefaultRecipeGroup());
+}
+
 }  // namespace
 
 ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& services)
@@ -73,6 +83,8 @@ ChainProcessor::ChainProcessor(LithoCluster* cluster, const RunServices& service
     }
   }
   last_wakeups_.assign(distinct_.size(), std::numeric_limits<int64_t>::min());
+  seen_.resize(distinct_.size());
+  may_toggle_.resize(distinct_.size());
 }
 
 ChainProcessor::~ChainProcessor() = default;
@@ -162,24 +174,36 @@ void ChainProcessor::endOfStep() {
 void ChainProcessor::DispatchCluster() {
   FactoryState& factory = *services_.factory;
   const int64_t now = GetNow();
+  ++pass_;
+  started_ = false;
 
   idle_.clear();
-  for (Machine* machine : distinct_) {
+  for (size_t i = 0; i < distinct_.size(); ++i) {
+    Machine* machine = distinct_[i];
     const int state = StateOf(machine->GetEquipment());
     if ((state == EQUIPMENT_IDLE || state == EQUIPMENT_BUSY) && machine->HasFreeCapacity()) {
-      idle_.push_back(machine);
+      idle_.push_back(i);
     }
   }
 
   if (free_ != 0) {
     candidates_.clear();
-    queued_at_.clear();
-    for (Machine* machine : idle_) {
+    walk_keys_.clear();
+    key_of_.clear();
+    // An agent may change any queue while a member asks it for a decision:
+    // what the walk saw of the queues is then not kept for the wakes below.
+    const bool own_rules = std::all_of(idle_.begin(), idle_.end(), [this](size_t i) {
+      return distinct_[i]->GetDispatchMode() == 2;
+    });
+    for (size_t i : idle_) {
+      Machine* machine = distinct_[i];
       machine->MakeDispatchDecision();
       Equipment* equipment = machine->GetEquipment();
       factory.SetCurrentLotQueue(equipment);
       const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment);
       if (queue == nullptr) continue;
+      bool other_step = false;
+      const bool may_toggle = MayToggleBlock(factory, equipment);
       // In place until a finished lot has to go.
       QueueWalk walk(*queue, walk_);
       while (Lot* lot = walk.Next()) {
@@ -188,26 +212,29 @@ void ChainProcessor::DispatchCluster() {
           factory.DequeueLot(lot);
           continue;
         }
-        if (factory.IsToggleBlocked(lot, equipment, now)) continue;
-        queued_at_.emplace_back(lot->GetId(), machine);
         const int place = PlaceOf(lot);
+        if (place < 0) other_step = true;
+        if (may_toggle && factory.IsToggleBlocked(lot, equipment, now)) continue;
         if (place >= 0) {
-          candidates_.push_back(
-              {lot, machine, place, static_cast<uint32_t>(candidates_.size())});
+          key_of_.push_back(static_cast<uint32_t>(walk_keys_.size()));
+          candidates_.push_back({lot, machine, place, static_cast<uint32_t>(i), {}});
         }
+        walk_keys_.push_back({0, 0, lot->GetId(), place});
       }
+      if (own_rules) seen_[i] = QueueSeen{queue, queue->size(), pass_, other_step};
     }
-    // A lot may wait before one member of the chain only: the chain could
-    // not tell which member it is queued for.
-    if (idle_.size() > 1 && queued_at_.size() > 1) {
-      std::sort(queued_at_.begin(), queued_at_.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (size_t i = 1; i < queued_at_.size(); ++i) {
-        if (queued_at_[i].first == queued_at_[i - 1].first) {
-          failureStop("Lot queue in multiple equipment within a litho cluster\n");
-        }
-      }
+    // The values the order and the reticle test read, taken once every
+    // member has ranked.
+    for (size_t c = 0; c < candidates_.size(); ++c) {
+      Candidate& candidate = candidates_[c];
+      const Lot* lot = candidate.lot;
+      WalkKey& key = walk_keys_[key_of_[c]];
+      key.due = lot->GetDueDate();
+      key.arrival = lot->GetArrivalTime();
+      candidate.reticles = ReticleKey{lot->GetProductId(), lot->GetRouteId(), lot->GetStepId(),
+                                      lot->GetRecipeId()};
     }
+    RankCandidates();
     if (!candidates_.empty()) TryStartLot();
   }
 
@@ -223,8 +250,13 @@ void ChainProcessor::DispatchCluster() {
     factory.SetCurrentLotQueue(equipment);
     const FactoryState::LotList* queue = factory.GetCurrentQueuePointer(equipment);
     if (queue == nullptr) continue;
-    const bool other_step = std::any_of(queue->begin(), queue->end(),
-                                        [this](const Lot* lot) { return PlaceOf(lot) < 0; });
+    // Without a start the walk above left the queue as it found it.
+    const QueueSeen& seen = seen_[i];
+    const bool other_step =
+        !started_ && seen.pass == pass_ && seen.queue == queue && seen.size == queue->size()
+            ? seen.other_step
+            : std::any_of(queue->begin(), queue->end(),
+                          [this](const Lot* lot) { return PlaceOf(lot) < 0; });
     if (!other_step) continue;
     machine->SetSimTime(now);
     machine->SetDispatchAllowed(true);
@@ -237,6 +269,44 @@ void ChainProcessor::DispatchCluster() {
   }
 }
 
+void ChainProcessor::RankCandidates() {
+  ChainRankMemo& memo = services_.chain_ranks != nullptr ? *services_.chain_ranks : own_ranks_;
+  const bool known = memo.keys == walk_keys_;
+  // A lot may wait before one member of the chain only: the chain could
+  // not tell which member it is queued for.
+  const bool check = idle_.size() > 1 && walk_keys_.size() > 1;
+  if (check && !(known && memo.unique)) {
+    lot_ids_.clear();
+    for (const WalkKey& key : walk_keys_) lot_ids_.push_back(key.lot_id);
+    std::sort(lot_ids_.begin(), lot_ids_.end());
+    if (std::adjacent_find(lot_ids_.begin(), lot_ids_.end()) != lot_ids_.end()) {
+      failureStop("Lot queue in multiple equipment within a litho cluster\n");
+    }
+  }
+  // A walk without candidates leaves the memo to the walks with some.
+  if (candidates_.empty()) {
+    ranked_.clear();
+    return;
+  }
+  if (!known) {
+    memo.keys.assign(walk_keys_.begin(), walk_keys_.end());
+    memo.unique = false;
+    memo.order.resize(candidates_.size());
+    for (uint32_t i = 0; i < memo.order.size(); ++i) memo.order[i] = i;
+    // CandidateBefore on the keys, ties in walk order.
+    std::sort(memo.order.begin(), memo.order.end(), [this](uint32_t a, uint32_t b) {
+      const WalkKey& ka = walk_keys_[key_of_[a]];
+      const WalkKey& kb = walk_keys_[key_of_[b]];
+      if (ka.place != kb.place) return ka.place > kb.place;
+      if (ka.due != kb.due) return ka.due < kb.due;
+      if (ka.arrival != kb.arrival) return ka.arrival < kb.arrival;
+      return a < b;
+    });
+  }
+  if (check) memo.unique = true;
+  ranked_.assign(memo.order.begin(), memo.order.end());
+}
+
 bool ChainProcessor::CandidateBefore(int place_a, const Lot& a, int place_b, const Lot& b) {
   if (place_a != place_b) return place_a > place_b;
   if (a.GetDueDate() != b.GetDueDate()) return a.GetDueDate() < b.GetDueDate();
@@ -244,12 +314,6 @@ bool ChainProcessor::CandidateBefore(int place_a, const Lot& a, int place_b, con
 }
 
 void ChainProcessor::TryStartLot() {
-  // A stable sort without the stable sort's buffer: ties keep walk order.
-  std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-    if (CandidateBefore(a.place, *a.lot, b.place, *b.lot)) return true;
-    if (CandidateBefore(b.place, *b.lot, a.place, *a.lot)) return false;
-    return a.order < b.order;
-  });
   FactoryState& factory = *services_.factory;
   const ModelData& model = *services_.model;
   const int64_t now = GetNow();
@@ -258,19 +322,25 @@ void ChainProcessor::TryStartLot() {
   // candidate with its product, route, step and recipe: a cluster short of
   // reticles costs one test per kind of lot, not one per queued lot.
   short_of_reticles_.clear();
-  for (const Candidate& candidate : candidates_) {
+  for (const size_t i : idle_) {
+    may_toggle_[i] = MayToggleBlock(factory, distinct_[i]->GetEquipment()) ? 1 : 0;
+  }
+  for (const uint32_t index : ranked_) {
+    const Candidate& candidate = candidates_[index];
     Lot* lot = candidate.lot;
     if (lot->IsFinished()) {
       factory.DequeueLot(lot);
       continue;
     }
-    if (factory.IsToggleBlocked(lot, candidate.machine->GetEquipment(), now)) continue;
-    // The tests are pure, so the cheap ones go first: a blocked chain, or a
-    // kind of lot already short of reticles, costs little per pass.
-    const ReticleKey key{lot->GetProductId(), lot->GetRouteId(), lot->GetStepId(),
-                         lot->GetRecipeId()};
+    // The tests are pure, so the cheap ones go first: a kind of lot already
+    // short of reticles, or a blocked chain, costs little per pass.
+    const ReticleKey& key = candidate.reticles;
     if (std::find(short_of_reticles_.begin(), short_of_reticles_.end(), key) !=
         short_of_reticles_.end()) {
+      continue;
+    }
+    if (may_toggle_[candidate.member] != 0 &&
+        factory.IsToggleBlocked(lot, candidate.machine->GetEquipment(), now)) {
       continue;
     }
     if (IsChainMemberBlocked(StateOf(candidate.machine->GetEquipment()))) continue;
@@ -285,6 +355,7 @@ void ChainProcessor::TryStartLot() {
       continue;
     }
     if (!services_.kanbans->CheckKanbanAvailable(lot)) continue;
+    started_ = true;
     StartLot(lot, candidate.machine, candidate.place, reticle_id, holder);
     // One lot per pass: the cluster is busy until its interval ends.
     return;

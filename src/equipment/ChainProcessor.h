@@ -24,6 +24,7 @@
 #include <set>
 #include <vector>
 
+#include "equipment/ChainRankMemo.h"
 #include "kernel/SimEvent.h"
 #include "kernel/SimObj.h"
 #include "services/RunServices.h"
@@ -87,12 +88,6 @@ class ChainProcessor : public SimObj {
   bool IsFree() const { return free_ != 0; }
 
  private:
-  struct Candidate {
-    Lot* lot;
-    Machine* machine;
-    int place;
-    uint32_t order;  // position in the walk: the sort is stable by it
-  };
   // What FindReticles reads of a lot (its place follows from the step):
   // lots alike in these get the same answer while the holders stay as they
   // are.
@@ -102,6 +97,25 @@ class ChainProcessor : public SimObj {
     int32_t step;
     int32_t recipe;
     bool operator==(const ReticleKey&) const = default;
+  };
+  // A queued lot that may enter, with what the walk read of it once every
+  // idle member had ranked its queue.
+  struct Candidate {
+    Lot* lot;
+    Machine* machine;
+    int place;
+    uint32_t member;  // distinct_ index of the machine
+    ReticleKey reticles;
+  };
+  using WalkKey = ChainRankMemo::Key;
+  // What the pass saw of an idle member's queue, so that the wake of the
+  // member's own dispatching need not read the queue again when nothing
+  // started.
+  struct QueueSeen {
+    const void* queue = nullptr;
+    size_t size = 0;
+    uint64_t pass = 0;
+    bool other_step = false;  // a lot of a step outside the cluster waits
   };
   // The most keys a walk remembers as short of reticles; the candidates of
   // further keys are tested as usual.
@@ -113,6 +127,10 @@ class ChainProcessor : public SimObj {
   Machine* MachineOf(const Equipment* equipment) const;
   int StateOf(const Equipment* equipment) const;
 
+  // Checks that no lot of the walk waits before two members, then puts the
+  // candidate indices into ranked_ in candidate order (CandidateBefore, ties
+  // in walk order), from the shared memo when the walk's keys match it.
+  void RankCandidates();
   void TryStartLot();
   // Whether a later member (a step after the lot's with a higher place)
   // keeps the lot out: a down (2 to 7) always, PENDING_DOWN only at place 2.
@@ -168,9 +186,20 @@ class ChainProcessor : public SimObj {
   uint8_t free_ = 1;
 
   // Scratch of DispatchCluster, kept for their capacity.
-  std::vector<Machine*> idle_;
-  std::vector<Candidate> candidates_;
-  std::vector<std::pair<int32_t, Machine*>> queued_at_;  // lot id, machine
+  std::vector<size_t> idle_;  // distinct_ indices
+  std::vector<Candidate> candidates_;  // in walk order
+  std::vector<WalkKey> walk_keys_;     // every lot the walk kept, in walk order
+  // The run's shared memo (RunServices::chain_ranks), else this one.
+  ChainRankMemo own_ranks_;
+  std::vector<uint32_t> key_of_;       // by candidate: its walk_keys_ index
+  std::vector<uint32_t> ranked_;       // candidate indices in candidate order
+  std::vector<int32_t> lot_ids_;       // the one-member test's sorted copy
+  std::vector<QueueSeen> seen_;        // by distinct_ index
+  // By distinct_ index: whether the member may pass a lot over for its
+  // toggle group, as TryStartLot found it.
+  std::vector<uint8_t> may_toggle_;
+  uint64_t pass_ = 0;
+  bool started_ = false;  // the current pass started a lot
   std::vector<Lot*> walk_;
   std::vector<ReticleKey> short_of_reticles_;  // of the current TryStartLot walk
   std::unique_ptr<Lot> scratch_;

@@ -3,6 +3,7 @@
 // the run owns every service and outlives every object; an object keeps the
 // pointer it was given and never looks a service up elsewhere.
 class AgentWait;
+struct ChainRankMemo;
 class DownPlanner;
 class EventFrame;
 class FactoryState;
@@ -37,4 +38,7 @@ struct RunServices {
   // The kept step parts of the lot records, shared by every equipment of the
   // run; an equipment built without it keeps its own.
   LotRecordCache* lot_records = nullptr;
+  // The last ranked order of a litho cluster's walk, shared by every cluster
+  // of the run; a cluster built without it keeps its own.
+  ChainRankMemo* chain_ranks = nullptr;
 };

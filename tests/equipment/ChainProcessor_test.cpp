@@ -246,6 +246,48 @@ TEST_F(ChainProcessorTest, LaterMembersThatAreDownKeepTheLotQueued) {
   }
 }
 
+// Every chain woken in an instant reads the same shared queue, and a pass
+// whose lots, places, due dates and arrivals equal the previous pass's keeps
+// its order. A due date changed while the same lots wait in the same queue
+// order must still reorder the candidates: B and C wait at S1 while E3 is
+// down; at +100 C's due date moves before B's and E3 comes up.
+TEST_F(ChainProcessorTest, ADueDateChangedBetweenTwoPassesOverTheSameQueueReordersIt) {
+  const struct {
+    const char* label;
+    bool move_due;
+    const char* first;  // the lot that enters at +100
+  } cases[] = {
+      {"due dates kept", false, "B"},
+      {"C due before B", true, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    SetTimes({600, 600, 600});
+    BuildChain();
+    Lot* b = Queue("B", 0, kStart, kStart + 2 * kDay);
+    Lot* later = Queue("C", 0, kStart, kStart + 3 * kDay);
+    States().SetEquipmentState(members_[2], EQUIPMENT_UD);
+    ChainProcessor* chain = chain_;
+    injector_->At(kStart + 100, [this, chain, later, c] {
+      if (c.move_due) later->SetDueDate(kStart + kDay);
+      States().SetEquipmentState(members_[2], EQUIPMENT_IDLE);
+      SimEvent* ev = chain->alloc_event(SIGNAL_SIMOBJ_EVENT);
+      ev->type = SIGNAL_SIMOBJ_EVENT;
+      ev->time = kStart + 100;
+      ev->sourceId = chain->getId();
+      ev->targetId = chain->getId();
+      ev->target = chain;
+      ev->SetValueData(kStart + 100);
+      SimObj::schedule(ev);
+    });
+    Run(kStart + 300);
+    const Lot* first = std::string(c.first) == "B" ? b : later;
+    EXPECT_EQ(Starts(), std::vector<std::string>{At(first, "E1", 100)});
+  }
+}
+
 TEST_F(ChainProcessorTest, ALotWithoutAReticleStaysQueued) {
   SetTimes({600, 600, 600});
   NeedAMissingReticle(steps_[1]);  // S2

@@ -148,6 +148,7 @@ ManufManager::ManufManager()
   services_.directory = &directory_;
   services_.agent = &agent_;
   services_.lot_records = &lot_records_;
+  services_.chain_ranks = &chain_ranks_;
   mover_ = std::make_unique<LotRouter>(services_);
   services_.mover = mover_.get();
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "equipment/ChainRankMemo.h"
 #include "equipment/LotRecordCache.h"
 #include "ipc/MachineAccess.h"
 #include "kernel/EventCounts.h"
@@ -265,6 +266,7 @@ class ManufManager : public MachineAccess {
   ObjectDirectory directory_;
   AgentWait agent_;
   LotRecordCache lot_records_;
+  ChainRankMemo chain_ranks_;
   std::unique_ptr<LotMover> mover_;
   RunServices services_;
 
