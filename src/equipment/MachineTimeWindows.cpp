@@ -196,9 +196,15 @@ void Machine::ProcessTimeWindowExpire(SimEvent* ev) {
     std::vector<Lot*> members = services_.lot_events->GetLotFamily(lot);
     // The family's head is marked too: a child's expiry concerns its parent.
     if (head != nullptr) members.insert(members.begin(), head);
+    // Every copy waiting at another alternative carries the mark, so that
+    // the lot has the window's priority in whichever queue it is taken
+    // from. But the window's statistics hold the lot once, under the id it
+    // runs with, the head's: only the head's record is written, as the
+    // copies are dropped without ever being counted in the window.
+    Lot* counted = head != nullptr ? head : lot;
     for (Lot* member : members) {
       member->AddTimeWindow(window->GetId(), level, priority);
-      RecordWindowEvent(member, window, kLevelTypes[level], parent_id);
+      if (member == counted) RecordWindowEvent(member, window, kLevelTypes[level], parent_id);
     }
   } else if (level == 3 && services_.model->GetOption(OPTION_SCHEDULE_DISPATCH)) {
     HookLotCompleteInterval(lot);

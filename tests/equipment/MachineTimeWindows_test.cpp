@@ -1,6 +1,7 @@
 // Time windows on equipment: opening and closing with their records, the
 // expiry events and their levels.
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -160,26 +161,57 @@ TEST_F(MachineTimeWindowsTest, ClosingWindowsSignalTheGroupsOfTheRelatedWindowsE
   EXPECT_EQ(signalled(step3, step3, kStart + 40), std::vector<int32_t>{set_of(g3)});
 }
 
-TEST_F(MachineTimeWindowsTest, AChildsCriticalExpiryMarksTheWholeFamily) {
-  TimeWindow* window = AddWindow("W", step1_, step2_, 7200, {3600}, {2});
-  Model().SetOption(OPTION_TIME_WINDOW, true);
-  ManufManager& manager = Build();
-  Machine& machine = BuiltMachine();
-  Lot* parent = NewLot("P", step1_);
-  Lot* child = manager.CreateChildLot(parent, step1_);
-  Lot* sibling = manager.CreateChildLot(parent, step1_);
+// A lot sent to a step with alternatives waits there as a family: the lot
+// (the head) in one queue, a copy in each other. An expiry, whether the
+// head's or a copy's, marks every one of them, but only the head is in the
+// window's statistics, so only the head's record is written.
+TEST_F(MachineTimeWindowsTest, AnExpiryMarksTheWholeFamilyAndRecordsTheHeadAlone) {
+  struct Case {
+    const char* name;
+    int expiring;  // 0: the head, 1: a copy, -1: a lot without copies
+    int level;
+    int type;
+  };
+  const Case cases[] = {
+      {"head, limit", 0, 0, static_cast<int>(StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT)},
+      {"head, trigger", 0, 1, static_cast<int>(StatEventType::TIME_WINDOW_CRITICAL_EVENT)},
+      {"copy, trigger", 1, 1, static_cast<int>(StatEventType::TIME_WINDOW_CRITICAL_EVENT)},
+      {"copy, second trigger", 1, 2,
+       static_cast<int>(StatEventType::TIME_WINDOW_CRITICAL_2_EVENT)},
+      {"alone, limit", -1, 0,
+       static_cast<int>(StatEventType::TIME_WINDOW_CONSTRAINT_EXCEED_EVENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TimeWindow* window = AddWindow("W", step1_, step2_, 7200, {3600, 5400}, {2, 3, 4});
+    Model().SetOption(OPTION_TIME_WINDOW, true);
+    ManufManager& manager = Build();
+    Machine& machine = BuiltMachine();
+    Lot* head = NewLot("P", step1_);
+    std::vector<Lot*> family = {head};
+    if (c.expiring >= 0) {
+      family.push_back(manager.CreateChildLot(head, step1_));
+      family.push_back(manager.CreateChildLot(head, step1_));
+    }
+    const size_t before = WindowRecords().size();
 
-  SimEvent* ev = machine.createEvent(TIME_WINDOW_EXPIRE_EVENT, kStart + 10, &machine);
-  ev->SetTimeWindowData(window, child, 1);
-  machine.ProcessTimeWindowExpire(ev);
-  for (const Lot* lot : {parent, child, sibling}) {
-    EXPECT_TRUE(lot->HasTimeWindowKind(window->GetId(), 1)) << lot->GetId();
+    SimEvent* ev = machine.createEvent(TIME_WINDOW_EXPIRE_EVENT, kStart + 10, &machine);
+    ev->SetTimeWindowData(window, family[c.expiring > 0 ? 1 : 0], c.level);
+    machine.ProcessTimeWindowExpire(ev);
+    for (const Lot* lot : family) {
+      EXPECT_TRUE(lot->HasTimeWindowKind(window->GetId(), c.level)) << lot->GetId();
+    }
+    const std::string parent = c.expiring >= 0 ? std::to_string(head->GetId()) : "-1";
+    const std::vector<std::string> want = {std::to_string(c.type) + ":" +
+                                           std::to_string(head->GetId()) + ":" +
+                                           std::to_string(window->GetId()) + ":" + parent};
+    const std::vector<std::string> records = WindowRecords();
+    EXPECT_EQ(std::vector<std::string>(records.begin() + static_cast<std::ptrdiff_t>(before),
+                                       records.end()),
+              want);
+    TearDown();
   }
-  for (const std::string& record : WindowRecords()) {
-    EXPECT_EQ(record.substr(0, 3), "41:");
-    EXPECT_EQ(record.substr(record.rfind(':') + 1), std::to_string(parent->GetId()));
-  }
-  EXPECT_EQ(WindowRecords().size(), 3u);
 }
 
 TEST_F(MachineTimeWindowsTest, EachExpiryLevelGivesTheLotThatLevelsPriority) {

@@ -198,6 +198,59 @@ TEST(TimeWindowRunTest, LotEventRowsShowTheExpiryOnlyWhileTheWindowIsOpen) {
   }
 }
 
+// R_LOGIC 10 -> 30 with a limit of 1 h (trigger 0.5 h), and step 20 run on
+// DIFF or, as its second alternative, on OVEN, where every lot is held for
+// 2 h: each lot waits out its window as a family, the lot in DIFF's queue
+// and its copy in OVEN's. The copy carries the expiry's mark but is never in
+// the window: the window counts each lot's expiry and trigger once, and has
+// no record of a lot it does not hold.
+TEST(TimeWindowRunTest, ALotWaitingAtAlternativesExceedsItsWindowOnce) {
+  ScratchFolder folder;
+  std::string output;
+  const auto prepare = [](const std::string& path) {
+    std::ofstream(path + "/time_window_info.csv")
+        << "FAB,TIME_WINDOW_NAME,ROUTE,START_STEP,END_STEP,TIME_CONSTRAINT,PRIORITY,TRIGGER_TIME\n"
+        << "FAB,TW_ALT,R_LOGIC,10,30,1,9999,0.5\n";
+    std::ofstream(path + "/VORTELIX.cfg", std::ios::app) << "time_window_info,time_window_info.csv\n";
+    // ALTERNATIVE_NO; HOLD_RATE, HOLD_RATE_DIST, HOLD_DURATION (minutes).
+    SetFlowCells(path, "20", {{4, "1"}, {23, "1"}, {24, "0"}, {25, "120"}});
+    std::ifstream in(path + "/process_flow.csv");
+    std::string line, text;
+    while (std::getline(in, line)) {
+      text += line + "\n";
+      if (line.rfind("FAB,R_LOGIC,20,", 0) != 0) continue;
+      // The second alternative: the same row on OVEN with OVEN's recipe.
+      std::vector<std::string> row;
+      std::istringstream cells(line);
+      std::string cell;
+      while (std::getline(cells, cell, ',')) row.push_back(cell);
+      row.at(4) = "2";
+      row.at(6) = "OVEN";
+      row.at(7) = "R_LOGIC_100";
+      std::string alternative;
+      for (const std::string& c : row) alternative += (alternative.empty() ? "" : ",") + c;
+      text += alternative + "\n";
+    }
+    in.close();
+    std::ofstream(path + "/process_flow.csv") << text;
+  };
+  const int code = example_run::RunExampleCopy(folder, {{"STAT_TIMEWINDOW", "1"}},
+                                               {{"END_TIME", "03/01/2024 00:00:00"}}, output,
+                                               prepare);
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_EQ(output.find("Lot id cannot be found"), std::string::npos) << output;
+  const CsvFile rows(folder.Read("stat_timewindow.csv"));
+  ASSERT_GE(rows.Rows(), 1u);
+  const size_t last = rows.Rows() - 1;  // the run so far
+  // Every lot that entered stayed past its limit, as one lot of 25 wafers.
+  const int entered = rows.Number(last, "StartWIPLots") + rows.Number(last, "StartedLots");
+  EXPECT_GE(rows.Number(last, "StartedLots"), 3);
+  EXPECT_EQ(rows.Number(last, "ExceedTwLots"), entered);
+  EXPECT_EQ(rows.Number(last, "ExceedTwWafers"), 25 * entered);
+  EXPECT_EQ(rows.Number(last, "TriggerTwLots"), entered);
+  EXPECT_EQ(rows.Number(last, "TriggerTwWafers"), 25 * entered);
+}
+
 }  // namespace
 
 }  // namespace time_window_run_test
