@@ -433,7 +433,8 @@ class Machine : public SimObj {
   // and watched under the lot. End closes the windows ending at the step,
   // or every open window when the lot leaves, and wakes the groups of the
   // related windows. Expire handles TIME_WINDOW_EXPIRE_EVENT: levels 0-2
-  // mark the lot's family, level 3 (schedule dispatch) is a lot's hourly
+  // mark the lot's family and record the expiry for the family's head (the
+  // lot the window holds), level 3 (schedule dispatch) is a lot's hourly
   // processing tick.
   void StartTimeWindows(Lot* lot);
   void ScheduleTimeWindowExpiries(Lot* lot);
