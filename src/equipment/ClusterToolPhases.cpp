@@ -117,12 +117,16 @@ void ClusterTool::StartLoad(Lot* lot, const OperatorChoice& choice) {
     batch_id = lot->GetId();
     EraseLoadChamberMask(lot);
     if (batch != nullptr) {
+      // The batch runs in the mode of the batch lot's recipe, as its
+      // processing start chooses it. A member of another recipe may have no
+      // mode within those chambers: letting it narrow them would leave the
+      // batch an empty mask, on which it never starts.
+      equipment_->SelectOperatingMode(LotRecipe(lot), model.GetDefaultRecipe(), chambers);
       for (Lot* member : batch->ViewLots()) {
         member->SetEquipmentState(Lot::STATE_LOADING);
         member->SetLoadStartTime(now);
         member->SetStateEquipmentId(equipment_->GetId());
         RecordLot(member, batch_id, StatEventType::LOT_START_LOAD_EVENT, chambers, no_count, now);
-        equipment_->SelectOperatingMode(LotRecipe(member), model.GetDefaultRecipe(), chambers);
       }
       named = batch->GetFirstLot();
     }
@@ -199,21 +203,26 @@ void ClusterTool::StartProcess(Lot* lot, const OperatorChoice& choice, double fa
   const Lot* named = lot;
   if (RunsBatches()) {
     batch_id = lot->GetId();
-    // The longest member (the first of equal ones) times the batch.
-    const Lot* longest = nullptr;
+    // The batch runs until every member is done: the member with the most
+    // processing left (the first of equal ones) times it. A resumed member
+    // has only its remaining share to run, a fresh one its whole time.
+    const Lot* timing = nullptr;
+    double most_left = 0.0;
     if (Batch* batch = BatchOf(lot)) {
       for (Lot* member : batch->ViewLots()) {
         const double p = times.GetProcessTime(*member, *equipment_, factory, false);
-        if (longest == nullptr || p > process) {
-          longest = member;
+        const double left = p * member->GetRemainingFraction();
+        if (timing == nullptr || left > most_left) {
+          timing = member;
           process = p;
+          most_left = left;
         }
       }
       named = batch->GetFirstLot();
     }
-    if (longest != nullptr) {
-      interval = std::min(process, times.GetIntervalTime(*longest, *equipment_, &factory, false));
-      share = longest->GetRemainingFraction();
+    if (timing != nullptr) {
+      interval = std::min(process, times.GetIntervalTime(*timing, *equipment_, &factory, false));
+      share = timing->GetRemainingFraction();
     }
     lot->SetRemainingFraction(share);
   } else {

@@ -1,6 +1,7 @@
 // The lots in process on a batch cluster tool: a batch lot stands for its
-// members in every phase, the longest member times the batch, and each
-// member gets its own records and moves on by itself after the unload.
+// members in every phase, the member with the most processing left times
+// the batch, and each member gets its own records and moves on by itself
+// after the unload.
 #include <string>
 #include <vector>
 
@@ -21,18 +22,29 @@ class BatchClusterPhasesTest : public ClusterPhaseTest {
   }
   BatchClusterProcessor& BatchTool() { return static_cast<BatchClusterProcessor&>(Tool()); }
 
-  // A batch of lots of the wafer counts started on the chambers, waiting to
-  // load; its batch lot.
-  Lot* StartedBatch(const std::vector<int>& wafers, const char* mask) {
+  // A member of a batch: its wafers, the share of its processing still to
+  // run and its recipe (RC1 unless named).
+  struct Member {
+    int wafers;
+    double remaining = 1.0;
+    const char* recipe = nullptr;
+  };
+
+  // A batch of the members started on the chambers, waiting to load; its
+  // batch lot.
+  Lot* StartedBatch(const std::vector<Member>& lots, const char* mask) {
     FactoryState& factory = *FactoryState::Get();
     Batch batch;
     batch.SetEquipment(equipment_);
-    for (size_t i = 0; i < wafers.size(); ++i) {
-      Lot* lot = factory.CreateLot(0, route_->GetId(), step1_->GetId(), recipe_->GetId(),
-                                   wafers[i], kStart, kStart + 10 * kDay,
+    for (size_t i = 0; i < lots.size(); ++i) {
+      const Recipe* recipe =
+          lots[i].recipe != nullptr ? Model().FindOrAddRecipe(lots[i].recipe) : recipe_;
+      Lot* lot = factory.CreateLot(0, route_->GetId(), step1_->GetId(), recipe->GetId(),
+                                   lots[i].wafers, kStart, kStart + 10 * kDay,
                                    "L" + std::to_string(i + 1), "PROD");
-      lot->SetPosition(route_->GetId(), step1_->GetId(), recipe_->GetId(), group_->GetId());
+      lot->SetPosition(route_->GetId(), step1_->GetId(), recipe->GetId(), group_->GetId());
       lot->SetArrivalTime(kStart);
+      lot->SetRemainingFraction(lots[i].remaining);
       factory.SetLotPosition(lot, false);
       batch.AddLot(lot);
       members_.push_back(lot);
@@ -48,22 +60,41 @@ class BatchClusterPhasesTest : public ClusterPhaseTest {
   std::vector<Lot*> members_;
 };
 
-// A 20-wafer lot (2880 s) ahead of a 25-wafer lot (3600 s): the batch runs
-// 3600 s at factor 1.0 and 4500 s on two chambers at 0.8.
-TEST_F(BatchClusterPhasesTest, TheLongestMemberTimesTheBatch) {
+// Full 20- and 25-wafer lots take 2880 s and 3600 s at factor 1.0 (C1 to
+// C3), and 3600 s and 4500 s at 0.8 (C1, C2). The batch runs until its
+// member with the most processing left is done: a resumed member counts
+// only its remaining share, and a fresh member beside it its whole time.
+// RC2 runs on all three chambers only: a member of it in a batch of RC1 on
+// C1 and C2 does not take the batch's chambers away, the batch runs in
+// RC1's mode.
+TEST_F(BatchClusterPhasesTest, TheMemberWithTheMostLeftTimesTheBatch) {
   struct Case {
+    const char* name;
+    std::vector<Member> lots;
     const char* mask;
     int64_t process_end;
   };
-  for (const Case& c : {Case{kAll, 3600}, Case{kFirstTwo, 4500}}) {
-    SCOPED_TRACE(c.mask);
+  const std::vector<Case> cases = {
+      {"fresh, on all", {{20}, {25}}, kAll, 3600},
+      {"fresh, on two", {{20}, {25}}, kFirstTwo, 4500},
+      {"resumed longest, fresh shorter", {{25, 0.25}, {20}}, kAll, 2880},
+      {"fresh shorter, resumed longest", {{20}, {25, 0.25}}, kAll, 2880},
+      {"resumed longest still most", {{25, 0.9}, {20}}, kAll, 3240},
+      {"both resumed", {{20, 0.5}, {25, 0.5}}, kFirstTwo, 2250},
+      {"another recipe, on two", {{20}, {25, 1.0, "RC2"}}, kFirstTwo, 4500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     members_.clear();
+    equipment_->AddOperatingMode(Model().FindOrAddRecipe("RC2"), 229376, 1.0);  // C1, C2, C3
+    equipment_->BuildOperatingModes();
     BuildTool();
-    Lot* batch_lot = StartedBatch({20, 25}, c.mask);
+    Lot* batch_lot = StartedBatch(c.lots, c.mask);
     RunMachineUntil(kStart, kStart);  // no load time: processing starts at once
     EXPECT_EQ(EventTimes(LOT_COMPLETE_PROCESS_EVENT), std::vector<int64_t>{kStart + c.process_end});
+    EXPECT_EQ(BatchTool().GetOccupiedChamberMask(), ChamberMask::FromText(c.mask));
     std::vector<int32_t> started;
     for (const StatRecord* record : RecordsOfType(StatEventType::LOT_START_PROCESS_EVENT)) {
       EXPECT_EQ(record->batch_id_, batch_lot->GetId());
@@ -78,7 +109,7 @@ TEST_F(BatchClusterPhasesTest, ABatchPassesEveryPhaseAndIsDeletedAfterItsUnload)
   // Step 2 runs elsewhere, so that the members do not come back.
   step2_->SetEquipmentGroup(AddGroup("G2"));
   BuildTool();
-  Lot* batch_lot = StartedBatch({20, 20, 20}, kAll);
+  Lot* batch_lot = StartedBatch({{20}, {20}, {20}}, kAll);
   const int32_t batch_id = batch_lot->GetId();
 
   // Processing ends after 2880 s: one type 7 record per member with the
