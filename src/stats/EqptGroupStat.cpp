@@ -244,19 +244,22 @@ void EqptGroupStat::SetCompletedLoadTime(int32_t groupId, int32_t lotId, int32_t
   if (group == nullptr) return;
   if (!completion && beforeStart) {
     // Already processing when the statistics started: present from then on.
-    // A record the group holds already starts again.
+    // A record the group holds already starts again; its lot was counted
+    // when the record was made (some tools report the lot's arrival before
+    // the start as well), so only a change in its wafers counts here.
     EqptGroupLotRecord* record = FindLot(*group, lotId);
     if (record != nullptr) {
+      group->start_wafers_ += wafers - record->wafers;
       const bool inUse = record->in_use;
       *record = EqptGroupLotRecord{};
       record->in_use = inUse;
     } else {
       record = NewLot(*group, lotId);
+      ++group->start_lots_;
+      group->start_wafers_ += wafers;
     }
     record->interval_start = record->queue_start = record->process_start = time;
     record->wafers = wafers;
-    ++group->start_lots_;
-    group->start_wafers_ += wafers;
     return;
   }
   EqptGroupLotRecord* record = FindLot(*group, lotId);

@@ -326,7 +326,7 @@ void EqptStat::SetStartProcessLotInfo(int32_t eqptId, int32_t lotId, int32_t bat
     }
     // The lot starts on the chamber whatever state the chamber is in, just
     // as its completion is counted there whatever the state.
-    ++chamber->started_lots;
+    chamber->started_lots += lots;
     chamber->started_wafers += waferQty;
     StateInterval& current = *chamber->current;
     if (current.state == EQPT_STATE_BUSY || current.state == EQPT_STATE_IDLE) {

@@ -115,6 +115,26 @@ TEST(EqptGroupStatTest, LotEventSequences) {
        "end 1/25 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/1000 "
        "wafersec 1/25000 inuse 1 lot1 0 0 25",
        ""},
+      {"a lot that arrived before the start and was processing then is start WIP once",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(-1800), At(0), true);
+         s.SetCompletedLoadTime(kGroup, 1, 25, At(0), false, true);
+         s.SetCompletedLoadTime(kGroup, 1, 25, At(300), true, false);
+         s.SetCompletedLot(kGroup, 1, 25, At(360));
+       },
+       "started 0/0 completed 1/25 arrived 0/0 startwip 1/25 removed 0/0 partial 0/0 split 0 "
+       "end 0/0 queue 0/0 cycle 1/360 process 1/300 interval 0/0 travel 0/0 lotsec 1/360 "
+       "wafersec 1/9000 inuse 0",
+       ""},
+      {"such a lot processing fewer wafers than arrived is start WIP with those",
+       [](EqptGroupStat& s) {
+         s.AddLot(kGroup, 1, 25, At(-1800), At(0), true);
+         s.SetCompletedLoadTime(kGroup, 1, 20, At(0), false, true);
+       },
+       "started 0/0 completed 0/0 arrived 0/0 startwip 1/20 removed 0/0 partial 0/0 split 0 "
+       "end 1/20 queue 0/0 cycle 0/0 process 0/0 interval 0/0 travel 0/0 lotsec 1/1000 "
+       "wafersec 1/20000 inuse 1 lot1 0 0 20",
+       ""},
       {"a partial completion books the stay so far and keeps the lot",
        [](EqptGroupStat& s) {
          s.AddLot(kGroup, 1, 25, At(0), At(0), false);

@@ -352,8 +352,23 @@ TEST_F(EqptStatTest, LotMovesLeaveTheirCountsSamplesAndChamberStates) {
        "queue 0/0 cycle 0/0 process 3/1000 interval 0/0\n"
        "production 600 loss 0 handling 0 open none lossstart -1\n"
        "arrivals 0 starts 0 batches 2 handlingopen 0\n"
-       "C1 state 4@800 on 0 started 4 completed 3 busy 500 idle 200\n"
+       "C1 state 4@800 on 0 started 5 completed 3 busy 500 idle 200\n"
        "C2 state 4@800 on 0 started 3 completed 3 busy 600 idle 200\n",
+       ""},
+      // The batch's own lot starts once on a chamber it takes on the way,
+      // with all the batch's wafers; each lot then completes there.
+      {"a batch taking a chamber on the way starts each of its lots there",
+       {{Op::START, 5, 100, {kC1}, 9},
+        {Op::START, 6, 100, {kC1}, 9},
+        {Op::EXTRA, 9, 300, {kC2}, -1, 1.0, 50},
+        {Op::COMPLETE, 5, 500, {kC1, kC2}},
+        {Op::COMPLETE, 6, 500, {kC1, kC2}}},
+       "dispatched 0 started 0/0 completed 0/0 startwip 0/0 partial 0/0\n"
+       "queue 0/0 cycle 0/0 process 2/800 interval 0/0\n"
+       "production 400 loss 0 handling 0 open none lossstart -1\n"
+       "arrivals 0 starts 0 batches 1 handlingopen 0\n"
+       "C1 state 4@500 on 0 started 2 completed 2 busy 400 idle 100\n"
+       "C2 state 4@500 on 0 started 2 completed 2 busy 200 idle 300\n",
        ""},
       {"a batch re-timed off a chamber frees it of every lot of the batch",
        {{Op::START, 5, 100, {kC1, kC2}, 9},
