@@ -97,9 +97,17 @@ bool BatchClusterProcessor::PassesChamberTest(const Batch& candidate, ChamberMas
   const Recipe* any_recipe = model.GetDefaultRecipe();
   std::string usable = GetEquipmentGroupChamberMask(group).ToText();
   const double f = equipment_->SelectOperatingMode(recipe, any_recipe, usable);
-  std::string all = ChamberMask(ChamberMask::kAllBits).ToText();
-  const double full = equipment_->SelectOperatingMode(recipe, any_recipe, all);
-  if (f <= 0 || (full > f && !HasDownChamber(group))) return false;
+  if (f <= 0) return false;
+  // Only a tool told to wait for its best mode holds a batch back while a
+  // faster mode's chambers are taken, and even then not with a chamber of
+  // the group down, which may never come back. Elsewhere a group that maps
+  // only some chambers would never reach the faster mode, and its lots,
+  // with the lots batched behind them, would wait for ever.
+  if (equipment_->IsWaitForFullOperatingMode() && !HasDownChamber(group)) {
+    std::string all = ChamberMask(ChamberMask::kAllBits).ToText();
+    const double full = equipment_->SelectOperatingMode(recipe, any_recipe, all);
+    if (full > f) return false;
+  }
   chambers = ChamberMask::FromText(usable);
   return true;
 }

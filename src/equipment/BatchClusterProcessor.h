@@ -28,11 +28,12 @@ class BatchClusterProcessor : public ClusterTool {
   // stops the run: "processing wip sorting is inaccurate for equipment "); a
   // row joins the open batch while it started within 300 s of the batch's
   // first row (on a schedule-driven tool: while it has the same BATCH_ID)
-  // and the batch is below its size limit, else it opens the next batch and
-  // the open one is placed. A row that finds no open batch opens one. A lot
-  // goes back to its group when the tool is down or waiting for a down,
-  // when its new batch would find no free unit, or when its group is not
-  // the tool's.
+  // and the batch is below its size limit (counted in wafers: and the row's
+  // lot does not take it past the maximum), else it opens the next batch
+  // and the open one is placed. A row that finds no open batch opens one.
+  // A lot goes back to its group when the tool is down or waiting for a
+  // down, when its new batch would find no free unit, or when its group is
+  // not the tool's.
   void LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) override;
   // Places the batch still open; nothing when none is.
   void StartInitialWipBatches();
@@ -43,8 +44,9 @@ class BatchClusterProcessor : public ClusterTool {
   // batch numbers go first, smallest first, and then no batch is formed by
   // batch setup; otherwise the batch setups of the queue are tried in the
   // order of their first lot. A batch starts only where its recipe has an
-  // operating mode, and, when a faster one needs chambers that work but are
-  // taken, only while a chamber of its group is down. A tool with the
+  // operating mode; on a tool that waits for its full operating mode, when
+  // a faster one needs chambers that are taken or outside the group, only
+  // while a chamber of its group is down. A tool with the
   // SCHEDULE policy stops the run ("Batch Cluster Processor do not support
   // schedule feature,<name>").
   bool DispatchBatch();

@@ -1,9 +1,10 @@
 // The lots in process on a batch cluster tool when the run starts. Rows of
 // one tool come sorted by process start; rows that started within 300 s of
 // the open batch's first row (schedule-driven tools: rows of the same
-// scheduled batch) and still fit into it run as one batch, which takes the
-// chambers its group may use and completes never before START_TIME. A lot
-// that cannot be placed goes back to its group's queue.
+// scheduled batch) and still fit into it (counted in wafers: without taking
+// it past its maximum) run as one batch, which takes the chambers its group
+// may use and completes never before START_TIME. A lot that cannot be
+// placed goes back to its group's queue.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,17 @@ bool BatchClusterProcessor::ClosesWipBatch(const WipLot* row, const Lot* lot) co
     return RuleBatchIdAt(*open->GetFirstLot(), start) != RuleBatchIdAt(*lot, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
-  return IsWipBatchFullFor(*open, *lot, *equipment_, *services_.model);
+  if (IsWipBatchFullFor(*open, *lot, *equipment_, *services_.model)) return true;
+  // Counted in wafers, a lot that would take the batch past its maximum
+  // opens the next one, as it stays out of a batch formed from the queue.
+  if (equipment_->GetBatchSizeType() != 1) return false;
+  const ModelData& model = *services_.model;
+  const Step* step = model.GetStep(lot->GetStepId());
+  const int max =
+      MaxBatchSizeOf(*equipment_, model, step != nullptr ? step->GetBatchSetup() : nullptr);
+  int wafers = 0;
+  for (const Lot* member : open->ViewLots()) wafers += member->GetQuantity();
+  return wafers > 0 && wafers + lot->GetQuantity() > max;
 }
 
 void BatchClusterProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {

@@ -440,33 +440,56 @@ TEST_F(BatchClusterTest, AgentBatchNumbersGoFirstSmallestFirst) {
   }
 }
 
-TEST_F(BatchClusterTest, ABatchBelowItsBestModeWaitsForADownChamber) {
+// RC1 runs fastest on all three chambers; G2 maps only C1 and C2, where it
+// runs slower. Only a tool that waits for its full mode holds a batch back
+// for a faster mode, and there not while a chamber of the group is down.
+TEST_F(BatchClusterTest, ABatchWaitsForItsBestModeOnlyWhereTheToolWaitsForIt) {
+  enum Lots { kOneOfG1, kOneOfG2, kG2AheadOfG1 };
   struct Case {
     const char* name;
+    bool wait_for_full_mode;
     int c5_state;  // C1 and C2 idle
+    Lots lots;
     const char* chambers;  // "" when nothing starts
   };
   const Case cases[] = {
-      {"all free: the best mode", EQUIPMENT_IDLE, kAll},
-      {"C5 busy, none down: waits", EQUIPMENT_BUSY, ""},
-      {"C5 pending down: still working, waits", EQUIPMENT_PENDING_DOWN, ""},
-      {"C5 down: the slower mode", EQUIPMENT_UD, kC1C2},
+      {"waits, all free: the best mode", true, EQUIPMENT_IDLE, kOneOfG1, kAll},
+      {"waits, C5 busy, none down: waits", true, EQUIPMENT_BUSY, kOneOfG1, ""},
+      {"waits, C5 pending down: still working, waits", true, EQUIPMENT_PENDING_DOWN, kOneOfG1,
+       ""},
+      {"waits, C5 down: the slower mode", true, EQUIPMENT_UD, kOneOfG1, kC1C2},
+      {"waits, G2's lot: its chambers never make the best mode", true, EQUIPMENT_IDLE, kOneOfG2,
+       ""},
+      {"no wait, C5 busy: the slower mode", false, EQUIPMENT_BUSY, kOneOfG1, kC1C2},
+      {"no wait, G2's lot: G2's chambers", false, EQUIPMENT_IDLE, kOneOfG2, kC1C2},
+      {"no wait, G2's lot first in a batch with G1's: G2's chambers", false, EQUIPMENT_IDLE,
+       kG2AheadOfG1, kC1C2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    SetBatchSizes(1, 1, kDay, kDay);  // one lot is a full batch
+    // One lot is a full batch, except where two batch together.
+    SetBatchSizes(1, c.lots == kG2AheadOfG1 ? 2 : 1, kDay, kDay);
+    equipment_->SetWaitForFullOperatingMode(c.wait_for_full_mode);
+    step2_->SetEquipmentGroup(group2_);
     BatchClusterProcessor& tool = BuildBatchTool();
     if (c.c5_state == EQUIPMENT_BUSY) {
       tool.OccupyChambers(Mask("00001"));
     } else {
       tool.SetChamberState(c5_, c.c5_state);
     }
-    Queue("A");
+    // Members go by lot id: the lot queued first leads the batch.
+    std::vector<Lot*> queued;
+    if (c.lots != kOneOfG1) queued.push_back(Queue("G2", 25, kStart, step2_));
+    if (c.lots != kOneOfG2) queued.push_back(Queue("A"));
     EXPECT_EQ(tool.DispatchBatch(), std::string(c.chambers) != "");
     if (std::string(c.chambers) != "") {
-      EXPECT_EQ(tool.GetLoadChamberMask(tool.GetPendingLoadLots().at(0)), c.chambers);
+      EXPECT_EQ(tool.GetPendingLoadLots().size(), 1u);
+      if (tool.GetPendingLoadLots().empty()) continue;
+      Lot* batch_lot = tool.GetPendingLoadLots()[0];
+      EXPECT_EQ(tool.GetLoadChamberMask(batch_lot), c.chambers);
+      EXPECT_EQ(MembersOf(batch_lot), queued);
     } else {
       EXPECT_EQ(tool.CountBatches(), 0);
     }

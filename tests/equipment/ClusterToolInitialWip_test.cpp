@@ -276,6 +276,51 @@ TEST_F(BatchClusterInitialWipTest, BatchTimesByRunCountNotByTheModeFactor) {
   }
 }
 
+// Rows at 0 and 100 s, well within 300 s of each other, against a maximum
+// of 20. Counted in wafers, a lot that would take the open batch past the
+// maximum opens the next batch, which needs a unit of its own.
+TEST_F(BatchClusterInitialWipTest, ARowThatWouldOverfillTheOpenBatchOpensTheNext) {
+  struct Case {
+    const char* name;
+    int size_type;
+    int second_wafers;  // the first row has 13
+    int capacity;
+    int batches;     // placed: one with both rows, or one each
+    bool sent_back;  // the second row's lot goes back to its group
+  };
+  const Case cases[] = {
+      {"wafers, 13 + 7 = 20: one batch", 1, 7, 2, 1, false},
+      {"wafers, 13 + 13 > 20: two batches", 1, 13, 2, 2, false},
+      {"wafers, 13 + 13 > 20, one unit: the second lot goes back", 1, 13, 1, 1, true},
+      {"lots, 2 of 20: one batch", 0, 13, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    equipment_->SetBatchSizeType(c.size_type);
+    equipment_->SetCapacity(c.capacity);
+    BuildTool(5);
+    Lot* first = AddWip("W0", kStart, 13);
+    Lot* second = AddWip("W1", kStart + 100, c.second_wafers);
+    testing::internal::CaptureStdout();
+    Load();
+    testing::internal::GetCapturedStdout();
+    const std::vector<PlacedBatch> placed = Placed();
+    EXPECT_EQ(static_cast<int>(placed.size()), c.batches);
+    if (static_cast<int>(placed.size()) != c.batches) continue;
+    if (c.batches == 2) {
+      EXPECT_EQ(placed[0].members, std::vector<Lot*>{first});
+      EXPECT_EQ(placed[1].members, std::vector<Lot*>{second});
+    } else {
+      EXPECT_EQ(placed[0].members,
+                c.sent_back ? std::vector<Lot*>{first} : (std::vector<Lot*>{first, second}));
+    }
+    EXPECT_EQ(EventTimes(LOT_TO_MACHSET_EVENT),
+              c.sent_back ? std::vector<int64_t>{kStart} : std::vector<int64_t>{});
+  }
+}
+
 // The lot that opened the first batch went back (no group of the tool);
 // the next row finds no open batch and opens one.
 TEST_F(BatchClusterInitialWipTest, ARowWithoutAnOpenBatchOpensOne) {
