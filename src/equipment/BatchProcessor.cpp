@@ -591,11 +591,15 @@ void BatchProcessor::StartPendingProcesses() {
     const int64_t now = GetSimTime();
 
     // Member times: L process, M = min(L, max(interval, 1)), e the share
-    // still to run. Per-wafer modes add the members up; the others take the
-    // longest member.
+    // still to run. A resumed member has only its share to run, a fresh one
+    // batched with it its whole time. Per-wafer modes add the members up,
+    // each for its share: E is the mean of e weighted by L, so that C x E is
+    // the sum of L x e. The others run until every member is done, so the
+    // member with the most processing left (L x e, the first of equal ones)
+    // times the batch.
     const int mode = equipment_->GetEquipmentType();
     const bool per_wafer = mode == 3 || mode == 4;
-    double c = 0.0, d = 0.0, e = 0.0, longest = -1.0;
+    double c = 0.0, d = 0.0, e = 0.0, most_left = -1.0, share_sum = 0.0;
     for (Lot* member : batch->ViewLots()) {
       const double l = times.GetProcessTime(*member, *equipment_, *factory, false);
       const double k = times.GetIntervalTime(*member, *equipment_, factory, false);
@@ -604,15 +608,17 @@ void BatchProcessor::StartPendingProcesses() {
       if (per_wafer) {
         c += l;
         d += m;
-        e += fraction;
-      } else if (l > longest) {
-        longest = l;
+        e += l * fraction;
+        share_sum += fraction;
+      } else if (l * fraction > most_left) {
+        most_left = l * fraction;
         c = l;
         d = m;
         e = fraction;
       }
     }
-    if (per_wafer) e /= static_cast<double>(batch->CountLots());
+    // Members without process time leave the plain mean of their shares.
+    if (per_wafer) e = c > 0.0 ? e / c : share_sum / static_cast<double>(batch->CountLots());
     if (e < 1.0 && equipment_->IsPreemption()) {
       d = std::max(d - static_cast<double>(static_cast<int64_t>((1.0 - e) * c)), 0.0);
     } else {

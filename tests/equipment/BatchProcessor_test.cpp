@@ -166,11 +166,19 @@ TEST_F(BatchProcessorTest, MemberTimesCombineByProcessTimeMode) {
     std::vector<int> wafers;
     int64_t process;   // seconds to the process end
     int64_t interval;  // seconds to the interval end
+    std::vector<double> left = {};  // members' remaining fractions (1 if absent)
   };
   const Case cases[] = {
       {"full-lot mode: the longest member", 2, 0, 3, {25, 25, 25}, 1800, 600},
       {"per-wafer mode: members add up", 3, 0, 3, {25, 25, 25}, 5400, 1800},
       {"100 wafers, MAX 25: four passes", 2, 1, 25, {100}, 4 * 1800, 4 * 600},
+      // A resumed batch runs until every member is done.
+      {"full-lot mode: a fresh member batched with a resumed one gets its whole time", 2, 0, 3,
+       {25, 25}, 1800, 600, {0.25, 1.0}},
+      {"full-lot mode: resumed members, the most left times the batch", 2, 0, 3, {25, 25, 25},
+       900, 300, {0.25, 0.5, 0.125}},
+      {"per-wafer mode: each member's share adds up", 3, 0, 3, {5, 25}, 90 + 1800, 630,
+       {0.25, 1.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,9 +188,11 @@ TEST_F(BatchProcessorTest, MemberTimesCombineByProcessTimeMode) {
     equipment_->SetBatchSizeType(c.size_type);
     SetStepTimes(step1_, 1800, 600);
     equipment_->SetEquipmentType(c.mode);
+    equipment_->SetResumeProcessTime(!c.left.empty());
     Build();
     for (size_t i = 0; i < c.wafers.size(); ++i) {
-      QueueBatchLot("L" + std::to_string(i), kStart, c.wafers[i]);
+      Lot* lot = QueueBatchLot("L" + std::to_string(i), kStart, c.wafers[i]);
+      if (i < c.left.size()) lot->SetRemainingFraction(c.left[i]);
     }
     const int64_t t0 = kStart + 10;
     DispatchAt(t0);
