@@ -34,17 +34,7 @@ bool BatchClusterProcessor::ClosesWipBatch(const WipLot* row, const Lot* lot) co
     return RuleBatchIdAt(*open->GetFirstLot(), start) != RuleBatchIdAt(*lot, start);
   }
   if (start - wip_batch_start_ > kWipBatchSpan) return true;
-  if (IsWipBatchFullFor(*open, *lot, *equipment_, *services_.model)) return true;
-  // Counted in wafers, a lot that would take the batch past its maximum
-  // opens the next one, as it stays out of a batch formed from the queue.
-  if (equipment_->GetBatchSizeType() != 1) return false;
-  const ModelData& model = *services_.model;
-  const Step* step = model.GetStep(lot->GetStepId());
-  const int max =
-      MaxBatchSizeOf(*equipment_, model, step != nullptr ? step->GetBatchSetup() : nullptr);
-  int wafers = 0;
-  for (const Lot* member : open->ViewLots()) wafers += member->GetQuantity();
-  return wafers > 0 && wafers + lot->GetQuantity() > max;
+  return IsWipBatchFullFor(*open, *lot, *equipment_, *services_.model);
 }
 
 void BatchClusterProcessor::LoadInitialWip(const std::set<EquipmentGroup*, RecordIdLess>& groups) {

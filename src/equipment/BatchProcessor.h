@@ -211,7 +211,9 @@ class BatchProcessor : public Machine {
   // Sends the lot to its step's group at `time` as a requeued start-of-run
   // lot.
   void RequeueInitialWipLot(Lot* lot, int64_t time);
-  // Whether the row's lot opens a new start-of-run batch.
+  // Whether the row's lot opens a new start-of-run batch: none is open, the
+  // row started too late for it, or the lot does not fit (counted in wafers,
+  // the lot would take the batch past its maximum).
   bool OpensNewWipBatch(const WipLot* row, Lot* lot) const;
 
   std::map<int, BatchEntry> batches_;  // by batch-lot id

@@ -1,10 +1,10 @@
 // BatchProcessor: the lots that are in process on a batch tool when the run
 // starts. Rows of one tool come sorted by process start; rows that started
 // within 300 s of the open batch's first row (schedule-driven tools: rows of
-// the same scheduled batch) and still fit into it run as one batch, which
-// starts in process and completes never before START_TIME. A lot that
-// cannot be placed is sent to its step's group instead, so no start-of-run
-// lot is lost.
+// the same scheduled batch) and still fit into it (counted in wafers: with
+// the row's lot added) run as one batch, which starts in process and
+// completes never before START_TIME. A lot that cannot be placed is sent to
+// its step's group instead, so no start-of-run lot is lost.
 #include <algorithm>
 #include <cstdint>
 #include <string>

@@ -11,12 +11,12 @@ bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equip
   const BatchSetup* setup = step != nullptr ? step->GetBatchSetup() : nullptr;
   const int max = MaxBatchSizeOf(equipment, model, setup);
   const int limit = static_cast<int>(max * (1.0 - equipment.GetBatchFormMargin()));
-  int size = open.CountLots();
-  if (equipment.GetBatchSizeType() == 1) {
-    size = 0;
-    for (const Lot* member : open.ViewLots()) size += member->GetQuantity();
-  }
-  return size >= limit;
+  if (equipment.GetBatchSizeType() != 1) return open.CountLots() >= limit;
+  int wafers = 0;
+  for (const Lot* member : open.ViewLots()) wafers += member->GetQuantity();
+  // Counted in wafers, a lot that would take the batch past its maximum
+  // opens the next one too, as it stays out of a batch formed from the queue.
+  return wafers >= limit || (wafers > 0 && wafers + lot.GetQuantity() > max);
 }
 
 int RunsOfBatch(const Batch& batch, const Equipment& equipment, const ModelData& model) {

@@ -19,7 +19,8 @@ inline int MaxBatchSizeOf(const Equipment& equipment, const ModelData& model,
 
 // Whether the open start-of-run batch has no room left for the lot: its
 // lots (or wafers, as the equipment counts) reach the maximum of the lot's
-// batch setup after the margin.
+// batch setup after the margin, or, counted in wafers, the lot's would take
+// a batch that holds some past the maximum.
 bool IsWipBatchFullFor(const Batch& open, const Lot& lot, const Equipment& equipment,
                        const ModelData& model);
 

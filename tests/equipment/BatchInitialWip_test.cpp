@@ -21,12 +21,13 @@ class BatchInitialWipTest : public BatchTest {
     BatchTest::TearDown();
   }
   // A lot in process on `equipment` since `start`, handed to the tool.
-  Lot* AddWip(const std::string& name, int64_t start, Equipment* equipment = nullptr) {
+  Lot* AddWip(const std::string& name, int64_t start, Equipment* equipment = nullptr,
+              int wafers = 25) {
     Lot* lot = NewLot(name, step1_);
-    PlaceLot(lot, step1_, start - 100, 25);
+    PlaceLot(lot, step1_, start - 100, wafers);
     rows_.push_back(std::make_unique<WipLot>(
         fab_, name, Model().GetDefaultProduct(), start - kDay, start + 10 * kDay, start - 100,
-        start - 100, start, 25, step1_, equipment != nullptr ? equipment : equipment_,
+        start - 100, start, wafers, step1_, equipment != nullptr ? equipment : equipment_,
         WipLotState::InProcess));
     Tool().AddInitialWip(rows_.back().get(), lot);
     return lot;
@@ -70,6 +71,50 @@ TEST_F(BatchInitialWipTest, RowsFormBatchesByStartGapAndSize) {
     EXPECT_EQ(BatchSizes(), c.sizes);
     // Every lot is listed as processing once, not once more by its batch.
     EXPECT_EQ(FactoryState::Get()->ViewProcessingLots(equipment_).size(), c.starts.size());
+  }
+}
+
+// Rows 20 s apart against a maximum of 50. Counted in wafers, a lot that
+// would take the open batch past the maximum opens the next batch, which
+// needs a unit of its own; counted in lots, three lots fit.
+TEST_F(BatchInitialWipTest, ARowThatWouldOverfillTheOpenBatchOpensTheNext) {
+  struct Case {
+    const char* what;
+    int size_type;
+    std::vector<int> wafers;
+    int capacity;
+    std::vector<size_t> sizes;
+    int sent_back;  // rows at the end whose lots go back to their group
+  };
+  const Case cases[] = {
+      {"wafers, 25 + 25 = 50: one batch", 1, {25, 25}, 2, {2}, 0},
+      {"wafers, 13 + 25 + 25 > 50: the third opens a batch", 1, {13, 25, 25}, 2, {2, 1}, 0},
+      {"wafers, 13 + 25 + 25 > 50, one unit: the third goes back", 1, {13, 25, 25}, 1, {2}, 1},
+      {"wafers, 13 + 25 + 13 = 51: the third opens a batch", 1, {13, 25, 13}, 2, {2, 1}, 0},
+      {"wafers, 13 + 25 + 12 = 50: one batch", 1, {13, 25, 12}, 2, {3}, 0},
+      {"lots, 3 of 50: one batch", 0, {13, 25, 25}, 2, {3}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    SetBatchSizes(1, 50, kDay, kDay);
+    equipment_->SetBatchSizeType(c.size_type);
+    equipment_->SetCapacity(c.capacity);
+    ManufManager& manager = Build();
+    std::vector<Lot*> lots;
+    for (size_t i = 0; i < c.wafers.size(); ++i) {
+      lots.push_back(AddWip("W" + std::to_string(i), kStart - 1000 + 20 * static_cast<int64_t>(i),
+                            nullptr, c.wafers[i]));
+    }
+    testing::internal::CaptureStdout();
+    Load();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(BatchSizes(), c.sizes);
+    for (size_t i = 0; i < lots.size(); ++i) {
+      const bool back = i + c.sent_back >= lots.size();
+      EXPECT_EQ(manager.HasPendingLotEvents(lots[i], LOT_TO_MACHSET_EVENT), back) << i;
+    }
   }
 }
 
