@@ -293,13 +293,12 @@ void ChainProcessor::RankCandidates() {
     memo.unique = false;
     memo.order.resize(candidates_.size());
     for (uint32_t i = 0; i < memo.order.size(); ++i) memo.order[i] = i;
-    // CandidateBefore on the keys, ties in walk order.
+    // Ties in walk order.
     std::sort(memo.order.begin(), memo.order.end(), [this](uint32_t a, uint32_t b) {
       const WalkKey& ka = walk_keys_[key_of_[a]];
       const WalkKey& kb = walk_keys_[key_of_[b]];
-      if (ka.place != kb.place) return ka.place > kb.place;
-      if (ka.due != kb.due) return ka.due < kb.due;
-      if (ka.arrival != kb.arrival) return ka.arrival < kb.arrival;
+      if (CandidateBefore(ka, kb)) return true;
+      if (CandidateBefore(kb, ka)) return false;
       return a < b;
     });
   }
@@ -307,10 +306,10 @@ void ChainProcessor::RankCandidates() {
   ranked_.assign(memo.order.begin(), memo.order.end());
 }
 
-bool ChainProcessor::CandidateBefore(int place_a, const Lot& a, int place_b, const Lot& b) {
-  if (place_a != place_b) return place_a > place_b;
-  if (a.GetDueDate() != b.GetDueDate()) return a.GetDueDate() < b.GetDueDate();
-  return a.GetArrivalTime() < b.GetArrivalTime();
+bool ChainProcessor::CandidateBefore(const ChainRankMemo::Key& a, const ChainRankMemo::Key& b) {
+  if (a.place != b.place) return a.place > b.place;
+  if (a.due != b.due) return a.due < b.due;
+  return a.arrival < b.arrival;
 }
 
 void ChainProcessor::TryStartLot() {

@@ -72,8 +72,8 @@ class ChainProcessor : public SimObj {
   void DispatchCluster();
 
   // Candidate order: higher place first, then earlier due date, then
-  // earlier arrival at the step.
-  static bool CandidateBefore(int place_a, const Lot& a, int place_b, const Lot& b);
+  // earlier arrival at the step, on what a walk read of the two lots.
+  static bool CandidateBefore(const ChainRankMemo::Key& a, const ChainRankMemo::Key& b);
 
   // Reservations, per equipment and place. Releasing a lot that is not
   // there prints "remove litho cluster lot is not the same lot:<lot id>,
